@@ -1,0 +1,170 @@
+#include "cli/cli.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "editor/document.h"
+#include "views/views.h"
+#include "wave/error.h"
+
+namespace sonvira::cli {
+
+void StderrMessageSink::ShowMessage(const std::string& text) { std::cerr << text << '\n'; }
+
+void Context::DrawViews() { DrawWave(state, picWave, picSel, labels); }
+
+std::string ExpectChoice(const std::string& value, const std::vector<std::string>& choices) {
+    for (const auto& c : choices)
+        if (value == c) return {};
+    std::string list;
+    for (const auto& c : choices) list += (list.empty() ? "" : "|") + c;
+    return "expected " + list + ", got '" + value + "'";
+}
+
+bool ParseInt32(const std::string& text, int32_t& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty();
+}
+
+bool ParseFloat(const std::string& text, float& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty() && std::isfinite(value);
+}
+
+namespace {
+
+Registry BuildRegistry() {
+    Registry r;
+    AddDocumentSteps(r);
+    AddEditSteps(r);
+    AddViewSteps(r);
+    AddPlaybackSteps(r);
+    return r;
+}
+
+const Step* FindStep(const Registry& r, const std::string& word) {
+    for (const auto& s : r.steps)
+        if (s.word == word) return &s;
+    return nullptr;
+}
+
+void PrintHelp(const Registry& r, std::ostream& out) {
+    out << "usage: sonvira-cli [--width TW --height TW] FILE [STEP ...]\n"
+           "\n"
+           "Loads FILE (a PCM WAV file of 8 or 16 bits) as the editor's Open does and runs the\n"
+           "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
+           "--width/--height say otherwise. Exit status: 0 when every step ran; 1 when FILE is\n"
+           "rejected or a step fails (the steps before it stand); 2 for a usage error.\n"
+           "\nSteps:\n";
+    for (const auto& s : r.steps) {
+        std::string head = "  " + s.word;
+        for (const auto& p : s.params) head += " " + p;
+        out << head;
+        if (head.size() < 26) out << std::string(26 - head.size(), ' ');
+        else out << "\n" << std::string(26, ' ');
+        out << s.help << "\n";
+    }
+    out << "\nprint WHAT, with WHAT one of:\n";
+    for (const auto& p : r.prints) {
+        std::string head = "  " + p.what;
+        out << head << std::string(head.size() < 26 ? 26 - head.size() : 1, ' ') << p.help << "\n";
+    }
+}
+
+struct Planned {
+    const Step* step;
+    Args args;
+};
+
+}  // namespace
+
+int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    Registry registry = BuildRegistry();
+    // `print` dispatches to the targets the groups registered.
+    {
+        std::vector<std::string> whats;
+        for (const auto& p : registry.prints) whats.push_back(p.what);
+        auto prints = registry.prints;
+        registry.steps.push_back(Step{
+            "print", {"WHAT"}, "prints to stdout: " + [&] {
+                std::string s;
+                for (const auto& w : whats) s += (s.empty() ? "" : ", ") + w;
+                return s;
+            }(),
+            [whats](const Args& a) { return ExpectChoice(a[0], whats); },
+            [prints](Context& c, const Args& a) {
+                for (const auto& p : prints)
+                    if (p.what == a[0]) p.print(c, *c.out);
+            }});
+    }
+
+    std::vector<std::string> words(argv + 1, argv + argc);
+    auto usage = [&](const std::string& why) {
+        err << "sonvira-cli: " << why << "\n(see sonvira-cli --help)\n";
+        return 2;
+    };
+    float width = 10455.0f, height = 3015.0f;
+    size_t i = 0;
+    for (; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "--help" || w == "-h") {
+            PrintHelp(registry, out);
+            return 0;
+        }
+        if (w == "--width" || w == "--height") {
+            float v = 0;
+            if (i + 1 >= words.size() || !ParseFloat(words[i + 1], v) || v <= 0)
+                return usage(w + " needs a positive number of twips");
+            (w == "--width" ? width : height) = v;
+            ++i;
+            continue;
+        }
+        break;
+    }
+    if (i >= words.size()) return usage("no FILE given");
+    const std::string file = words[i++];
+
+    std::vector<Planned> plan;
+    while (i < words.size()) {
+        const Step* s = FindStep(registry, words[i]);
+        if (!s) return usage("unknown step '" + words[i] + "'");
+        if (words.size() - i - 1 < s->params.size())
+            return usage("step '" + s->word + "' needs " + std::to_string(s->params.size()) + " argument(s)");
+        Args args(words.begin() + static_cast<long>(i) + 1,
+                  words.begin() + static_cast<long>(i + 1 + s->params.size()));
+        if (s->validate) {
+            std::string why = s->validate(args);
+            if (!why.empty()) return usage("step '" + s->word + "': " + why);
+        }
+        plan.push_back({s, std::move(args)});
+        i += 1 + s->params.size();
+    }
+
+    Context ctx(width, height);
+    ctx.out = &out;
+    ctx.state.messages = &ctx.messages;
+    ctx.state.onRedraw = [&ctx] { ctx.DrawViews(); };
+    try {
+        if (!OpenDocument(ctx.state, file)) return 1;
+    } catch (const std::exception& e) {
+        err << "sonvira-cli: " << e.what() << "\n";
+        return 1;
+    }
+    for (size_t k = 0; k < plan.size(); ++k) {
+        try {
+            plan[k].step->run(ctx, plan[k].args);
+        } catch (const std::exception& e) {
+            out.flush();
+            err << "sonvira-cli: step " << (k + 1) << " (" << plan[k].step->word << "): " << e.what() << "\n";
+            return 1;
+        }
+    }
+    out.flush();
+    return 0;
+}
+
+}  // namespace sonvira::cli

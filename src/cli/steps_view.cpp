@@ -1,0 +1,7 @@
+#include "cli/cli.h"
+
+namespace sonvira::cli {
+
+void AddViewSteps(Registry&) {}
+
+}  // namespace sonvira::cli

@@ -1,0 +1,20 @@
+#pragma once
+// Open and save as the document sees them: the state changes that go with reading and writing.
+
+#include <string>
+
+#include "editor/editor_state.h"
+
+namespace sonvira {
+
+// Reads `path` into the state's wave object. On success: selection 1..1, a new empty history,
+// no unsaved changes, then the redraw. On a rejection ("Invalid File" already shown): selection
+// 1..1 and no unsaved changes; the wave object keeps what it had. Errors (a file that cannot be
+// opened or read) go to the caller with the state unchanged.
+bool OpenDocument(EditorState& state, const std::string& path);
+
+// Writes the document to `path` (empty: the path it was read from); then no unsaved changes,
+// and the history's saved point is here. On an error nothing changes but the header's size field.
+void SaveDocument(EditorState& state, const std::string& path = std::string());
+
+}  // namespace sonvira

@@ -1,0 +1,49 @@
+#include "editor/editor_state.h"
+
+#include "wave/numeric.h"
+
+namespace sonvira {
+
+EditorState::EditorState() : messages(&nullSink_) { Initialise(); }
+
+void EditorState::Initialise() {
+    wave = clsWaveFile();
+    bytPasteMode = kPasteMix;
+    intClip.assign(2, 0);
+    lngClipRate = 0;
+    lngSelStart = 1;
+    lngSelEnd = 1;
+    blnChanged = false;
+    history.Clear();
+}
+
+int32_t EditorState::PositionToIndex(float X, float W) const {
+    const float r = static_cast<float>(static_cast<double>(wave.DLen()) / static_cast<double>(W));
+    // Both factors are single precision, so the double product is exact.
+    return CLng(static_cast<double>(r) * static_cast<double>(X));
+}
+
+bool EditorState::PointerPressed(MouseButton button, float X, float W) {
+    if (!wave.HasSamples()) return false;
+    const int32_t L = wave.DLen();
+    if (button != MouseButton::Left) return false;
+    const int32_t p = PositionToIndex(X, W);
+    // A press past L (the single-precision ratio can overshoot on long files) starts at L, as
+    // the release ends there, so the selection stays inside 1..DLen.
+    lngSelStart = p <= 0 ? 1 : (p >= L ? L : p);
+    lngSelEnd = p <= 0 ? 1 : (p >= L ? L : p);
+    return false;
+}
+
+bool EditorState::PointerReleased(MouseButton button, float X, float W) {
+    if (!wave.HasSamples()) return false;
+    const int32_t L = wave.DLen();
+    if (button == MouseButton::Left) {
+        const int32_t p = PositionToIndex(X, W);
+        lngSelEnd = p <= 0 ? 1 : (p >= L ? L : p);
+    }
+    if (lngSelStart > lngSelEnd) std::swap(lngSelStart, lngSelEnd);
+    return SelectionCounts();
+}
+
+}  // namespace sonvira

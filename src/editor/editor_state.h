@@ -1,0 +1,72 @@
+#pragma once
+// The state of the open document: the wave object, the selection, the paste mode, the clipboard
+// and the unsaved-changes flag, with the selection rules of the pointer in the waveform view.
+// Plain data with no UI: the window and the CLI each own one and wire the callbacks.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "editor/history.h"
+#include "wave/message_sink.h"
+#include "wave/wave_file.h"
+
+namespace sonvira {
+
+enum class MouseButton { Left, Right, Middle };
+
+enum PasteMode : uint8_t { kPasteMix = 0, kPasteInsert = 1, kPasteOverwrite = 2 };
+
+class EditorState {
+public:
+    EditorState();
+
+    clsWaveFile wave;
+    int32_t lngSelStart = 1;
+    int32_t lngSelEnd = 1;
+    uint8_t bytPasteMode = kPasteMix;
+    // Index 0 is unused after a Copy; the upper index (size - 1) is the number of samples held.
+    std::vector<int16_t> intClip;
+    int32_t lngClipRate = 0;
+    bool blnChanged = false;
+
+    // Undo/redo steps of the sample-changing commands.
+    History history;
+
+    // Asked by every edit when it is done: the window and the CLI draw the views (DrawWave).
+    std::function<void()> onRedraw;
+    // Told by Copy that the clipboard can now be pasted.
+    std::function<void()> onPasteAvailable;
+    // Where the reader's "Invalid File" goes (Open, Add File). Never null.
+    MessageSink* messages;
+
+    // The values at window load: a new empty wave object, Mix, the start clipboard (indices 0
+    // and 1, both 0), rate 0, selection 1..1, no unsaved changes, an empty history.
+    void Initialise();
+
+    // The clipboard's upper index; below 2 means empty.
+    int32_t ClipUpper() const { return static_cast<int32_t>(intClip.size()) - 1; }
+
+    // Pointer pressed over the waveform view at X twips, the view W twips wide. Returns false
+    // and changes nothing while no file is loaded.
+    bool PointerPressed(MouseButton button, float X, float W);
+    // Pointer released. Returns whether the selection counts for the selection commands
+    // (at least three samples); false while no file is loaded, with nothing changed.
+    bool PointerReleased(MouseButton button, float X, float W);
+
+    // Whether the current selection counts for the selection commands.
+    bool SelectionCounts() const { return lngSelEnd - lngSelStart >= 2; }
+
+    // Asks the views for a redraw (does nothing when no callback is set).
+    void Redraw() const {
+        if (onRedraw) onRedraw();
+    }
+
+    // Maps X twips to a sample index by the single-precision ratio DLen / W.
+    int32_t PositionToIndex(float X, float W) const;
+
+private:
+    NullMessageSink nullSink_;
+};
+
+}  // namespace sonvira

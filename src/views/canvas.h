@@ -1,0 +1,41 @@
+#pragma once
+// What the views need of a drawing surface and of the labels: the same drawing code paints into
+// the window and into a recording canvas for tests and the CLI.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sonvira {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kGreen{0, 255, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kLightCyan{0, 255, 255};
+
+// A view that keeps what was drawn into it. Coordinates are twips from the top-left corner,
+// x to the right, y downwards.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    // The laid-out size in twips.
+    virtual float Width() const = 0;
+    virtual float Height() const = 0;
+    // Erases to the background and puts the pen at (0, 0).
+    virtual void Clear() = 0;
+    // Draws a straight line from the pen to (x, y) in `colour`; the pen stays at (x, y).
+    virtual void LineTo(float x, float y, Rgb colour) = 0;
+};
+
+// The captions of the window's labels, set by name (lblSampleRate, lblSelStart ...).
+class LabelSink {
+public:
+    virtual ~LabelSink() = default;
+    virtual void SetCaption(std::string_view label, const std::string& text) = 0;
+};
+
+}  // namespace sonvira

@@ -1,0 +1,40 @@
+#pragma once
+// The one error type of the core: a number and a description, passed to the caller unchanged.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace sonvira {
+
+enum ErrorNumber : int {
+    kErrOverflow = 6,
+    kErrOutOfMemory = 7,
+    kErrOutOfRange = 9,
+    kErrFileNotFound = 53,
+    kErrDeviceIO = 57,
+    kErrDiskFull = 61,
+    kErrPathAccess = 75,
+    kErrPathNotFound = 76,
+    kErrCancel = 32755,
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(int number, const std::string& description)
+        : std::runtime_error(description), number_(number) {}
+    int Number() const noexcept { return number_; }
+    std::string Description() const { return what(); }
+
+private:
+    int number_;
+};
+
+[[noreturn]] void ThrowOverflow();
+[[noreturn]] void ThrowOutOfRange();
+[[noreturn]] void ThrowOutOfMemory();
+[[noreturn]] void ThrowCancel();
+// The error for a failed system call on `path`, by errno.
+[[noreturn]] void ThrowSystemError(int errnum, const std::string& what, const std::string& path);
+
+}  // namespace sonvira

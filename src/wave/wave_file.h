@@ -1,0 +1,86 @@
+#pragma once
+// clsWaveFile: one WAV file in memory. Samples are 16-bit signed, interleaved, indexed 1..DLen;
+// 8-bit files are held converted. The header bytes up to the data chunk's size field are kept
+// so that saving writes the file's own header back.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wave/error.h"
+#include "wave/message_sink.h"
+#include "wave/numeric.h"
+#include "wave/sound_player.h"
+
+namespace sonvira {
+
+class clsWaveFile {
+public:
+    // Resizes to indices 1..length, keeping the prefix and padding with zeros; creates the array
+    // on an object without samples. Out-of-range error for length < 1 (samples unchanged), out
+    // of memory when the array cannot grow (samples unchanged).
+    void changeSize(int32_t length);
+
+    // The sample at Index; out-of-range error outside 1..DLen or without samples.
+    int16_t GetD(int32_t Index) const {
+        const uint32_t k = static_cast<uint32_t>(Index) - 1u;
+        if (k >= static_cast<uint32_t>(intData_.size())) ThrowOutOfRange();
+        return intData_[k];
+    }
+    // Stores Data at Index; out-of-range error outside 1..DLen or without samples.
+    void PutD(int32_t Index, int16_t Data) {
+        const uint32_t k = static_cast<uint32_t>(Index) - 1u;
+        if (k >= static_cast<uint32_t>(intData_.size())) ThrowOutOfRange();
+        intData_[k] = Data;
+    }
+    // The number of samples (the array's upper bound); out-of-range error without samples.
+    int32_t DLen() const {
+        if (intData_.empty()) ThrowOutOfRange();
+        return static_cast<int32_t>(intData_.size());
+    }
+
+    int16_t GetNoOfChannels() const { return intChannels_; }
+    int16_t GetBitsPerSample() const { return intBitsPerSample_; }
+    // Channels times samples per second per channel; overflow error when that leaves 32 bits.
+    int32_t GetSampleRate() const { return CheckedMul32(intChannels_, lngSampleRate_); }
+
+    // Reads the WAV file at Path. True when it was loaded; false after "Invalid File" went to
+    // `messages`, the object unchanged. A file that cannot be opened or read is an Error to the
+    // caller, the object unchanged as well.
+    bool OpenFile(const std::string& Path, MessageSink& messages);
+
+    // Writes the object as a WAV file to Path (empty: the path it was read from), atomically:
+    // on any error the file that stood there is left whole. Overflow error when the data does
+    // not fit the format, out-of-range error without samples, an Error for a failed write.
+    void SaveFile(const std::string& Path = std::string());
+
+    // Writes samples lngStart..lngEnd as a 16-bit WAV file with a 44-byte header to `path`.
+    // Out-of-range error (nothing written) for a range outside 1..DLen; overflow error when a
+    // header field does not fit.
+    void WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const;
+
+    // Where PlayPart writes its file and which player gets it. Without a player nothing plays.
+    void SetPlayback(SoundPlayer* player, std::string playFilePath);
+    // Writes samples lngStart..lngEnd to the playback file and hands it to the player.
+    void PlayPart(int32_t lngStart, int32_t lngEnd);
+
+    bool HasSamples() const { return !intData_.empty(); }
+    const std::string& Path() const { return strPath_; }
+    int32_t SamplesPerSecond() const { return lngSampleRate_; }
+    const std::vector<uint8_t>& Header() const { return bytHeader_; }
+    // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1.
+    const std::vector<int16_t>& Samples() const { return intData_; }
+    std::vector<int16_t>& MutableSamples() { return intData_; }
+
+private:
+    std::string strPath_;
+    int32_t lngSampleRate_ = 0;
+    int16_t intBitsPerSample_ = 0;
+    int16_t intChannels_ = 0;
+    std::vector<int16_t> intData_;
+    std::vector<uint8_t> bytHeader_;
+    SoundPlayer* player_ = nullptr;
+    std::string playFilePath_;
+};
+
+}  // namespace sonvira

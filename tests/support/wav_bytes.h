@@ -1,0 +1,131 @@
+#pragma once
+// Builds WAV files as byte arrays for the tests, and a temporary folder to put them in.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace sonvira::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Put16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+inline void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+inline void Set32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct WavSpec {
+    uint16_t channels = 1;
+    uint32_t rate = 44100;
+    uint16_t bits = 16;
+    uint16_t formatTag = 1;
+    uint32_t fmtSize = 16;  // the body is padded with zeros past 16 bytes
+    Bytes between;          // whole chunks placed between fmt and data
+    Bytes data;             // the sample bytes
+    Bytes after;            // bytes after the data chunk (inside the RIFF chunk)
+};
+
+// A complete file: RIFF header with the right size, fmt, `between`, data, `after`.
+inline Bytes MakeWav(const WavSpec& s) {
+    Bytes b;
+    PutId(b, "RIFF");
+    Put32(b, 0);
+    PutId(b, "WAVE");
+    PutId(b, "fmt ");
+    Put32(b, s.fmtSize);
+    Put16(b, s.formatTag);
+    Put16(b, s.channels);
+    Put32(b, s.rate);
+    Put32(b, s.rate * s.channels * (s.bits / 8));
+    Put16(b, static_cast<uint16_t>(s.channels * (s.bits / 8)));
+    Put16(b, s.bits);
+    for (uint32_t i = 16; i < s.fmtSize; ++i) b.push_back(0);
+    if (s.fmtSize % 2) b.push_back(0);
+    b.insert(b.end(), s.between.begin(), s.between.end());
+    PutId(b, "data");
+    Put32(b, static_cast<uint32_t>(s.data.size()));
+    b.insert(b.end(), s.data.begin(), s.data.end());
+    b.insert(b.end(), s.after.begin(), s.after.end());
+    Set32(b, 4, static_cast<uint32_t>(b.size() - 8));
+    return b;
+}
+
+inline Bytes Samples16(const std::vector<int16_t>& v) {
+    Bytes b;
+    for (int16_t x : v) Put16(b, static_cast<uint16_t>(x));
+    return b;
+}
+
+// A 16-bit file holding `samples`.
+inline Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels = 1, uint32_t rate = 44100) {
+    WavSpec s;
+    s.channels = channels;
+    s.rate = rate;
+    s.data = Samples16(samples);
+    return MakeWav(s);
+}
+
+inline Bytes Wav8(const Bytes& bytes, uint16_t channels = 1, uint32_t rate = 11025) {
+    WavSpec s;
+    s.channels = channels;
+    s.rate = rate;
+    s.bits = 8;
+    s.data = bytes;
+    return MakeWav(s);
+}
+
+// A chunk with an id and a body, padded to even length.
+inline Bytes Chunk(const char* id, const Bytes& body) {
+    Bytes b;
+    PutId(b, id);
+    Put32(b, static_cast<uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() % 2) b.push_back(0);
+    return b;
+}
+
+// A folder of its own under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "sonvira-test-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+}  // namespace sonvira::test
