@@ -43,6 +43,7 @@ Registry BuildRegistry() {
     AddEditSteps(r);
     AddViewSteps(r);
     AddPlaybackSteps(r);
+    AddHistorySteps(r);
     return r;
 }
 

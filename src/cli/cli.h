@@ -59,6 +59,7 @@ void AddDocumentSteps(Registry& r);  // select, press, release, open, save, save
 void AddEditSteps(Registry& r);      // copy, cut, delete, paste, mode, amplify ...
 void AddViewSteps(Registry& r);      // fft, print spectrum, print views
 void AddPlaybackSteps(Registry& r);  // playfile
+void AddHistorySteps(Registry& r);   // undo, redo
 
 // Argument checks for `validate`.
 std::string ExpectChoice(const std::string& value, const std::vector<std::string>& choices);

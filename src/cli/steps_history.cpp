@@ -1,0 +1,7 @@
+#include "cli/cli.h"
+
+namespace sonvira::cli {
+
+void AddHistorySteps(Registry&) {}
+
+}  // namespace sonvira::cli
