@@ -11,7 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "wave/message_sink.h"
+
 namespace sonvira::test {
+
+// Keeps every message the core shows.
+struct RecordingSink final : MessageSink {
+    std::vector<std::string> messages;
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
 
 using Bytes = std::vector<uint8_t>;
 

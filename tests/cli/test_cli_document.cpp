@@ -1,0 +1,97 @@
+// sonvira-cli's document steps, usage errors and exit statuses, through the real binary.
+
+#include <gtest/gtest.h>
+
+#include "support/run_cli.h"
+#include "support/wav_bytes.h"
+
+namespace sonvira {
+namespace {
+
+using test::RunCli;
+
+class Cli : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const test::Bytes& bytes) {
+        const std::string p = dir.File(name);
+        test::WriteBytes(p, bytes);
+        return p;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(Cli, PrintsInfoSamplesSelectionClipAndChanged) {
+    const std::string in = Write("in.wav", test::Wav16({5, -6, 7, -8}, 2, 22050));
+    auto r = RunCli({in, "print", "info", "print", "samples", "select", "2", "3", "print", "selection",
+                     "print", "clip", "print", "changed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "channels 2\nrate 22050\ninterleaved 44100\nbits 16\nlength 4\n"
+              "5\n-6\n7\n-8\n"
+              "2 3\n"
+              "1 0\n"
+              "false\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, PointerStepsUseTheViewWidth) {
+    const std::string in = Write("in.wav", test::Wav16(std::vector<int16_t>(44100, 1)));
+    auto r = RunCli({in, "press", "left", "5000", "release", "left", "-300", "print", "selection"});
+    EXPECT_EQ(r.out, "1 21090\n");
+    r = RunCli({"--width", "44100", in, "press", "left", "10", "release", "right", "0", "print", "selection"});
+    EXPECT_EQ(r.out, "10 10\n");
+}
+
+TEST_F(Cli, SaveAsThenSaveAndOpen) {
+    const std::string in = Write("in.wav", test::Wav8({128, 128, 127, 127}));
+    const std::string out = dir.File("out.wav");
+    auto r = RunCli({in, "saveas", out, "print", "changed", "open", out, "print", "samples"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "false\n258\n258\n-258\n-258\n");  // the saved bytes reloaded
+    EXPECT_EQ(test::ReadBytes(out), test::Wav8({129, 129, 127, 127}));
+    r = RunCli({in, "save"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(test::ReadBytes(in), test::Wav8({129, 129, 127, 127}));
+}
+
+TEST_F(Cli, ExitStatuses) {
+    const std::string good = Write("good.wav", test::Wav16({1, 2, 3, 4, 5}));
+    test::Bytes badBytes = test::Wav16({1, 2});
+    badBytes[34] = 24;
+    const std::string bad = Write("bad.wav", badBytes);
+
+    auto r = RunCli({bad, "print", "info"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Invalid File\n");
+    EXPECT_EQ(r.out, "");
+
+    r = RunCli({good, "print", "selection", "select", "4", "9", "print", "selection"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1 1\n");
+    EXPECT_EQ(r.err.rfind("sonvira-cli: step 2 (select): ", 0), 0u) << r.err;
+
+    r = RunCli({good, "open", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Invalid File"), std::string::npos);
+
+    r = RunCli({dir.File("missing.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.wav"), std::string::npos);
+
+    // Usage errors are found before anything runs: nothing is printed to stdout.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {good, "frobnicate"}, {good, "print", "info", "select", "1"},
+                                               {good, "print", "nothing"}, {good, "press", "up", "3"},
+                                               {"--width", "x", good}, {good, "select", "a", "b"}}) {
+        r = RunCli(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args.back());
+        EXPECT_EQ(r.out, "");
+    }
+    r = RunCli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"select", "press", "release", "open", "save", "saveas", "print"})
+        EXPECT_NE(r.out.find(std::string("  ") + word + " "), std::string::npos) << word;
+}
+
+}  // namespace
+}  // namespace sonvira

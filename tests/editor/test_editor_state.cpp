@@ -1,0 +1,132 @@
+// The editor state at load and the selection rules of the pointer.
+
+#include <gtest/gtest.h>
+
+#include "editor/document.h"
+#include "editor/editor_state.h"
+#include "support/wav_bytes.h"
+
+namespace sonvira {
+namespace {
+
+TEST(EditorState, InitialValues) {
+    EditorState s;
+    EXPECT_FALSE(s.wave.HasSamples());
+    EXPECT_EQ(s.lngSelStart, 1);
+    EXPECT_EQ(s.lngSelEnd, 1);
+    EXPECT_EQ(s.bytPasteMode, kPasteMix);
+    EXPECT_EQ(s.intClip, (std::vector<int16_t>{0, 0}));
+    EXPECT_EQ(s.ClipUpper(), 1);
+    EXPECT_EQ(s.lngClipRate, 0);
+    EXPECT_FALSE(s.blnChanged);
+}
+
+TEST(EditorState, PointerWithoutFileDoesNothing) {
+    EditorState s;
+    EXPECT_FALSE(s.PointerPressed(MouseButton::Left, 500, 10455));
+    EXPECT_FALSE(s.PointerReleased(MouseButton::Left, 9000, 10455));
+    EXPECT_EQ(s.lngSelStart, 1);
+    EXPECT_EQ(s.lngSelEnd, 1);
+}
+
+class Selection : public ::testing::Test {
+protected:
+    void SetUp() override { state.wave.changeSize(44100); }
+    EditorState state;
+    static constexpr float W = 10455;
+};
+
+TEST_F(Selection, PositionUsesTheSinglePrecisionRatio) {
+    EXPECT_EQ(state.PositionToIndex(5000, W), 21090);
+    EXPECT_EQ(state.PositionToIndex(10455, W), 44100);
+    EXPECT_EQ(state.PositionToIndex(-300, W), -1265);
+}
+
+TEST_F(Selection, DragRules) {
+    struct Case {
+        const char* name;
+        MouseButton downButton;
+        float down;
+        MouseButton upButton;
+        float up;
+        int32_t start, end;
+        bool counts;
+    };
+    const auto L = MouseButton::Left, R = MouseButton::Right, M = MouseButton::Middle;
+    // r = 4.2180777: X = 1000 -> 4218.08 -> 4218.
+    const std::vector<Case> cases = {
+        {"click selects one sample", L, 1000, L, 1000, 4218, 4218, false},
+        {"left to right", L, 1000, L, 5000, 4218, 21090, true},
+        {"right to left is ordered", L, 5000, L, 1000, 4218, 21090, true},
+        {"out of the left edge", L, 5000, L, -300, 1, 21090, true},
+        {"out of the right edge", L, 5000, L, 20000, 21090, 44100, true},
+        {"press at the left edge", L, 0, L, 0, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        state.lngSelStart = state.lngSelEnd = 1;
+        state.PointerPressed(c.downButton, c.down, W);
+        const bool counts = state.PointerReleased(c.upButton, c.up, W);
+        EXPECT_EQ(state.lngSelStart, c.start) << c.name;
+        EXPECT_EQ(state.lngSelEnd, c.end) << c.name;
+        EXPECT_EQ(counts, c.counts) << c.name;
+    }
+    // Other buttons: a press changes nothing; a release orders the range and gives its verdict.
+    for (MouseButton b : {R, M}) {
+        state.lngSelStart = 100;
+        state.lngSelEnd = 50;
+        state.PointerPressed(b, 9000, W);
+        EXPECT_TRUE(state.PointerReleased(b, 9000, W));
+        EXPECT_EQ(state.lngSelStart, 50);
+        EXPECT_EQ(state.lngSelEnd, 100);
+    }
+}
+
+TEST_F(Selection, VerdictNeedsThreeSamples) {
+    clsWaveFile& w = state.wave;
+    w.changeSize(10455);  // ratio 1: X maps to itself
+    for (auto [end, counts] : std::vector<std::pair<float, bool>>{{100, false}, {101, false}, {102, true}}) {
+        state.PointerPressed(MouseButton::Left, 100, W);
+        EXPECT_EQ(state.PointerReleased(MouseButton::Left, end, W), counts) << end;
+    }
+}
+
+TEST_F(Selection, PressPastTheEndStartsAtTheLastSample) {
+    state.wave.changeSize(100000000);
+    const float X = 10455;
+    ASSERT_GT(state.PositionToIndex(X, W), state.wave.DLen());
+    state.PointerPressed(MouseButton::Left, X, W);
+    EXPECT_EQ(state.lngSelStart, state.wave.DLen());
+    EXPECT_EQ(state.lngSelEnd, state.wave.DLen());
+}
+
+TEST(Document, OpenResetsTheSelectionAndTheFlagButKeepsTheClipboard) {
+    test::TempDir dir;
+    test::RecordingSink sink;
+    EditorState s;
+    s.messages = &sink;
+    int redraws = 0;
+    s.onRedraw = [&] { ++redraws; };
+    s.intClip = {0, 5, 6, 7};
+    s.lngSelStart = 3;
+    s.lngSelEnd = 9;
+    s.blnChanged = true;
+    test::WriteBytes(dir.File("a.wav"), test::Wav16({1, 2, 3}));
+    ASSERT_TRUE(OpenDocument(s, dir.File("a.wav")));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(s.lngSelStart, 1);
+    EXPECT_EQ(s.lngSelEnd, 1);
+    EXPECT_FALSE(s.blnChanged);
+    EXPECT_EQ(s.ClipUpper(), 3);
+
+    test::WriteBytes(dir.File("bad.wav"), test::Bytes{'n', 'o'});
+    s.blnChanged = true;
+    s.lngSelEnd = 3;
+    EXPECT_FALSE(OpenDocument(s, dir.File("bad.wav")));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Invalid File"});
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(s.lngSelEnd, 1);
+    EXPECT_FALSE(s.blnChanged);
+}
+
+}  // namespace
+}  // namespace sonvira

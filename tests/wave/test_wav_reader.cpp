@@ -1,0 +1,251 @@
+// Reading WAV files: what is accepted, what is rejected with "Invalid File", and the numbers
+// the samples load as.
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "support/wav_bytes.h"
+#include "wave/wave_file.h"
+
+namespace sonvira {
+namespace {
+
+using test::Bytes;
+using test::MakeWav;
+using test::WavSpec;
+
+class Reader : public ::testing::Test {
+protected:
+    // Writes `bytes` to a file and opens it into `wave`.
+    bool Open(const Bytes& bytes, const std::string& name = "in.wav") {
+        path = dir.File(name);
+        test::WriteBytes(path, bytes);
+        sink.messages.clear();
+        return wave.OpenFile(path, sink);
+    }
+    std::vector<int16_t> Samples() const { return wave.Samples(); }
+
+    test::TempDir dir;
+    test::RecordingSink sink;
+    clsWaveFile wave;
+    std::string path;
+};
+
+TEST_F(Reader, CanonicalStereoFile) {
+    std::vector<int16_t> v{1, -2, 300, -32768, 32767, 0};
+    ASSERT_TRUE(Open(test::Wav16(v, 2, 44100)));
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(wave.Header().size(), 44u);
+    EXPECT_EQ(wave.DLen(), 6);
+    EXPECT_EQ(wave.GetSampleRate(), 88200);
+    EXPECT_EQ(wave.GetNoOfChannels(), 2);
+    EXPECT_EQ(wave.GetBitsPerSample(), 16);
+    EXPECT_EQ(Samples(), v);
+    EXPECT_EQ(wave.Path(), path);
+}
+
+TEST_F(Reader, MonoAndStereoRates) {
+    ASSERT_TRUE(Open(test::Wav16({1, 2}, 2, 22050)));
+    EXPECT_EQ(wave.GetSampleRate(), 44100);
+    ASSERT_TRUE(Open(test::Wav16({1, 2}, 1, 22050)));
+    EXPECT_EQ(wave.GetSampleRate(), 22050);
+}
+
+// Each row breaks one thing of an otherwise good file.
+struct RejectCase {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+};
+
+TEST_F(Reader, RejectsMalformedFiles) {
+    const std::vector<RejectCase> cases = {
+        {"RIFF size one less", [](Bytes& b) { test::Set32(b, 4, static_cast<uint32_t>(b.size() - 9)); }},
+        {"RIFF size one more", [](Bytes& b) { test::Set32(b, 4, static_cast<uint32_t>(b.size() - 7)); }},
+        {"trailing byte", [](Bytes& b) { b.push_back(0); }},
+        {"truncated", [](Bytes& b) { b.pop_back(); }},
+        {"not RIFF", [](Bytes& b) { b[0] = 'X'; }},
+        {"not WAVE", [](Bytes& b) { b[8] = 'X'; }},
+        {"no fmt", [](Bytes& b) { b[12] = 'X'; }},
+        {"float format", [](Bytes& b) { b[20] = 3; }},
+        {"extensible format", [](Bytes& b) { b[20] = 0xFE; b[21] = 0xFF; }},
+        {"32768 channels", [](Bytes& b) { b[22] = 0; b[23] = 0x80; }},
+        {"0 channels", [](Bytes& b) { b[22] = 0; b[23] = 0; }},
+        {"24 bits", [](Bytes& b) { b[34] = 24; }},
+        {"32 bits", [](Bytes& b) { b[34] = 32; }},
+        {"rate 0", [](Bytes& b) { test::Set32(b, 24, 0); }},
+        {"rate 2^31", [](Bytes& b) { test::Set32(b, 24, 0x80000000u); }},
+        {"channels x rate overflows", [](Bytes& b) { b[22] = 2; test::Set32(b, 24, 0x40000000u); }},
+        {"data size 0", [](Bytes& b) { test::Set32(b, 40, 0); }},
+        {"data size 1 at 16 bits", [](Bytes& b) { test::Set32(b, 40, 1); }},
+        {"negative data size", [](Bytes& b) { test::Set32(b, 40, 0xFFFFFFF0u); }},
+        {"negative fmt size", [](Bytes& b) { test::Set32(b, 16, 0xFFFFFFECu); }},
+        {"no data chunk", [](Bytes& b) { b[36] = 'x'; }},
+    };
+    for (const auto& c : cases) {
+        Bytes b = test::Wav16({10, 20, 30, 40});
+        c.damage(b);
+        EXPECT_FALSE(Open(b)) << c.name;
+        EXPECT_EQ(sink.messages, std::vector<std::string>{"Invalid File"}) << c.name;
+    }
+}
+
+TEST_F(Reader, RejectsChunkWalksThatLeaveTheFile) {
+    // A chunk claiming more than the file holds, one with a negative size, and one whose next
+    // position passes the 32-bit range: each ends the walk with a rejection.
+    for (uint32_t size : {1000u, 0xFFFFFFFFu, 0x7FFFFFF0u}) {
+        WavSpec s;
+        s.between = {'J', 'U', 'N', 'K'};
+        test::Put32(s.between, size);
+        s.data = test::Samples16({1, 2});
+        EXPECT_FALSE(Open(MakeWav(s))) << size;
+        EXPECT_EQ(sink.messages.size(), 1u);
+    }
+}
+
+TEST_F(Reader, EighteenByteFmtBodyIsAccepted) {
+    WavSpec s;
+    s.fmtSize = 18;
+    s.data = test::Samples16({5, 6, 7});
+    ASSERT_TRUE(Open(MakeWav(s)));
+    EXPECT_EQ(wave.Header().size(), 38u + 8u);
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{5, 6, 7}));
+}
+
+TEST_F(Reader, OddChunkBeforeDataIsSteppedOverWithItsPadByteAndKept) {
+    WavSpec s;
+    s.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'a'});  // odd body: pad byte follows
+    s.data = test::Samples16({-1, 2});
+    const Bytes file = MakeWav(s);
+    ASSERT_TRUE(Open(file));
+    ASSERT_EQ(wave.Header().size(), 44u + 14u);
+    EXPECT_TRUE(std::equal(wave.Header().begin(), wave.Header().end(), file.begin()));
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{-1, 2}));
+}
+
+TEST_F(Reader, RejectedFileLeavesPreviousFileWhole) {
+    ASSERT_TRUE(Open(test::Wav16({7, 8, 9}, 2, 8000), "first.wav"));
+    const std::string firstPath = path;
+    const Bytes header = wave.Header();
+    Bytes bad = test::Wav16({1, 2, 3, 4});
+    bad[34] = 24;
+    EXPECT_FALSE(Open(bad, "second.wav"));
+    EXPECT_EQ(wave.Path(), firstPath);
+    EXPECT_EQ(wave.Header(), header);
+    EXPECT_EQ(wave.GetSampleRate(), 16000);
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{7, 8, 9}));
+    // A later Save writes the first file to its own path.
+    wave.SaveFile();
+    EXPECT_EQ(test::ReadBytes(firstPath), test::Wav16({7, 8, 9}, 2, 8000));
+}
+
+TEST_F(Reader, MissingFileIsAnErrorAndChangesNothing) {
+    ASSERT_TRUE(Open(test::Wav16({1, 2, 3})));
+    try {
+        wave.OpenFile(dir.File("missing.wav"), sink);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), kErrFileNotFound);
+    }
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{1, 2, 3}));
+}
+
+TEST_F(Reader, SixteenBitSampleCountIsRoundedHalfToEven) {
+    // S = 5 holds 2 samples; S = 7 holds 4, the last taking the byte after the chunk as its
+    // high byte, or 0 when the file ends there.
+    struct Case {
+        Bytes data;
+        Bytes after;
+        std::vector<int16_t> expect;
+    };
+    const std::vector<Case> cases = {
+        {{1, 0, 2, 0, 3}, {}, {1, 2}},
+        {{1, 0, 2, 0, 3, 0, 4}, {}, {1, 2, 3, 4}},
+        {{1, 0, 2, 0, 3, 0, 4}, {1}, {1, 2, 3, 4 + 256}},
+    };
+    for (const auto& c : cases) {
+        WavSpec s;
+        s.data = c.data;
+        s.after = c.after;
+        Bytes b = MakeWav(s);
+        ASSERT_TRUE(Open(b));
+        EXPECT_EQ(Samples(), c.expect);
+    }
+}
+
+TEST_F(Reader, DataChunkLongerThanTheFileIsZeroFilled) {
+    WavSpec s;
+    s.data = test::Samples16({9, 9});
+    Bytes b = MakeWav(s);
+    test::Set32(b, 40, 10);  // claims 5 samples
+    ASSERT_TRUE(Open(b));
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{9, 9, 0, 0, 0}));
+}
+
+TEST_F(Reader, EightBitScaleAndMean) {
+    ASSERT_TRUE(Open(test::Wav8({128, 128, 127, 127})));
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{130, 130, -130, -130}));
+    EXPECT_EQ(wave.GetBitsPerSample(), 8);
+    ASSERT_TRUE(Open(test::Wav8({128, 128, 128})));
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{0, 0, 0}));
+    // One byte among many 128s keeps the mean below one half, so it loads as its scaled value.
+    const std::vector<std::pair<uint8_t, int16_t>> scale = {
+        {129, 258}, {130, 516}, {255, 32767}, {127, -259}, {2, -32509}, {1, -32767}};
+    for (auto [byte, expect] : scale) {
+        Bytes b(100000, 128);
+        b[0] = byte;
+        ASSERT_TRUE(Open(test::Wav8(b)));
+        EXPECT_EQ(Samples()[0], expect) << int(byte);
+        EXPECT_EQ(Samples()[1], 0) << int(byte);
+    }
+}
+
+TEST_F(Reader, EightBitMeanIsSummedInSinglePrecision) {
+    const std::vector<std::pair<size_t, int16_t>> cases = {{4, 0}, {22050, -1}, {100000, 16}};
+    for (auto [count, expect] : cases) {
+        ASSERT_TRUE(Open(test::Wav8(Bytes(count, 200))));
+        ASSERT_EQ(wave.DLen(), static_cast<int32_t>(count));
+        EXPECT_EQ(Samples().front(), expect) << count;
+        EXPECT_EQ(Samples().back(), expect) << count;
+    }
+}
+
+TEST_F(Reader, EightBitResultsOutsideSixteenBitsAreClamped) {
+    // Byte 0 scales to -33026; with a mean of 0 from the 255s it must still fit.
+    ASSERT_TRUE(Open(test::Wav8({0, 255, 255, 0, 128})));
+    for (int16_t v : Samples()) EXPECT_TRUE(v >= -32768 && v <= 32767);
+    EXPECT_EQ(Samples()[0], -32768);
+    // 32767 with a negative mean of more than one half passes the top.
+    ASSERT_TRUE(Open(test::Wav8({255, 0, 0, 0, 0})));
+    EXPECT_EQ(Samples()[0], 32767);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(Reader, AllocationFailureIsACleanErrorWithTheObjectUnchanged) {
+    ASSERT_TRUE(Open(test::Wav16({1, 2, 3})));
+    const Bytes header = wave.Header();
+    // A tiny 8-bit file whose data chunk claims 2 GiB, read under a 512 MiB address-space limit.
+    Bytes huge = test::Wav8({1, 2});
+    test::Set32(huge, 40, 0x7FFFFFF0u);
+    test::WriteBytes(dir.File("huge.wav"), huge);
+    rlimit old{};
+    getrlimit(RLIMIT_AS, &old);
+    rlimit small = old;
+    small.rlim_cur = 512ull << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+    int number = 0;
+    try {
+        wave.OpenFile(dir.File("huge.wav"), sink);
+    } catch (const Error& e) {
+        number = e.Number();
+    }
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(number, kErrOutOfMemory);
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{1, 2, 3}));
+    EXPECT_EQ(wave.Header(), header);
+}
+#endif
+
+}  // namespace
+}  // namespace sonvira

@@ -1,0 +1,219 @@
+// Writing WAV files back: the kept header with its sizes brought up to date, the 8-bit
+// conversion, the playback file, and saves that fail without harming the old file.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/wav_bytes.h"
+#include "wave/wave_file.h"
+
+namespace sonvira {
+namespace {
+
+using test::Bytes;
+using test::MakeWav;
+using test::WavSpec;
+
+int32_t Le32At(const Bytes& b, size_t at) {
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+class Writer : public ::testing::Test {
+protected:
+    void Load(const Bytes& bytes) {
+        path = dir.File("in.wav");
+        test::WriteBytes(path, bytes);
+        ASSERT_TRUE(wave.OpenFile(path, sink));
+    }
+    test::TempDir dir;
+    test::RecordingSink sink;
+    clsWaveFile wave;
+    std::string path;
+};
+
+TEST_F(Writer, UneditedSixteenBitFileSavesByteIdentical) {
+    WavSpec s;
+    s.channels = 2;
+    s.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'x'});
+    s.data = test::Samples16({1, -1, 32767, -32768});
+    const Bytes file = MakeWav(s);
+    Load(file);
+    wave.SaveFile();
+    EXPECT_EQ(test::ReadBytes(path), file);
+}
+
+TEST_F(Writer, ChunksAfterDataAreDroppedAndRiffSizeShrinks) {
+    WavSpec s;
+    s.data = test::Samples16({4, 5, 6});
+    s.after = test::Chunk("cue ", Bytes(12, 7));
+    Load(MakeWav(s));
+    wave.SaveFile();
+    s.after.clear();
+    const Bytes saved = test::ReadBytes(path);
+    EXPECT_EQ(saved, MakeWav(s));
+    EXPECT_EQ(Le32At(saved, 4), static_cast<int32_t>(saved.size() - 8));
+}
+
+TEST_F(Writer, SizesFollowTheLengthAndOverwrittenFilesEndWithTheNewData) {
+    for (uint16_t bits : {uint16_t{16}, uint16_t{8}}) {
+        WavSpec s;
+        s.bits = bits;
+        s.data = Bytes(bits == 16 ? 400 : 200, 128);
+        Load(MakeWav(s));
+        wave.changeSize(5);
+        wave.SaveFile();  // over the longer file it was read from
+        const Bytes saved = test::ReadBytes(path);
+        const size_t sampleBytes = bits == 16 ? 10 : 5;
+        ASSERT_EQ(saved.size(), 44 + sampleBytes) << bits;
+        EXPECT_EQ(Le32At(saved, 40), static_cast<int32_t>(sampleBytes));
+        EXPECT_EQ(Le32At(saved, 4), static_cast<int32_t>(saved.size() - 8));
+        EXPECT_EQ(Le32At(wave.Header(), 40), static_cast<int32_t>(sampleBytes));
+    }
+}
+
+TEST_F(Writer, EightBitBackConversion) {
+    Load(test::Wav8({128, 128, 127, 127}));
+    wave.SaveFile();
+    const Bytes saved = test::ReadBytes(path);
+    EXPECT_EQ(Bytes(saved.begin() + 44, saved.end()), (Bytes{129, 129, 127, 127}));
+
+    const std::vector<std::pair<int16_t, uint8_t>> table = {
+        {0, 128}, {32767, 255}, {-32767, 1}, {-32768, 1}, {129, 128}, {130, 129}};
+    Load(test::Wav8(Bytes(table.size(), 128)));
+    for (size_t i = 0; i < table.size(); ++i) wave.PutD(static_cast<int32_t>(i + 1), table[i].first);
+    wave.SaveFile();
+    const Bytes out = test::ReadBytes(path);
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(out[44 + i], table[i].second) << table[i].first;
+}
+
+TEST_F(Writer, SaveAsKeepsTheOpenedPath) {
+    Load(test::Wav16({1, 2, 3}));
+    wave.PutD(1, 100);
+    const std::string other = dir.File("b.wav");
+    wave.SaveFile(other);
+    EXPECT_EQ(test::ReadBytes(other), test::Wav16({100, 2, 3}));
+    wave.PutD(2, 200);
+    wave.SaveFile();
+    EXPECT_EQ(test::ReadBytes(path), test::Wav16({100, 200, 3}));
+    EXPECT_EQ(test::ReadBytes(other), test::Wav16({100, 2, 3}));
+}
+
+TEST_F(Writer, DataSizeIsFormedInSixtyFourBits) {
+    // 134,217,728 samples: DLen x 16 no longer fits 32 bits, the file does.
+    const int32_t n = 134217728;
+    Load(test::Wav16({1, 2}));
+    wave.changeSize(n);
+    wave.PutD(n, -7);
+    wave.SaveFile();
+    {
+        std::ifstream f(path, std::ios::binary);
+        Bytes head(44);
+        f.read(reinterpret_cast<char*>(head.data()), 44);
+        EXPECT_EQ(Le32At(head, 40), 2 * n);
+        EXPECT_EQ(Le32At(head, 4), 36 + 2 * n);
+        f.seekg(0, std::ios::end);
+        EXPECT_EQ(static_cast<int64_t>(f.tellg()), 44 + 2 * static_cast<int64_t>(n));
+    }
+    std::filesystem::remove(path);
+}
+
+TEST_F(Writer, ObjectWithoutSamplesFailsBeforeTouchingTheFile) {
+    clsWaveFile empty;
+    const std::string target = dir.File("never.wav");
+    try {
+        empty.SaveFile(target);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), kErrOutOfRange);
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(Writer, FailedWriteLeavesTheOldFileWhole) {
+    // A file-size limit makes the write fail part-way with a real I/O error.
+    Load(test::Wav16(std::vector<int16_t>(4000, 5)));
+    const Bytes before = test::ReadBytes(path);
+    wave.changeSize(40000);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int number = 0;
+    try {
+        wave.SaveFile();
+    } catch (const Error& e) {
+        number = e.Number();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(number, 0);
+    EXPECT_EQ(test::ReadBytes(path), before);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "the temporary file must be gone";
+}
+
+TEST_F(Writer, MissingFolderIsAnErrorAndExistingPermissionsAreKept) {
+    Load(test::Wav16({1, 2, 3}));
+    EXPECT_THROW(wave.SaveFile(dir.File("no/such/folder.wav")), Error);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    wave.SaveFile();
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Writer, PlayFileHasTheFixedSixteenBitHeader) {
+    Load(test::Wav16({10, 20, 30, 40, 50}));
+    const std::string play = dir.File("temp.wav");
+    wave.WritePlayFile(2, 4, play);
+    const Bytes b = test::ReadBytes(play);
+    ASSERT_EQ(b.size(), 50u);
+    EXPECT_EQ(Le32At(b, 4), 42);
+    EXPECT_EQ(Le32At(b, 40), 6);
+    EXPECT_EQ(b, test::Wav16({20, 30, 40}));
+
+    struct Case {
+        Bytes file;
+        int32_t bytesPerSecond;
+        int align;
+    };
+    const std::vector<Case> cases = {{test::Wav8({1, 2, 3}, 1, 11025), 22050, 2},
+                                     {test::Wav16({1, 2, 3, 4}, 2, 44100), 176400, 4}};
+    for (const auto& c : cases) {
+        Load(c.file);
+        wave.WritePlayFile(1, 3, play);
+        const Bytes h = test::ReadBytes(play);
+        EXPECT_EQ(Le32At(h, 28), c.bytesPerSecond);
+        EXPECT_EQ(h[32], c.align);
+        EXPECT_EQ(h[34], 16);
+    }
+    EXPECT_THROW(wave.WritePlayFile(0, 2, dir.File("bad.wav")), Error);
+    EXPECT_THROW(wave.WritePlayFile(2, 5, dir.File("bad.wav")), Error);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("bad.wav")));
+}
+
+TEST_F(Writer, PlayPartHandsTheFileToThePlayer) {
+    struct Player : SoundPlayer {
+        std::vector<std::string> played;
+        void PlayAsync(const std::string& p) override { played.push_back(p); }
+        void Stop() override {}
+    } player;
+    Load(test::Wav16({1, 2, 3, 4}));
+    const std::string play = dir.File("temp.wav");
+    wave.SetPlayback(&player, play);
+    wave.PlayPart(1, 2);
+    wave.PlayPart(3, 4);
+    EXPECT_EQ(player.played, (std::vector<std::string>{play, play}));
+    EXPECT_EQ(test::ReadBytes(play), test::Wav16({3, 4}));
+}
+
+}  // namespace
+}  // namespace sonvira
