@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a group of tasks needs and that are missing.
+# usage: scripts/deps.sh GROUP...   (groups: build ui test bench)
+set -euo pipefail
+
+declare -A groups=(
+  [build]="cmake g++ make pkg-config libgtest-dev libgmock-dev"
+  [ui]="qt6-base-dev qt6-multimedia-dev libxkbcommon-dev gstreamer1.0-plugins-good"
+  [test]="clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-apps pulseaudio pulseaudio-utils xdg-utils python3"
+  [bench]="libbenchmark-dev libfftw3-dev sox hyperfine"
+)
+
+wanted=()
+for g in "$@"; do
+  [[ -n "${groups[$g]+x}" ]] || { echo "deps.sh: unknown group '$g'" >&2; exit 2; }
+  for p in ${groups[$g]}; do wanted+=("$p"); done
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -o DPkg::Lock::Timeout=300
+$sudo apt-get install -y -o DPkg::Lock::Timeout=300 "${missing[@]}"
