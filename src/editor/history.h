@@ -1,8 +1,15 @@
 #pragma once
 // Undo and redo of the sample-changing commands. Every such command records one step before its
 // first write, naming the samples it is about to change; Undo and Redo restore them bit for bit.
+//
+// A step holds the data of one side only: while it can be undone, the samples it is about to
+// change (the state before); once undone, the same region as it stood after the command. Undo
+// and Redo therefore exchange the step's block with the buffer's in place, so neither needs a
+// second copy of the region.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace sonvira {
@@ -11,16 +18,21 @@ class EditorState;
 
 class History {
 public:
+    // Stored samples across the whole history, in bytes.
+    static constexpr size_t kDefaultCapBytes = size_t{1} << 30;
+
     // Before a command that keeps the length writes samples first..last (inclusive, 1-based).
+    // The range is clipped to 1..DLen; an empty range still records the step (the selection).
     void RecordKeep(EditorState& state, int32_t first, int32_t last);
     // Before a command that changes the length writes anything at first or above; the samples
     // first..DLen (the old end) are stored.
     void RecordResize(EditorState& state, int32_t first);
 
-    bool CanUndo() const;
-    bool CanRedo() const;
+    bool CanUndo() const { return pos_ > 0; }
+    bool CanRedo() const { return pos_ < steps_.size(); }
     // Restore the state before / after the step; false when there is none. Both set
-    // blnChanged by whether the document is back at its last opened or saved state.
+    // blnChanged by whether the document is back at its last opened or saved state, and end
+    // with the redraw.
     bool Undo(EditorState& state);
     bool Redo(EditorState& state);
 
@@ -28,6 +40,59 @@ public:
     void Clear();
     // Save / Save As: the current state becomes the saved one.
     void MarkSaved();
+
+    // The cap on stored bytes; a smaller cap drops the oldest steps at once. A cap of 0 keeps
+    // no step with data: every edit then runs without recording its samples.
+    void SetCapBytes(size_t bytes);
+    size_t CapBytes() const { return cap_; }
+    // Bytes held by the steps (the allocated blocks), never above the cap.
+    size_t StoredBytes() const { return stored_; }
+    size_t UndoCount() const { return pos_; }
+    size_t RedoCount() const { return steps_.size() - pos_; }
+    // Whether the saved point is still in the history (false once dropped or discarded).
+    bool SavedPointReachable() const { return saved_ >= 0; }
+
+private:
+    struct Step {
+        bool resize = false;
+        int32_t first = 1;  // first stored index, 1-based
+        // Length and selection of the side whose samples the step holds.
+        int32_t length = 0;
+        int32_t selStart = 1;
+        int32_t selEnd = 1;
+        // The stored block: data followed by extra (extra only holds what grew beyond data's
+        // allocation, so that the larger block is never reallocated and copied).
+        std::vector<int16_t> data;
+        std::vector<int16_t> extra;
+        size_t Bytes() const { return (data.capacity() + extra.capacity()) * sizeof(int16_t); }
+    };
+
+    // Done: exchanged. Lost: the buffer was restored but there was no room to keep what it
+    // held, so the step is spent. Failed: the buffer does not fit the step (the history is
+    // then dropped) or memory ran out; nothing changed.
+    enum class Outcome { Done, Lost, Failed };
+
+    void Record(EditorState& state, bool resize, int64_t first, int64_t count);
+    // Exchanges step `index` with the buffer and the selection. Steps dropped to make room
+    // move `index` along.
+    Outcome Exchange(EditorState& state, size_t& index);
+    Outcome ExchangeTail(std::vector<int16_t>& buf, size_t& index);
+    void Finish(EditorState& state);
+
+    // Makes room for `bytes` more, dropping the oldest undo steps and then the farthest redo
+    // steps but never step `keep` (which moves along); false when that is not enough.
+    bool MakeRoom(size_t bytes, size_t& keep);
+    void DropFront();
+    void DropBack();
+    void DiscardRedo();
+    // Empties the history; the saved point stays reachable only if it is the current state.
+    void DropAll();
+
+    std::deque<Step> steps_;
+    size_t pos_ = 0;       // steps before pos_ can be undone, the others redone
+    int64_t saved_ = 0;    // the position of the saved state, -1 when it cannot be reached
+    size_t stored_ = 0;
+    size_t cap_ = kDefaultCapBytes;
 };
 
 }  // namespace sonvira
