@@ -1,14 +1,128 @@
 #include "views/views.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "wave/numeric.h"
+
 namespace sonvira {
 
-// Placeholder until the views are built.
-std::string FormatTime(double) { return "0:0:0"; }
-void DrawWave(const EditorState&, Canvas& picWave, Canvas& picSel, LabelSink&) {
-    picWave.Clear();
-    picSel.Clear();
+namespace {
+
+// The largest value of p[0..n), or the lowest sample value when n is 0. A plain reduction the
+// compiler turns into packed compares: the peak search reads the whole file on every redraw.
+int16_t MaxOf(const int16_t* p, size_t n) {
+    int16_t m = std::numeric_limits<int16_t>::min();
+    for (size_t i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
+    return m;
 }
-std::vector<float> Spectrum(const EditorState&) { return {}; }
-void ShowFFT(const EditorState&, Canvas& picWave) { picWave.Clear(); }
+
+int16_t MinOf(const int16_t* p, size_t n) {
+    int16_t m = std::numeric_limits<int16_t>::max();
+    for (size_t i = 0; i < n; ++i) m = p[i] < m ? p[i] : m;
+    return m;
+}
+
+// (halfHeight / peak) in single precision. A peak of 0 has no scale of its own: all zeros
+// give a flat line at the centre, and negative samples are scaled by their largest magnitude
+// so that they stay in the view.
+float VerticalScale(double halfHeight, int16_t peak, const int16_t* p, size_t n) {
+    if (peak != 0) return static_cast<float>(halfHeight / peak);
+    const int16_t low = MinOf(p, n);
+    if (low == 0) return 0.0f;
+    return static_cast<float>(halfHeight / -static_cast<double>(low));
+}
+
+// One plot of samples p[0..n) at x = d / sx for d = 1, 1 + k, ... with y = H / 2 + sy * s - 1.
+// `colourAt(d)` gives the colour of the segment ending at the d-th sample.
+template <typename ColourAt>
+void Plot(Canvas& view, const int16_t* p, int32_t n, int16_t peak, ColourAt colourAt) {
+    const float W = view.Width();
+    const float H = view.Height();
+    const float sx = static_cast<float>(static_cast<double>(n) / static_cast<double>(W));
+    const double halfH = static_cast<double>(H) / 2.0;
+    const float sy = VerticalScale(halfH, peak, p, static_cast<size_t>(n));
+    const int64_t k = PlotStep(n);
+    for (int64_t d = 1; d <= n; d += k) {
+        const double s = p[d - 1];
+        const auto x = static_cast<float>(static_cast<double>(d) / static_cast<double>(sx));
+        const auto y = static_cast<float>(halfH + static_cast<double>(sy) * s - 1.0);
+        view.LineTo(x, y, colourAt(d));
+    }
+}
+
+}  // namespace
+
+std::string FormatNumber(double value) {
+    if (!std::isfinite(value)) ThrowOverflow();
+    char buf[32];
+    // Shortest "%.15g" form; to_chars never looks at the locale.
+    const auto r = std::to_chars(buf, buf + sizeof buf, value + 0.0, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
+}
+
+std::string FormatTime(double seconds) {
+    if (!std::isfinite(seconds)) ThrowOverflow();
+    const double hours = std::floor(seconds / 3600.0);
+    // Wider than the 16-bit hours of the layout, so ten hours and more still show; the bound
+    // keeps h * 3600 exact in a double.
+    if (!(std::fabs(hours) <= 0x1p40)) ThrowOverflow();
+    const auto h = static_cast<int64_t>(hours);
+    double r = seconds - static_cast<double>(h * 3600);
+    const auto m = static_cast<int64_t>(std::floor(r / 60.0));
+    r = r - static_cast<double>(m * 60);
+    const double s = RoundHalfEven(r * 1000.0) / 1000.0;
+    return std::to_string(h) + ":" + std::to_string(m) + ":" + FormatNumber(s);
+}
+
+int32_t PlotStep(int32_t count) {
+    const auto k = static_cast<int32_t>(RoundHalfEven(static_cast<double>(count) / 20000.0));
+    return k == 0 ? 1 : k;
+}
+
+void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels) {
+    const clsWaveFile& wave = state.wave;
+    const int32_t L = wave.DLen();
+    const int16_t channels = wave.GetNoOfChannels();
+    const double rate = wave.GetSampleRate();
+    const int32_t S = state.lngSelStart;
+    const int32_t E = state.lngSelEnd;
+    const int16_t* data = wave.Samples().data();
+
+    // Both peaks in one pass over the file: the part before the selection, the selection and
+    // the part after it (each clamped to the buffer).
+    const int64_t a = std::clamp<int64_t>(static_cast<int64_t>(S) - 1, 0, L);
+    const int64_t b = std::clamp<int64_t>(E, a, L);
+    const int16_t selPeak = MaxOf(data + a, static_cast<size_t>(b - a));
+    const int16_t peak = std::max({MaxOf(data, static_cast<size_t>(a)), selPeak,
+                                   MaxOf(data + b, static_cast<size_t>(L - b))});
+
+    labels.SetCaption("lblMonoStereo", channels == 1 ? "Mono" : "Stereo");
+    labels.SetCaption("lblSampleRate", "Sample Rate: " + FormatNumber(rate / channels));
+    labels.SetCaption("lblBitsperSample", "Bits per Sample: " + std::to_string(wave.GetBitsPerSample()));
+    labels.SetCaption("lblEnd", FormatTime(L / rate));
+    labels.SetCaption("lblMid", FormatTime(L / rate / 2.0));
+
+    picWave.Clear();
+    // The colour changes only at the visited indices: blue once past the start, green again
+    // once past the end.
+    Rgb colour = kGreen;
+    Plot(picWave, data, L, peak, [&](int64_t i) {
+        if (i > S) colour = kBlue;
+        if (i > E) colour = kGreen;
+        return colour;
+    });
+
+    picSel.Clear();
+    const int32_t n = CheckedAdd32(CheckedAdd32(E, -static_cast<int64_t>(S)), 1);
+    if (n <= 1) return;
+    labels.SetCaption("lblSelStart", FormatTime(S / rate));
+    labels.SetCaption("lblSelEnd", FormatTime(E / rate));
+    labels.SetCaption("lblSelMid", FormatTime(CheckedAdd32(E, S) / rate / 2.0));
+    if (S < 1 || E > L) ThrowOutOfRange();
+    Plot(picSel, data + (S - 1), n, selPeak, [](int64_t) { return kLightCyan; });
+}
 
 }  // namespace sonvira

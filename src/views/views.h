@@ -1,6 +1,8 @@
 #pragma once
 // The waveform view with its labels, the magnified selection and the spectrum plot.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,17 +11,53 @@
 
 namespace sonvira {
 
-// Seconds as the time labels show them: "h:m:s" with the seconds rounded to 3 decimals.
+// The nine labels DrawWave writes, with the captions they have when the window is laid out.
+struct ViewLabel {
+    const char* name;
+    const char* layoutCaption;
+};
+inline constexpr std::array<ViewLabel, 9> kViewLabels{{
+    {"lblSampleRate", "Sample Rate:"},
+    {"lblMonoStereo", ""},
+    {"lblBitsperSample", "Bits per Sample:"},
+    {"lblStart", "0:0:0.000"},
+    {"lblMid", "0:0:0.000"},
+    {"lblEnd", "0:0:0.000"},
+    {"lblSelStart", "0:0:0.000"},
+    {"lblSelMid", "0:0:0.000"},
+    {"lblSelEnd", "0:0:0.000"},
+}};
+
+// A floating value as the labels show it: at most 15 significant digits, no trailing zeros,
+// no point for a whole value, always a point as separator. Overflow error for NaN or infinity.
+std::string FormatNumber(double value);
+
+// Seconds as the time labels show them: "h:m:s" with the seconds rounded to 3 decimals, half
+// to even. Overflow error for a value that is not finite or whose hours leave 64 bits.
 std::string FormatTime(double seconds);
 
+// The step of the decimated plots: rounded(count / 20000), at least 1.
+int32_t PlotStep(int32_t count);
+
 // The one redraw: the nine labels, the whole file in picWave with the selection marked, and
-// the selection magnified in picSel. Expects a loaded file.
+// the selection magnified in picSel. Out-of-range error without a loaded file (nothing drawn),
+// or, after picSel was cleared and the selection labels written, when a selection of more
+// than one sample reaches outside 1..DLen.
 void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels);
 
-// The magnitudes |X(k)| / N of the zero-padded selection, k = 0..N-1.
+// The transform size for n selected samples: m = rounded(log2(n) + 1), N = 2^m. Overflow error
+// when n < 1 or N leaves 32 bits.
+int32_t SpectrumSize(int32_t n);
+
+// The magnitudes |X(k)| / N of `n` samples zero-padded to SpectrumSize(n), k = 0..N-1, with the
+// single-precision arithmetic of the plot. Out of memory as an Error.
+std::vector<float> SpectrumOf(const int16_t* samples, int32_t n);
+
+// SpectrumOf the selection; out-of-range error when it reaches outside 1..DLen.
 std::vector<float> Spectrum(const EditorState& state);
 
-// Plots the spectrum of the selection into picWave in place of the waveform.
+// Plots the spectrum of the selection into picWave in place of the waveform. Nothing is drawn
+// when the spectrum fails.
 void ShowFFT(const EditorState& state, Canvas& picWave);
 
 }  // namespace sonvira

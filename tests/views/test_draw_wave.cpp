@@ -1,0 +1,210 @@
+// Labels, time format, the waveform view and the magnified selection.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "views/recording_canvas.h"
+#include "views/view_fixture.h"
+#include "views/views.h"
+
+namespace sonvira {
+namespace {
+
+using test::ErrorOf;
+using test::LoadedFile;
+
+struct Point {
+    float x, y;
+    Rgb colour;
+};
+
+std::vector<Point> Ends(const RecordingCanvas& c) {
+    std::vector<Point> p;
+    for (const auto& s : c.Segments()) p.push_back({s.x1, s.y1, s.colour});
+    return p;
+}
+
+void ExpectPoints(const RecordingCanvas& c, const std::vector<Point>& want) {
+    const auto got = Ends(c);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].x, want[i].x) << "point " << i;
+        EXPECT_EQ(got[i].y, want[i].y) << "point " << i;
+        EXPECT_EQ(got[i].colour, want[i].colour) << "point " << i;
+    }
+}
+
+TEST(FormatTime, Examples) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0, "0:0:0"},
+        {1.5, "0:0:1.5"},
+        {0.0453, "0:0:0.045"},
+        {61, "0:1:1"},
+        {3725.25, "1:2:5.25"},
+        {59.9996, "0:0:60"},
+        {20.0 / 8000.0, "0:0:0.002"},  // 2.5 ms rounds to even
+        {0.0035, "0:0:0.004"},
+        {35999.9999, "9:59:60"},
+        {36000, "10:0:0"},  // past the layout's 16-bit hours
+        {360000 + 0.125, "100:0:0.125"},
+    };
+    for (const auto& [t, text] : cases) EXPECT_EQ(FormatTime(t), text) << t;
+    EXPECT_EQ(ErrorOf([] { FormatTime(INFINITY); }), kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { FormatTime(NAN); }), kErrOverflow);
+}
+
+TEST(FormatNumber, FifteenDigitsNoTrailingZerosPointSeparator) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {44100, "44100"}, {22050.5, "22050.5"}, {0.1 + 0.2, "0.3"}, {1.0 / 3.0, "0.333333333333333"},
+        {2147483647, "2147483647"}, {-0.0, "0"},
+    };
+    for (const auto& [v, text] : cases) EXPECT_EQ(FormatNumber(v), text) << v;
+}
+
+TEST(PlotStep, RoundsHalfToEvenAndNeverZero) {
+    const std::vector<std::pair<int32_t, int32_t>> cases = {
+        {1, 1},          {10000, 1},      {10001, 1},         {29999, 1},          {30000, 2},
+        {50000, 2},      {70000, 4},      {655349999, 32767}, {655350000, 32768},  // wider than 16 bits
+        {2147483647, 107374},
+    };
+    for (const auto& [n, k] : cases) EXPECT_EQ(PlotStep(n), k) << n;
+}
+
+TEST(DrawWave, Labels) {
+    struct Case {
+        const char* name;
+        test::Bytes wav;
+        const char *monoStereo, *rate, *bits;
+    };
+    const std::vector<Case> cases = {
+        {"mono 16-bit", test::Wav16({1, 2, 3}, 1, 44100), "Mono", "Sample Rate: 44100", "Bits per Sample: 16"},
+        {"stereo shows the per-channel rate", test::Wav16({1, 2, 3, 4}, 2, 44100), "Stereo",
+         "Sample Rate: 44100", "Bits per Sample: 16"},
+        {"8-bit", test::Wav8({128, 200, 10}, 1, 11025), "Mono", "Sample Rate: 11025", "Bits per Sample: 8"},
+        {"any count but 1 is stereo", test::Wav16({1, 2, 3}, 3, 8000), "Stereo", "Sample Rate: 8000",
+         "Bits per Sample: 16"},
+    };
+    for (const auto& c : cases) {
+        LoadedFile f(LoadedFile::FromWav{}, c.wav);
+        RecordingCanvas wave, sel;
+        RecordingLabels labels;
+        DrawWave(f.state, wave, sel, labels);
+        EXPECT_EQ(labels.Caption("lblMonoStereo"), c.monoStereo) << c.name;
+        EXPECT_EQ(labels.Caption("lblSampleRate"), c.rate) << c.name;
+        EXPECT_EQ(labels.Caption("lblBitsperSample"), c.bits) << c.name;
+    }
+}
+
+TEST(DrawWave, TimeLabelsAndTheSelectionsKeepTheirTextForOneSample) {
+    LoadedFile f(std::vector<int16_t>(20, 7), 1, 8000);
+    RecordingCanvas wave, sel;
+    RecordingLabels labels;
+    DrawWave(f.state, wave, sel, labels);  // selection 1..1
+    EXPECT_EQ(labels.Caption("lblEnd"), "0:0:0.002");
+    EXPECT_EQ(labels.Caption("lblMid"), "0:0:0.001");
+    for (const char* l : {"lblStart", "lblSelStart", "lblSelMid", "lblSelEnd"})
+        EXPECT_EQ(labels.Caption(l, "unset"), "unset") << l;
+    EXPECT_TRUE(sel.Segments().empty());
+    EXPECT_EQ(sel.Clears(), 1);
+
+    f.Select(2, 16);
+    DrawWave(f.state, wave, sel, labels);
+    EXPECT_EQ(labels.Caption("lblSelStart"), "0:0:0");
+    EXPECT_EQ(labels.Caption("lblSelEnd"), "0:0:0.002");
+    EXPECT_EQ(labels.Caption("lblSelMid"), "0:0:0.001");
+    EXPECT_EQ(labels.Caption("lblStart", "unset"), "unset");
+
+    f.Select(5, 5);
+    DrawWave(f.state, wave, sel, labels);
+    EXPECT_EQ(labels.Caption("lblSelEnd"), "0:0:0.002");
+    EXPECT_TRUE(sel.Segments().empty());
+}
+
+// Eight samples on a view 1024 wide and 2000 high: x = 128 i, and with the peak 1000, y = 999 + s.
+TEST(DrawWave, WaveformAndSelectionGeometry) {
+    LoadedFile f({0, 1000, -500, 250, -1000, 10, 20, 30});
+    f.Select(3, 6);
+    RecordingCanvas wave(1024, 2000), sel(1024, 2000);
+    RecordingLabels labels;
+    DrawWave(f.state, wave, sel, labels);
+    const Rgb G = kGreen, B = kBlue;
+    ExpectPoints(wave, {{128, 999, G}, {256, 1999, G}, {384, 499, G}, {512, 1249, B}, {640, -1, B},
+                        {768, 1009, B}, {896, 1019, G}, {1024, 1029, G}});
+    EXPECT_EQ(wave.Segments()[0].x0, 0.0f);
+    EXPECT_EQ(wave.Segments()[0].y0, 0.0f);
+    // The selection's own peak 250 gives sy2 = 4; x = 256 d, the last sample at the right edge.
+    const Rgb C = kLightCyan;
+    ExpectPoints(sel, {{256, -1001, C}, {512, 1999, C}, {768, -3001, C}, {1024, 1039, C}});
+}
+
+TEST(DrawWave, VerticalScale) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> samples;
+        std::vector<float> ys;  // on a view 1024 x 2000
+    };
+    const std::vector<Case> cases = {
+        // Only the positive peak counts: the deep negative sample leaves the view at the top.
+        {"positive peak only", {1000, -30000}, {1999, -29001}},
+        {"all negative: sy < 0, drawn below the centre", {-100, -200}, {1999, 2999}},
+        {"all zero: flat at the centre", {0, 0, 0}, {999, 999, 999}},
+        {"peak 0 with negatives: scaled by the largest magnitude", {0, -500, -250}, {999, -1, 499}},
+    };
+    for (const auto& c : cases) {
+        LoadedFile f(c.samples);
+        f.Select(1, static_cast<int32_t>(c.samples.size()));
+        RecordingCanvas wave(1024, 2000), sel(1024, 2000);
+        RecordingLabels labels;
+        DrawWave(f.state, wave, sel, labels);
+        for (const RecordingCanvas* view : {&wave, &sel}) {
+            ASSERT_EQ(view->Segments().size(), c.ys.size()) << c.name;
+            for (size_t i = 0; i < c.ys.size(); ++i) EXPECT_EQ(view->Segments()[i].y1, c.ys[i]) << c.name << " " << i;
+        }
+    }
+}
+
+TEST(DrawWave, DecimationVisitsEveryKthSampleAndColoursByThem) {
+    std::vector<int16_t> samples(70000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 1000);
+    LoadedFile f(samples);
+    f.Select(6, 13);  // k = 4 visits 1, 5, 9, 13, 17: only 9 and 13 lie past 6 and up to 13
+    RecordingCanvas wave, sel;
+    RecordingLabels labels;
+    DrawWave(f.state, wave, sel, labels);
+    const auto& seg = wave.Segments();
+    ASSERT_EQ(seg.size(), 17500u);
+    const std::vector<Rgb> first = {kGreen, kGreen, kBlue, kBlue, kGreen};
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(seg[i].colour, first[i]) << i;
+    // x = i / sx with sx = 70000 / 10455 in single precision; the 4th segment ends at sample 13.
+    const auto sx = static_cast<float>(70000.0 / 10455.0);
+    EXPECT_EQ(seg[3].x1, static_cast<float>(13.0 / sx));
+    EXPECT_EQ(seg[3].y1, static_cast<float>(1507.5 + static_cast<float>(1507.5 / 999) * 12.0 - 1));
+    EXPECT_EQ(sel.Segments().size(), 8u);  // a short selection is drawn sample by sample
+}
+
+TEST(DrawWave, Errors) {
+    {
+        EditorState empty;
+        RecordingCanvas wave, sel;
+        RecordingLabels labels;
+        EXPECT_EQ(ErrorOf([&] { DrawWave(empty, wave, sel, labels); }), kErrOutOfRange);
+        EXPECT_EQ(labels.Caption("lblMonoStereo", "unset"), "unset");
+        EXPECT_EQ(wave.Clears(), 0);
+    }
+    {
+        // A selection reaching past the end: the waveform is drawn, the selection view is left
+        // cleared, and no sample outside the buffer is read.
+        LoadedFile f({1, 2, 3, 4});
+        f.Select(2, 9);
+        RecordingCanvas wave, sel;
+        RecordingLabels labels;
+        EXPECT_EQ(ErrorOf([&] { DrawWave(f.state, wave, sel, labels); }), kErrOutOfRange);
+        EXPECT_EQ(wave.Segments().size(), 4u);
+        EXPECT_EQ(sel.Clears(), 1);
+        EXPECT_TRUE(sel.Segments().empty());
+    }
+}
+
+}  // namespace
+}  // namespace sonvira
