@@ -1,0 +1,430 @@
+#include "ui/frm_main.h"
+
+#include <algorithm>
+#include <new>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "editor/document.h"
+#include "editor/edits.h"
+#include "ui/wave_view.h"
+#include "views/views.h"
+#include "wave/error.h"
+
+namespace sonvira {
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Sonvira");
+const QString kFilter = QStringLiteral("Wave Files (*.wav)");
+const QString kSavePrompt = QStringLiteral("Do you want to save changes to this file?");
+const QString kSavePromptTitle = QStringLiteral("Exit");
+const QString kAboutText = QStringLiteral("Sonvira\nWritten by the Sonvira developers");
+
+// The layout, in twips.
+constexpr int kInnerWidth = 10725, kInnerHeight = 8130, kToolbarHeight = 405;
+constexpr int kViewLeft = 120, kViewWidth = 10455, kViewHeight = 3015;
+constexpr int kPicWaveTop = 840, kPicSelTop = 4440;
+
+struct LabelLayout {
+    const char* name;
+    int left, top, width, height;
+    const char* caption;
+};
+constexpr LabelLayout kLabels[] = {
+    {"lblSampleRate", 120, 480, 2055, 255, "Sample Rate:"},
+    {"lblMonoStereo", 2280, 480, 1335, 255, ""},
+    {"lblBitsperSample", 3720, 480, 2775, 255, "Bits per Sample:"},
+    {"lblStart", 120, 3960, 855, 375, "0:0:0.000"},
+    {"lblMid", 5160, 3960, 1215, 375, "0:0:0.000"},
+    {"lblEnd", 9360, 3960, 1215, 375, "0:0:0.000"},
+    {"lblSelStart", 120, 7560, 1215, 375, "0:0:0.000"},
+    {"lblSelMid", 5160, 7560, 1215, 375, "0:0:0.000"},
+    {"lblSelEnd", 9360, 7560, 1215, 375, "0:0:0.000"},
+};
+
+// The busy pointer for the life of the object: back to the arrow on every way out.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool InGroup(StateGroup g) { return g == StateGroup::File || g == StateGroup::Paste || g == StateGroup::Selection; }
+
+}  // namespace
+
+void frmMain::MessageBoxSink::ShowMessage(const std::string& text) {
+    m_owner.m_services.ShowMessage(&m_owner, QString::fromStdString(text), kAppTitle);
+}
+
+frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, QWidget* parent)
+    : QMainWindow(parent), m_services(services), m_player(player), m_folders(std::move(folders)) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(kAppTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/sonvira.xpm")));
+    BuildLayout();
+    BuildMenus();
+    BuildToolbar();
+    adjustSize();
+    setFixedSize(size());
+    Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildLayout() {
+    const double twipsPerPixel = 1440.0 / std::max(1, logicalDpiX());
+    auto px = [twipsPerPixel](int twips) { return qRound(twips / twipsPerPixel); };
+
+    auto* inner = new QWidget(this);
+    inner->setFixedSize(px(kInnerWidth), px(kInnerHeight));
+    setCentralWidget(inner);
+
+    m_toolbar = new QToolBar(inner);
+    m_toolbar->setGeometry(0, 0, px(kInnerWidth), px(kToolbarHeight));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setIconSize(QSize(16, 15));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    for (const LabelLayout& l : kLabels) {
+        auto* label = new QLabel(QString::fromLatin1(l.caption), inner);
+        label->setObjectName(QString::fromLatin1(l.name));
+        label->setGeometry(px(l.left), px(l.top), px(l.width), px(l.height));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_labels[label->objectName()] = label;
+    }
+
+    m_picWave = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
+    m_picWave->setObjectName(QStringLiteral("picWave"));
+    m_picWave->move(px(kViewLeft), px(kPicWaveTop));
+    m_picWave->onPressed = [this](MouseButton b, float x) { PicWaveMouseDown(b, x); };
+    m_picWave->onReleased = [this](MouseButton b, float x) { PicWaveMouseUp(b, x); };
+
+    m_picSel = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
+    m_picSel->setObjectName(QStringLiteral("picSel"));
+    m_picSel->move(px(kViewLeft), px(kPicSelTop));
+}
+
+void frmMain::BuildMenus() {
+    for (const CommandEntry& c : Commands()) {
+        const QString name = QString::fromLatin1(c.name);
+        QMenu* parent = c.parent ? m_menus.at(QString::fromLatin1(c.parent)) : nullptr;
+        switch (c.kind) {
+            case EntryKind::Menu: {
+                QMenu* menu = parent ? parent->addMenu(QString::fromLatin1(c.caption))
+                                     : menuBar()->addMenu(QString::fromLatin1(c.caption));
+                menu->setObjectName(name);
+                menu->menuAction()->setObjectName(name);
+                m_menus[name] = menu;
+                m_items[name] = menu->menuAction();
+                break;
+            }
+            case EntryKind::Item:
+            case EntryKind::CheckItem: {
+                QAction* item = parent->addAction(QString::fromLatin1(c.caption));
+                item->setObjectName(name);
+                item->setCheckable(c.kind == EntryKind::CheckItem);
+                QList<QKeySequence> keys;
+                for (const QString& k : QString::fromLatin1(c.shortcuts).split(QStringLiteral("; "), Qt::SkipEmptyParts))
+                    keys << QKeySequence(k, QKeySequence::PortableText);
+                item->setShortcuts(keys);
+                connect(item, &QAction::triggered, this, [this, &c] { Run(c); });
+                m_items[name] = item;
+                break;
+            }
+            case EntryKind::Separator: {
+                QAction* line = parent->addSeparator();
+                line->setObjectName(name);
+                m_items[name] = line;
+                break;
+            }
+            case EntryKind::ButtonOnly: break;
+        }
+    }
+}
+
+void frmMain::BuildToolbar() {
+    std::vector<const CommandEntry*> buttons;
+    for (const CommandEntry& c : Commands())
+        if (c.toolKey) buttons.push_back(&c);
+    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->toolSlot < b->toolSlot; });
+    for (const CommandEntry* c : buttons) {
+        const QString key = QString::fromLatin1(c->toolKey);
+        QAction* button = m_toolbar->addAction(QIcon(QStringLiteral(":/toolbar/%1.xpm").arg(key)),
+                                               QString::fromLatin1(c->toolTip));
+        button->setObjectName(key);
+        button->setData(key);
+        button->setToolTip(QString::fromLatin1(c->toolTip));
+        m_buttons[key] = button;
+    }
+    connect(m_toolbar, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { ToolbarButtonClick(button->data().toString()); });
+}
+
+void frmMain::Load() {
+    m_state.Initialise();
+    m_state.messages = &m_messages;
+    m_state.onRedraw = [this] { Redraw(); };
+    m_state.onPasteAvailable = [this] {
+        m_items.at(QStringLiteral("mnuPaste"))->setEnabled(true);
+        m_buttons.at(QStringLiteral("Paste"))->setEnabled(true);
+    };
+    m_state.wave.SetPlayback(m_player, NativePath(m_folders.playFile));
+    m_items.at(QStringLiteral("mnuMix"))->setChecked(true);
+    DisableAll();
+    UpdateHistoryCommands();
+}
+
+QAction* frmMain::MenuItem(const QString& name) const {
+    auto it = m_items.find(name);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+QAction* frmMain::ToolButton(const QString& key) const {
+    auto it = m_buttons.find(key);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+QMenu* frmMain::Menu(const QString& name) const {
+    auto it = m_menus.find(name);
+    return it == m_menus.end() ? nullptr : it->second;
+}
+
+QLabel* frmMain::Label(const QString& name) const {
+    auto it = m_labels.find(name);
+    return it == m_labels.end() ? nullptr : it->second;
+}
+
+void frmMain::SetCaption(std::string_view label, const std::string& text) {
+    auto it = m_labels.find(QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())));
+    if (it != m_labels.end()) it->second->setText(QString::fromStdString(text));
+}
+
+void frmMain::ToolbarButtonClick(const QString& key) {
+    for (const CommandEntry& c : Commands())
+        if (c.toolKey && key == QLatin1String(c.toolKey)) {
+            Run(c);
+            return;
+        }
+}
+
+void frmMain::Run(const CommandEntry& command) {
+    Trapped([&] { (this->*command.run)(); });
+}
+
+template <class F>
+void frmMain::Trapped(F&& body) {
+    try {
+        body();
+    } catch (const Error& e) {
+        if (e.Number() != kErrCancel) ShowError(QString::fromStdString(e.Description()));
+    } catch (const std::bad_alloc&) {
+        ShowError(QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+    UpdateHistoryCommands();
+}
+
+void frmMain::ShowError(const QString& description) { m_services.ShowMessage(this, description, kAppTitle); }
+
+// --- command states -----------------------------------------------------------------------------
+
+void frmMain::SetGroupEnabled(StateGroup group, bool enabled) {
+    for (const CommandEntry& c : Commands()) {
+        if (c.kind != EntryKind::ButtonOnly && c.itemGroup == group) m_items.at(QString::fromLatin1(c.name))->setEnabled(enabled);
+        if (c.toolKey && c.buttonGroup == group) m_buttons.at(QString::fromLatin1(c.toolKey))->setEnabled(enabled);
+    }
+}
+
+void frmMain::DisableAll() {
+    for (const CommandEntry& c : Commands()) {
+        if (c.kind != EntryKind::ButtonOnly && InGroup(c.itemGroup))
+            m_items.at(QString::fromLatin1(c.name))->setEnabled(false);
+        if (c.toolKey && InGroup(c.buttonGroup)) m_buttons.at(QString::fromLatin1(c.toolKey))->setEnabled(false);
+    }
+}
+
+void frmMain::EnableFileCommands() {
+    SetGroupEnabled(StateGroup::File, true);
+    if (m_state.ClipUpper() >= 2) SetGroupEnabled(StateGroup::Paste, true);
+}
+
+void frmMain::DisableSelectionCommands() { SetGroupEnabled(StateGroup::Selection, false); }
+void frmMain::EnableSelectionCommands() { SetGroupEnabled(StateGroup::Selection, true); }
+
+void frmMain::UpdateHistoryCommands() {
+    m_items.at(QStringLiteral("mnuUndo"))->setEnabled(m_state.history.CanUndo());
+    m_items.at(QStringLiteral("mnuRedo"))->setEnabled(m_state.history.CanRedo());
+}
+
+// --- views and pointer --------------------------------------------------------------------------
+
+void frmMain::Redraw() { DrawWave(m_state, *m_picWave, *m_picSel, *this); }
+
+void frmMain::PicWaveMouseDown(MouseButton button, float x) {
+    // Without samples there is nothing to select.
+    if (!m_state.wave.HasSamples()) return;
+    Trapped([&] { m_state.PointerPressed(button, x, m_picWave->Width()); });
+}
+
+void frmMain::PicWaveMouseUp(MouseButton button, float x) {
+    if (!m_state.wave.HasSamples()) return;
+    Trapped([&] {
+        if (m_state.PointerReleased(button, x, m_picWave->Width())) EnableSelectionCommands();
+        else DisableSelectionCommands();
+        Redraw();
+    });
+}
+
+// --- file commands ------------------------------------------------------------------------------
+
+bool frmMain::TrySave() {
+    try {
+        SaveDocument(m_state);
+        return true;
+    } catch (const Error& e) {
+        ShowError(QString::fromStdString(e.Description()));
+    } catch (const std::exception& e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+bool frmMain::AskToSave() {
+    if (!m_state.blnChanged) return true;
+    switch (m_services.AskYesNoCancel(this, kSavePrompt, kSavePromptTitle)) {
+        case UiServices::Answer::Cancel: return false;
+        case UiServices::Answer::Yes: return TrySave();  // a failed save stops the caller
+        case UiServices::Answer::No: return true;
+    }
+    return false;
+}
+
+void frmMain::Open() {
+    if (!AskToSave()) return;
+    const auto path = m_services.GetOpenFileName(this, kFilter, m_dialogFileName);
+    if (!path) return;
+    m_dialogFileName = *path;
+    bool loaded = false;
+    {
+        BusyPointer busy;
+        loaded = OpenDocument(m_state, NativePath(*path));
+    }
+    if (!loaded) {
+        m_picWave->Clear();
+        m_picSel->Clear();
+        DisableAll();
+        return;
+    }
+    EnableFileCommands();
+    setWindowTitle(kAppTitle + QStringLiteral(" - ") + *path);
+}
+
+void frmMain::Save() { TrySave(); }
+
+void frmMain::SaveAs() {
+    const auto path = m_services.GetSaveFileName(this, kFilter, m_dialogFileName);
+    if (!path) return;
+    m_dialogFileName = *path;
+    BusyPointer busy;
+    SaveDocument(m_state, NativePath(*path));
+}
+
+void frmMain::Exit() { close(); }
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (AskToSave()) event->accept();
+    else event->ignore();
+}
+
+// --- edits --------------------------------------------------------------------------------------
+
+void frmMain::Cut() { sonvira::Cut(m_state); }
+void frmMain::Copy() { sonvira::Copy(m_state); }
+void frmMain::Paste() { sonvira::Paste(m_state); }
+void frmMain::Delete() { sonvira::Delete(m_state); }
+
+void frmMain::SetPasteModeChecks(uint8_t mode) {
+    m_items.at(QStringLiteral("mnuMix"))->setChecked(mode == kPasteMix);
+    m_items.at(QStringLiteral("mnuInsert"))->setChecked(mode == kPasteInsert);
+    m_items.at(QStringLiteral("mnuOverwrite"))->setChecked(mode == kPasteOverwrite);
+    SetPasteMode(m_state, mode);
+}
+void frmMain::Mix() { SetPasteModeChecks(kPasteMix); }
+void frmMain::Insert() { SetPasteModeChecks(kPasteInsert); }
+void frmMain::Overwrite() { SetPasteModeChecks(kPasteOverwrite); }
+
+void frmMain::AddFile() {
+    // The document counts as changed even when the dialog is then cancelled.
+    m_state.blnChanged = true;
+    const auto path = m_services.GetOpenFileName(this, kFilter, m_dialogFileName);
+    if (!path) return;
+    m_dialogFileName = *path;
+    BusyPointer busy;
+    sonvira::AddFile(m_state, NativePath(*path));
+}
+
+void frmMain::AmpBy12() { Amplify(m_state, 1.2f); }
+void frmMain::AmpBy15() { Amplify(m_state, 1.5f); }
+void frmMain::AmpBy2() { Amplify(m_state, 2.0f); }
+void frmMain::FadeIn() { Fade(m_state, 1); }
+void frmMain::FadeOut() { Fade(m_state, 0); }
+void frmMain::Reverse() { sonvira::Reverse(m_state); }
+void frmMain::To14() { Compress(m_state, 0.25f); }
+void frmMain::To12() { Compress(m_state, 0.5f); }
+void frmMain::To34() { Compress(m_state, 0.75f); }
+void frmMain::ExpBy43() { Expand(m_state, static_cast<float>(4.0 / 3.0)); }
+void frmMain::ExpBy2() { Expand(m_state, 2.0f); }
+void frmMain::ExpBy4() { Expand(m_state, 4.0f); }
+
+void frmMain::FFT() { ShowFFT(m_state, *m_picWave); }
+
+void frmMain::AfterHistoryStep() {
+    Redraw();
+    if (m_state.SelectionCounts()) EnableSelectionCommands();
+    else DisableSelectionCommands();
+}
+
+void frmMain::Undo() {
+    if (m_state.history.Undo(m_state)) AfterHistoryStep();
+}
+
+void frmMain::Redo() {
+    if (m_state.history.Redo(m_state)) AfterHistoryStep();
+}
+
+// --- playback, help, about ----------------------------------------------------------------------
+
+void frmMain::PlaySelection() { m_state.wave.PlayPart(m_state.lngSelStart, m_state.lngSelEnd); }
+
+void frmMain::StopPlayback() {
+    if (m_player) m_player->Stop();
+}
+
+void frmMain::Help() {
+    // A missing page or viewer is not reported.
+    const QString page = HelpPagePath(m_folders);
+    if (!page.isEmpty()) m_services.OpenDocument(QUrl::fromLocalFile(page));
+}
+
+void frmMain::About() { m_services.ShowMessage(this, kAboutText, QStringLiteral("About")); }
+
+}  // namespace sonvira

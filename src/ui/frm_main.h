@@ -1,0 +1,146 @@
+#pragma once
+// frmMain: the one window. It lays out the controls, builds the menus and the toolbar from the
+// command table, and wires every event to the editor state and the views; the core decides.
+
+#include <map>
+#include <string>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "editor/editor_state.h"
+#include "ui/commands.h"
+#include "ui/paths.h"
+#include "ui/ui_services.h"
+#include "views/canvas.h"
+#include "wave/message_sink.h"
+#include "wave/sound_player.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace sonvira {
+
+class WaveView;
+
+class frmMain final : public QMainWindow, private LabelSink {
+    Q_OBJECT
+
+public:
+    // `services` and `player` (may be null: nothing plays) must outlive the window.
+    frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    EditorState& State() { return m_state; }
+    // A menu item by name (mnuOpen, mnuAmplify ...); a submenu's entry in its parent menu.
+    QAction* MenuItem(const QString& name) const;
+    // A toolbar button by key ("Open", "FadeIn" ...).
+    QAction* ToolButton(const QString& key) const;
+    QMenu* Menu(const QString& name) const;
+    QToolBar* Toolbar() const { return m_toolbar; }
+    WaveView* PicWave() const { return m_picWave; }
+    WaveView* PicSel() const { return m_picSel; }
+    QLabel* Label(const QString& name) const;
+
+    // The toolbar's click: runs the command whose key matches exactly, case included.
+    void ToolbarButtonClick(const QString& key);
+
+    // The command-state procedures.
+    void DisableAll();
+    void EnableFileCommands();
+    void DisableSelectionCommands();
+    void EnableSelectionCommands();
+
+    // Pointer events of picWave, x in twips from its left edge.
+    void PicWaveMouseDown(MouseButton button, float x);
+    void PicWaveMouseUp(MouseButton button, float x);
+
+    // The commands, as the menus and the toolbar run them.
+    void Open();
+    void Save();
+    void SaveAs();
+    void Exit();
+    void Cut();
+    void Copy();
+    void Paste();
+    void Delete();
+    void Mix();
+    void Insert();
+    void Overwrite();
+    void PlaySelection();
+    void StopPlayback();
+    void Undo();
+    void Redo();
+    void FFT();
+    void AddFile();
+    void AmpBy12();
+    void AmpBy15();
+    void AmpBy2();
+    void Reverse();
+    void To14();
+    void To12();
+    void To34();
+    void ExpBy43();
+    void ExpBy2();
+    void ExpBy4();
+    void FadeIn();
+    void FadeOut();
+    void Help();
+    void About();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // "Invalid File" and the like, as a box with the application's title.
+    class MessageBoxSink final : public MessageSink {
+    public:
+        explicit MessageBoxSink(frmMain& owner) : m_owner(owner) {}
+        void ShowMessage(const std::string& text) override;
+
+    private:
+        frmMain& m_owner;
+    };
+
+    void SetCaption(std::string_view label, const std::string& text) override;
+
+    void BuildLayout();
+    void BuildMenus();
+    void BuildToolbar();
+    void Load();
+
+    // Runs a command; an error it does not trap itself is shown in a box, the window goes on.
+    void Run(const CommandEntry& command);
+    template <class F> void Trapped(F&& body);
+    void ShowError(const QString& description);
+
+    void SetGroupEnabled(StateGroup group, bool enabled);
+    void UpdateHistoryCommands();
+    void SetPasteModeChecks(uint8_t mode);
+    void Redraw();
+    void AfterHistoryStep();
+
+    // The unsaved-changes prompt: true when the caller may go on.
+    bool AskToSave();
+    // Save with its error shown; false when it failed (the document stays changed).
+    bool TrySave();
+
+    UiServices& m_services;
+    SoundPlayer* m_player;
+    AppFolders m_folders;
+    MessageBoxSink m_messages{*this};
+    EditorState m_state;
+    QString m_dialogFileName;  // the shared file dialog offers the name chosen last
+
+    QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
+    WaveView* m_picWave = nullptr;
+    WaveView* m_picSel = nullptr;
+    std::map<QString, QLabel*> m_labels;
+    std::map<QString, QAction*> m_items;
+    std::map<QString, QMenu*> m_menus;
+    std::map<QString, QAction*> m_buttons;
+};
+
+}  // namespace sonvira

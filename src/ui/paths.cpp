@@ -1,0 +1,58 @@
+#include "ui/paths.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace sonvira {
+
+namespace {
+
+constexpr auto kPlayFile = "temp.wav";
+constexpr auto kHelpPage = "index.htm";
+
+bool CanWrite(const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; }
+
+}  // namespace
+
+QString PlayFilePath(const QString& programFolder) {
+    const QString beside = QDir(programFolder).filePath(kPlayFile);
+    if (!programFolder.isEmpty() && CanWrite(programFolder) && (!QFileInfo::exists(beside) || CanWrite(beside)))
+        return beside;
+    // Qt creates the runtime folder with mode 0700 and checks that it is ours.
+    QString own = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                      ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/sonvira"
+                      : QString();
+    if (own.isEmpty() || !QDir().mkpath(own))
+        own = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(own);
+    return QDir(own).filePath(kPlayFile);
+}
+
+QString HelpPagePath(const AppFolders& folders) {
+    QStringList candidates{folders.program};
+    candidates += folders.data;
+    for (const QString& folder : candidates) {
+        if (folder.isEmpty()) continue;
+        const QFileInfo page(QDir(folder).filePath(kHelpPage));
+        if (page.isFile()) return page.absoluteFilePath();
+    }
+    return {};
+}
+
+AppFolders DefaultFolders() {
+    AppFolders f;
+    f.program = QCoreApplication::applicationDirPath();
+    f.data << QDir(f.program).filePath("../share/sonvira");
+#ifdef SONVIRA_DATA_DIR
+    f.data << QStringLiteral(SONVIRA_DATA_DIR);
+#endif
+    f.playFile = PlayFilePath(f.program);
+    return f;
+}
+
+}  // namespace sonvira

@@ -1,0 +1,27 @@
+#pragma once
+// Where the window finds its help page and writes its playback file.
+
+#include <QString>
+#include <QStringList>
+
+namespace sonvira {
+
+struct AppFolders {
+    QString program;   // the folder that holds the program
+    QStringList data;  // installed data folders, searched for the help page after `program`
+    QString playFile;  // the playback file PlayPart writes
+};
+
+// The folders of the running program: its own folder, the data folder beside it and the one it
+// was installed to, and the playback file.
+AppFolders DefaultFolders();
+
+// temp.wav in the program's folder when that folder can be written; otherwise temp.wav in a
+// folder of the user's own (the runtime folder, else the cache folder), never a shared one.
+QString PlayFilePath(const QString& programFolder);
+
+// index.htm from the program's folder, else from the first data folder that has one; empty when
+// there is none.
+QString HelpPagePath(const AppFolders& folders);
+
+}  // namespace sonvira

@@ -1,0 +1,40 @@
+#include "ui/ui_services.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace sonvira {
+
+std::optional<QString> QtUiServices::GetOpenFileName(QWidget* owner, const QString& filter,
+                                                     const QString& fileName) {
+    const QString path = QFileDialog::getOpenFileName(owner, QString(), fileName, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtUiServices::GetSaveFileName(QWidget* owner, const QString& filter,
+                                                     const QString& fileName) {
+    // Qt's save dialog confirms before replacing a file unless told otherwise.
+    const QString path = QFileDialog::getSaveFileName(owner, QString(), fileName, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+UiServices::Answer QtUiServices::AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) {
+    const auto button = QMessageBox::question(owner, title, text,
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                              QMessageBox::Yes);
+    if (button == QMessageBox::Yes) return Answer::Yes;
+    if (button == QMessageBox::No) return Answer::No;
+    return Answer::Cancel;
+}
+
+void QtUiServices::ShowMessage(QWidget* owner, const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+bool QtUiServices::OpenDocument(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+}  // namespace sonvira

@@ -1,0 +1,47 @@
+#pragma once
+// The window's dialogs and its one call into the desktop, behind an interface so that a test can
+// answer them without a blocking dialog.
+
+#include <optional>
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace sonvira {
+
+class UiServices {
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~UiServices() = default;
+    // The open dialog, offering `fileName` (the name chosen last). The chosen full path, or
+    // nothing when the user cancelled.
+    virtual std::optional<QString> GetOpenFileName(QWidget* owner, const QString& filter,
+                                                   const QString& fileName) = 0;
+    // The save dialog; it asks before it replaces an existing file.
+    virtual std::optional<QString> GetSaveFileName(QWidget* owner, const QString& filter,
+                                                   const QString& fileName) = 0;
+    // A question with Yes, No and Cancel; closing the box counts as Cancel.
+    virtual Answer AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) = 0;
+    // A message with an OK button; returns once it was acknowledged.
+    virtual void ShowMessage(QWidget* owner, const QString& text, const QString& title) = 0;
+    // Opens a local document with the desktop's associated program. True only means that a
+    // launcher was started.
+    virtual bool OpenDocument(const QUrl& url) = 0;
+};
+
+// The real dialogs and QDesktopServices.
+class QtUiServices final : public UiServices {
+public:
+    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& filter,
+                                           const QString& fileName) override;
+    std::optional<QString> GetSaveFileName(QWidget* owner, const QString& filter,
+                                           const QString& fileName) override;
+    Answer AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) override;
+    void ShowMessage(QWidget* owner, const QString& text, const QString& title) override;
+    bool OpenDocument(const QUrl& url) override;
+};
+
+}  // namespace sonvira

@@ -1,0 +1,54 @@
+#pragma once
+// picWave and picSel: auto-redraw views. Drawing goes into an image that the view repaints
+// from, so nothing is redrawn when the window is uncovered. Coordinates are twips.
+
+#include <functional>
+#include <vector>
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+#include "editor/editor_state.h"
+#include "views/canvas.h"
+
+namespace sonvira {
+
+class WaveView final : public QWidget, public Canvas {
+public:
+    // A view of the laid-out size in twips, shown at `twipsPerPixel` (1440 / logical DPI).
+    WaveView(float widthTwips, float heightTwips, double twipsPerPixel, QWidget* parent = nullptr);
+
+    float Width() const override { return m_widthTwips; }
+    float Height() const override { return m_heightTwips; }
+    void Clear() override;
+    void LineTo(float x, float y, Rgb colour) override;
+
+    // What the view shows, with every line drawn so far.
+    const QImage& Image();
+
+    // A button pressed or released over the view, x in twips from its left edge.
+    std::function<void(MouseButton, float)> onPressed;
+    std::function<void(MouseButton, float)> onReleased;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Pending {
+        QPointF to;  // pixels
+        QRgb colour;
+    };
+    void Flush();
+
+    float m_widthTwips;
+    float m_heightTwips;
+    double m_twipsPerPixel;
+    QImage m_image;
+    QPointF m_flushedPen;  // pixels: where the first pending line starts
+    std::vector<Pending> m_pending;
+};
+
+}  // namespace sonvira
