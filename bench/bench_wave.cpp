@@ -1,0 +1,393 @@
+// Speed and memory of the wave object against plain baselines measured in the same run:
+// opening and saving a large 16-bit file, opening an 8-bit file (bounded by the serial
+// single-precision mean), the peak memory of an open, and the cost of GetD/PutD.
+//
+//   bench_wave [--samples=N] [benchmark flags]
+//
+// N defaults to 100 million. The files go to a folder under TMPDIR (or /tmp), written once and
+// read from the page cache. The table at the end sets each figure beside its baseline.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "wave/error.h"
+#include "wave/message_sink.h"
+#include "wave/wave_file.h"
+
+namespace {
+
+using sonvira::clsWaveFile;
+
+int64_t g_samples = 100'000'000;
+
+struct Files {
+    std::filesystem::path dir;
+    std::string wave16, wave8, out16, outPlain;
+};
+Files g_files;
+
+[[noreturn]] void Die(const std::string& what) {
+    std::fprintf(stderr, "bench_wave: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void PutLe(std::vector<uint8_t>& b, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> Header44(int bits, int64_t dataBytes) {
+    std::vector<uint8_t> h{'R', 'I', 'F', 'F'};
+    PutLe(h, static_cast<uint32_t>(36 + dataBytes), 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe(h, 16, 4);
+    PutLe(h, 1, 2);
+    PutLe(h, 1, 2);
+    PutLe(h, 44100, 4);
+    PutLe(h, 44100 * bits / 8, 4);
+    PutLe(h, bits / 8, 2);
+    PutLe(h, bits, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    PutLe(h, static_cast<uint32_t>(dataBytes), 4);
+    return h;
+}
+
+void WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, p, std::min<size_t>(size, 1u << 30));
+        if (put <= 0) Die("write failed");
+        p += put;
+        size -= static_cast<size_t>(put);
+    }
+}
+
+// Noise-like content: a constant file would let the page cache or the CPU take shortcuts.
+void MakeFile(const std::string& path, int bits) {
+    const int64_t bytes = g_samples * (bits / 8);
+    const std::vector<uint8_t> header = Header44(bits, bytes);
+    std::vector<uint8_t> body(static_cast<size_t>(bytes));
+    uint32_t x = 12345;
+    for (auto& b : body) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) Die("cannot create " + path);
+    WriteAll(fd, header.data(), header.size());
+    WriteAll(fd, body.data(), body.size());
+    ::close(fd);
+}
+
+// Reads the 44-byte header and then the sample bytes into fresh memory with plain block reads,
+// the same two reads the loader makes: the floor of any loader. (Reading the whole file from
+// offset 0 in one block measured some 25% slower here, an alignment effect of the copy.)
+std::vector<uint8_t> PlainRead(const std::string& path, uint8_t (&header)[44]) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) Die("cannot open " + path);
+    if (::pread(fd, header, sizeof header, 0) != sizeof header) Die("read failed");
+    std::vector<uint8_t> buf(static_cast<size_t>(::lseek(fd, 0, SEEK_END)) - sizeof header);
+    size_t done = 0;
+    while (done < buf.size()) {
+        const ssize_t got = ::pread(fd, buf.data() + done, std::min<size_t>(buf.size() - done, 1u << 30),
+                                    static_cast<off_t>(sizeof header + done));
+        if (got <= 0) Die("read failed");
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return buf;
+}
+
+void PlainWrite(const std::string& path, const void* header, size_t headerSize, const void* data, size_t size, bool sync) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) Die("cannot create " + path);
+    WriteAll(fd, header, headerSize);
+    WriteAll(fd, data, size);
+    if (sync && ::fsync(fd) != 0) Die("fsync failed");
+    ::close(fd);
+}
+
+void Load(clsWaveFile& w, const std::string& path) {
+    sonvira::NullMessageSink sink;
+    if (!w.OpenFile(path, sink)) Die("rejected " + path);
+}
+
+// --- opening and saving a 16-bit file ---
+
+void Open16(benchmark::State& state) {
+    for (auto _ : state) {
+        clsWaveFile w;
+        Load(w, g_files.wave16);
+        benchmark::DoNotOptimize(w.Samples().data());
+    }
+    state.SetBytesProcessed(state.iterations() * g_samples * 2);
+}
+
+void Open16PlainRead(benchmark::State& state) {
+    for (auto _ : state) {
+        uint8_t header[44];
+        auto buf = PlainRead(g_files.wave16, header);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(state.iterations() * g_samples * 2);
+}
+
+void Save16(benchmark::State& state) {
+    clsWaveFile w;
+    Load(w, g_files.wave16);
+    for (auto _ : state) w.SaveFile(g_files.out16);
+    state.SetBytesProcessed(state.iterations() * g_samples * 2);
+}
+
+void Save16PlainWrite(benchmark::State& state, bool sync) {
+    uint8_t header[44];
+    const auto buf = PlainRead(g_files.wave16, header);
+    for (auto _ : state) PlainWrite(g_files.outPlain, header, sizeof header, buf.data(), buf.size(), sync);
+    state.SetBytesProcessed(state.iterations() * g_samples * 2);
+}
+
+// --- opening an 8-bit file against the bare single-precision mean ---
+
+void Open8(benchmark::State& state) {
+    for (auto _ : state) {
+        clsWaveFile w;
+        Load(w, g_files.wave8);
+        benchmark::DoNotOptimize(w.Samples().data());
+    }
+    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Only the serial chain: per byte one table look-up of its scaled value over the count, one
+// double addition, one rounding to single precision. The bytes are already in memory.
+void Open8MeanOnly(benchmark::State& state) {
+    uint8_t header[44];
+    const auto buf = PlainRead(g_files.wave8, header);
+    const uint8_t* bytes = buf.data();
+    const auto n = static_cast<size_t>(g_samples);
+    double quotient[256];
+    for (int b = 0; b < 256; ++b) quotient[b] = std::floor((b - 128) / 127.0 * 32767.0) / static_cast<double>(n);
+    for (auto _ : state) {
+        float m = 0.0f;
+        for (size_t i = 0; i < n; ++i) m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// --- peak memory of an open ---
+
+int64_t StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t len = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, len, field) == 0) return std::atoll(line.c_str() + len + 1);
+    return -1;
+}
+
+// The object holds a file as large as the one it opens. Allowed on top of what is resident
+// then: the new samples and the file's sample bytes once (the old samples are already counted).
+void PeakMemory(benchmark::State& state, int bits) {
+    const std::string& path = bits == 16 ? g_files.wave16 : g_files.wave8;
+    const double sampleBytes = static_cast<double>(g_samples) * (bits / 8);
+    const double budget = static_cast<double>(g_samples) * 2 + sampleBytes;
+    double peak = 0;
+    for (auto _ : state) {
+        clsWaveFile w;
+        Load(w, path);
+        {
+            std::ofstream reset("/proc/self/clear_refs");  // "5" resets the high-water mark
+            reset << "5";
+        }
+        const int64_t before = StatusKiB("VmRSS:");
+        Load(w, path);
+        const int64_t hwm = StatusKiB("VmHWM:");
+        if (before < 0 || hwm < 0) {
+            state.SkipWithError("no VmRSS/VmHWM in /proc/self/status");
+            return;
+        }
+        peak = std::max(peak, static_cast<double>(hwm - before) * 1024.0);
+    }
+    state.counters["extra_MiB"] = peak / (1 << 20);
+    state.counters["budget_MiB"] = budget / (1 << 20);
+}
+
+// --- GetD / PutD against a plain array ---
+
+void SumGetD(benchmark::State& state) {
+    clsWaveFile w;
+    w.changeSize(static_cast<int32_t>(g_samples));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        const int32_t n = w.DLen();
+        for (int32_t i = 1; i <= n; ++i) sum += w.GetD(i);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void SumArray(benchmark::State& state) {
+    std::vector<int16_t> a(static_cast<size_t>(g_samples));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        const int16_t* p = a.data();
+        const auto n = static_cast<int32_t>(a.size());
+        for (int32_t i = 1; i <= n; ++i) sum += p[i - 1];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The same loop kept element by element: what the index check itself costs.
+[[gnu::optimize("no-tree-vectorize")]] void SumArrayScalar(benchmark::State& state) {
+    std::vector<int16_t> a(static_cast<size_t>(g_samples));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        const int16_t* p = a.data();
+        const auto n = static_cast<int32_t>(a.size());
+        for (int32_t i = 1; i <= n; ++i) sum += p[i - 1];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void FillPutD(benchmark::State& state) {
+    clsWaveFile w;
+    w.changeSize(static_cast<int32_t>(g_samples));
+    for (auto _ : state) {
+        const int32_t n = w.DLen();
+        for (int32_t i = 1; i <= n; ++i) w.PutD(i, static_cast<int16_t>(i));
+        benchmark::DoNotOptimize(w.Samples().data());
+    }
+}
+
+void FillArray(benchmark::State& state) {
+    std::vector<int16_t> a(static_cast<size_t>(g_samples));
+    for (auto _ : state) {
+        int16_t* p = a.data();
+        const auto n = static_cast<int32_t>(a.size());
+        for (int32_t i = 1; i <= n; ++i) p[i - 1] = static_cast<int16_t>(i);
+        benchmark::DoNotOptimize(p);
+        benchmark::ClobberMemory();
+    }
+}
+
+// --- the side-by-side table ---
+
+struct Figure {
+    double seconds = 0;  // real time per iteration, best of the runs
+    benchmark::UserCounters counters;
+};
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
+            Figure& f = figures[r.run_name.function_name];
+            if (f.seconds == 0 || s < f.seconds) f = {s, r.counters};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, Figure> figures;
+};
+
+void PrintTable(const RecordingReporter& rep) {
+    auto get = [&](const std::string& name) -> const Figure* {
+        auto it = rep.figures.find(name);
+        return it == rep.figures.end() ? nullptr : &it->second;
+    };
+    std::printf("\n%-34s %12s %12s %8s %8s\n", "measure (sonvira vs baseline)", "sonvira", "baseline", "ratio", "target");
+    auto row = [&](const char* what, const char* ours, const char* base, double target) {
+        const Figure* a = get(ours);
+        const Figure* b = get(base);
+        if (!a || !b) return;
+        const double ratio = a->seconds / b->seconds;
+        std::printf("%-34s %10.1fms %10.1fms %8.2f", what, a->seconds * 1e3, b->seconds * 1e3, ratio);
+        if (target > 0) std::printf("   <=%.1f %s", target, ratio > target ? "OVER" : "ok");
+        std::printf("\n");
+    };
+    row("open 16-bit vs plain read", "open16/sonvira", "open16/plain_read", 2.0);
+    row("save 16-bit vs write+fsync", "save16/sonvira", "save16/plain_write_fsync", 2.0);
+    row("save 16-bit vs write (no fsync)", "save16/sonvira", "save16/plain_write", 0);
+    row("open 8-bit vs mean loop alone", "open8/sonvira", "open8/mean_only", 1.3);
+    row("GetD sum vs array sum", "getd/sum", "array/sum", 2.0);
+    row("GetD sum vs scalar array sum", "getd/sum", "array/sum_scalar", 0);
+    row("PutD fill vs array fill", "putd/fill", "array/fill", 2.0);
+    for (const char* name : {"open8/sonvira", "open8/mean_only"})
+        if (const Figure* f = get(name)) std::printf("%-34s %.3g samples/s\n", name, g_samples / f->seconds);
+    for (const char* name : {"peak_memory/open16", "peak_memory/open8"}) {
+        const Figure* f = get(name);
+        if (!f || !f->counters.count("extra_MiB")) continue;
+        const double extra = f->counters.at("extra_MiB").value;
+        const double budget = f->counters.at("budget_MiB").value;
+        std::printf("%-34s %8.1f MiB above the old file, budget %.1f MiB: %s\n", name, extra, budget,
+                    extra <= budget * 1.02 ? "ok" : "OVER");
+    }
+    std::printf("(%lld samples; files in %s)\n", static_cast<long long>(g_samples), g_files.dir.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--samples=", 10) == 0) {
+            g_samples = std::atoll(argv[i] + 10);
+            if (g_samples < 1 || g_samples > 1'000'000'000) Die("--samples must be 1..1000000000");
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sonvira-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) Die("cannot create a temporary folder");
+    g_files.dir = tmpl;
+    g_files.wave16 = (g_files.dir / "in16.wav").string();
+    g_files.wave8 = (g_files.dir / "in8.wav").string();
+    g_files.out16 = (g_files.dir / "out16.wav").string();
+    g_files.outPlain = (g_files.dir / "out_plain.wav").string();
+    MakeFile(g_files.wave16, 16);
+    MakeFile(g_files.wave8, 8);
+    ::sync();  // later fsyncs should pay for their own data only
+
+    auto ms = [](benchmark::internal::Benchmark* b, int iterations) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    };
+    ms(benchmark::RegisterBenchmark("open16/plain_read", Open16PlainRead), 5);
+    ms(benchmark::RegisterBenchmark("open16/sonvira", Open16), 5);
+    ms(benchmark::RegisterBenchmark("save16/plain_write", Save16PlainWrite, false), 3);
+    ms(benchmark::RegisterBenchmark("save16/plain_write_fsync", Save16PlainWrite, true), 3);
+    ms(benchmark::RegisterBenchmark("save16/sonvira", Save16), 3);
+    ms(benchmark::RegisterBenchmark("open8/mean_only", Open8MeanOnly), 5);
+    ms(benchmark::RegisterBenchmark("open8/sonvira", Open8), 5);
+    ms(benchmark::RegisterBenchmark("peak_memory/open16", PeakMemory, 16), 1);
+    ms(benchmark::RegisterBenchmark("peak_memory/open8", PeakMemory, 8), 1);
+    ms(benchmark::RegisterBenchmark("array/sum", SumArray), 10);
+    ms(benchmark::RegisterBenchmark("array/sum_scalar", SumArrayScalar), 10);
+    ms(benchmark::RegisterBenchmark("getd/sum", SumGetD), 10);
+    ms(benchmark::RegisterBenchmark("array/fill", FillArray), 10);
+    ms(benchmark::RegisterBenchmark("putd/fill", FillPutD), 10);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintTable(reporter);
+
+    std::error_code ec;
+    std::filesystem::remove_all(g_files.dir, ec);
+    return 0;
+}
