@@ -1,0 +1,758 @@
+// frmMain on the offscreen platform: layout, menus, toolbar, command states, the file commands
+// with their prompts, the pointer, playback, help and about. Dialogs are answered by a fake.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+#include <deque>
+#include <filesystem>
+#include <set>
+
+#include "support/wav_bytes.h"
+#include "ui/commands.h"
+#include "ui/frm_main.h"
+#include "ui/paths.h"
+#include "ui/wave_view.h"
+
+using namespace sonvira;
+using Answer = UiServices::Answer;
+
+namespace {
+
+struct Shown {
+    QString text, title;
+};
+
+// Answers every dialog from queues and records what the window showed.
+class FakeServices final : public UiServices {
+public:
+    std::deque<std::optional<QString>> openAnswers, saveAnswers;
+    std::deque<Answer> promptAnswers;
+    std::vector<Shown> messages, prompts;
+    std::vector<QString> offeredNames;
+    std::vector<QUrl> opened;
+    int openDialogs = 0, saveDialogs = 0;
+
+    std::optional<QString> GetOpenFileName(QWidget*, const QString& filter, const QString& name) override {
+        ++openDialogs;
+        filters.push_back(filter);
+        offeredNames.push_back(name);
+        return Take(openAnswers);
+    }
+    std::optional<QString> GetSaveFileName(QWidget*, const QString& filter, const QString& name) override {
+        ++saveDialogs;
+        filters.push_back(filter);
+        offeredNames.push_back(name);
+        return Take(saveAnswers);
+    }
+    Answer AskYesNoCancel(QWidget*, const QString& text, const QString& title) override {
+        prompts.push_back({text, title});
+        if (promptAnswers.empty()) return Answer::Cancel;
+        const Answer a = promptAnswers.front();
+        promptAnswers.pop_front();
+        return a;
+    }
+    void ShowMessage(QWidget*, const QString& text, const QString& title) override {
+        messages.push_back({text, title});
+        // The busy pointer never stands over a message.
+        pointerBusyAtMessage |= QApplication::overrideCursor() != nullptr;
+    }
+    bool OpenDocument(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+
+    std::vector<QString> filters;
+    bool pointerBusyAtMessage = false;
+
+private:
+    static std::optional<QString> Take(std::deque<std::optional<QString>>& q) {
+        if (q.empty()) return std::nullopt;
+        auto a = q.front();
+        q.pop_front();
+        return a;
+    }
+};
+
+class FakePlayer final : public SoundPlayer {
+public:
+    std::vector<std::string> played;
+    int stops = 0;
+    void PlayAsync(const std::string& path) override { played.push_back(path); }
+    void Stop() override { ++stops; }
+};
+
+std::vector<int16_t> Ramp(int n, int16_t scale = 100) {
+    std::vector<int16_t> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<int16_t>((i % 50 - 20) * scale);
+    return v;
+}
+
+int CountColour(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+bool AllBlack(const QImage& image) { return CountColour(image, qRgb(0, 0, 0)) == image.width() * image.height(); }
+
+// Every menu item and button of the window, by name, enabled or not.
+std::set<QString> EnabledNames(const frmMain& w) {
+    std::set<QString> on;
+    for (const CommandEntry& c : Commands()) {
+        if (c.kind != EntryKind::ButtonOnly && c.kind != EntryKind::Separator && w.MenuItem(c.name)->isEnabled())
+            on.insert(QString::fromLatin1(c.name));
+        if (c.toolKey && w.ToolButton(c.toolKey)->isEnabled()) on.insert(QStringLiteral("btn") + c.toolKey);
+    }
+    return on;
+}
+
+void SetEverything(frmMain& w, bool enabled) {
+    for (const CommandEntry& c : Commands()) {
+        if (c.kind != EntryKind::ButtonOnly) w.MenuItem(c.name)->setEnabled(enabled);
+        if (c.toolKey) w.ToolButton(c.toolKey)->setEnabled(enabled);
+    }
+}
+
+std::set<QString> Names(std::initializer_list<const char*> names) {
+    std::set<QString> s;
+    for (const char* n : names) s.insert(QString::fromLatin1(n));
+    return s;
+}
+
+std::set<QString> AllNames() {
+    std::set<QString> s;
+    for (const CommandEntry& c : Commands()) {
+        if (c.kind != EntryKind::ButtonOnly && c.kind != EntryKind::Separator) s.insert(QString::fromLatin1(c.name));
+        if (c.toolKey) s.insert(QStringLiteral("btn") + c.toolKey);
+    }
+    return s;
+}
+
+std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) {
+    std::set<QString> r;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(r, r.end()));
+    return r;
+}
+
+// The always-available items (never touched by the four procedures) plus Undo/Redo's own group.
+const std::set<QString> kAlways = Names(
+    {"mnuFile", "mnuOpen", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
+     "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
+     "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut"});
+const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "btnSave", "btnAdd"});
+const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
+const std::set<QString> kSelection =
+    Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
+           "mnuCompress", "mnuFade", "btnCut", "btnCopy", "btnDelete", "btnPlay", "btnStop", "btnReverse",
+           "btnAmplify", "btnExpand", "btnCompress", "btnFadeIn", "btnFadeOut"});
+const std::set<QString> kHistory = Names({"mnuUndo", "mnuRedo"});
+
+}  // namespace
+
+class TstFrmMain : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDir> m_dir;
+    FakeServices* m_services = nullptr;
+    FakePlayer* m_player = nullptr;
+    std::unique_ptr<FakeServices> m_servicesOwner;
+    std::unique_ptr<FakePlayer> m_playerOwner;
+    std::unique_ptr<frmMain> m_w;
+
+    QString File(const char* name) const { return QString::fromStdString(m_dir->File(name)); }
+    QString Write(const char* name, const test::Bytes& bytes) const {
+        test::WriteBytes(m_dir->File(name), bytes);
+        return File(name);
+    }
+    AppFolders Folders() const {
+        AppFolders f;
+        f.program = QString::fromStdString(m_dir->Path().string());
+        f.playFile = File("temp.wav");
+        return f;
+    }
+    frmMain& W() { return *m_w; }
+    // Opens `path` through the dialog; the prompt must not come.
+    void OpenFile(const QString& path) {
+        m_services->openAnswers.push_back(path);
+        W().MenuItem("mnuOpen")->trigger();
+    }
+    // A drag in picWave from x0 to x1 twips, as the view's events deliver it.
+    void Drag(float x0, float x1) {
+        W().PicWaveMouseDown(MouseButton::Left, x0);
+        W().PicWaveMouseUp(MouseButton::Left, x1);
+    }
+    std::vector<int16_t> Samples() { return W().State().wave.Samples(); }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<test::TempDir>();
+        m_servicesOwner = std::make_unique<FakeServices>();
+        m_playerOwner = std::make_unique<FakePlayer>();
+        m_services = m_servicesOwner.get();
+        m_player = m_playerOwner.get();
+        m_w = std::make_unique<frmMain>(*m_services, m_player, Folders());
+    }
+    void cleanup() {
+        m_w.reset();
+        m_dir.reset();
+    }
+
+    void layoutCaptionAndIcon() {
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));
+        QVERIFY(W().windowIcon().availableSizes().contains(QSize(32, 32)));
+        QCOMPARE(W().minimumSize(), W().maximumSize());
+        QVERIFY(!(W().windowFlags() & Qt::WindowMaximizeButtonHint));
+        const double tpp = 1440.0 / W().logicalDpiX();
+        auto px = [tpp](int t) { return qRound(t / tpp); };
+        QCOMPARE(W().centralWidget()->size(), QSize(px(10725), px(8130)));
+        QCOMPARE(W().PicWave()->geometry(), QRect(px(120), px(840), px(10455), px(3015)));
+        QCOMPARE(W().PicSel()->geometry(), QRect(px(120), px(4440), px(10455), px(3015)));
+        QCOMPARE(W().PicWave()->Width(), 10455.0f);
+        QCOMPARE(W().PicWave()->Height(), 3015.0f);
+        QCOMPARE(W().Toolbar()->geometry(), QRect(0, 0, px(10725), px(405)));
+        QVERIFY(AllBlack(W().PicWave()->grab().toImage()));
+        const std::pair<const char*, const char*> captions[] = {
+            {"lblSampleRate", "Sample Rate:"}, {"lblMonoStereo", ""},  {"lblBitsperSample", "Bits per Sample:"},
+            {"lblStart", "0:0:0.000"},        {"lblMid", "0:0:0.000"}, {"lblEnd", "0:0:0.000"},
+            {"lblSelStart", "0:0:0.000"},     {"lblSelMid", "0:0:0.000"}, {"lblSelEnd", "0:0:0.000"}};
+        for (auto [name, caption] : captions) QCOMPARE(W().Label(name)->text(), QString::fromLatin1(caption));
+        QCOMPARE(W().Label("lblMid")->geometry(), QRect(px(5160), px(3960), px(1215), px(375)));
+    }
+
+    void menusInOrderWithAccessKeysAndShortcuts() {
+        auto texts = [](const QList<QAction*>& actions) {
+            QStringList s;
+            for (QAction* a : actions) s << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            return s;
+        };
+        QCOMPARE(texts(W().menuBar()->actions()),
+                 (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+        QCOMPARE(texts(W().Menu("mnuFile")->actions()), (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Exit"}));
+        QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
+                 (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "-", "&Undo",
+                              "&Redo"}));
+        QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
+        QCOMPARE(texts(W().Menu("mnuTools")->actions()),
+                 (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de"}));
+        QCOMPARE(texts(W().Menu("mnuAmplify")->actions()), (QStringList{"By 1.2", "By 1.5", "By 2"}));
+        QCOMPARE(texts(W().Menu("mnuCompress")->actions()), (QStringList{"To 1/4", "To 1/2", "To 3/4"}));
+        QCOMPARE(texts(W().Menu("mnuExpand")->actions()), (QStringList{"By 4/3", "By 2", "By 4"}));
+        QCOMPARE(texts(W().Menu("mnuFade")->actions()), (QStringList{"&In", "&Out"}));
+        QCOMPARE(texts(W().Menu("mnuHelpMenu")->actions()), (QStringList{"&Help", "-", "&About..."}));
+
+        const std::pair<const char*, QList<QKeySequence>> shortcuts[] = {
+            {"mnuOpen", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+            {"mnuSave", {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+            {"mnuCut", {QKeySequence(Qt::CTRL | Qt::Key_X)}},
+            {"mnuCopy", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
+            {"mnuPaste", {QKeySequence(Qt::CTRL | Qt::Key_V)}},
+            {"mnuDelete", {QKeySequence(Qt::Key_Delete)}},
+            {"mnuHelp", {QKeySequence(Qt::Key_F1)}},
+            {"mnuUndo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+            {"mnuRedo", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+        };
+        std::set<QString> withKeys;
+        for (const auto& [name, keys] : shortcuts) {
+            QCOMPARE(W().MenuItem(name)->shortcuts(), keys);
+            withKeys.insert(name);
+        }
+        for (const CommandEntry& c : Commands())
+            if (c.kind == EntryKind::Item && !withKeys.count(c.name)) QVERIFY2(W().MenuItem(c.name)->shortcuts().isEmpty(), c.name);
+    }
+
+    void toolbarHasFifteenButtonsWithTheirPictures() {
+        const std::pair<const char*, const char*> buttons[] = {
+            {"Open", "Opens a file"}, {"Save", "Saves the file"}, {"Cut", "Cut"}, {"Copy", "Copy"},
+            {"Paste", "Paste"}, {"Play", "Play Selection"}, {"Stop", "Stop"}, {"Delete", "Delete"},
+            {"Amplify", "Amplify by 1.2"}, {"Add", "Add File"}, {"FadeIn", "Fade In"}, {"FadeOut", "Fade Out"},
+            {"Reverse", "Reverse"}, {"Compress", "Compress to 1/2"}, {"Expand", "Expand by 2"}};
+        const QList<QAction*> actions = W().Toolbar()->actions();
+        QCOMPARE(actions.size(), 15);
+        std::set<QByteArray> pictures;
+        for (int i = 0; i < 15; ++i) {
+            QCOMPARE(actions[i]->data().toString(), QString::fromLatin1(buttons[i].first));
+            QCOMPARE(actions[i]->toolTip(), QString::fromLatin1(buttons[i].second));
+            const QImage picture = actions[i]->icon().pixmap(QSize(16, 15)).toImage();
+            QCOMPARE(picture.size(), QSize(16, 15));
+            pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
+        }
+        QCOMPARE(pictures.size(), size_t(15));
+    }
+
+    // Right after load only the always-available items respond; each procedure sets exactly its
+    // table's items, leaving all others as they were.
+    void commandStateProcedures() {
+        QCOMPARE(EnabledNames(W()), kAlways);
+        QVERIFY(W().MenuItem("mnuMix")->isChecked());
+        QVERIFY(!W().MenuItem("mnuInsert")->isChecked() && !W().MenuItem("mnuOverwrite")->isChecked());
+
+        const std::set<QString> all = AllNames();
+        SetEverything(W(), true);
+        W().DisableAll();
+        QCOMPARE(EnabledNames(W()), Minus(Minus(Minus(all, kFileCommands), kPaste), kSelection));
+
+        SetEverything(W(), false);
+        W().EnableFileCommands();
+        QCOMPARE(EnabledNames(W()), kFileCommands);  // the start clipboard does not count
+        W().State().intClip.assign(3, 7);
+        SetEverything(W(), false);
+        W().EnableFileCommands();
+        std::set<QString> withPaste = kFileCommands;
+        withPaste.insert(kPaste.begin(), kPaste.end());
+        QCOMPARE(EnabledNames(W()), withPaste);
+
+        SetEverything(W(), false);
+        W().EnableSelectionCommands();
+        QCOMPARE(EnabledNames(W()), kSelection);
+        SetEverything(W(), true);
+        W().DisableSelectionCommands();
+        QCOMPARE(EnabledNames(W()), Minus(all, kSelection));
+    }
+
+    void toolbarDispatchIsExactAndCaseSensitive() {
+        for (const char* miss : {"about", "open", "OPEN", "Open ", "", "Amplify by 1.2", "mnuOpen"}) {
+            W().ToolbarButtonClick(QString::fromLatin1(miss));
+            QCOMPARE(m_services->openDialogs, 0);
+        }
+        W().ToolbarButtonClick("Open");
+        QCOMPARE(m_services->openDialogs, 1);
+        W().ToolbarButtonClick("Stop");
+        QCOMPARE(m_player->stops, 1);
+    }
+
+    // Each button runs the procedure of its menu item: the same samples come out.
+    void buttonsRunTheirMenuItems_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Amplify") << "Amplify" << "mnuAmpBy12";
+        QTest::newRow("FadeIn") << "FadeIn" << "mnuIn";
+        QTest::newRow("FadeOut") << "FadeOut" << "mnuOut";
+        QTest::newRow("Reverse") << "Reverse" << "mnuReverse";
+        QTest::newRow("Compress") << "Compress" << "mnuTo12";
+        QTest::newRow("Expand") << "Expand" << "mnuExpBy2";
+        QTest::newRow("Delete") << "Delete" << "mnuDelete";
+        QTest::newRow("Cut") << "Cut" << "mnuCut";
+    }
+    void buttonsRunTheirMenuItems() {
+        QFETCH(QString, key);
+        QFETCH(QString, item);
+        const QString path = Write("a.wav", test::Wav16(Ramp(3000)));
+        auto runOnce = [&](bool viaButton) {
+            m_services->promptAnswers.push_back(Answer::No);  // drops the first run's edit
+            OpenFile(path);
+            Drag(2000, 7000);
+            if (viaButton) W().ToolbarButtonClick(key);
+            else W().MenuItem(item)->trigger();
+            return std::make_tuple(Samples(), W().State().lngSelStart, W().State().lngSelEnd);
+        };
+        const auto byButton = runOnce(true);
+        const auto byMenu = runOnce(false);
+        QVERIFY(byButton == byMenu);
+        QVERIFY(std::get<0>(byMenu) != Ramp(3000));
+        QVERIFY(m_services->messages.empty());
+    }
+
+    void pasteModeItemsCheckOnlyTheirOwn() {
+        struct Row {
+            const char* item;
+            uint8_t mode;
+        };
+        for (Row r : {Row{"mnuInsert", 1}, Row{"mnuInsert", 1}, Row{"mnuOverwrite", 2}, Row{"mnuMix", 0}}) {
+            W().MenuItem(r.item)->trigger();
+            QCOMPARE(W().State().bytPasteMode, r.mode);
+            for (const char* other : {"mnuMix", "mnuInsert", "mnuOverwrite"})
+                QCOMPARE(W().MenuItem(other)->isChecked(), qstrcmp(other, r.item) == 0);
+        }
+        QVERIFY(!W().State().blnChanged);
+    }
+
+    void openLoadsAndRejects() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(500), 2, 22050));
+        OpenFile(a);
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);
+        QCOMPARE(EnabledNames(W()), [] {
+            auto s = kAlways;
+            s.insert(kFileCommands.begin(), kFileCommands.end());
+            return s;
+        }());
+        QCOMPARE(W().State().lngSelStart, 1);
+        QCOMPARE(W().State().lngSelEnd, 1);
+        QCOMPARE(W().Label("lblMonoStereo")->text(), QStringLiteral("Stereo"));
+        QVERIFY(CountColour(W().PicWave()->Image(), qRgb(0, 255, 0)) > 0);
+        QVERIFY(AllBlack(W().PicSel()->Image()));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(m_services->filters.back(), QStringLiteral("Wave Files (*.wav)"));
+
+        // A selection turns the selection commands on; a later Open leaves them so.
+        Drag(1000, 5000);
+        QVERIFY(W().MenuItem("mnuCut")->isEnabled());
+        const QString bad = Write("bad.wav", test::Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+        OpenFile(bad);
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].text, QStringLiteral("Invalid File"));
+        QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
+        QVERIFY(AllBlack(W().PicWave()->Image()));
+        QVERIFY(AllBlack(W().PicSel()->Image()));
+        QCOMPARE(EnabledNames(W()), kAlways);
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);  // the caption stays
+        QVERIFY(!W().State().blnChanged);
+        // The dialog offers the name chosen last.
+        QCOMPARE(m_services->offeredNames, (std::vector<QString>{QString(), a}));
+        W().MenuItem("mnuOpen")->trigger();
+        QCOMPARE(m_services->offeredNames.back(), bad);
+        QVERIFY(m_services->prompts.empty());
+    }
+
+    void openWithClipboardEnablesPaste() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        Drag(1000, 5000);
+        W().MenuItem("mnuCopy")->trigger();
+        QVERIFY(W().MenuItem("mnuPaste")->isEnabled() && W().ToolButton("Paste")->isEnabled());
+        OpenFile(Write("bad.wav", test::Bytes(10, 0)));
+        QVERIFY(!W().MenuItem("mnuPaste")->isEnabled());
+        OpenFile(a);
+        QVERIFY(W().MenuItem("mnuPaste")->isEnabled() && W().ToolButton("Paste")->isEnabled());
+    }
+
+    // The prompt at Open: Cancel stops before the dialog; Yes saves first; No discards.
+    void openPrompt_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("dialogAnswers");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<bool>("aSaved");
+        QTest::addColumn<bool>("bLoaded");
+        QTest::newRow("cancel") << int(Answer::Cancel) << true << 0 << false << false;
+        QTest::newRow("yes, dialog cancelled") << int(Answer::Yes) << false << 1 << true << false;
+        QTest::newRow("yes") << int(Answer::Yes) << true << 1 << true << true;
+        QTest::newRow("no") << int(Answer::No) << true << 1 << false << true;
+    }
+    void openPrompt() {
+        QFETCH(int, answer);
+        QFETCH(bool, dialogAnswers);
+        QFETCH(int, dialogs);
+        QFETCH(bool, aSaved);
+        QFETCH(bool, bLoaded);
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        const QString b = Write("b.wav", test::Wav16(Ramp(700)));
+        OpenFile(a);
+        Drag(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        const auto edited = Samples();
+        m_services->openDialogs = 0;
+        m_services->promptAnswers.push_back(Answer(answer));
+        if (dialogAnswers) m_services->openAnswers.push_back(b);
+        W().MenuItem("mnuOpen")->trigger();
+        QCOMPARE(m_services->prompts.size(), size_t(1));
+        QCOMPARE(m_services->prompts[0].text, QStringLiteral("Do you want to save changes to this file?"));
+        QCOMPARE(m_services->prompts[0].title, QStringLiteral("Exit"));
+        QCOMPARE(m_services->openDialogs, dialogs);
+        QCOMPARE(test::ReadBytes(a.toStdString()) == test::Wav16(edited), aSaved);
+        QCOMPARE(W().State().wave.DLen(), bLoaded ? 700 : 500);
+        QCOMPARE(W().State().blnChanged, !aSaved && !bLoaded);
+    }
+
+    void saveAsThenSaveWritesTheOpenedFile() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        Drag(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        QVERIFY(W().State().blnChanged);
+        m_services->saveAnswers.push_back(File("b.wav"));
+        W().MenuItem("mnuSaveAs")->trigger();
+        QVERIFY(!W().State().blnChanged);
+        QCOMPARE(test::ReadBytes(m_dir->File("b.wav")), test::Wav16(Samples()));
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);
+        QCOMPARE(m_services->offeredNames.back(), a);
+        W().MenuItem("mnuReverse")->trigger();
+        W().ToolbarButtonClick("Save");
+        QCOMPARE(test::ReadBytes(a.toStdString()), test::Wav16(Samples()));
+        QVERIFY(test::ReadBytes(m_dir->File("b.wav")) != test::Wav16(Samples()));
+        // Cancel in the save dialog changes nothing.
+        W().MenuItem("mnuReverse")->trigger();
+        W().MenuItem("mnuSaveAs")->trigger();
+        QVERIFY(W().State().blnChanged);
+        QVERIFY(m_services->messages.empty());
+    }
+
+    void closeRequest_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged: no prompt") << false << -1 << true << false;
+        QTest::newRow("cancel keeps the window") << true << int(Answer::Cancel) << false << false;
+        QTest::newRow("no closes unsaved") << true << int(Answer::No) << true << false;
+        QTest::newRow("yes saves and closes") << true << int(Answer::Yes) << true << true;
+    }
+    void closeRequest() {
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        if (edited) {
+            Drag(1000, 5000);
+            W().MenuItem("mnuReverse")->trigger();
+        }
+        if (answer >= 0) m_services->promptAnswers.push_back(Answer(answer));
+        W().show();
+        W().MenuItem("mnuExit")->trigger();
+        QCOMPARE(m_services->prompts.size(), size_t(edited ? 1 : 0));
+        if (edited) QCOMPARE(m_services->prompts[0].title, QStringLiteral("Exit"));
+        QCOMPARE(W().isVisible(), !closes);
+        QCOMPARE(test::ReadBytes(a.toStdString()) == test::Wav16(Samples()), saved || !edited);
+    }
+
+    // A failed Save keeps the document changed and refuses the close or the Open it came from.
+    void failedSaveStopsTheCaller() {
+        std::filesystem::create_directory(m_dir->Path() / "sub");
+        const QString a = QString::fromStdString((m_dir->Path() / "sub" / "a.wav").string());
+        test::WriteBytes(a.toStdString(), test::Wav16(Ramp(500)));
+        OpenFile(a);
+        Drag(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        std::filesystem::remove_all(m_dir->Path() / "sub");
+
+        W().ToolbarButtonClick("Save");
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
+        QVERIFY(!m_services->messages[0].text.isEmpty());
+        QVERIFY(W().State().blnChanged);
+
+        W().show();
+        m_services->promptAnswers.push_back(Answer::Yes);
+        W().close();
+        QVERIFY(W().isVisible());
+        QCOMPARE(m_services->messages.size(), size_t(2));
+
+        m_services->promptAnswers.push_back(Answer::Yes);
+        const int dialogs = m_services->openDialogs;
+        W().MenuItem("mnuOpen")->trigger();
+        QCOMPARE(m_services->openDialogs, dialogs);
+        QVERIFY(W().State().blnChanged);
+        QVERIFY(!m_services->pointerBusyAtMessage);
+    }
+
+    // Errors of Open and Save As are shown and the window goes on, with the arrow pointer.
+    void dialogCommandErrorsAreShownAndTheWindowGoesOn() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        Drag(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        const auto edited = Samples();
+        W().show();
+
+        m_services->promptAnswers.push_back(Answer::No);
+        OpenFile(File("missing.wav"));
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QVERIFY(m_services->messages[0].text.contains("missing.wav"));
+        QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
+        QVERIFY(Samples() == edited);
+        QVERIFY(W().State().blnChanged);
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);
+
+        m_services->saveAnswers.push_back(File("no/such/folder/b.wav"));
+        W().MenuItem("mnuSaveAs")->trigger();
+        QCOMPARE(m_services->messages.size(), size_t(2));
+        QVERIFY(W().State().blnChanged);
+        QVERIFY(W().isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(!m_services->pointerBusyAtMessage);
+    }
+
+    void addFileCancelledMarksTheDocumentChanged() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        const auto before = Samples();
+        W().ToolbarButtonClick("Add");
+        QVERIFY(W().State().blnChanged);
+        QVERIFY(Samples() == before);
+        QVERIFY(m_services->messages.empty());
+        // A rejected file is reported by the reader alone and changes no sample.
+        m_services->openAnswers.push_back(Write("bad.wav", test::Bytes(12, 1)));
+        W().MenuItem("mnuAddFile")->trigger();
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].text, QStringLiteral("Invalid File"));
+        QVERIFY(Samples() == before);
+    }
+
+    // The pointer over the real view: a drag selects, a click does not count, a release beyond
+    // the right edge ends at the last sample; the views show the selection in its colours.
+    void mouseOverPicWave() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(3000)));
+        OpenFile(a);
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        WaveView* view = W().PicWave();
+        const double tpp = 1440.0 / W().logicalDpiX();
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 50));
+        QTest::mouseMove(view, QPoint(300, 50));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(300, 50));
+        const float r = static_cast<float>(3000.0 / 10455.0);
+        QCOMPARE(W().State().lngSelStart, int(std::nearbyint(double(r) * double(float(100 * tpp)))));
+        QCOMPARE(W().State().lngSelEnd, int(std::nearbyint(double(r) * double(float(300 * tpp)))));
+        QCOMPARE(EnabledNames(W()).count("mnuCut"), size_t(1));
+        const QImage wave = view->grab().toImage();
+        QVERIFY(CountColour(wave, qRgb(0, 0, 255)) > 0);
+        QVERIFY(CountColour(wave, qRgb(0, 255, 0)) > 0);
+        for (int y = 0; y < wave.height(); ++y) {  // blue only within the selection's columns
+            for (int x : {90, 310}) QVERIFY(wave.pixel(x, y) != qRgb(0, 0, 255));
+        }
+        QVERIFY(CountColour(W().PicSel()->grab().toImage(), qRgb(0, 255, 255)) > 0);
+        QVERIFY(W().Label("lblSelStart")->text() != QStringLiteral("0:0:0.000"));
+
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 50));
+        QCOMPARE(W().State().lngSelStart, W().State().lngSelEnd);
+        QCOMPARE(EnabledNames(W()).count("mnuCut"), size_t(0));
+
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(600, 50));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() + 80, 50));
+        QCOMPARE(W().State().lngSelEnd, 3000);
+        QVERIFY(!W().State().blnChanged);
+    }
+
+    void pointerWithoutFileDoesNothing() {
+        W().PicWaveMouseDown(MouseButton::Left, 100);
+        W().PicWaveMouseUp(MouseButton::Left, 5000);
+        QCOMPARE(EnabledNames(W()), kAlways);
+        QVERIFY(m_services->messages.empty());
+        QVERIFY(AllBlack(W().PicWave()->Image()));
+    }
+
+    void fftDrawsUntilTheNextRedraw() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(3000))));
+        Drag(1000, 8000);
+        const QImage waveform = W().PicWave()->Image();
+        W().MenuItem("mnuFFT")->trigger();
+        QVERIFY(W().PicWave()->Image() != waveform);
+        QCOMPARE(CountColour(W().PicWave()->Image(), qRgb(0, 0, 255)), 0);
+        QVERIFY(!W().State().blnChanged);
+        Drag(1000, 8000);
+        QVERIFY(W().PicWave()->Image() == waveform);
+    }
+
+    void playAndStop() {
+        OpenFile(Write("a.wav", test::Wav16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1, 8000)));
+        W().State().lngSelStart = 2;
+        W().State().lngSelEnd = 4;
+        W().EnableSelectionCommands();
+        W().ToolbarButtonClick("Play");
+        QCOMPARE(m_player->played, (std::vector<std::string>{m_dir->File("temp.wav")}));
+        const test::Bytes played = test::ReadBytes(m_dir->File("temp.wav"));
+        QCOMPARE(played.size(), size_t(50));
+        QVERIFY(test::Bytes(played.begin() + 44, played.end()) == test::Samples16({2, 3, 4}));
+        W().MenuItem("mnuPlaySelection")->trigger();
+        QCOMPARE(m_player->played.size(), size_t(2));
+        W().ToolbarButtonClick("Stop");
+        QCOMPARE(m_player->stops, 1);
+        QVERIFY(!W().State().blnChanged);
+
+        // A selection left beyond the end after an edit: shown as an error, nothing plays.
+        W().State().lngSelEnd = 11;
+        W().ToolbarButtonClick("Play");
+        QCOMPARE(m_player->played.size(), size_t(2));
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
+    }
+
+    void playFileGoesToAFolderOfTheUsersOwnWhenTheProgramsIsNotWritable() {
+        const QString beside = QString::fromStdString(m_dir->Path().string());
+        QCOMPARE(PlayFilePath(beside), File("temp.wav"));
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_dir->File("run")));
+        std::filesystem::create_directory(m_dir->File("run"));
+        std::filesystem::permissions(m_dir->File("run"), std::filesystem::perms::owner_all);
+        QCOMPARE(PlayFilePath(File("no-such-folder")), File("run") + QStringLiteral("/sonvira/temp.wav"));
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString cached = PlayFilePath(File("no-such-folder"));
+        QVERIFY(cached.endsWith(QStringLiteral("/temp.wav")));
+        QVERIFY(!cached.startsWith(QStringLiteral("/tmp/temp.wav")));
+    }
+
+    void helpOpensThePageAndSaysNothingWithout() {
+        W().MenuItem("mnuHelp")->trigger();
+        QVERIFY(m_services->opened.empty());
+        QVERIFY(m_services->messages.empty());
+
+        test::WriteBytes(m_dir->File("index.htm"), test::Bytes{'<', 'p', '>'});
+        W().MenuItem("mnuHelp")->trigger();
+        QCOMPARE(m_services->opened, (std::vector<QUrl>{QUrl::fromLocalFile(File("index.htm"))}));
+
+        // The installed data folder stands in for a program folder without the page.
+        AppFolders f;
+        f.program = File("bin");
+        f.data << QString::fromStdString(m_dir->Path().string());
+        QCOMPARE(HelpPagePath(f), File("index.htm"));
+        QVERIFY(m_services->messages.empty());
+    }
+
+    void aboutNamesTheProgramAndItsAuthors() {
+        W().MenuItem("mnuAbout")->trigger();
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].title, QStringLiteral("About"));
+        const QStringList lines = m_services->messages[0].text.split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Sonvira"));
+        QVERIFY(lines[1].contains(QStringLiteral("the Sonvira developers")));
+    }
+
+    // Undo and Redo through their shortcuts: enabled by the history, the four procedures leave
+    // them alone, Open starts afresh, and undoing back to the saved state clears the flag.
+    void undoAndRedo() {
+        const auto original = Ramp(3000);
+        const QString a = Write("a.wav", test::Wav16(original));
+        OpenFile(a);
+        W().show();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        Drag(2000, 5000);
+        QVERIFY(!W().MenuItem("mnuUndo")->isEnabled() && !W().MenuItem("mnuRedo")->isEnabled());
+        QTest::keyClick(&W(), Qt::Key_Delete);
+        const auto deleted = Samples();
+        QVERIFY(deleted.size() < original.size());
+        QVERIFY(W().MenuItem("mnuUndo")->isEnabled() && !W().MenuItem("mnuRedo")->isEnabled());
+        W().DisableAll();
+        W().EnableSelectionCommands();
+        QVERIFY(W().MenuItem("mnuUndo")->isEnabled());
+
+        QTest::keyClick(&W(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(Samples() == original);
+        QVERIFY(!W().State().blnChanged);  // back at the opened state
+        QVERIFY(!W().MenuItem("mnuUndo")->isEnabled() && W().MenuItem("mnuRedo")->isEnabled());
+        QVERIFY(W().MenuItem("mnuCut")->isEnabled());  // the restored selection counts
+
+        QTest::keyClick(&W(), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(Samples() == deleted);
+        QVERIFY(W().State().blnChanged);
+        W().MenuItem("mnuUndo")->trigger();
+        QTest::keyClick(&W(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(Samples() == deleted);
+
+        W().MenuItem("mnuUndo")->trigger();
+        W().close();  // back at the saved state: no prompt
+        QVERIFY(m_services->prompts.empty());
+        QVERIFY(!W().isVisible());
+
+        W().show();
+        Drag(2000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        OpenFile(a);  // no prompt answer queued: Cancel
+        m_services->promptAnswers.push_back(Answer::No);
+        OpenFile(a);
+        QVERIFY(!W().MenuItem("mnuUndo")->isEnabled() && !W().MenuItem("mnuRedo")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TstFrmMain)
+#include "tst_frmmain.moc"
