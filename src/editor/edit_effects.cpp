@@ -1,0 +1,171 @@
+// Amplify, Fade, Reverse, Compress and Expand.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "editor/edit_support.h"
+#include "editor/edits.h"
+#include "wave/numeric.h"
+
+namespace sonvira {
+
+using edit_detail::Block;
+using edit_detail::RoundSmall;
+
+namespace {
+
+// Dividing by a power of two and multiplying by its inverse give the same double, so the hot
+// loops may take the cheaper one.
+bool IsPowerOfTwo(double f) {
+    int exp = 0;
+    return std::frexp(f, &exp) == 0.5;
+}
+
+// 1 / f as a whole number when that is exact (f = 1, 1/2, 1/4 ...), else 0.
+int64_t WholeInverse(double f) {
+    int exp = 0;
+    if (std::frexp(f, &exp) != 0.5 || exp > 1 || exp < -40) return 0;
+    return int64_t{1} << (1 - exp);
+}
+
+}  // namespace
+
+void Amplify(EditorState& state, float sngFactor) {
+    state.blnChanged = true;
+    clsWaveFile& w = state.wave;
+    // Indices outside the buffer are skipped, one step each, as a failed read would be.
+    const int64_t first = std::max<int64_t>(state.lngSelStart, 1);
+    const int64_t last = std::min<int64_t>(state.lngSelEnd, w.HasSamples() ? w.DLen() : 0);
+    if (first <= last) {
+        state.history.RecordKeep(state, static_cast<int32_t>(first), static_cast<int32_t>(last));
+        const double f = sngFactor;
+        for (int16_t& v : Block(w, first, last)) {
+            const double r = RoundSmall(static_cast<double>(v) * f);  // the product is exact
+            // A product that does not fit is an overflow: that sample keeps its value.
+            v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
+        }
+    }
+    try {
+        state.Redraw();
+    } catch (const Error&) {
+        // The redraw falls under the same rule: its error ends the command quietly.
+    }
+}
+
+void Fade(EditorState& state, int16_t intFadeIn) {
+    state.blnChanged = true;
+    if (intFadeIn != 0 && intFadeIn != 1) ThrowOutOfRange();
+    edit_detail::RequireSelection(state);
+    const int32_t S = state.lngSelStart;
+    const int32_t n = state.lngSelEnd - S + 1;
+    state.history.RecordKeep(state, S, state.lngSelEnd);
+    // e must come from the same exp as e^q, or the gain at q = 1 would not be exactly 1; an
+    // opaque argument keeps the compiler from folding it to a value of its own.
+    volatile double one = 1.0;
+    const double e1 = std::exp(one);
+    auto a = Block(state.wave, S, state.lngSelEnd);
+    for (int32_t i = 0; i < n; ++i) {
+        const double q = static_cast<double>(n - i) / n;
+        const double ratio = (std::exp(q) - 1.0) / (e1 - 1.0);
+        const float g = static_cast<float>(std::fabs(ratio - intFadeIn));
+        // 0 <= g <= 1, so the exact product always rounds into range.
+        a[static_cast<size_t>(i)] = CInt(static_cast<double>(a[static_cast<size_t>(i)]) * g);
+    }
+    state.Redraw();
+}
+
+void Reverse(EditorState& state) {
+    state.blnChanged = true;
+    edit_detail::RequireSelection(state);
+    state.history.RecordKeep(state, state.lngSelStart, state.lngSelEnd);
+    auto a = Block(state.wave, state.lngSelStart, state.lngSelEnd);
+    std::reverse(a.begin(), a.end());  // the pairwise exchange from both ends
+    state.Redraw();
+}
+
+void Compress(EditorState& state, float sngFactor) {
+    state.blnChanged = true;
+    if (!(sngFactor > 0.0f && sngFactor <= 1.0f)) ThrowOutOfRange();
+    edit_detail::RequireSelection(state);
+    clsWaveFile& w = state.wave;
+    const int64_t S = state.lngSelStart;
+    const int64_t E = state.lngSelEnd;
+    const int64_t L = w.DLen();
+    const int64_t d = E - S;
+    const double f = sngFactor;
+    const int64_t count = CLng(f * static_cast<double>(d));
+    const int32_t newLen = CLng(static_cast<double>(L) - (1.0 - f) * static_cast<double>(d));
+    const int64_t s = L - newLen;
+    const int32_t selEnd = CLng(f * static_cast<double>(d) + static_cast<double>(S));
+    state.history.RecordResize(state, static_cast<int32_t>(S));
+
+    auto a = Block(w, 1, L);
+    int16_t* const p = a.data() - 1;  // 1-based
+    // Every read sees the buffer as it stood before the command. The selection's writes run
+    // behind their sources and end at E at the latest, so only E itself needs keeping.
+    const int16_t oldE = p[E];
+    const int64_t m = WholeInverse(f);
+    for (int64_t i = 0; i <= count; ++i) {
+        const int64_t src = m ? S + m * i : static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f +
+                                                                              static_cast<double>(S)));
+        // Sources past the end only fill places that the move below replaces or cuts off.
+        p[S + i] = src <= L ? p[src] : int16_t{0};
+    }
+    // The rest, from E on, moves down s places; ascending, that is exactly memmove.
+    std::memmove(&p[E - s], &p[E], static_cast<size_t>(L - E + 1) * sizeof(int16_t));
+    p[E - s] = oldE;
+    w.changeSize(newLen);
+    state.lngSelEnd = selEnd;
+    edit_detail::KeepSelectionInside(state);
+    state.Redraw();
+}
+
+void Expand(EditorState& state, float sngFactor) {
+    state.blnChanged = true;
+    if (!(sngFactor >= 1.0f && std::isfinite(sngFactor))) ThrowOutOfRange();
+    edit_detail::RequireSelection(state);
+    clsWaveFile& w = state.wave;
+    const int64_t S = state.lngSelStart;
+    const int64_t E = state.lngSelEnd;
+    const int64_t L = w.DLen();
+    const int64_t n = E - S + 1;
+    const double f = sngFactor;
+    const int32_t newLen = CLng(static_cast<double>(L) + (f - 1.0) * static_cast<double>(n));
+    state.history.RecordResize(state, static_cast<int32_t>(S));
+    w.changeSize(newLen);
+    const int64_t shift = newLen - L;
+
+    auto a = Block(w, 1, newLen);
+    int16_t* const p = a.data() - 1;  // 1-based
+    // The rest after the selection moves up; descending, that is exactly memmove.
+    if (E < L) std::memmove(&p[E + 1 + shift], &p[E + 1], static_cast<size_t>(L - E) * sizeof(int16_t));
+
+    // Beyond these sizes a single-precision e is too coarse for the stretch to meet the moved
+    // rest; there e stays in double precision and the targets are held to one run (below).
+    const bool single = n <= (sngFactor == static_cast<float>(4.0 / 3.0) ? 1572864 : 16777216);
+    const double e = single ? static_cast<double>(static_cast<float>(f * static_cast<double>(n)))
+                            : f * static_cast<double>(n);
+    // The targets rounded(S + e - t) are rounded(S + e) - t while e's fraction is not a half,
+    // which holds at the single-precision sizes. In double precision it can be a half; there
+    // the run starts where the sample after the selection now stands, one place per step.
+    const int64_t top =
+        single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + shift;
+    const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
+    const bool byInverse = IsPowerOfTwo(f);
+    const double inv = 1.0 / f;
+    const double Sd = static_cast<double>(S);
+    for (int64_t t = 0; t < steps; ++t) {
+        const int64_t target = top - t;
+        if (target > newLen) continue;  // only the first step, when the selection ends the file
+        if (target < S) break;
+        const double j = e - static_cast<double>(t);
+        int64_t src = static_cast<int64_t>(RoundSmall((byInverse ? j * inv : j / f) + Sd));
+        if (src > target) src = target;  // only the double-precision case can get here
+        p[target] = p[src];
+    }
+    state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
+    state.Redraw();
+}
+
+}  // namespace sonvira

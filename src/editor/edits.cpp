@@ -1,0 +1,202 @@
+// Copy, Cut, Delete, the paste modes, Paste and Add File.
+
+#include "editor/edits.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "editor/edit_support.h"
+#include "wave/numeric.h"
+
+namespace sonvira {
+
+using edit_detail::Block;
+using edit_detail::HalfEven;
+using edit_detail::QuotientEven;
+
+void Copy(EditorState& state) {
+    edit_detail::RequireSelection(state);
+    const int32_t S = state.lngSelStart;
+    const int32_t n = state.lngSelEnd - S + 1;
+    std::vector<int16_t> clip;
+    try {
+        clip.resize(static_cast<size_t>(n) + 1, 0);  // index 0 unused
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    const auto from = Block(state.wave, S, state.lngSelEnd);
+    std::memcpy(clip.data() + 1, from.data(), from.size_bytes());
+    const int32_t rate = state.wave.GetSampleRate();
+    // Nothing of the old clipboard survives, and a failure above leaves it whole.
+    state.intClip = std::move(clip);
+    state.lngClipRate = rate;
+    if (state.onPasteAvailable) state.onPasteAvailable();
+}
+
+void Cut(EditorState& state) {
+    state.blnChanged = true;
+    Copy(state);
+    Delete(state);
+}
+
+void Delete(EditorState& state) {
+    state.blnChanged = true;
+    edit_detail::RequireSelection(state);
+    const int32_t S = state.lngSelStart;
+    const int32_t n = state.lngSelEnd - S + 1;
+    const int32_t L = state.wave.DLen();
+    if (n >= L) {
+        // The buffer never becomes empty: deleting everything leaves one silent sample.
+        state.history.RecordResize(state, 1);
+        state.wave.changeSize(1);
+        state.wave.PutD(1, 0);
+        state.lngSelStart = 1;
+        state.lngSelEnd = 1;
+        state.Redraw();
+        return;
+    }
+    const int32_t last = L - n;
+    state.history.RecordResize(state, S);
+    if (S <= last) {
+        // The ascending per-sample move from n places above is exactly memmove.
+        auto a = Block(state.wave, 1, L);
+        std::memmove(&a[S - 1], &a[S - 1 + n], static_cast<size_t>(last - S + 1) * sizeof(int16_t));
+    }
+    state.wave.changeSize(state.wave.DLen() - n);
+    edit_detail::KeepSelectionInside(state);
+    state.Redraw();
+}
+
+void SetPasteMode(EditorState& state, uint8_t mode) {
+    if (mode > kPasteOverwrite) ThrowOutOfRange();
+    state.bytPasteMode = mode;
+}
+
+namespace {
+
+// Where Paste writes: the rate step and which pass goes where.
+struct PastePlan {
+    bool stretching;  // the open file's rate F is at least the clipboard's C
+    int64_t d;        // rate step, 1..32767
+    int64_t ub;       // clipboard upper index
+
+    // Last target the writing can reach in a buffer of `len` samples from S.
+    int64_t LastTarget(int64_t S, int64_t len) const {
+        const int64_t last = stretching ? S + d * ub - 1 : (1 + (ub - 1) / d * d) / d + S;
+        return std::min(last, len);
+    }
+};
+
+// Writes the clipboard from lngSelStart as the plan says, plain or mixed onto the (halved)
+// buffer. The stop test comes first in each pass and ends the whole loop.
+void WriteClip(EditorState& state, const PastePlan& plan, bool mix) {
+    clsWaveFile& w = state.wave;
+    const int64_t S = state.lngSelStart;
+    const std::vector<int16_t>& clip = state.intClip;
+    auto put = [&](int64_t p, int64_t k) {
+        const int16_t c = clip[static_cast<size_t>(k)];
+        if (!mix) {
+            w.PutD(static_cast<int32_t>(p), c);
+            return;
+        }
+        const int32_t h = w.GetD(static_cast<int32_t>(p));
+        // rounded(c / 2 + h); only 32767 / 2 + 16384 leaves the range, and stays at the top.
+        w.PutD(static_cast<int32_t>(p), static_cast<int16_t>(std::min(HalfEven(c + 2 * h), 32767)));
+    };
+    const int64_t d = plan.d;
+    if (plan.stretching) {
+        const int64_t passes = d * plan.ub - 1;
+        for (int64_t i = 1; i <= passes; ++i) {
+            if (S + i > w.DLen()) break;
+            put(S + i, i / d + 1);
+        }
+    } else {
+        for (int64_t i = 1; i <= plan.ub; i += d) {
+            if (i > (w.DLen() - S) * d) break;  // i / d + S > DLen, exactly
+            put(i / d + S, i);
+        }
+    }
+}
+
+}  // namespace
+
+void Paste(EditorState& state) {
+    state.blnChanged = true;
+    const int32_t ub = state.ClipUpper();
+    if (ub < 2) return;
+    clsWaveFile& w = state.wave;
+    edit_detail::RequireSelection(state);
+    const int32_t F = w.GetSampleRate();
+    const int32_t C = state.lngClipRate;
+    if (C <= 0 || F <= 0) ThrowOverflow();
+    // Everything that can fail is worked out before the first write.
+    PastePlan plan;
+    plan.stretching = F >= C;
+    plan.d = CInt(plan.stretching ? static_cast<double>(F) / C : static_cast<double>(C) / F);
+    plan.ub = ub;
+    const int32_t S = state.lngSelStart;
+    const int32_t L = w.DLen();
+
+    switch (state.bytPasteMode) {
+    case kPasteMix: {
+        state.history.RecordKeep(state, 1, L);
+        for (int16_t& v : Block(w, 1, L)) v = static_cast<int16_t>(HalfEven(v));
+        WriteClip(state, plan, true);
+        break;
+    }
+    case kPasteInsert: {
+        const int32_t g = CLng(static_cast<double>(ub) / C * F);
+        const int32_t newLen = CheckedAdd32(L, g);
+        state.history.RecordResize(state, S);
+        w.changeSize(newLen);
+        const int32_t t = state.lngSelEnd + g;
+        const int32_t N = w.DLen();
+        if (g > 0 && t <= N) {
+            // The descending per-sample move g places up is exactly memmove.
+            auto a = Block(w, 1, N);
+            std::memmove(&a[t - 1], &a[t - 1 - g], static_cast<size_t>(N - t + 1) * sizeof(int16_t));
+        }
+        WriteClip(state, plan, false);
+        break;
+    }
+    case kPasteOverwrite:
+        state.history.RecordKeep(state, S, static_cast<int32_t>(plan.LastTarget(S, L)));
+        WriteClip(state, plan, false);
+        break;
+    default:
+        ThrowOutOfRange();
+    }
+    state.Redraw();
+}
+
+void AddFile(EditorState& state, const std::string& path) {
+    state.blnChanged = true;
+    clsWaveFile added;
+    if (!added.OpenFile(path, *state.messages)) return;
+    clsWaveFile& w = state.wave;
+    const int32_t L = w.DLen();
+    const int32_t M = added.DLen();
+    const int32_t F = w.GetSampleRate();
+    const int32_t A = added.GetSampleRate();
+    const bool thinning = F < A;
+    const int64_t d = CInt(thinning ? static_cast<double>(A) / F : static_cast<double>(F) / A);
+    state.history.RecordKeep(state, 1, L);
+
+    auto out = Block(w, 1, L);
+    const std::vector<int16_t>& in = added.Samples();
+    // The run-out test is monotone in i: the mixed positions are a prefix 1..mixed, the rest is
+    // only halved. Products are formed in 64 bits so that long files never overflow.
+    const int64_t mixed = std::min<int64_t>(L, thinning ? M / d : M * d - 1);
+    for (int64_t i = 1; i <= mixed; ++i) {
+        int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
+        if (k == 0) k = 1;  // d >= 4 rounds the first positions to 0: take the first sample
+        int16_t& c = out[static_cast<size_t>(i - 1)];
+        c = static_cast<int16_t>(HalfEven(in[static_cast<size_t>(k - 1)] + c));
+    }
+    for (size_t i = static_cast<size_t>(mixed); i < out.size(); ++i)
+        out[i] = static_cast<int16_t>(HalfEven(out[i]));
+    state.Redraw();
+}
+
+}  // namespace sonvira
