@@ -1,0 +1,109 @@
+// sonvira-cli's edit steps through the real binary, on files built here.
+
+#include <gtest/gtest.h>
+
+#include "support/run_cli.h"
+#include "support/wav_bytes.h"
+
+namespace sonvira {
+namespace {
+
+using test::RunCli;
+using Samples = std::vector<int16_t>;
+
+std::string Lines(const Samples& v) {
+    std::string s;
+    for (int16_t x : v) s += std::to_string(x) + "\n";
+    return s;
+}
+
+class CliEdits : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const test::Bytes& bytes) {
+        const std::string p = dir.File(name);
+        test::WriteBytes(p, bytes);
+        return p;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(CliEdits, DeleteSavesTheShorterFile) {
+    const std::string in = Write("in.wav", test::Wav16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2, 22050));
+    const std::string out = dir.File("out.wav");
+    auto r = RunCli({in, "select", "3", "5", "delete", "saveas", out, "print", "selection", "print", "changed"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3 5\nfalse\n");
+    EXPECT_EQ(test::ReadBytes(out), test::Wav16({1, 2, 6, 7, 8, 9, 10}, 2, 22050));
+}
+
+TEST_F(CliEdits, StepsReachTheirCommandsWithTheirFactors) {
+    struct Case {
+        Samples in;
+        std::vector<std::string> steps;
+        Samples after;
+        std::string selection;
+    };
+    const Samples ramp7 = {1, 2, 3, 4, 5, 6, 7};
+    const std::vector<Case> cases = {
+        {{3, 100, -1001}, {"select", "1", "3", "amplify", "1.2"}, {4, 120, -1201}, "1 3"},
+        {{1, 3, 5}, {"select", "1", "3", "amplify", "1.5"}, {2, 4, 8}, "1 3"},
+        {{16000, 17000, 3}, {"select", "1", "3", "amplify", "2"}, {32000, 17000, 6}, "1 3"},
+        {Samples(5, 10000), {"select", "1", "5", "fade", "in"}, {0, 2868, 5215, 7138, 8711}, "1 5"},
+        {Samples(5, 10000), {"select", "1", "5", "fade", "out"}, {10000, 7132, 4785, 2862, 1289}, "1 5"},
+        {ramp7, {"select", "2", "5", "reverse"}, {1, 5, 4, 3, 2, 6, 7}, "2 5"},
+        {ramp7, {"select", "1", "5", "compress", "1/2"}, {1, 3, 5, 6, 7}, "1 3"},
+        {ramp7, {"select", "1", "5", "compress", "3/4"}, {1, 2, 4, 5, 6, 7}, "1 4"},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {"select", "1", "9", "compress", "1/4"}, {1, 5, 9, 10, 11, 12}, "1 3"},
+        {ramp7, {"select", "2", "4", "expand", "4/3"}, {1, 2, 3, 3, 4, 5, 6, 7}, "2 6"},
+        {{1, 2, 3, 4, 5, 6}, {"select", "2", "4", "expand", "2"}, {1, 2, 2, 3, 4, 4, 4, 5, 6}, "2 8"},
+        {{1, 2, 3, 4, 5, 6}, {"select", "2", "3", "expand", "4"}, {1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6}, "2 10"},
+        {ramp7, {"select", "2", "4", "cut", "select", "1", "1", "paste"}, {0, 4, 5, 4}, "1 1"},  // mixes at start
+        {ramp7, {"select", "2", "4", "copy", "select", "5", "5", "mode", "overwrite", "paste"}, {1, 2, 3, 4, 5, 3, 4},
+         "5 5"},
+        {ramp7, {"select", "2", "4", "copy", "select", "5", "5", "mode", "insert", "paste"},
+         {1, 2, 3, 4, 5, 3, 4, 5, 6, 7}, "5 5"},
+        {{3, 5, -3, 1, -1, 10, 20, 30}, {"select", "6", "8", "copy", "select", "2", "2", "mode", "mix", "paste"},
+         {2, 2, 8, 15, 0, 5, 10, 15}, "2 2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {Write("in.wav", test::Wav16(c.in))};
+        args.insert(args.end(), c.steps.begin(), c.steps.end());
+        for (const char* w : {"print", "samples", "print", "selection", "print", "changed"}) args.push_back(w);
+        SCOPED_TRACE(testing::PrintToString(c.steps));
+        auto r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, Lines(c.after) + c.selection + "\ntrue\n");
+    }
+}
+
+TEST_F(CliEdits, AddMixesAFileAndFailsOnARejectedOne) {
+    const std::string in = Write("in.wav", test::Wav16({10, 20, 30, 40, 50}));
+    const std::string added = Write("added.wav", test::Wav16({100, 200, 300}));
+    const std::string bad = Write("bad.wav", test::Bytes{'R', 'I', 'F', 'F'});
+    auto r = RunCli({in, "add", added, "print", "samples"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Lines({105, 160, 15, 20, 25}));
+
+    r = RunCli({in, "add", bad, "print", "changed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Invalid File"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("step 1 (add)"), std::string::npos) << r.err;
+
+    r = RunCli({in, "add", dir.File("missing.wav")});
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CliEdits, ChoicesOutsideTheirTablesAreUsageErrors) {
+    const std::string in = Write("in.wav", test::Wav16({1, 2, 3}));
+    for (const auto& steps : std::vector<std::vector<std::string>>{
+             {"mode", "loud"}, {"amplify", "3"}, {"fade", "up"}, {"compress", "2/3"}, {"expand", "3"}, {"add"}}) {
+        std::vector<std::string> args = {in, "select", "1", "3"};
+        args.insert(args.end(), steps.begin(), steps.end());
+        auto r = RunCli(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(steps) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace sonvira
