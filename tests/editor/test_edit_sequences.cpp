@@ -1,0 +1,262 @@
+// Long random sequences of edits on small files, compared sample for sample with a model of the
+// commands written directly over a plain vector. The model is kept deliberately naive: every
+// step as the commands are described, per sample, in the order given.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "editor/edits.h"
+#include "support/wav_bytes.h"
+#include "wave/numeric.h"
+
+namespace sonvira {
+namespace {
+
+struct Model {
+    std::vector<int16_t> a{0};  // a[0] unused; samples 1..L
+    int32_t rate = 0;           // interleaved
+    int32_t S = 1, E = 1;
+    uint8_t mode = 0;
+    std::vector<int16_t> clip{0, 0};
+    int32_t clipRate = 0;
+    bool changed = false;
+
+    int32_t L() const { return static_cast<int32_t>(a.size()) - 1; }
+    void Resize(int32_t n) { a.resize(static_cast<size_t>(n) + 1, 0); }
+    void KeepSelectionInside() {
+        S = std::min(S, L());
+        E = std::min(E, L());
+    }
+    static double R(double v) { return std::nearbyint(v); }
+
+    void Copy() {
+        clip.assign(1, 0);
+        for (int32_t i = S; i <= E; ++i) clip.push_back(a[i]);
+        clipRate = rate;
+    }
+    void Delete() {
+        changed = true;
+        const int32_t n = E - S + 1, L0 = L();
+        if (n >= L0) {
+            a.assign(2, 0);
+            S = E = 1;
+            return;
+        }
+        for (int32_t i = S; i <= L0 - n; ++i) a[i] = a[i + n];
+        Resize(L0 - n);
+        KeepSelectionInside();
+    }
+    void Put(int64_t p, int16_t v, bool mix) {
+        if (!mix) {
+            a[p] = v;
+            return;
+        }
+        const double sum = R(v / 2.0 + a[p]);
+        a[p] = static_cast<int16_t>(std::min(sum, 32767.0));
+    }
+    void Paste() {
+        changed = true;
+        const int32_t ub = static_cast<int32_t>(clip.size()) - 1;
+        if (ub < 2) return;
+        const double F = rate, C = clipRate;
+        if (mode == 0)
+            for (int32_t j = 1; j <= L(); ++j) a[j] = static_cast<int16_t>(R(a[j] / 2.0));
+        if (mode == 1) {
+            const auto g = static_cast<int32_t>(R(ub / C * F));
+            Resize(L() + g);
+            const int32_t t = E + g;
+            for (int32_t j = L(); j >= t; --j) a[j] = a[j - g];
+        }
+        const bool mix = mode == 0;
+        if (F >= C) {
+            const auto d = static_cast<int64_t>(R(F / C));
+            for (int64_t i = 1; i <= d * ub - 1; ++i) {
+                if (S + i > L()) break;
+                Put(S + i, clip[static_cast<size_t>(std::floor(static_cast<double>(i) / d + 1))], mix);
+            }
+        } else {
+            const auto d = static_cast<int64_t>(R(C / F));
+            for (int64_t i = 1; i <= ub; i += d) {
+                if (static_cast<double>(i) / d + S > L()) break;
+                Put(static_cast<int64_t>(std::floor(static_cast<double>(i) / d)) + S, clip[i], mix);
+            }
+        }
+    }
+    void AddFile(const std::vector<int16_t>& b, int32_t A) {
+        changed = true;
+        const double F = rate;
+        const auto M = static_cast<int64_t>(b.size());
+        bool out = false;
+        for (int32_t i = 1; i <= L(); ++i) {
+            int64_t k;
+            if (F < A) {
+                const auto d = static_cast<int64_t>(R(A / F));
+                if (i * d > M) out = true;
+                k = i * d;
+            } else {
+                const double d = R(F / A);
+                if ((i + 1) / d > M) out = true;
+                k = std::max<int64_t>(1, static_cast<int64_t>(R((i + 1) / d)));
+            }
+            a[i] = static_cast<int16_t>(out ? R(a[i] / 2.0) : R(b[k - 1] / 2.0 + a[i] / 2.0));
+        }
+    }
+    void Amplify(float f) {
+        changed = true;
+        for (int32_t i = S; i <= E; ++i) {
+            const double r = R(a[i] * static_cast<double>(f));
+            if (r >= -32768 && r <= 32767) a[i] = static_cast<int16_t>(r);
+        }
+    }
+    void Fade(int in) {
+        changed = true;
+        const int32_t n = E - S + 1;
+        for (int32_t i = 0; i < n; ++i) {
+            const double e1 = std::exp(1.0);
+            const double q = static_cast<double>(n - i) / n;
+            const double ratio = (std::exp(q) - 1) / (e1 - 1);
+            const float g = static_cast<float>(std::fabs(ratio - in));
+            a[S + i] = static_cast<int16_t>(R(a[S + i] * static_cast<double>(g)));
+        }
+    }
+    void Reverse() {
+        changed = true;
+        const int32_t n = E - S + 1;
+        for (int32_t k = 0; k < n / 2; ++k) std::swap(a[S + k], a[E - k]);
+    }
+    void Compress(float f) {
+        changed = true;
+        const std::vector<int16_t> old = a;
+        auto at = [&](double idx) { return idx < old.size() ? old[static_cast<size_t>(idx)] : int16_t{0}; };
+        const int32_t d = E - S, L0 = L();
+        const auto count = static_cast<int32_t>(R(static_cast<double>(f) * d));
+        for (int32_t i = 0; i <= count; ++i) a[S + i] = at(R(i / static_cast<double>(f) + S));
+        const auto newlen = static_cast<int32_t>(R(L0 - (1 - static_cast<double>(f)) * d));
+        const int32_t s = L0 - newlen;
+        for (int32_t i = E; i <= L0; ++i) a[i - s] = old[i];
+        Resize(newlen);
+        E = static_cast<int32_t>(R(static_cast<double>(f) * d + S));
+        KeepSelectionInside();
+    }
+    void Expand(float f) {
+        changed = true;
+        const int32_t L0 = L(), n = E - S + 1;
+        const auto newlen = static_cast<int32_t>(R(L0 + (static_cast<double>(f) - 1) * n));
+        Resize(newlen);
+        const int32_t shift = newlen - L0;
+        for (int32_t j = L0; j >= E + 1; --j) a[j + shift] = a[j];
+        const double e = static_cast<float>(static_cast<double>(f) * n);
+        for (int32_t t = 0; e - t >= 0; ++t) {
+            const double j = e - t;
+            const auto target = static_cast<int32_t>(R(S + j));
+            if (target > newlen) continue;
+            a[target] = a[static_cast<size_t>(R(j / f + S))];
+        }
+        E = std::min(static_cast<int32_t>(R(S + e)), newlen);
+    }
+};
+
+class EditSequences : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    test::RecordingSink sink;
+};
+
+TEST_F(EditSequences, MatchTheModelSampleForSample) {
+    std::mt19937 rng(20261222);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int32_t rates[] = {8000, 11025, 16000, 22050, 44100};
+    const float amps[] = {1.2f, 1.5f, 2.0f};
+    const float comps[] = {1.0f / 4.0f, 1.0f / 2.0f, 3.0f / 4.0f};
+    const float exps[] = {static_cast<float>(4.0 / 3.0), 2.0f, 4.0f};
+
+    for (int program = 0; program < 300; ++program) {
+        const auto channels = static_cast<uint16_t>(pick(1, 2));
+        const int32_t perChannel = rates[pick(0, 4)];
+        std::vector<int16_t> start(static_cast<size_t>(pick(1, 40)));
+        const bool loud = pick(0, 3) == 0;
+        for (auto& v : start) v = static_cast<int16_t>(loud ? pick(-32768, 32767) : pick(-3000, 3000));
+        const std::string path = dir.File("p.wav");
+        test::WriteBytes(path, test::Wav16(start, channels, static_cast<uint32_t>(perChannel)));
+
+        EditorState st;
+        st.messages = &sink;
+        ASSERT_TRUE(st.wave.OpenFile(path, sink));
+        Model m;
+        m.a.insert(m.a.end(), start.begin(), start.end());
+        m.rate = channels * perChannel;
+
+        for (int step = 0; step < 40; ++step) {
+            // A new selection now and then, always inside the buffer.
+            if (pick(0, 2) == 0) {
+                int32_t s = pick(1, m.L()), e = pick(1, m.L());
+                if (s > e) std::swap(s, e);
+                st.lngSelStart = m.S = s;
+                st.lngSelEnd = m.E = e;
+            }
+            const int op = pick(0, 12);
+            std::string what;
+            switch (op) {
+                case 0: what = "copy"; Copy(st); m.Copy(); break;
+                case 1: what = "cut"; Cut(st); m.Copy(); m.Delete(); break;
+                case 2: what = "delete"; Delete(st); m.Delete(); break;
+                case 3: case 4: {
+                    const auto mode = static_cast<uint8_t>(pick(0, 2));
+                    what = "paste " + std::to_string(mode);
+                    SetPasteMode(st, mode);
+                    m.mode = mode;
+                    Paste(st);
+                    m.Paste();
+                    break;
+                }
+                case 5: {
+                    const float f = amps[pick(0, 2)];
+                    what = "amplify " + std::to_string(f);
+                    Amplify(st, f);
+                    m.Amplify(f);
+                    break;
+                }
+                case 6: { const int in = pick(0, 1); what = "fade"; Fade(st, static_cast<int16_t>(in)); m.Fade(in); break; }
+                case 7: what = "reverse"; Reverse(st); m.Reverse(); break;
+                case 8: { const float f = comps[pick(0, 2)]; what = "compress"; Compress(st, f); m.Compress(f); break; }
+                case 9: { const float f = exps[pick(0, 2)]; what = "expand"; Expand(st, f); m.Expand(f); break; }
+                case 10: case 11: {
+                    std::vector<int16_t> b(static_cast<size_t>(pick(1, 30)));
+                    for (auto& v : b) v = static_cast<int16_t>(pick(-32768, 32767));
+                    const auto ac = static_cast<uint16_t>(pick(1, 2));
+                    const int32_t ar = rates[pick(0, 4)];
+                    const std::string added = dir.File("add.wav");
+                    test::WriteBytes(added, test::Wav16(b, ac, static_cast<uint32_t>(ar)));
+                    what = "add";
+                    AddFile(st, added);
+                    m.AddFile(b, ac * ar);
+                    break;
+                }
+                default: {
+                    // Keep lengths small: a long buffer is cut back by a delete of its tail.
+                    if (m.L() > 200) {
+                        st.lngSelStart = m.S = 100;
+                        st.lngSelEnd = m.E = m.L();
+                        Delete(st);
+                        m.Delete();
+                        what = "trim";
+                    }
+                    break;
+                }
+            }
+            const auto& got = st.wave.Samples();
+            const std::vector<int16_t> want(m.a.begin() + 1, m.a.end());
+            ASSERT_EQ(got, want) << "program " << program << " step " << step << " " << what;
+            ASSERT_EQ(st.lngSelStart, m.S) << "program " << program << " step " << step << " " << what;
+            ASSERT_EQ(st.lngSelEnd, m.E) << "program " << program << " step " << step << " " << what;
+            ASSERT_EQ(st.intClip, m.clip) << "program " << program << " step " << step << " " << what;
+            ASSERT_EQ(st.lngClipRate, m.clipRate);
+            ASSERT_EQ(st.blnChanged, m.changed);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sonvira
