@@ -1,0 +1,40 @@
+# Shared steps of the end-to-end scripts (sourced). Needs $probe, $app and a fail function.
+
+# Waits up to 30 s for a visible window whose name matches the regex; prints its id. Windows
+# that vanish during the search (a closing dialog) make xdotool fail, so it is asked again.
+wait_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the program, opens FILE (a name in the current folder) through its open dialog and sets
+# wid, X, Y (the window) and wx wy ww wh, sx sy sw sh (picWave and picSel on the screen).
+start_and_open() {
+  # No desktop theme: Qt's own file dialog, which xdotool can type into.
+  QT_QPA_PLATFORMTHEME= "$app" >app.log 2>&1 &
+  app_pid=$!
+  wid=$(wait_window '^Sonvira$') || fail "the window did not appear"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  # A click without a file selects nothing; it gives the window the keyboard.
+  xdotool mousemove --window "$wid" 300 150 click 1
+  xdotool key ctrl+o
+  wait_window '^Open$' >/dev/null || fail "no open dialog"
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+  wait_window "^Sonvira - $PWD/$1\$" >/dev/null || fail "the caption does not name the opened file"
+  # Wait for the drawn waveform, then find both views.
+  for _ in $(seq 50); do
+    import -window root open.png
+    read -r wx wy ww wh < <($probe views open.png | awk '$3 < 900' | head -1) || true
+    [[ -n "${wx:-}" ]] && $probe colours open.png "$wx" "$wy" "$ww" "$wh" | grep -qv 'green 0 ' && break
+    sleep 0.2
+  done
+  read -r sx sy sw sh < <($probe views open.png | awk '$3 < 900' | sed -n 2p) || true
+  [[ -n "${sx:-}" ]] || fail "the two views were not found"
+}
