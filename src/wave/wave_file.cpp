@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "wave/file_io.h"
 #include "wave/numeric.h"
 
@@ -63,19 +65,55 @@ const std::array<double, 256>& ScaledBytes() {
     return table;
 }
 
-// 8-bit bytes to samples: scale, single-precision running mean, mean removed and rounded.
-void Convert8Bit(const std::vector<uint8_t>& bytes, std::vector<int16_t>& out) {
+// Large buffers ask for transparent huge pages before their first touch: a load of hundreds of
+// megabytes otherwise spends much of its time in page faults.
+template <class T>
+void ResizeForLoad(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(v.data());
+    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (begin + n * sizeof(T)) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+    v.resize(n);
+}
+
+// Reads `count` bytes at `at` in blocks, bytes past the end of the file counting as 0, and hands
+// each block to `use(block, size, offset)`.
+template <class F>
+void ForEachBlock(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<uint8_t>& block, F use) {
+    for (size_t done = 0; done < count;) {
+        const size_t k = std::min(block.size(), count - done);
+        const size_t got = file.ReadAt(at + static_cast<int64_t>(done), block.data(), k);
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.begin() + static_cast<std::ptrdiff_t>(k), 0);
+        use(block.data(), k, done);
+        done += k;
+    }
+}
+
+// 8-bit samples: scale, single-precision running mean, mean removed and rounded. The file is
+// read twice in blocks rather than held whole: the mean is a serial chain that bounds the speed,
+// and a block read for it stays in the cache.
+void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<int16_t>& out) {
     const auto& scaled = ScaledBytes();
-    const double count = static_cast<double>(bytes.size());
+    const double n = static_cast<double>(count);
     std::array<double, 256> quotient{};
-    for (int b = 0; b < 256; ++b) quotient[b] = scaled[b] / count;
+    for (int b = 0; b < 256; ++b) quotient[b] = scaled[b] / n;
+    std::vector<uint8_t> block(std::min<size_t>(count, size_t{1} << 18));
     float m = 0.0f;
-    for (uint8_t b : bytes) m = static_cast<float>(static_cast<double>(m) + quotient[b]);
+    ForEachBlock(file, at, count, block, [&](const uint8_t* bytes, size_t k, size_t) {
+        for (size_t i = 0; i < k; ++i) m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
+    });
     // Full scale can leave the 16-bit range once the mean is removed; such samples are clamped.
     std::array<int16_t, 256> result{};
     for (int b = 0; b < 256; ++b) result[b] = ClampToSample(scaled[b] - static_cast<double>(m));
+    ResizeForLoad(out, count);
     int16_t* o = out.data();
-    for (size_t i = 0; i < bytes.size(); ++i) o[i] = result[bytes[i]];
+    ForEachBlock(file, at, count, block, [&](const uint8_t* bytes, size_t k, size_t offset) {
+        for (size_t i = 0; i < k; ++i) o[offset + i] = result[bytes[i]];
+    });
 }
 
 struct Format {
@@ -133,13 +171,10 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
         header.resize(static_cast<size_t>(D + 8));
         file.ReadAt(0, header.data(), header.size());
         if (fmt.bits == 8) {
-            std::vector<uint8_t> bytes(static_cast<size_t>(S), 0);  // missing bytes count as 0
-            file.ReadAt(D + 8, bytes.data(), bytes.size());
-            samples.resize(bytes.size());
-            Convert8Bit(bytes, samples);
+            Load8Bit(file, D + 8, static_cast<size_t>(S), samples);
         } else {
             const auto n = static_cast<size_t>(RoundHalfEven(static_cast<double>(S) / 2.0));
-            samples.resize(n, 0);  // missing bytes count as 0
+            ResizeForLoad(samples, n);  // missing bytes count as 0
             file.ReadAt(D + 8, samples.data(), n * 2);
         }
     } catch (const std::bad_alloc&) {

@@ -23,15 +23,14 @@ public:
 
     // The sample at Index; out-of-range error outside 1..DLen or without samples.
     int16_t GetD(int32_t Index) const {
-        const uint32_t k = static_cast<uint32_t>(Index) - 1u;
-        if (k >= static_cast<uint32_t>(intData_.size())) ThrowOutOfRange();
-        return intData_[k];
+        // Signed bounds the optimiser can prove from a loop over 1..DLen, so such loops vectorise.
+        if (Index < 1 || Index > static_cast<int32_t>(intData_.size())) ThrowOutOfRange();
+        return intData_[static_cast<size_t>(Index) - 1];
     }
     // Stores Data at Index; out-of-range error outside 1..DLen or without samples.
     void PutD(int32_t Index, int16_t Data) {
-        const uint32_t k = static_cast<uint32_t>(Index) - 1u;
-        if (k >= static_cast<uint32_t>(intData_.size())) ThrowOutOfRange();
-        intData_[k] = Data;
+        if (Index < 1 || Index > static_cast<int32_t>(intData_.size())) ThrowOutOfRange();
+        intData_[static_cast<size_t>(Index) - 1] = Data;
     }
     // The number of samples (the array's upper bound); out-of-range error without samples.
     int32_t DLen() const {
