@@ -1,0 +1,190 @@
+// The window's speed, each figure beside its reference from the same run:
+//  - mouse release to repainted views on a 1-hour stereo file, against DrawWave into the
+//    recording canvas on the same document;
+//  - start to the first painted frmMain, against a bare Qt window of the same size.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMainWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/frm_main.h"
+#include "ui/wave_view.h"
+#include "views/recording_canvas.h"
+#include "views/views.h"
+
+using namespace sonvira;
+
+namespace {
+
+class NoDialogs final : public UiServices {
+public:
+    QString path;
+    std::optional<QString> GetOpenFileName(QWidget*, const QString&, const QString&) override { return path; }
+    std::optional<QString> GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
+    void ShowMessage(QWidget*, const QString& text, const QString&) override {
+        std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
+    }
+    bool OpenDocument(const QUrl&) override { return false; }
+};
+
+// One hour of 44.1 kHz stereo: a tone whose level swells, written once per run.
+std::string HourLongStereoFile() {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("sonvira-bench-" + std::to_string(::getpid()) + ".wav")).string();
+    const uint32_t frames = 3600u * 44100u, bytes = frames * 4u;
+    std::ofstream f(path, std::ios::binary);
+    auto put32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4), put32(36 + bytes), f.write("WAVEfmt ", 8), put32(16), put16(1), put16(2);
+    put32(44100), put32(44100 * 4), put16(4), put16(16), f.write("data", 4), put32(bytes);
+    std::vector<int16_t> block(2 * 44100);
+    for (uint32_t s = 0; s < 3600; ++s) {
+        for (uint32_t i = 0; i < 44100; ++i) {
+            const double t = s + i / 44100.0;
+            const double v = (0.5 + 0.45 * std::sin(t / 60.0)) * 20000.0 * std::sin(2 * M_PI * 220.0 * t);
+            block[2 * i] = block[2 * i + 1] = static_cast<int16_t>(v);
+        }
+        f.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+    }
+    return path;
+}
+
+struct Document {
+    NoDialogs services;
+    std::unique_ptr<frmMain> window;
+    std::string path;
+    Document() {
+        path = HourLongStereoFile();
+        services.path = QString::fromStdString(path);
+        window = std::make_unique<frmMain>(services, nullptr, AppFolders{});
+        window->show();
+        window->Open();
+        QCoreApplication::processEvents();
+    }
+    ~Document() { std::filesystem::remove(path); }
+};
+
+// Made on first use; gone before the application object is.
+std::unique_ptr<Document> g_doc;
+Document& Doc() {
+    if (!g_doc) g_doc = std::make_unique<Document>();
+    return *g_doc;
+}
+
+void BM_ReleaseToRepaintedViews(benchmark::State& st) {
+    frmMain& w = *Doc().window;
+    for (auto _ : st) {
+        w.PicWaveMouseDown(MouseButton::Left, 2000.0f);
+        w.PicWaveMouseUp(MouseButton::Left, 6000.0f);
+        w.PicWave()->repaint();
+        w.PicSel()->repaint();
+    }
+    st.counters["samples"] = w.State().wave.DLen();
+}
+
+void BM_DrawWaveIntoRecordingCanvas(benchmark::State& st) {
+    const EditorState& state = Doc().window->State();
+    RecordingCanvas wave, sel;
+    RecordingLabels labels;
+    for (auto _ : st) {
+        DrawWave(state, wave, sel, labels);
+        benchmark::DoNotOptimize(wave.Segments().data());
+    }
+}
+
+// Counts the paint events a widget receives.
+class PaintWatch final : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+template <class MakeWindow>
+void TimeToFirstPaint(benchmark::State& st, MakeWindow make) {
+    for (auto _ : st) {
+        PaintWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        auto window = make();
+        window->installEventFilter(&watch);
+        window->show();
+        while (!watch.painted && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        st.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+    }
+}
+
+void BM_StartToFirstPaint_frmMain(benchmark::State& st) {
+    NoDialogs services;
+    TimeToFirstPaint(st, [&] { return std::make_unique<frmMain>(services, nullptr, AppFolders{}); });
+}
+
+void BM_StartToFirstPaint_BareWindow(benchmark::State& st) {
+    TimeToFirstPaint(st, [] {
+        auto w = std::make_unique<QMainWindow>();
+        w->setFixedSize(715, 561);
+        return w;
+    });
+}
+
+BENCHMARK(BM_ReleaseToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawWaveIntoRecordingCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartToFirstPaint_frmMain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StartToFirstPaint_BareWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Prints each figure against its reference once the run is done.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const std::string name = r.benchmark_name();
+            seconds[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Ratio(const char* what, const std::string& a, const std::string& b, const char* target) {
+        if (seconds.count(a) && seconds.count(b) && seconds[b] > 0)
+            std::printf("%-52s %6.2fx %s\n", what, seconds[a] / seconds[b], target);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.Ratio("release to repainted views / DrawWave (recording)", "BM_ReleaseToRepaintedViews",
+                   "BM_DrawWaveIntoRecordingCanvas", "(target: at most 2x)");
+    reporter.Ratio("start to first paint: frmMain / bare Qt window", "BM_StartToFirstPaint_frmMain",
+                   "BM_StartToFirstPaint_BareWindow", "(reported)");
+    std::fflush(stdout);
+    g_doc.reset();
+    benchmark::Shutdown();
+    return 0;
+}
