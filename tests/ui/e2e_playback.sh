@@ -94,13 +94,13 @@ awk -v l="$len2" -v f="$f2" -v b="$b" -v d="$(awk -v a="$t0" -v b="$t1" 'BEGIN {
 freqs=$($probe frequencies capture.raw 44100 "$start3" "$len3")
 echo "third: $freqs"
 echo "$freqs" | tr ' ' '\n' | awk -v b="$b" '
+  function is440(f) { return f >= 420 && f <= 460 }
+  function is880(f) { return f >= 860 && f <= 900 }
   { f[NR] = $1 }
   END {
-    n = NR; i = 1
-    while (i <= n && f[i] < 600) i++
-    low = i - 1; high = 0
-    for (; i <= n; i++) { if (f[i] < 860 || f[i] > 900) bad++; else high++ }
-    # 50 ms frames; the edges of the stretch may hold a partial frame
-    exit !(low >= 3 && low * 0.05 < 0.95 && bad <= 1 && high * 0.05 > b - 0.25 && high * 0.05 < b + 0.1)
+    for (i = 1; i <= NR && !is880(f[i]); i++) low += is440(f[i])
+    for (; i <= NR; i++) { if (is880(f[i])) high++; else if (is440(f[i])) late++; else other++ }
+    # 50 ms frames: the switch and the end of the stretch may each leave one mixed frame
+    exit !(low >= 3 && low * 0.05 < 0.95 && late == 0 && other <= 2 && high * 0.05 > b - 0.25 && high * 0.05 < b + 0.1)
   }' || fail "the second Play did not replace the first"
 echo "playback end to end: passed"
