@@ -1,6 +1,7 @@
 // Amplify, Fade, Reverse, Compress and Expand.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,35 @@ int64_t WholeInverse(double f) {
     int exp = 0;
     if (std::frexp(f, &exp) != 0.5 || exp > 1 || exp < -40) return 0;
     return int64_t{1} << (1 - exp);
+}
+
+// The stretch by a whole factor F of the places S..S + mMax: place S + m takes the sample at
+// rounded(S + m / F), as the loop from the top down does in place. The sources repeat a
+// pattern of 2F places that moves on by two samples; its phase follows the parity of S,
+// through the halves that go to even. Each period reads its sources, at most three, before
+// it writes: they lie below every place written so far.
+template <int F, int Odd>
+void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
+    constexpr int P = 2 * F;
+    static constexpr auto offset = [] {
+        std::array<int, P> o{};
+        for (int r = 0; r < P; ++r) o[static_cast<size_t>(r)] = static_cast<int>(edit_detail::QuotientEven(Odd * F + r, F) - Odd);
+        return o;
+    }();
+    const int64_t periods = (mMax + 1) / P;
+    for (int64_t m = mMax; m >= periods * P; --m) p[S + m] = p[edit_detail::QuotientEven(S * F + m, F)];
+    int16_t* const at = p + S;
+    for (int64_t b = periods - 1; b >= 0; --b) {
+        const int16_t v[3] = {at[2 * b], at[2 * b + 1], at[2 * b + 2]};
+        int16_t* out = at + P * b;
+        for (int r = 0; r < P; ++r) out[r] = v[offset[static_cast<size_t>(r)]];
+    }
+}
+
+template <int F>
+void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
+    if (S % 2) StretchByPattern<F, 1>(p, S, mMax);
+    else StretchByPattern<F, 0>(p, S, mMax);
 }
 
 }  // namespace
@@ -70,7 +100,9 @@ void Fade(EditorState& state, int16_t intFadeIn) {
         const double ratio = (std::exp(q) - 1.0) / (e1 - 1.0);
         const float g = static_cast<float>(std::fabs(ratio - intFadeIn));
         // 0 <= g <= 1, so the exact product always rounds into range.
-        a[static_cast<size_t>(i)] = CInt(static_cast<double>(a[static_cast<size_t>(i)]) * g);
+        const double r = RoundSmall(static_cast<double>(a[static_cast<size_t>(i)]) * g);
+        if (!(r >= -32768.0 && r <= 32767.0)) ThrowOverflow();
+        a[static_cast<size_t>(i)] = static_cast<int16_t>(r);
     }
     state.Redraw();
 }
@@ -152,6 +184,16 @@ void Expand(EditorState& state, float sngFactor) {
     const int64_t top =
         single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + shift;
     const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
+    if ((sngFactor == 2.0f || sngFactor == 4.0f) && top == S + steps - 1) {
+        // Whole e: target S + m takes the source S + rounded(m / f), m = e down to 0, not past
+        // the new end.
+        const int64_t mMax = std::min<int64_t>(steps - 1, newLen - S);
+        if (sngFactor == 2.0f) StretchByPattern<2>(p, S, mMax);
+        else StretchByPattern<4>(p, S, mMax);
+        state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
+        state.Redraw();
+        return;
+    }
     const bool byInverse = IsPowerOfTwo(f);
     const double inv = 1.0 / f;
     const double Sd = static_cast<double>(S);

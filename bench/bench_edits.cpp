@@ -1,0 +1,273 @@
+// Speed of the edit commands on a long buffer (100 million samples by default) against plain
+// baselines measured in the same run:
+//   - Delete of the first 1000 samples, Insert-paste of 1000 samples at the start, Reverse of
+//     the whole buffer, Compress to 1/2 and Expand by 2 of the first half, each against
+//     std::memmove / std::reverse of the whole buffer;
+//   - Amplify by 1.5 and Mix-paste's halving of the whole buffer, in samples per second;
+//   - Fade of the whole buffer against a bare loop of std::exp over the same count.
+// Every iteration starts from the same noise, restored outside the timing. The commands that
+// grow the buffer are measured twice: from a buffer without spare capacity (the first edit
+// after an open, which pays for the reallocation inside changeSize and the page faults of the
+// new memory; set beside a plain copy into fresh memory) and with the room already there.
+// The undo history is off (cap 0) unless --with-history is given: its copy of the region an
+// edit is about to change is its own cost, measured by that second run.
+//
+//   bench_edits [--samples=N] [--with-history] [benchmark flags]
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/edits.h"
+#include "support/wav_bytes.h"
+
+namespace {
+
+using namespace sonvira;
+
+int64_t g_samples = 100'000'000;
+bool g_history = false;
+
+[[noreturn]] void Die(const std::string& what) {
+    std::fprintf(stderr, "bench_edits: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// One document at 44100 mono holding the noise, and the noise itself to restore it from.
+struct Document {
+    Document() {
+        test::TempDir dir;
+        const std::string path = dir.File("one.wav");
+        test::WriteBytes(path, test::Wav16({0}));
+        NullMessageSink sink;
+        if (!state.wave.OpenFile(path, sink)) Die("cannot load the seed file");
+        noise.resize(static_cast<size_t>(g_samples));
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> d(-32768, 32767);
+        for (auto& x : noise) x = static_cast<int16_t>(d(rng));
+    }
+    // The buffer as after an open: the noise, without spare capacity unless `reserve` asks
+    // for it; reserved room is touched once, as memory that an earlier edit already used.
+    void Reset(size_t reserve = 0) {
+        std::vector<int16_t> fresh;
+        if (reserve > 0) fresh.resize(noise.size() + reserve);
+        fresh.assign(noise.begin(), noise.end());
+        state.wave.MutableSamples().swap(fresh);
+        state.lngSelStart = state.lngSelEnd = 1;
+        state.history.Clear();
+        state.history.SetCapBytes(g_history ? History::kDefaultCapBytes : 0);
+    }
+    EditorState state;
+    std::vector<int16_t> noise;
+};
+
+Document& Doc() {
+    static Document doc;
+    return doc;
+}
+
+int32_t N() { return static_cast<int32_t>(g_samples); }
+
+// Runs `edit` once per iteration on a freshly restored buffer; only `edit` is timed.
+template <typename Setup, typename Edit>
+void Timed(benchmark::State& st, Setup setup, Edit edit) {
+    Document& doc = Doc();
+    for (auto _ : st) {
+        st.PauseTiming();
+        setup(doc);
+        st.ResumeTiming();
+        edit(doc.state);
+        benchmark::DoNotOptimize(doc.state.wave.Samples().data());
+        benchmark::ClobberMemory();
+    }
+    st.counters["samples_per_s"] =
+        benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// --- baselines ---
+
+void MemmoveWhole(benchmark::State& st) {
+    Timed(st, [](Document& d) { d.Reset(); },
+          [](EditorState& s) {
+              int16_t* p = s.wave.MutableSamples().data();
+              std::memmove(p, p + 1000, static_cast<size_t>(g_samples - 1000) * sizeof(int16_t));
+          });
+}
+
+void ReverseWhole(benchmark::State& st) {
+    Timed(st, [](Document& d) { d.Reset(); },
+          [](EditorState& s) { std::reverse(s.wave.MutableSamples().begin(), s.wave.MutableSamples().end()); });
+}
+
+// What growing a buffer without spare capacity costs at least: its samples copied into memory
+// that was never touched, as a reallocation does.
+void CopyToFreshMemory(benchmark::State& st) {
+    const std::vector<int16_t>& noise = Doc().noise;
+    for (auto _ : st) {
+        std::vector<int16_t> fresh(noise);
+        benchmark::DoNotOptimize(fresh.data());
+        st.PauseTiming();
+        std::vector<int16_t>().swap(fresh);
+        st.ResumeTiming();
+    }
+}
+
+void ExpLoop(benchmark::State& st) {
+    for (auto _ : st) {
+        double sum = 0;
+        const double n = static_cast<double>(g_samples);
+        for (int64_t i = 0; i < g_samples; ++i) sum += std::exp((n - static_cast<double>(i)) / n);
+        benchmark::DoNotOptimize(sum);
+    }
+    st.counters["samples_per_s"] =
+        benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// --- the commands ---
+
+auto Select(int32_t s, int32_t e, size_t reserve = 0) {
+    return [=](Document& d) {
+        d.Reset(reserve);
+        d.state.lngSelStart = s;
+        d.state.lngSelEnd = e;
+    };
+}
+
+void PasteSetup(Document& d, uint8_t mode, int ub, size_t reserve) {
+    d.Reset(reserve);
+    d.state.intClip.assign(static_cast<size_t>(ub) + 1, 1234);
+    d.state.lngClipRate = d.state.wave.GetSampleRate();
+    d.state.bytPasteMode = mode;
+}
+
+void RegisterAll() {
+    auto reg = [](const char* name, auto fn, int iterations) {
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    };
+    reg("baseline/memmove_whole", MemmoveWhole, 10);
+    reg("baseline/std_reverse_whole", ReverseWhole, 10);
+    reg("baseline/copy_to_fresh_memory", CopyToFreshMemory, 10);
+    reg("baseline/exp_loop", ExpLoop, 3);
+    reg("delete/first_1000", [](benchmark::State& st) { Timed(st, Select(1, 1000), Delete); }, 10);
+    reg("paste_insert/1000_at_start", [](benchmark::State& st) {
+        Timed(st, [](Document& d) { PasteSetup(d, kPasteInsert, 1000, 0); }, Paste);
+    }, 10);
+    reg("paste_insert/1000_at_start_reserved", [](benchmark::State& st) {
+        Timed(st, [](Document& d) { PasteSetup(d, kPasteInsert, 1000, 1000); }, Paste);
+    }, 10);
+    reg("reverse/whole", [](benchmark::State& st) { Timed(st, Select(1, N()), Reverse); }, 10);
+    reg("compress/half_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { Compress(s, 0.5f); });
+    }, 10);
+    reg("expand/2_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { Expand(s, 2.0f); });
+    }, 10);
+    reg("expand/2_of_first_half_reserved", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2, static_cast<size_t>(N() / 2)), [](EditorState& s) { Expand(s, 2.0f); });
+    }, 10);
+    reg("amplify/1.5_whole", [](benchmark::State& st) {
+        Timed(st, Select(1, N()), [](EditorState& s) { Amplify(s, 1.5f); });
+    }, 10);
+    reg("paste_mix/halving_whole", [](benchmark::State& st) {
+        // At the last sample nothing is mixed: the halving of the whole buffer is all it does.
+        Timed(st, [](Document& d) {
+            PasteSetup(d, kPasteMix, 2, 0);
+            d.state.lngSelStart = d.state.lngSelEnd = N();
+        }, Paste);
+    }, 10);
+    reg("fade/in_whole", [](benchmark::State& st) {
+        Timed(st, Select(1, N()), [](EditorState& s) { Fade(s, 1); });
+    }, 3);
+}
+
+// --- the side-by-side table ---
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
+            double& best = seconds[r.run_name.function_name];
+            if (best == 0 || s < best) best = s;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+void PrintTable(const RecordingReporter& rep) {
+    auto get = [&](const std::string& name) {
+        auto it = rep.seconds.find(name);
+        return it == rep.seconds.end() ? 0.0 : it->second;
+    };
+    std::printf("\n%-44s %10s %10s %7s %s\n", "command (vs baseline)", "sonvira", "baseline", "ratio", "target");
+    auto row = [&](const char* what, const char* ours, const char* base, double target) {
+        const double a = get(ours), b = get(base);
+        if (a == 0 || b == 0) return;
+        std::printf("%-44s %8.1fms %8.1fms %7.2f", what, a * 1e3, b * 1e3, a / b);
+        if (target > 0) std::printf("  <=%.0f %s", target, a / b > target ? "OVER" : "ok");
+        std::printf("\n");
+    };
+    row("delete first 1000 vs memmove", "delete/first_1000", "baseline/memmove_whole", 3);
+    row("insert-paste 1000 at start vs memmove", "paste_insert/1000_at_start", "baseline/memmove_whole", 3);
+    row("  the same, room reserved", "paste_insert/1000_at_start_reserved", "baseline/memmove_whole", 3);
+    row("reverse whole vs std::reverse", "reverse/whole", "baseline/std_reverse_whole", 3);
+    row("compress 1/2 of first half vs memmove", "compress/half_of_first_half", "baseline/memmove_whole", 3);
+    row("expand 2 of first half vs memmove", "expand/2_of_first_half", "baseline/memmove_whole", 3);
+    row("  the same, room reserved", "expand/2_of_first_half_reserved", "baseline/memmove_whole", 3);
+    row("insert-paste 1000 (growing) vs fresh copy", "paste_insert/1000_at_start", "baseline/copy_to_fresh_memory", 0);
+    row("expand 2 (growing) vs fresh copy", "expand/2_of_first_half", "baseline/copy_to_fresh_memory", 0);
+    row("fade in whole vs bare std::exp loop", "fade/in_whole", "baseline/exp_loop", 0);
+    auto rate = [&](const char* what, const char* name, double target) {
+        const double s = get(name);
+        if (s == 0) return;
+        const double perSecond = static_cast<double>(g_samples) / s;
+        std::printf("%-44s %10.3g samples/s", what, perSecond);
+        if (target > 0) std::printf("  >=%.0e %s", target, perSecond < target ? "UNDER" : "ok");
+        std::printf("\n");
+    };
+    rate("amplify 1.5 whole", "amplify/1.5_whole", 5e8);
+    rate("mix-paste halving whole", "paste_mix/halving_whole", 5e8);
+    rate("fade in whole", "fade/in_whole", 0);
+    rate("bare std::exp loop", "baseline/exp_loop", 0);
+    std::printf("(%lld samples; undo history %s)\n", static_cast<long long>(g_samples),
+                g_history ? "on, default cap" : "off");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--with-history") == 0) {
+            g_history = true;
+        } else if (std::strncmp(argv[i], "--samples=", 10) == 0) {
+            g_samples = std::atoll(argv[i] + 10);
+            if (g_samples < 4000 || g_samples > 1'000'000'000) Die("--samples must be 4000..1000000000");
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    Doc();  // the noise is made before any timing
+    RegisterAll();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintTable(reporter);
+    return 0;
+}
