@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb, driven by xdotool: open a file through the dialog, drag a selection,
 # Ctrl+C, Insert mode from the menu by its access keys, Ctrl+V, Ctrl+S; the saved file must hold
-# what sonvira-cli makes of the same gestures, and the screenshot must show the selection.
+# what sonvira-cli makes of the same gestures, and the screenshot must show the selection. Then
+# F1 must hand the help page to the desktop's opener.
 # usage: e2e_window.sh SONVIRA SONVIRA_CLI OUTDIR   (OUTDIR keeps the screenshots)
 set -euo pipefail
 app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
@@ -21,6 +22,12 @@ source "$here/e2e_lib.sh"
 cd "$out"
 $probe tone test.wav 44100 2 440
 cp test.wav original.wav
+
+# Help goes through the desktop's opener: a stand-in records what it was asked to open.
+mkdir -p bin
+printf '#!/bin/sh\necho "$@" > "%s/help-opened"\n' "$out" > bin/xdg-open
+chmod +x bin/xdg-open
+export PATH="$out/bin:$PATH"
 
 app_pid=
 trap '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true' EXIT
@@ -73,6 +80,11 @@ read -r -a c < <($probe colours screenshot.png "$sx" "$sy" "$sw" "$sh")
 echo "picSel: ${c[*]}"
 (( c[7] > 1000 && c[1] > sw * sh / 4 )) || fail "picSel shows no cyan selection on black"
 (( c[3] == 0 && c[5] == 0 && c[9] == 0 )) || fail "picSel shows other colours"
+
+xdotool key F1
+for _ in $(seq 100); do [[ -s help-opened ]] && break; sleep 0.1; done
+[[ "$(cat help-opened 2>/dev/null)" == "file://$(dirname "$app")/index.htm" ]] ||
+  fail "F1 did not open the help page beside the program: '$(cat help-opened 2>/dev/null)'"
 
 xdotool key alt+F4 2>/dev/null || true
 kill $app_pid 2>/dev/null || true
