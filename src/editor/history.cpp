@@ -5,38 +5,77 @@
 #include <new>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "editor/editor_state.h"
 
 namespace sonvira {
 
 namespace {
 
+using Block = std::vector<int16_t>;
+
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
-void SwapBlock(int16_t* a, int16_t* b, size_t n) { std::swap_ranges(a, a + n, b); }
+// A step whose range leaves out at most 1/32 of its own size stores the whole buffer instead:
+// a few more samples buy an undo that trades two blocks instead of copying either.
+bool NearlyWhole(int64_t outside, int64_t count) { return outside <= count / 32; }
 
-void Release(std::vector<int16_t>& v) { std::vector<int16_t>().swap(v); }
+size_t BytesOf(const Block& b) { return b.capacity() * sizeof(int16_t); }
+
+void Release(Block& b) { Block().swap(b); }
+
+// An empty block that can take `count` samples without reallocating. Large blocks ask for
+// transparent huge pages before their first touch: a copy into fresh 4 KiB pages spends most of
+// its time in page faults.
+Block NewBlock(size_t count) {
+    Block b;
+    b.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(b.data());
+    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (begin + count * sizeof(int16_t)) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+    return b;
+}
+
+// A block kept from a dropped step is worth reusing when it is not much larger than needed.
+bool Reusable(const Block& b, size_t count) {
+    return count > 0 && b.capacity() >= count && b.capacity() - count <= count / 8 + 4096;
+}
+
+void SwapBlock(int16_t* a, int16_t* b, size_t n) { std::swap_ranges(a, a + n, b); }
 
 }  // namespace
 
 void History::RecordKeep(EditorState& state, int32_t first, int32_t last) {
     if (!state.wave.HasSamples()) return;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    const int64_t f = std::clamp<int64_t>(first, 1, len + 1);
-    const int64_t l = std::min<int64_t>(last, len);
+    int64_t f = std::clamp<int64_t>(first, 1, len + 1);
+    int64_t l = std::min<int64_t>(last, len);
+    if (f <= l && NearlyWhole((f - 1) + (len - l), l - f + 1)) {
+        f = 1;
+        l = len;
+    }
     Record(state, false, f, std::max<int64_t>(0, l - f + 1));
 }
 
 void History::RecordResize(EditorState& state, int32_t first) {
     if (!state.wave.HasSamples()) return;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    const int64_t f = std::clamp<int64_t>(first, 1, len + 1);
+    int64_t f = std::clamp<int64_t>(first, 1, len + 1);
+    if (f <= len && NearlyWhole(f - 1, len - f + 1)) f = 1;
     Record(state, true, f, len - f + 1);
 }
 
 void History::Record(EditorState& state, bool resize, int64_t first, int64_t count) {
-    DiscardRedo();
-    const size_t bytes = static_cast<size_t>(count) * sizeof(int16_t);
+    const auto n = static_cast<size_t>(count);
+    const size_t bytes = n * sizeof(int16_t);
+    DiscardRedo(true);
     if (bytes > cap_) {
         // The command still runs; only its step cannot be kept, and with it goes every way
         // back to an earlier state.
@@ -44,9 +83,13 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
         saved_ = -1;
         return;
     }
-    size_t none = kNone;
-    MakeRoom(bytes, none);  // always enough once the redo steps are gone
-    const std::vector<int16_t>& src = state.wave.Samples();
+    // Oldest steps go first; the block of a dropped step is taken over when it fits.
+    while (!Reusable(spare_, n)) {
+        ReleaseSpare();
+        if (stored_ + bytes <= cap_ || pos_ == 0) break;
+        DropFront(true);
+    }
+    const Block& src = state.wave.Samples();
     Step s;
     s.resize = resize;
     s.first = static_cast<int32_t>(first);
@@ -54,8 +97,14 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
     try {
+        if (Reusable(spare_, n)) {
+            stored_ -= BytesOf(spare_);
+            s.data.swap(spare_);
+        } else {
+            s.data = NewBlock(n);
+        }
         const auto from = src.begin() + (first - 1);
-        s.data.assign(from, from + count);
+        s.data.assign(from, from + count);  // within the reserved capacity: one copy
     } catch (const std::bad_alloc&) {
         DropAll();
         saved_ = -1;
@@ -72,8 +121,8 @@ bool History::Undo(EditorState& state) {
     const Outcome o = Exchange(state, j);
     if (o == Outcome::Failed) return false;
     pos_ = j;
-    // Without room for the redo data the step is gone, and so is every step after it.
-    if (o == Outcome::Lost) DiscardRedo();
+    // Without room for the redo data the step is spent, and so is every step after it.
+    if (o == Outcome::Lost) DiscardRedo(false);
     Finish(state);
     return true;
 }
@@ -85,7 +134,7 @@ bool History::Redo(EditorState& state) {
     if (o == Outcome::Failed) return false;
     pos_ = j + 1;
     if (o == Outcome::Lost)
-        for (size_t k = 0; k <= j; ++k) DropFront();
+        for (size_t k = 0; k <= j; ++k) DropFront(false);
     Finish(state);
     return true;
 }
@@ -96,44 +145,60 @@ void History::Finish(EditorState& state) {
 }
 
 History::Outcome History::Exchange(EditorState& state, size_t& index) {
-    Step& s = steps_[index];
-    std::vector<int16_t>& buf = state.wave.MutableSamples();
-    const size_t base = static_cast<size_t>(s.first) - 1;
-    const size_t held = s.data.size() + s.extra.size();
-    // A buffer that does not fit the step was changed behind the history's back: nothing
-    // here can be trusted any more.
-    const bool fits = s.resize ? (!buf.empty() && buf.size() >= base && base + held == static_cast<size_t>(s.length))
-                               : (buf.size() == static_cast<size_t>(s.length) && base + held <= buf.size());
+    Step* s = &steps_[index];
+    Block& buf = state.wave.MutableSamples();
+    const size_t base = static_cast<size_t>(s->first) - 1;
+    const size_t held = s->data.size() + s->extra.size();
+    // A buffer that does not fit the step was changed behind the history's back: nothing in
+    // it can be trusted any more.
+    const bool fits = s->resize ? (!buf.empty() && buf.size() >= base && base + held == static_cast<size_t>(s->length))
+                                : (buf.size() == static_cast<size_t>(s->length) && base + held <= buf.size());
     if (!fits) {
         DropAll();
         saved_ = -1;
         return Outcome::Failed;
     }
+    const auto oldLength = static_cast<int32_t>(buf.size());
     Outcome o = Outcome::Done;
-    if (s.resize) {
-        o = ExchangeTail(buf, index);
-        if (o == Outcome::Failed) return o;
-    } else {
-        SwapBlock(s.data.data(), buf.data() + base, s.data.size());
+    bool done = false;
+    if (base == 0 && s->extra.empty() && held == static_cast<size_t>(s->length)) {
+        // The step holds the whole buffer: the two blocks change places. The buffer's block may
+        // be larger than the step's; it must fit under the cap.
+        const size_t mine = BytesOf(s->data), theirs = BytesOf(buf);
+        if (theirs <= mine || MakeRoom(theirs - mine, index)) {
+            s = &steps_[index];
+            s->data.swap(buf);
+            stored_ = stored_ - mine + theirs;
+            done = true;
+        }
     }
-    Step& t = steps_[index];  // MakeRoom may have dropped steps before it
-    std::swap(t.selStart, state.lngSelStart);
-    std::swap(t.selEnd, state.lngSelEnd);
+    if (!done) {
+        if (s->resize) {
+            o = ExchangeTail(buf, index);
+            if (o == Outcome::Failed) return o;
+        } else {
+            SwapBlock(s->data.data(), buf.data() + base, s->data.size());
+        }
+    }
+    s = &steps_[index];
+    s->length = oldLength;
+    std::swap(s->selStart, state.lngSelStart);
+    std::swap(s->selEnd, state.lngSelEnd);
     return o;
 }
 
-History::Outcome History::ExchangeTail(std::vector<int16_t>& buf, size_t& index) {
+History::Outcome History::ExchangeTail(Block& buf, size_t& index) {
     Step* s = &steps_[index];
     const size_t base = static_cast<size_t>(s->first) - 1;
     const size_t d = s->data.size();
     const size_t x = s->extra.size();
-    const size_t other = d + x;        // the stored tail
+    const size_t other = d + x;            // the stored tail
     const size_t cur = buf.size() - base;  // the buffer's tail
     const size_t m = std::min(cur, other);
     const size_t bytesBefore = s->Bytes();
 
     // Every allocation comes before the first sample moves, so a failure changes nothing.
-    std::vector<int16_t> grown;
+    Block grown;
     bool intoData = false;
     bool keepTail = true;
     try {
@@ -177,7 +242,7 @@ History::Outcome History::ExchangeTail(std::vector<int16_t>& buf, size_t& index)
         if (intoData) {
             s->data.insert(s->data.end(), from, buf.end());
         } else if (keepTail) {
-            if (!grown.capacity()) {
+            if (grown.capacity() == 0) {
                 s->extra.insert(s->extra.end(), from, buf.end());
             } else {
                 grown.assign(s->extra.begin(), s->extra.end());
@@ -187,7 +252,6 @@ History::Outcome History::ExchangeTail(std::vector<int16_t>& buf, size_t& index)
         }
         buf.resize(base + other);
     }
-    s->length = static_cast<int32_t>(base + cur);
     stored_ = stored_ - bytesBefore + s->Bytes();
     return keepTail ? Outcome::Done : Outcome::Lost;
 }
@@ -195,10 +259,10 @@ History::Outcome History::ExchangeTail(std::vector<int16_t>& buf, size_t& index)
 bool History::MakeRoom(size_t bytes, size_t& keep) {
     while (stored_ + bytes > cap_) {
         if (pos_ > 0 && keep != 0) {
-            DropFront();
+            DropFront(false);
             if (keep != kNone) --keep;
         } else if (pos_ < steps_.size() && keep != steps_.size() - 1) {
-            DropBack();
+            DropBack(false);
         } else {
             return false;
         }
@@ -206,32 +270,48 @@ bool History::MakeRoom(size_t bytes, size_t& keep) {
     return true;
 }
 
-void History::DropFront() {
-    stored_ -= steps_.front().Bytes();
+void History::Retire(Step& step, bool keepBlock) {
+    stored_ -= step.Bytes();
+    if (keepBlock && step.data.capacity() > spare_.capacity()) {
+        ReleaseSpare();
+        spare_.swap(step.data);
+        stored_ += BytesOf(spare_);
+    }
+}
+
+void History::ReleaseSpare() {
+    stored_ -= BytesOf(spare_);
+    Release(spare_);
+}
+
+void History::DropFront(bool keepBlock) {
+    Retire(steps_.front(), keepBlock);
     steps_.pop_front();
     --pos_;
     if (saved_ >= 0) --saved_;  // the saved state was the one before the dropped step: gone
 }
 
-void History::DropBack() {
+void History::DropBack(bool keepBlock) {
     if (saved_ == static_cast<int64_t>(steps_.size())) saved_ = -1;
-    stored_ -= steps_.back().Bytes();
+    Retire(steps_.back(), keepBlock);
     steps_.pop_back();
 }
 
-void History::DiscardRedo() {
-    while (pos_ < steps_.size()) DropBack();
+void History::DiscardRedo(bool keepBlock) {
+    while (pos_ < steps_.size()) DropBack(keepBlock);
 }
 
 void History::DropAll() {
     saved_ = saved_ == static_cast<int64_t>(pos_) ? 0 : -1;
     steps_.clear();
+    Release(spare_);
     pos_ = 0;
     stored_ = 0;
 }
 
 void History::Clear() {
     steps_.clear();
+    Release(spare_);
     pos_ = 0;
     saved_ = 0;
     stored_ = 0;

@@ -4,8 +4,8 @@
 //
 // A step holds the data of one side only: while it can be undone, the samples it is about to
 // change (the state before); once undone, the same region as it stood after the command. Undo
-// and Redo therefore exchange the step's block with the buffer's in place, so neither needs a
-// second copy of the region.
+// and Redo exchange the step's block with the buffer's region in place, so neither needs a
+// second copy of it; a step that holds the whole buffer simply trades blocks with it.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +23,10 @@ public:
 
     // Before a command that keeps the length writes samples first..last (inclusive, 1-based).
     // The range is clipped to 1..DLen; an empty range still records the step (the selection).
+    // A range that leaves out only a sliver of the buffer is widened to all of it.
     void RecordKeep(EditorState& state, int32_t first, int32_t last);
     // Before a command that changes the length writes anything at first or above; the samples
-    // first..DLen (the old end) are stored.
+    // first..DLen (the old end) are stored (from 1 when only a sliver comes before first).
     void RecordResize(EditorState& state, int32_t first);
 
     bool CanUndo() const { return pos_ > 0; }
@@ -82,13 +83,17 @@ private:
     // Makes room for `bytes` more, dropping the oldest undo steps and then the farthest redo
     // steps but never step `keep` (which moves along); false when that is not enough.
     bool MakeRoom(size_t bytes, size_t& keep);
-    void DropFront();
-    void DropBack();
-    void DiscardRedo();
+    // Dropping a step may keep its block as the spare, for the step being recorded to reuse.
+    void DropFront(bool keepBlock);
+    void DropBack(bool keepBlock);
+    void DiscardRedo(bool keepBlock);
+    void Retire(Step& step, bool keepBlock);
+    void ReleaseSpare();
     // Empties the history; the saved point stays reachable only if it is the current state.
     void DropAll();
 
     std::deque<Step> steps_;
+    std::vector<int16_t> spare_;  // only ever held while a step is being recorded; counted
     size_t pos_ = 0;       // steps before pos_ can be undone, the others redone
     int64_t saved_ = 0;    // the position of the saved state, -1 when it cannot be reached
     size_t stored_ = 0;

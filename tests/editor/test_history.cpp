@@ -84,6 +84,7 @@ TEST_F(HistoryTest, KeepStepsRestoreTheirRangeAndSelection) {
         {10, 8, 14},   // reaching past the end: clipped to 8..10
         {10, -2, 2},   // starting before 1: clipped to 1..2
         {10, 6, 5},    // empty: only the selection comes back
+        {100, 3, 98},  // nearly whole: stored as the whole buffer
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.len) + ": " + std::to_string(c.first) + ".." + std::to_string(c.last));
@@ -113,6 +114,7 @@ TEST_F(HistoryTest, ResizeStepsRestoreLengthAndTail) {
         {"cut the tail off", 20, 9, 8},
         {"same length", 20, 7, 20},
         {"one sample grows", 1, 1, 5},
+        {"nearly from the start", 100, 3, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +282,26 @@ TEST_F(HistoryTest, UndoThatNeedsMoreRoomDropsOlderStepsOrSpendsItsOwn) {
     EXPECT_FALSE(state.history.CanRedo());
     EXPECT_FALSE(state.blnChanged);
     ExpectWithinCap();
+}
+
+TEST_F(HistoryTest, WholeBufferStepTradesBlocksOnlyWhenTheLargerBlockFits) {
+    // A buffer that once grew holds more than it shows; its block cannot go into a step that
+    // the cap only allows at the step's own size, so the undo copies in place instead.
+    Load(100);
+    state.wave.MutableSamples().reserve(400);
+    state.history.SetCapBytes(150 * sizeof(int16_t));
+    const Snapshot before = Snap();
+    KeepEdit(1, 100);
+    const Snapshot after = Snap();
+    RoundTrips(before, after);
+    ExpectWithinCap();
+    EXPECT_EQ(state.history.StoredBytes(), 100 * sizeof(int16_t));
+
+    state.history.SetCapBytes(History::kDefaultCapBytes);
+    RoundTrips(before, after);
+    ASSERT_TRUE(state.history.Undo(state));
+    EXPECT_EQ(state.history.StoredBytes(), 400 * sizeof(int16_t)) << "the blocks were traded";
+    EXPECT_TRUE(Same(Snap(), before));
 }
 
 TEST_F(HistoryTest, BufferChangedBehindTheHistoryIsLeftAlone) {
