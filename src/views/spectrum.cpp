@@ -1,13 +1,23 @@
 // The spectrum plot. The arithmetic of every butterfly is fixed (single-precision results,
-// twiddle products formed in double), the loop order is not: within a stage every element
-// takes part in exactly one butterfly, so the stages run over contiguous runs of j that the
+// twiddle products formed in double), the loop order is not: within a stage every point takes
+// part in exactly one butterfly, so two stages at a time run over contiguous runs of j that the
 // compiler vectorises, and the short spans run block by block while the block is in cache.
+// Each stage's twiddles are its own w's cos and sin, as the plain loops take them.
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "views/views.h"
 #include "wave/numeric.h"
@@ -16,25 +26,14 @@ namespace sonvira {
 
 namespace {
 
-static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
-              "the twiddles of later stages are derived from the first by exact scaling");
-
 constexpr double kTwoPi = 6.28318530717958;
 
 // Spans up to this many points run all their stages on one block before the next block:
 // re and im of a block fill 128 KiB.
 constexpr int32_t kBlock = 1 << 14;
 
-template <typename T>
-std::vector<T> Allocate(size_t count) {
-    try {
-        return std::vector<T>(count);
-    } catch (const std::bad_alloc&) {
-        ThrowOutOfMemory();
-    } catch (const std::length_error&) {
-        ThrowOutOfMemory();
-    }
-}
+// Twiddles of the long spans are made in runs of this many, just before their butterflies.
+constexpr int32_t kRun = 1024;
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__)
 #define SONVIRA_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
@@ -42,133 +41,311 @@ std::vector<T> Allocate(size_t count) {
 #define SONVIRA_WIDE_CLONES
 #endif
 
-// The butterflies of one stage over `half` pairs (re0[j], re1[j]) with the twiddle c[j] - i s[j].
-SONVIRA_WIDE_CLONES
-void Butterflies(float* __restrict re0, float* __restrict im0, float* __restrict re1,
-                 float* __restrict im1, const float* __restrict c, const float* __restrict s,
-                 int32_t half) {
-    for (int32_t j = 0; j < half; ++j) {
-        const float dRe = re0[j] - re1[j];
-        re0[j] = re1[j] + re0[j];
-        const float dIm = im0[j] - im1[j];
-        im0[j] = im1[j] + im0[j];
-        const double cj = c[j], sj = s[j];
-        re1[j] = static_cast<float>(cj * dRe + sj * dIm);
-        im1[j] = static_cast<float>(cj * dIm - sj * dRe);
+#if defined(__GNUC__) || defined(__clang__)
+#define SONVIRA_INLINE inline __attribute__((always_inline))
+#else
+#define SONVIRA_INLINE inline
+#endif
+
+// --- memory ---
+
+// The arrays are large and each point is touched only a few times, so on first touch the page
+// faults cost as much as the arithmetic: ask for huge pages, one fault per 2 MiB.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void PreferHugePages(const void* p, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t a = (begin + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    const uintptr_t e = (begin + bytes) & ~uintptr_t{kHugePage - 1};
+    if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#else
+    (void)p, (void)bytes;
+#endif
+}
+
+// `count` zeros in a vector: the result.
+std::vector<float> Zeros(size_t count) {
+    try {
+        std::vector<float> v;
+        v.reserve(count);
+        PreferHugePages(v.data(), count * sizeof(float));
+        v.resize(count);
+        return v;
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    } catch (const std::length_error&) {
+        ThrowOutOfMemory();
     }
 }
 
-// The last two stages (spans 4 and 2) of every block of four, in registers. `c` and `s` hold
-// the twiddles of j = 0 and 1 of span 4, then j = 0 of span 2.
+struct FreeDeleter {
+    void operator()(float* p) const { std::free(p); }
+};
+using Scratch = std::unique_ptr<float[], FreeDeleter>;
+
+// `count` zeros on their own huge pages: the working array.
+Scratch ZeroScratch(size_t count) {
+    const size_t bytes = count * sizeof(float);
+    const size_t align = bytes >= kHugePage ? kHugePage : 64;
+    Scratch p(static_cast<float*>(std::aligned_alloc(align, (bytes + align - 1) / align * align)));
+    if (!p) ThrowOutOfMemory();
+    PreferHugePages(p.get(), bytes);
+    std::memset(p.get(), 0, bytes);
+    return p;
+}
+
+// --- butterflies ---
+
+// One butterfly: (a, b) becomes (b + a, (c - i s)(a - b)), the products and their sum formed in
+// double, every result held in single precision.
+SONVIRA_INLINE void Butterfly(float& aRe, float& aIm, float& bRe, float& bIm, double c, double s) {
+    const float dRe = aRe - bRe;
+    aRe = bRe + aRe;
+    const float dIm = aIm - bIm;
+    aIm = bIm + aIm;
+    bRe = static_cast<float>(c * dRe + s * dIm);
+    bIm = static_cast<float>(c * dIm - s * dRe);
+}
+
+// The twiddles of two stages for a run of j: c0[k] = c(j) and c1[k] = c(j + q) of span 4q,
+// c2[k] = c(j) of span 2q.
+struct TwoStageTwiddles {
+    const float *c0, *s0, *c1, *s1, *c2, *s2;
+};
+
+// Two stages over `count` j of one block of 4q points, with the same operations as one stage
+// after the other: span 4q pairs (j, j + 2q) and (j + q, j + 3q), then span 2q pairs (j, j + q)
+// and (j + 2q, j + 3q).
+SONVIRA_INLINE void TwoStagesRun(float* __restrict r0, float* __restrict r1, float* __restrict r2,
+                                 float* __restrict r3, float* __restrict i0, float* __restrict i1,
+                                 float* __restrict i2, float* __restrict i3, const float* __restrict c0,
+                                 const float* __restrict s0, const float* __restrict c1,
+                                 const float* __restrict s1, const float* __restrict c2,
+                                 const float* __restrict s2, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) {
+        float a = r0[j], b = r1[j], d = r2[j], e = r3[j];
+        float ai = i0[j], bi = i1[j], di = i2[j], ei = i3[j];
+        Butterfly(a, ai, d, di, c0[j], s0[j]);
+        Butterfly(b, bi, e, ei, c1[j], s1[j]);
+        Butterfly(a, ai, b, bi, c2[j], s2[j]);
+        Butterfly(d, di, e, ei, c2[j], s2[j]);
+        r0[j] = a, r1[j] = b, r2[j] = d, r3[j] = e;
+        i0[j] = ai, i1[j] = bi, i2[j] = di, i3[j] = ei;
+    }
+}
+
+// TwoStagesRun at offset j0 of every block of 4q points in re/im[0..count).
+SONVIRA_WIDE_CLONES
+void TwoStages(float* re, float* im, int32_t count, int32_t q, int32_t j0, int32_t run, TwoStageTwiddles t) {
+    for (int32_t b = j0; b < count; b += 4 * q)
+        TwoStagesRun(re + b, re + b + q, re + b + 2 * q, re + b + 3 * q, im + b, im + b + q, im + b + 2 * q,
+                     im + b + 3 * q, t.c0, t.s0, t.c1, t.s1, t.c2, t.s2, run);
+}
+
+// The same for a short span, with q known to the compiler so that a block's run is one vector.
+template <int32_t Q>
+SONVIRA_WIDE_CLONES void TwoStagesShort(float* re, float* im, int32_t count, TwoStageTwiddles t) {
+    for (int32_t b = 0; b < count; b += 4 * Q)
+        TwoStagesRun(re + b, re + b + Q, re + b + 2 * Q, re + b + 3 * Q, im + b, im + b + Q, im + b + 2 * Q,
+                     im + b + 3 * Q, t.c0, t.s0, t.c1, t.s1, t.c2, t.s2, Q);
+}
+
+// One stage over `run` j at offset j0 of every block of 2 half points.
+SONVIRA_WIDE_CLONES
+void OneStage(float* re, float* im, int32_t count, int32_t half, int32_t j0, int32_t run, const float* c,
+              const float* s) {
+    for (int32_t b = j0; b < count; b += 2 * half) {
+        float* __restrict r0 = re + b;
+        float* __restrict r1 = re + b + half;
+        float* __restrict i0 = im + b;
+        float* __restrict i1 = im + b + half;
+        for (int32_t j = 0; j < run; ++j) Butterfly(r0[j], i0[j], r1[j], i1[j], c[j], s[j]);
+    }
+}
+
+// The last two stages (spans 4 and 2) of every block of four in re/im[0..count). `c` and `s`
+// hold the twiddles of j = 0 and 1 of span 4, then j = 0 of span 2.
 SONVIRA_WIDE_CLONES
 void LastTwoStages(float* __restrict re, float* __restrict im, int32_t count, const float* c, const float* s) {
     const double C0 = c[0], S0 = s[0], C1 = c[1], S1 = s[1], C2 = c[2], S2 = s[2];
     for (int32_t b = 0; b < count; b += 4) {
         float r0 = re[b], r1 = re[b + 1], r2 = re[b + 2], r3 = re[b + 3];
         float i0 = im[b], i1 = im[b + 1], i2 = im[b + 2], i3 = im[b + 3];
-        // span 4: (0, 2) with j = 0, (1, 3) with j = 1
-        float dRe = r0 - r2, dIm = i0 - i2;
-        r0 = r2 + r0;
-        i0 = i2 + i0;
-        r2 = static_cast<float>(C0 * dRe + S0 * dIm);
-        i2 = static_cast<float>(C0 * dIm - S0 * dRe);
-        dRe = r1 - r3;
-        dIm = i1 - i3;
-        r1 = r3 + r1;
-        i1 = i3 + i1;
-        r3 = static_cast<float>(C1 * dRe + S1 * dIm);
-        i3 = static_cast<float>(C1 * dIm - S1 * dRe);
-        // span 2: (0, 1) and (2, 3), both with j = 0
-        dRe = r0 - r1;
-        dIm = i0 - i1;
-        re[b] = r1 + r0;
-        im[b] = i1 + i0;
-        re[b + 1] = static_cast<float>(C2 * dRe + S2 * dIm);
-        im[b + 1] = static_cast<float>(C2 * dIm - S2 * dRe);
-        dRe = r2 - r3;
-        dIm = i2 - i3;
-        re[b + 2] = r3 + r2;
-        im[b + 2] = i3 + i2;
-        re[b + 3] = static_cast<float>(C2 * dRe + S2 * dIm);
-        im[b + 3] = static_cast<float>(C2 * dIm - S2 * dRe);
+        Butterfly(r0, i0, r2, i2, C0, S0);
+        Butterfly(r1, i1, r3, i3, C1, S1);
+        Butterfly(r0, i0, r1, i1, C2, S2);
+        Butterfly(r2, i2, r3, i3, C2, S2);
+        re[b] = r0, re[b + 1] = r1, re[b + 2] = r2, re[b + 3] = r3;
+        im[b] = i0, im[b + 1] = i1, im[b + 2] = i2, im[b + 3] = i3;
     }
 }
 
-// The span-2 stage alone, for N = 2.
-void LastStage(float* re, float* im, int32_t count, float c0, float s0) {
-    const double C0 = c0, S0 = s0;
-    for (int32_t b = 0; b < count; b += 2) {
-        const float dRe = re[b] - re[b + 1], dIm = im[b] - im[b + 1];
-        re[b] = re[b + 1] + re[b];
-        im[b] = im[b + 1] + im[b];
-        re[b + 1] = static_cast<float>(C0 * dRe + S0 * dIm);
-        im[b + 1] = static_cast<float>(C0 * dIm - S0 * dRe);
-    }
+// --- twiddles ---
+
+// How far the fast twiddles can lie from the library's cos and sin of the same angle: a few
+// units in the last place of a double, with a wide margin.
+constexpr double kTwiddleSlack = 0x1p-46;
+
+// Whether every double within the slack of v rounds to the same float.
+SONVIRA_INLINE bool RoundsSurely(double v) {
+    return static_cast<float>(v - kTwiddleSlack) == static_cast<float>(v + kTwiddleSlack);
 }
 
-// Stages of span `span` down to 2 over every block of `span` points in re/im[0..count).
-// `c` and `s` hold the twiddles of span `span`, then of span / 2, ... (half a span each).
-void BlockStages(float* re, float* im, int32_t count, int32_t span, const float* c, const float* s) {
-    if (span == 2) {
-        LastStage(re, im, count, c[0], s[0]);
-        return;
+// c[k] = float(ch cl[k] - sh sl[k]), s[k] = float(sh cl[k] + ch sl[k]): cos and sin of a sum of
+// two angles. True when some value may round otherwise than the library's would.
+SONVIRA_WIDE_CLONES
+bool SumAngleRun(double ch, double sh, const double* __restrict cl, const double* __restrict sl, int32_t count,
+                 float* __restrict c, float* __restrict s) {
+    int doubtful = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const double cv = ch * cl[k] - sh * sl[k];
+        const double sv = sh * cl[k] + ch * sl[k];
+        c[k] = static_cast<float>(cv);
+        s[k] = static_cast<float>(sv);
+        doubtful |= static_cast<int>(!RoundsSurely(cv)) | static_cast<int>(!RoundsSurely(sv));
     }
-    for (int32_t sp = span; sp > 4; sp /= 2) {
-        const int32_t half = sp / 2;
-        for (int32_t b = 0; b < count; b += sp) Butterflies(re + b, im + b, re + b + half, im + b + half, c, s, half);
-        c += half;
-        s += half;
+    return doubtful != 0;
+}
+
+// float(cos(w j)) and float(sin(w j)) for j < half, cos and sin taken in double, as the plain
+// loops compute them. w j = w (h T) + w l, so two tables of about sqrt(half) library values give
+// every angle by the sum formulas; where such a sum lies too near the middle between two floats
+// to be sure of its rounding, the library's own value is taken.
+class Twiddles {
+public:
+    Twiddles(float w, int32_t half)
+        : w_(w), lowBits_((std::bit_width(static_cast<uint32_t>(half)) + 1) / 2), cl_(size_t{1} << lowBits_),
+          sl_(cl_.size()), ch_((static_cast<size_t>(half) >> lowBits_) + 1), sh_(ch_.size()) {
+        const double T = static_cast<double>(cl_.size());
+        for (size_t k = 0; k < cl_.size(); ++k) {
+            cl_[k] = std::cos(static_cast<double>(w) * static_cast<double>(k));
+            sl_[k] = std::sin(static_cast<double>(w) * static_cast<double>(k));
+        }
+        for (size_t k = 0; k < ch_.size(); ++k) {
+            ch_[k] = std::cos(static_cast<double>(w) * (static_cast<double>(k) * T));
+            sh_[k] = std::sin(static_cast<double>(w) * (static_cast<double>(k) * T));
+        }
     }
-    LastTwoStages(re, im, count, c, s);
+
+    // c[k] and s[k] for j = j0 + k, k < count.
+    void Fill(int32_t j0, int32_t count, float* c, float* s) const {
+        const int32_t T = int32_t{1} << lowBits_;
+        for (int32_t j = j0; j < j0 + count;) {
+            const int32_t h = j >> lowBits_, l = j & (T - 1);
+            const int32_t run = std::min(T - l, j0 + count - j);
+            float* cr = c + (j - j0);
+            float* sr = s + (j - j0);
+            if (SumAngleRun(ch_[h], sh_[h], &cl_[l], &sl_[l], run, cr, sr))
+                for (int32_t k = 0; k < run; ++k) {
+                    const double theta = static_cast<double>(w_) * (j + k);
+                    if (!RoundsSurely(ch_[h] * cl_[l + k] - sh_[h] * sl_[l + k]))
+                        cr[k] = static_cast<float>(std::cos(theta));
+                    if (!RoundsSurely(sh_[h] * cl_[l + k] + ch_[h] * sl_[l + k]))
+                        sr[k] = static_cast<float>(std::sin(theta));
+                }
+            j += run;
+        }
+    }
+
+private:
+    float w_;
+    int lowBits_;
+    std::vector<double> cl_, sl_, ch_, sh_;
+};
+
+// The stage of span `span`: w = 2 pi / span in single precision.
+float StageW(int32_t span) { return static_cast<float>(kTwoPi / span); }
+
+// --- the transform ---
+
+// The stages from span B down to 2 over every block of B points in re/im[0..count), two at a
+// time. `c` and `s` hold the twiddles of span B, then of B / 2, ... (half a span each).
+void BlockStages(float* re, float* im, int32_t count, int32_t B, const float* c, const float* s) {
+    int32_t sp = B;
+    for (; sp >= 8; sp /= 4) {
+        const int32_t q = sp / 4;
+        const TwoStageTwiddles t{c, s, c + q, s + q, c + 2 * q, s + 2 * q};
+        switch (q) {
+            case 2: TwoStagesShort<2>(re, im, count, t); break;
+            case 4: TwoStagesShort<4>(re, im, count, t); break;
+            case 8: TwoStagesShort<8>(re, im, count, t); break;
+            default: TwoStages(re, im, count, q, 0, q, t); break;
+        }
+        c += 3 * q;
+        s += 3 * q;
+    }
+    if (sp == 4) {
+        LastTwoStages(re, im, count, c, s);
+    } else if (sp == 2) {
+        for (int32_t b = 0; b < count; b += 2) Butterfly(re[b], im[b], re[b + 1], im[b + 1], c[0], s[0]);
+    }
 }
 
 // The in-place decimation-in-frequency transform of N = 2^m points, natural order in,
 // bit-reversed order out.
 void Transform(float* re, float* im, int32_t N) {
-    const int32_t half0 = N / 2;
-    // The first stage's twiddles. A later stage of span N / 2^t has w = 2^t w0 exactly (a power
-    // of two scales without rounding), so its angle for j is the first stage's for j 2^t.
-    std::vector<float> c = Allocate<float>(static_cast<size_t>(half0));
-    std::vector<float> s = Allocate<float>(static_cast<size_t>(half0));
-    const auto w0 = static_cast<float>(kTwoPi / N);
-    for (int32_t j = 0; j < half0; ++j) {
-        const double theta = static_cast<double>(w0) * j;
-        c[j] = static_cast<float>(std::cos(theta));
-        s[j] = static_cast<float>(std::sin(theta));
-    }
-
-    // The twiddles of the blocked spans, taken before the first stage's table is thinned out.
     const int32_t B = std::min(N, kBlock);
-    std::vector<float> bc, bs;
-    for (int32_t sp = B; sp >= 2; sp /= 2)
-        for (int32_t j = 0, stride = N / sp; j < sp / 2; ++j) {
-            bc.push_back(c[static_cast<size_t>(j) * stride]);
-            bs.push_back(s[static_cast<size_t>(j) * stride]);
-        }
 
-    for (int32_t span = N; span > B; span /= 2) {
-        const int32_t half = span / 2;
-        if (span != N)
-            for (int32_t j = 1; j < half; ++j) {  // every other twiddle of the previous stage
-                c[j] = c[2 * static_cast<size_t>(j)];
-                s[j] = s[2 * static_cast<size_t>(j)];
-            }
-        for (int32_t b = 0; b < N; b += span)
-            Butterflies(re + b, im + b, re + b + half, im + b + half, c.data(), s.data(), half);
+    // The spans above the block, streamed through the arrays two stages at a time.
+    alignas(64) float tw[6][kRun];
+    int32_t span = N;
+    for (; span / 2 > B; span /= 4) {
+        const int32_t q = span / 4;
+        const Twiddles outer(StageW(span), 2 * q), inner(StageW(span / 2), q);
+        for (int32_t j0 = 0; j0 < q; j0 += kRun) {
+            const int32_t run = std::min(kRun, q - j0);
+            outer.Fill(j0, run, tw[0], tw[1]);
+            outer.Fill(j0 + q, run, tw[2], tw[3]);
+            inner.Fill(j0, run, tw[4], tw[5]);
+            TwoStages(re, im, N, q, j0, run, {tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]});
+        }
     }
-    c = {};
-    s = {};
-    for (int32_t b = 0; b < N; b += B) BlockStages(re + b, im + b, B, B, bc.data(), bs.data());
+    if (span > B) {
+        const int32_t half = span / 2;
+        const Twiddles one(StageW(span), half);
+        for (int32_t j0 = 0; j0 < half; j0 += kRun) {
+            const int32_t run = std::min(kRun, half - j0);
+            one.Fill(j0, run, tw[0], tw[1]);
+            OneStage(re, im, N, half, j0, run, tw[0], tw[1]);
+        }
+    }
+
+    // The twiddles of the blocked spans, one table after the other, then the blocks.
+    std::vector<float> c, s;
+    for (int32_t sp = B; sp >= 2; sp /= 2) {
+        const size_t at = c.size();
+        c.resize(at + static_cast<size_t>(sp / 2));
+        s.resize(c.size());
+        Twiddles(StageW(sp), sp / 2).Fill(0, sp / 2, &c[at], &s[at]);
+    }
+    for (int32_t b = 0; b < N; b += B) BlockStages(re + b, im + b, B, B, c.data(), s.data());
 }
 
-// In-place magnitudes: re[i] = sqrt((re[i] / N)^2 + (im[i] / N)^2), each quotient in single
-// precision, the root in double.
-void Magnitudes(float* __restrict re, const float* __restrict im, int32_t N) {
-    const double dN = N;
-    for (int32_t i = 0; i < N; ++i) {
-        const double a = static_cast<float>(re[i] / dN);
-        const double b = static_cast<float>(im[i] / dN);
-        re[i] = static_cast<float>(std::sqrt(a * a + b * b));
+// --- magnitudes in natural order ---
+
+// out[k] = sqrt((re[k] / N)^2 + (im[k] / N)^2), each quotient in single precision, the root in
+// double. Dividing by the power of two N is exact in double, so it is the product with 1 / N.
+SONVIRA_INLINE void Magnitudes(const float* re, const float* im, float* out, int32_t count, double inv) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // The library's sqrt keeps errno and is not vectorised; the root is the same correctly
+    // rounded operation either way.
+    const __m128d vinv = _mm_set1_pd(inv);
+    auto load = [&](const float* p) {
+        const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+        return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(x, vinv)));
+    };
+    for (; k + 2 <= count; k += 2) {
+        const __m128d a = load(re + k), b = load(im + k);
+        const __m128 r = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_castps_si128(r));
+    }
+#endif
+    for (; k < count; ++k) {
+        const double a = static_cast<float>(re[k] * inv);
+        const double b = static_cast<float>(im[k] * inv);
+        out[k] = static_cast<float>(std::sqrt(a * a + b * b));
     }
 }
 
@@ -178,26 +355,49 @@ uint32_t Reverse(uint32_t v, int bits) {
     return r;
 }
 
-// out[i] = in[rev(i)], the m-bit reversal. For m >= 8 it runs in 16 x 16 tiles: the index's
-// top and bottom 4 bits swap places, so every tile reads 16 whole runs of 16 and writes 16.
-void BitReverse(const float* in, float* out, int m) {
+// re[i] = magnitude of point rev(i), the m-bit reversal, in place. Scaling and magnitudes act on
+// each point alone, so they are taken on the way. For m >= 8 the index splits into top 4 bits,
+// middle and bottom 4 bits; the reversal swaps top and bottom and maps the middle `mid` to
+// rev(mid), so the 256 points with middle mid and those with middle rev(mid) trade places, each
+// group read and written as 16 runs of 16.
+void ReorderedMagnitudes(float* re, const float* im, int m) {
     const int32_t N = int32_t{1} << m;
+    const double inv = 1.0 / N;
     if (m < 8) {
-        for (int32_t i = 0; i < N; ++i) out[i] = in[Reverse(static_cast<uint32_t>(i), m)];
+        Magnitudes(re, im, re, N, inv);
+        for (int32_t i = 0; i < N; ++i) {
+            const auto j = static_cast<int32_t>(Reverse(static_cast<uint32_t>(i), m));
+            if (i < j) std::swap(re[i], re[j]);
+        }
         return;
     }
-    constexpr int t = 4;
-    const int midBits = m - 2 * t;
-    const int high = m - t;
+    const int midBits = m - 8, high = m - 4;
     uint32_t rt[16];
-    for (uint32_t v = 0; v < 16; ++v) rt[v] = Reverse(v, t);
-    for (uint32_t mid = 0; mid < (1u << midBits); ++mid) {
-        const uint32_t rm = Reverse(mid, midBits) << t;
-        const uint32_t om = mid << t;
+    for (uint32_t v = 0; v < 16; ++v) rt[v] = Reverse(v, 4);
+    alignas(64) float a[16][16], b[16][16];
+    auto load = [&](uint32_t mid, float (*to)[16]) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t at = (x << high) | (mid << 4);
+            Magnitudes(re + at, im + at, to[x], 16, inv);
+        }
+    };
+    // Point (hi, mid, lo) takes the value of (rev(lo), rev(mid), rev(hi)).
+    auto store = [&](uint32_t mid, const float (*from)[16]) {
         for (uint32_t hi = 0; hi < 16; ++hi) {
-            float* o = out + ((hi << high) | om);
-            const float* src = in + (rm | rt[hi]);
-            for (uint32_t lo = 0; lo < 16; ++lo) o[lo] = src[rt[lo] << high];
+            float* o = re + ((hi << high) | (mid << 4));
+            for (uint32_t lo = 0; lo < 16; ++lo) o[lo] = from[rt[lo]][rt[hi]];
+        }
+    };
+    for (uint32_t mid = 0; mid < (1u << midBits); ++mid) {
+        const uint32_t rmid = Reverse(mid, midBits);
+        if (rmid < mid) continue;
+        load(mid, a);
+        if (rmid == mid) {
+            store(mid, a);
+        } else {
+            load(rmid, b);
+            store(mid, b);
+            store(rmid, a);
         }
     }
 }
@@ -213,15 +413,12 @@ int32_t SpectrumSize(int32_t n) {
 
 std::vector<float> SpectrumOf(const int16_t* samples, int32_t n) {
     const int32_t N = SpectrumSize(n);
-    const int m = std::countr_zero(static_cast<uint32_t>(N));
-    std::vector<float> re = Allocate<float>(static_cast<size_t>(N));
-    std::vector<float> im = Allocate<float>(static_cast<size_t>(N));
+    std::vector<float> re = Zeros(static_cast<size_t>(N));
+    Scratch im = ZeroScratch(static_cast<size_t>(N));
     for (int32_t k = 0; k < n; ++k) re[k] = samples[k];
-    Transform(re.data(), im.data(), N);
-    // Scaling and magnitudes act on each point alone, so they can come before the reordering.
-    Magnitudes(re.data(), im.data(), N);
-    BitReverse(re.data(), im.data(), m);
-    return im;
+    Transform(re.data(), im.get(), N);
+    ReorderedMagnitudes(re.data(), im.get(), std::countr_zero(static_cast<uint32_t>(N)));
+    return re;
 }
 
 std::vector<float> Spectrum(const EditorState& state) {

@@ -1,0 +1,255 @@
+// Speed of the views against references measured in the same run:
+//   - the spectrum of 2^20 and 2^22 points against FFTW's single-precision real-to-complex
+//     transform plus magnitudes of the same input (FFTW_ESTIMATE and FFTW_MEASURE plans, made
+//     outside the timing), and against the plain loops written out one to one;
+//   - DrawWave of a whole-file selection (100 million samples by default) against one plain
+//     pass that finds the largest sample;
+//   - the share of both spent in the recording canvas (the same drawing into a canvas that
+//     keeps nothing).
+//
+//   bench_views [--samples=N] [benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifdef SONVIRA_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+#include "views/plain_fft.h"
+#include "views/recording_canvas.h"
+#include "views/views.h"
+
+namespace {
+
+using namespace sonvira;
+
+int64_t g_samples = 100'000'000;
+
+[[noreturn]] void Die(const std::string& what) {
+    std::fprintf(stderr, "bench_views: %s\n", what.c_str());
+    std::exit(1);
+}
+
+std::vector<int16_t> Noise(size_t n) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> d(-20000, 20000);
+    std::vector<int16_t> v(n);
+    for (auto& x : v) x = static_cast<int16_t>(d(rng));
+    return v;
+}
+
+// A canvas that keeps nothing: what the drawing costs without the recording.
+class NullCanvas final : public Canvas {
+public:
+    float Width() const override { return 10455.0f; }
+    float Height() const override { return 3015.0f; }
+    void Clear() override {}
+    void LineTo(float x, float y, Rgb) override { benchmark::DoNotOptimize(x + y); }
+};
+
+class NullLabels final : public LabelSink {
+public:
+    void SetCaption(std::string_view, const std::string&) override {}
+};
+
+// An editor state with the format values of a loaded mono 44100 file and `samples`.
+std::unique_ptr<EditorState> StateWith(const std::vector<int16_t>& samples) {
+    // 44-byte header, 16-bit mono 44100, three zero samples
+    static const unsigned char kSmall[50] = {
+        'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x44,
+        0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::string path = (std::filesystem::temp_directory_path() / "sonvira-bench-views-small.wav").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kSmall), sizeof kSmall);
+    auto s = std::make_unique<EditorState>();
+    NullMessageSink sink;
+    const bool loaded = s->wave.OpenFile(path, sink);
+    std::filesystem::remove(path);
+    if (!loaded) Die("cannot load the small file");
+    s->wave.MutableSamples() = samples;
+    s->lngSelStart = 1;
+    s->lngSelEnd = static_cast<int32_t>(samples.size());
+    return s;
+}
+
+// --- spectrum: N / 2 samples give the transform size N ---
+
+std::map<int32_t, std::unique_ptr<EditorState>> g_fftStates;
+
+EditorState& FftState(int32_t N) {
+    auto& s = g_fftStates[N];
+    if (!s) s = StateWith(Noise(static_cast<size_t>(N / 2)));
+    return *s;
+}
+
+void Spectrum(benchmark::State& st) {
+    EditorState& s = FftState(static_cast<int32_t>(st.range(0)));
+    for (auto _ : st) benchmark::DoNotOptimize(sonvira::Spectrum(s).data());
+}
+
+template <typename View>
+void ShowFft(benchmark::State& st) {
+    EditorState& s = FftState(static_cast<int32_t>(st.range(0)));
+    View view;
+    for (auto _ : st) {
+        ShowFFT(s, view);
+        benchmark::ClobberMemory();
+    }
+}
+
+void PlainLoops(benchmark::State& st) {
+    EditorState& s = FftState(static_cast<int32_t>(st.range(0)));
+    for (auto _ : st) benchmark::DoNotOptimize(test::PlainSpectrum(s.wave.Samples()).data());
+}
+
+#ifdef SONVIRA_HAVE_FFTW
+// The same input zero-padded, the real-to-complex transform, and |X(k)| / N for all N points
+// (the upper half mirrored from the lower).
+void Fftw(benchmark::State& st, unsigned flags) {
+    EditorState& s = FftState(static_cast<int32_t>(st.range(0)));
+    const int N = static_cast<int>(st.range(0));
+    float* in = fftwf_alloc_real(static_cast<size_t>(N));
+    fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(N / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(N, in, out, flags);
+    const auto& x = s.wave.Samples();
+    std::vector<float> mag(static_cast<size_t>(N));
+    for (auto _ : st) {
+        for (size_t i = 0; i < x.size(); ++i) in[i] = x[i];
+        std::memset(in + x.size(), 0, (static_cast<size_t>(N) - x.size()) * sizeof(float));
+        fftwf_execute(plan);
+        const float inv = 1.0f / static_cast<float>(N);
+        for (int k = 0; k <= N / 2; ++k) mag[k] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]) * inv;
+        for (int k = N / 2 + 1; k < N; ++k) mag[k] = mag[N - k];
+        benchmark::DoNotOptimize(mag.data());
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+#endif
+
+// --- DrawWave of the whole file, selected ---
+
+std::unique_ptr<EditorState> g_wave;
+
+EditorState& WaveState() {
+    if (!g_wave) g_wave = StateWith(Noise(static_cast<size_t>(g_samples)));
+    return *g_wave;
+}
+
+template <typename View>
+void Draw(benchmark::State& st) {
+    EditorState& s = WaveState();
+    View wave, sel;
+    NullLabels labels;
+    for (auto _ : st) {
+        DrawWave(s, wave, sel, labels);
+        benchmark::ClobberMemory();
+    }
+}
+
+void PlainMax(benchmark::State& st) {
+    const auto& x = WaveState().wave.Samples();
+    for (auto _ : st) {
+        int16_t m = x[0];
+        for (size_t i = 1; i < x.size(); ++i)
+            if (x[i] > m) m = x[i];
+        benchmark::DoNotOptimize(m);
+    }
+}
+
+// --- the side-by-side table ---
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
+            const auto& name = r.run_name;
+            double& best = seconds[name.function_name + (name.args.empty() ? "" : "/" + name.args)];
+            if (best == 0 || s < best) best = s;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+void PrintTable(const RecordingReporter& rep) {
+    auto get = [&](const std::string& name) {
+        auto it = rep.seconds.find(name);
+        return it == rep.seconds.end() ? 0.0 : it->second;
+    };
+    std::printf("\n%-44s %11s %11s %7s\n", "measure (sonvira vs reference)", "sonvira", "reference", "ratio");
+    auto row = [&](const std::string& what, const std::string& ours, const std::string& base, double target) {
+        const double a = get(ours), b = get(base);
+        if (a == 0 || b == 0) return;
+        std::printf("%-44s %9.2fms %9.2fms %7.2f", what.c_str(), a * 1e3, b * 1e3, a / b);
+        if (target > 0) std::printf("   <=%.0f %s", target, a / b > target ? "OVER" : "ok");
+        std::printf("\n");
+    };
+    for (const char* N : {"1048576", "4194304"}) {
+        const std::string n = N;
+        row("spectrum 2^" + std::string(n == "1048576" ? "20" : "22") + " vs FFTW_MEASURE", "spectrum/sonvira/" + n,
+            "spectrum/fftw_measure/" + n, 4);
+        row("  vs FFTW_ESTIMATE", "spectrum/sonvira/" + n, "spectrum/fftw_estimate/" + n, 0);
+        row("  vs the plain loops", "spectrum/sonvira/" + n, "spectrum/plain_loops/" + n, 0);
+        const double rec = get("showfft/recording/" + n), none = get("showfft/null_canvas/" + n);
+        if (rec > 0 && none > 0)
+            std::printf("  ShowFFT %.2fms, recording canvas share %.0f%%\n", rec * 1e3, 100 * (rec - none) / rec);
+    }
+    row("DrawWave, whole file selected, vs max pass", "drawwave/recording", "drawwave/plain_max", 2);
+    const double rec = get("drawwave/recording"), none = get("drawwave/null_canvas");
+    if (rec > 0 && none > 0) std::printf("  recording canvas share %.1f%%\n", 100 * (rec - none) / rec);
+    std::printf("(%lld samples for DrawWave)\n", static_cast<long long>(g_samples));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--samples=", 10) == 0) {
+            g_samples = std::atoll(argv[i] + 10);
+            if (g_samples < 1 || g_samples > INT32_MAX) Die("--samples must be 1..2147483647");
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+
+    auto sizes = [](benchmark::internal::Benchmark* b) {
+        b->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    sizes(benchmark::RegisterBenchmark("spectrum/sonvira", Spectrum));
+#ifdef SONVIRA_HAVE_FFTW
+    sizes(benchmark::RegisterBenchmark("spectrum/fftw_estimate", Fftw, unsigned{FFTW_ESTIMATE}));
+    sizes(benchmark::RegisterBenchmark("spectrum/fftw_measure", Fftw, unsigned{FFTW_MEASURE}));
+#endif
+    sizes(benchmark::RegisterBenchmark("spectrum/plain_loops", PlainLoops)->Iterations(2));
+    sizes(benchmark::RegisterBenchmark("showfft/recording", ShowFft<RecordingCanvas>));
+    sizes(benchmark::RegisterBenchmark("showfft/null_canvas", ShowFft<NullCanvas>));
+    for (auto* b : {benchmark::RegisterBenchmark("drawwave/plain_max", PlainMax),
+                    benchmark::RegisterBenchmark("drawwave/recording", Draw<RecordingCanvas>),
+                    benchmark::RegisterBenchmark("drawwave/null_canvas", Draw<NullCanvas>)})
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
