@@ -58,13 +58,10 @@ import -window root screenshot.png
 # The saved file is what the same gestures give in sonvira-cli (96 dpi: 15 twips a pixel).
 "$cli" test.wav print info print samples > saved.txt
 read -r s e < <("$cli" original.wav press left $((150 * 15)) release left $((420 * 15)) print selection)
-if "$cli" --help | grep -q '^  paste'; then
-  "$cli" original.wav press left $((150 * 15)) release left $((420 * 15)) copy mode insert paste \
-    print info print samples > expected.txt
-  cmp -s saved.txt expected.txt || fail "the saved samples differ from sonvira-cli's (see $out)"
-else
-  grep -qx "length $((88200 + e - s + 1))" saved.txt || fail "the saved file has not grown by the selection"
-fi
+"$cli" original.wav press left $((150 * 15)) release left $((420 * 15)) copy mode insert paste \
+  print info print samples > expected.txt
+cmp -s saved.txt expected.txt || fail "the saved samples differ from sonvira-cli's (see $out)"
+grep -qx "length $((88200 + e - s + 1))" saved.txt || fail "Insert did not grow the file by the selection"
 length=$(awk '$1 == "length" { print $2 }' saved.txt)
 
 # Pixels: black views, green outside and blue inside the selection (which keeps its numbers in
