@@ -1,0 +1,234 @@
+// Undo and redo over random programs of the real edit commands on small random files: every
+// step must come back bit for bit, which also catches a command that writes outside the range
+// it recorded (its undo leaves those samples as the command wrote them).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/document.h"
+#include "editor/edits.h"
+#include "editor/test_history_snapshot.h"
+#include "support/wav_bytes.h"
+
+namespace sonvira {
+namespace {
+
+using test::Same;
+using test::Snapshot;
+
+class HistoryOfEdits : public ::testing::Test {
+protected:
+    int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    test::Bytes RandomWav(int minLen, int maxLen) {
+        std::vector<int16_t> v(static_cast<size_t>(Pick(minLen, maxLen)));
+        const bool loud = Pick(0, 3) == 0;
+        for (auto& x : v) x = static_cast<int16_t>(loud ? Pick(-32768, 32767) : Pick(-3000, 3000));
+        return test::Wav16(v, static_cast<uint16_t>(Pick(1, 2)), static_cast<uint32_t>(kRates[Pick(0, 4)]));
+    }
+
+    // Opens a new random document with a random clipboard (of any rate).
+    void OpenRandom() {
+        const std::string path = dir.File("doc.wav");
+        test::WriteBytes(path, RandomWav(3, 60));
+        state.messages = &sink;
+        state.history.Clear();
+        ASSERT_TRUE(OpenDocument(state, path));
+        RandomClip();
+    }
+
+    void RandomClip() {
+        state.intClip.assign(1, 0);
+        for (int k = Pick(2, 24); k > 0; --k) state.intClip.push_back(static_cast<int16_t>(Pick(-32768, 32767)));
+        state.lngClipRate = kRates[Pick(0, 4)] * Pick(1, 2);
+    }
+
+    void RandomSelection() {
+        const int32_t L = state.wave.DLen();
+        int32_t s = Pick(1, L), e = Pick(1, L);
+        if (s > e) std::swap(s, e);
+        state.lngSelStart = s;
+        state.lngSelEnd = e;
+    }
+
+    // One random edit command; returns what it was. Every command here records one step.
+    // `before` takes the state right before the command: the selection may have just changed,
+    // and Undo brings back the selection the command found.
+    std::string RandomEdit(Snapshot& before) {
+        const int32_t L = state.wave.DLen();
+        // A new selection most of the time; the one the last command left otherwise.
+        if (Pick(0, 3) != 0 || state.lngSelEnd > L || state.lngSelStart < 1) RandomSelection();
+        if (L > 300) {
+            state.lngSelStart = 100;
+            state.lngSelEnd = L;
+        }
+        std::string what = "selection " + std::to_string(state.lngSelStart) + ".." +
+                           std::to_string(state.lngSelEnd) + " of " + std::to_string(L) + ": ";
+        const float amps[] = {1.2f, 1.5f, 2.0f};
+        const float comps[] = {0.25f, 0.5f, 0.75f};
+        const float exps[] = {static_cast<float>(4.0 / 3.0), 2.0f, 4.0f};
+        const int op = L > 300 ? 1 : Pick(0, 10);
+        before = test::Snap(state);
+        switch (op) {
+        case 0: what += "cut"; Cut(state); break;
+        case 1: what += "delete"; Delete(state); break;
+        case 2: case 3: {
+            const auto mode = static_cast<uint8_t>(Pick(0, 2));
+            if (state.ClipUpper() < 2) RandomClip();  // a cut of one sample leaves it empty
+            what += "paste mode " + std::to_string(mode) + ", clip " + std::to_string(state.ClipUpper()) +
+                    " at " + std::to_string(state.lngClipRate) + " into " +
+                    std::to_string(state.wave.GetSampleRate());
+            SetPasteMode(state, mode);
+            Paste(state);
+            break;
+        }
+        case 4: {
+            const std::string added = dir.File("add.wav");
+            test::WriteBytes(added, RandomWav(1, 50));
+            what += "add file";
+            AddFile(state, added);
+            break;
+        }
+        case 5: { const float f = amps[Pick(0, 2)]; what += "amplify " + std::to_string(f); Amplify(state, f); break; }
+        case 6: { const int in = Pick(0, 1); what += in ? "fade in" : "fade out"; Fade(state, static_cast<int16_t>(in)); break; }
+        case 7: what += "reverse"; Reverse(state); break;
+        case 8: { const float f = comps[Pick(0, 2)]; what += "compress " + std::to_string(f); Compress(state, f); break; }
+        default: { const float f = exps[Pick(0, 2)]; what += "expand " + std::to_string(f); Expand(state, f); break; }
+        }
+        return what;
+    }
+
+    static constexpr int32_t kRates[] = {8000, 11025, 16000, 22050, 44100};
+    std::mt19937 rng{20261222};
+    test::TempDir dir;
+    test::RecordingSink sink;
+    EditorState state;
+};
+
+TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
+    for (int program = 0; program < 400; ++program) {
+        OpenRandom();
+        // Every fourth program runs under a small cap, so that real steps are dropped.
+        const bool small = program % 4 == 3;
+        state.history.SetCapBytes(small ? static_cast<size_t>(Pick(40, 400)) : History::kDefaultCapBytes);
+        std::vector<Snapshot> snaps{test::Snap(state)};  // snaps.back() is the current state
+        std::vector<std::string> whats{"open"};
+        const int k = Pick(1, 12);
+        for (int i = 0; i < k; ++i) {
+            const size_t undoBefore = state.history.UndoCount();
+            std::string what;
+            try {
+                what = RandomEdit(snaps.back());
+            } catch (const Error& e) {
+                FAIL() << "program " << program << ": " << e.what();
+            }
+            SCOPED_TRACE("program " + std::to_string(program) + " step " + std::to_string(i) + ": " + what);
+            EXPECT_FALSE(state.history.CanRedo());
+            if (!small) {
+                ASSERT_EQ(state.history.UndoCount(), undoBefore + 1);
+            }
+            ASSERT_LE(state.history.StoredBytes(), state.history.CapBytes());
+            snaps.push_back(test::Snap(state));
+            whats.push_back(what);
+
+            // Copy is no edit: it leaves the history as it is.
+            if (Pick(0, 4) == 0) {
+                const size_t undo = state.history.UndoCount();
+                RandomSelection();
+                Copy(state);
+                state.lngSelStart = snaps.back().selStart;
+                state.lngSelEnd = snaps.back().selEnd;
+                ASSERT_EQ(state.history.UndoCount(), undo);
+            }
+            // Now and then straight back and forth, so later steps are recorded on top of
+            // blocks that have already been exchanged.
+            if (Pick(0, 2) == 0 && state.history.CanUndo()) {
+                ASSERT_TRUE(state.history.Undo(state));
+                ASSERT_TRUE(Same(test::Snap(state), snaps[snaps.size() - 2])) << "undo";
+                if (!state.history.Redo(state)) {  // no room for the redo data
+                    snaps.pop_back();
+                    whats.pop_back();
+                }
+                ASSERT_TRUE(Same(test::Snap(state), snaps.back())) << "redo";
+            }
+        }
+
+        const std::vector<int16_t> clip = state.intClip;
+        const size_t n = snaps.size() - 1;
+        // Under a small cap an undo may need more room than its step had, and older steps
+        // make way: count what could be undone as it happens.
+        ASSERT_LE(state.history.UndoCount(), n);
+        if (!small) {
+            ASSERT_EQ(state.history.UndoCount(), n);
+        }
+        size_t undone = 0;
+        while (state.history.CanUndo()) {
+            ++undone;
+            ASSERT_TRUE(state.history.Undo(state));
+            ASSERT_TRUE(Same(test::Snap(state), snaps[n - undone]))
+                << "program " << program << ": undo of " << whats[n - undone + 1];
+        }
+        EXPECT_EQ(state.intClip, clip) << "the clipboard is not part of the history";
+        EXPECT_EQ(state.blnChanged, !(undone == n && state.history.SavedPointReachable()));
+
+        ASSERT_LE(state.history.RedoCount(), undone);
+        if (!small) {
+            ASSERT_EQ(state.history.RedoCount(), n);
+        }
+        for (size_t at = n - undone + 1; state.history.CanRedo(); ++at) {
+            ASSERT_TRUE(state.history.Redo(state));
+            ASSERT_TRUE(Same(test::Snap(state), snaps[at])) << "program " << program << ": redo of " << whats[at];
+        }
+        if (small) continue;
+        EXPECT_TRUE(state.blnChanged);
+
+        // An undo and a new edit: the undone steps can no longer be redone.
+        const size_t back = static_cast<size_t>(Pick(1, static_cast<int>(n)));
+        for (size_t u = 0; u < back; ++u) state.history.Undo(state);
+        Snapshot before;
+        const std::string what = RandomEdit(before);
+        EXPECT_FALSE(state.history.CanRedo()) << what;
+        EXPECT_EQ(state.history.UndoCount(), n - back + 1) << what;
+        ASSERT_TRUE(state.history.Undo(state));
+        ASSERT_TRUE(Same(test::Snap(state), before)) << "program " << program << ": undo of " << what;
+    }
+}
+
+TEST_F(HistoryOfEdits, CommandsThatWriteNothingRecordNothing) {
+    OpenRandom();
+    RandomSelection();
+    Reverse(state);
+    ASSERT_TRUE(state.history.Undo(state));
+    const Snapshot s = test::Snap(state);
+
+    // An empty clipboard and a rejected file mark the document changed, yet keep the redo step.
+    state.intClip.assign(2, 0);
+    Paste(state);
+    const std::string bad = dir.File("bad.wav");
+    test::WriteBytes(bad, test::Bytes{'R', 'I', 'F', 'F', 0, 0});
+    AddFile(state, bad);
+    EXPECT_TRUE(state.blnChanged);
+    EXPECT_EQ(state.history.UndoCount(), 0u);
+    EXPECT_TRUE(state.history.CanRedo());
+    EXPECT_TRUE(Same(test::Snap(state), s));
+
+    // Open starts over; Save moves the saved point but keeps the steps.
+    Amplify(state, 2.0f);
+    const std::string saved = dir.File("saved.wav");
+    SaveDocument(state, saved);
+    EXPECT_TRUE(state.history.CanUndo());
+    ASSERT_TRUE(state.history.Undo(state));
+    EXPECT_TRUE(state.blnChanged);
+    ASSERT_TRUE(state.history.Redo(state));
+    EXPECT_FALSE(state.blnChanged) << "back at what was saved";
+    ASSERT_TRUE(OpenDocument(state, saved));
+    EXPECT_FALSE(state.history.CanUndo());
+    EXPECT_FALSE(state.history.CanRedo());
+}
+
+}  // namespace
+}  // namespace sonvira
