@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SONVIRA_AVX2_KERNELS 1
+#endif
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -143,14 +147,6 @@ void TwoStages(float* re, float* im, int32_t count, int32_t q, int32_t j0, int32
                      im + b + 3 * q, t.c0, t.s0, t.c1, t.s1, t.c2, t.s2, run);
 }
 
-// The same for a short span, with q known to the compiler so that a block's run is one vector.
-template <int32_t Q>
-SONVIRA_WIDE_CLONES void TwoStagesShort(float* re, float* im, int32_t count, TwoStageTwiddles t) {
-    for (int32_t b = 0; b < count; b += 4 * Q)
-        TwoStagesRun(re + b, re + b + Q, re + b + 2 * Q, re + b + 3 * Q, im + b, im + b + Q, im + b + 2 * Q,
-                     im + b + 3 * Q, t.c0, t.s0, t.c1, t.s1, t.c2, t.s2, Q);
-}
-
 // One stage over `run` j at offset j0 of every block of 2 half points.
 SONVIRA_WIDE_CLONES
 void OneStage(float* re, float* im, int32_t count, int32_t half, int32_t j0, int32_t run, const float* c,
@@ -180,6 +176,66 @@ void LastTwoStages(float* __restrict re, float* __restrict im, int32_t count, co
         im[b] = i0, im[b + 1] = i1, im[b + 2] = i2, im[b + 3] = i3;
     }
 }
+
+#if defined(SONVIRA_AVX2_KERNELS)
+// Kernels for the short spans and the reordering, where the compiler's own vectors fall short:
+// four butterflies at once, the floats widened to four doubles, the same operations as above.
+#define SONVIRA_AVX2 __attribute__((target("avx2")))
+
+SONVIRA_AVX2 SONVIRA_INLINE void Butterfly4(__m128& aRe, __m128& aIm, __m128& bRe, __m128& bIm, __m256d c,
+                                            __m256d s) {
+    const __m128 dRe = _mm_sub_ps(aRe, bRe);
+    aRe = _mm_add_ps(bRe, aRe);
+    const __m128 dIm = _mm_sub_ps(aIm, bIm);
+    aIm = _mm_add_ps(bIm, aIm);
+    const __m256d r = _mm256_cvtps_pd(dRe), i = _mm256_cvtps_pd(dIm);
+    bRe = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(c, r), _mm256_mul_pd(s, i)));
+    bIm = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(c, i), _mm256_mul_pd(s, r)));
+}
+
+// The last four stages (spans 16, 8, 4 and 2) of every block of 16 points in re/im[0..count).
+// `c` and `s` hold the twiddles of span 16 (8), span 8 (4), span 4 (2) and span 2 (1). The
+// block's four rows of four take spans 16 and 8 lane by lane; transposed, the columns take
+// spans 4 and 2 the same way.
+SONVIRA_AVX2 void LastFourStagesAvx2(float* re, float* im, int32_t count, const float* c, const float* s) {
+    const __m256d c16a = _mm256_cvtps_pd(_mm_loadu_ps(c)), s16a = _mm256_cvtps_pd(_mm_loadu_ps(s));
+    const __m256d c16b = _mm256_cvtps_pd(_mm_loadu_ps(c + 4)), s16b = _mm256_cvtps_pd(_mm_loadu_ps(s + 4));
+    const __m256d c8 = _mm256_cvtps_pd(_mm_loadu_ps(c + 8)), s8 = _mm256_cvtps_pd(_mm_loadu_ps(s + 8));
+    const __m256d c4a = _mm256_set1_pd(c[12]), s4a = _mm256_set1_pd(s[12]);
+    const __m256d c4b = _mm256_set1_pd(c[13]), s4b = _mm256_set1_pd(s[13]);
+    const __m256d c2 = _mm256_set1_pd(c[14]), s2 = _mm256_set1_pd(s[14]);
+    for (int32_t b = 0; b < count; b += 16) {
+        float* r = re + b;
+        float* i = im + b;
+        __m128 r0 = _mm_loadu_ps(r), r1 = _mm_loadu_ps(r + 4), r2 = _mm_loadu_ps(r + 8), r3 = _mm_loadu_ps(r + 12);
+        __m128 i0 = _mm_loadu_ps(i), i1 = _mm_loadu_ps(i + 4), i2 = _mm_loadu_ps(i + 8), i3 = _mm_loadu_ps(i + 12);
+        Butterfly4(r0, i0, r2, i2, c16a, s16a);
+        Butterfly4(r1, i1, r3, i3, c16b, s16b);
+        Butterfly4(r0, i0, r1, i1, c8, s8);
+        Butterfly4(r2, i2, r3, i3, c8, s8);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        Butterfly4(r0, i0, r2, i2, c4a, s4a);
+        Butterfly4(r1, i1, r3, i3, c4b, s4b);
+        Butterfly4(r0, i0, r1, i1, c2, s2);
+        Butterfly4(r2, i2, r3, i3, c2, s2);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        _mm_storeu_ps(r, r0), _mm_storeu_ps(r + 4, r1), _mm_storeu_ps(r + 8, r2), _mm_storeu_ps(r + 12, r3);
+        _mm_storeu_ps(i, i0), _mm_storeu_ps(i + 4, i1), _mm_storeu_ps(i + 8, i2), _mm_storeu_ps(i + 12, i3);
+    }
+}
+
+bool g_baselineOnly = false;
+
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have && !g_baselineOnly;
+}
+#else
+bool g_baselineOnly = false;
+bool HaveAvx2() { return false; }
+#endif
 
 // --- twiddles ---
 
@@ -259,19 +315,12 @@ float StageW(int32_t span) { return static_cast<float>(kTwoPi / span); }
 
 // --- the transform ---
 
-// The stages from span B down to 2 over every block of B points in re/im[0..count), two at a
-// time. `c` and `s` hold the twiddles of span B, then of B / 2, ... (half a span each).
-void BlockStages(float* re, float* im, int32_t count, int32_t B, const float* c, const float* s) {
-    int32_t sp = B;
+// The stages from span `sp` down to 2 over every block of `sp` points in re/im[0..count), two
+// at a time. `c` and `s` hold the twiddles of span sp, then of sp / 2, ... (half a span each).
+void ShortStages(float* re, float* im, int32_t count, int32_t sp, const float* c, const float* s) {
     for (; sp >= 8; sp /= 4) {
         const int32_t q = sp / 4;
-        const TwoStageTwiddles t{c, s, c + q, s + q, c + 2 * q, s + 2 * q};
-        switch (q) {
-            case 2: TwoStagesShort<2>(re, im, count, t); break;
-            case 4: TwoStagesShort<4>(re, im, count, t); break;
-            case 8: TwoStagesShort<8>(re, im, count, t); break;
-            default: TwoStages(re, im, count, q, 0, q, t); break;
-        }
+        TwoStages(re, im, count, q, 0, q, {c, s, c + q, s + q, c + 2 * q, s + 2 * q});
         c += 3 * q;
         s += 3 * q;
     }
@@ -280,6 +329,31 @@ void BlockStages(float* re, float* im, int32_t count, int32_t B, const float* c,
     } else if (sp == 2) {
         for (int32_t b = 0; b < count; b += 2) Butterfly(re[b], im[b], re[b + 1], im[b + 1], c[0], s[0]);
     }
+}
+
+// The stages from span B down to 2 over every block of B points in re/im[0..count): two at a
+// time down to span 16, then the last four at once.
+void BlockStages(float* re, float* im, int32_t count, int32_t B, const float* c, const float* s) {
+    int32_t sp = B;
+    for (; sp > 32; sp /= 4) {
+        const int32_t q = sp / 4;
+        TwoStages(re, im, count, q, 0, q, {c, s, c + q, s + q, c + 2 * q, s + 2 * q});
+        c += 3 * q;
+        s += 3 * q;
+    }
+    if (sp == 32) {
+        OneStage(re, im, count, 16, 0, 16, c, s);
+        c += 16;
+        s += 16;
+        sp = 16;
+    }
+#if defined(SONVIRA_AVX2_KERNELS)
+    if (sp == 16 && HaveAvx2()) {
+        LastFourStagesAvx2(re, im, count, c, s);
+        return;
+    }
+#endif
+    ShortStages(re, im, count, sp, c, s);
 }
 
 // The in-place decimation-in-frequency transform of N = 2^m points, natural order in,
@@ -349,6 +423,29 @@ SONVIRA_INLINE void Magnitudes(const float* re, const float* im, float* out, int
     }
 }
 
+// to[x][y] = the magnitude of point (x << high) + y of re/im, for x, y < 16.
+using TileMagnitudes = void (*)(const float* re, const float* im, int high, float (*to)[16], double inv);
+
+void TileMagnitudesPlain(const float* re, const float* im, int high, float (*to)[16], double inv) {
+    for (uint32_t x = 0; x < 16; ++x) Magnitudes(re + (x << high), im + (x << high), to[x], 16, inv);
+}
+
+#if defined(SONVIRA_AVX2_KERNELS)
+SONVIRA_AVX2 void TileMagnitudesAvx2(const float* re, const float* im, int high, float (*to)[16], double inv) {
+    const __m256d vinv = _mm256_set1_pd(inv);
+    auto load = [vinv](const float* p) SONVIRA_AVX2 {
+        return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(p)), vinv)));
+    };
+    for (uint32_t x = 0; x < 16; ++x)
+        for (uint32_t y = 0; y < 16; y += 4) {
+            const __m256d a = load(re + (x << high) + y), b = load(im + (x << high) + y);
+            _mm_storeu_ps(&to[x][y], _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b)))));
+        }
+}
+#else
+constexpr TileMagnitudes TileMagnitudesAvx2 = TileMagnitudesPlain;
+#endif
+
 uint32_t Reverse(uint32_t v, int bits) {
     uint32_t r = 0;
     for (int k = 0; k < bits; ++k, v >>= 1) r = (r << 1) | (v & 1u);
@@ -375,12 +472,8 @@ void ReorderedMagnitudes(float* re, const float* im, int m) {
     uint32_t rt[16];
     for (uint32_t v = 0; v < 16; ++v) rt[v] = Reverse(v, 4);
     alignas(64) float a[16][16], b[16][16];
-    auto load = [&](uint32_t mid, float (*to)[16]) {
-        for (uint32_t x = 0; x < 16; ++x) {
-            const uint32_t at = (x << high) | (mid << 4);
-            Magnitudes(re + at, im + at, to[x], 16, inv);
-        }
-    };
+    const TileMagnitudes tile = HaveAvx2() ? TileMagnitudesAvx2 : TileMagnitudesPlain;
+    auto load = [&](uint32_t mid, float (*to)[16]) { tile(re + (mid << 4), im + (mid << 4), high, to, inv); };
     // Point (hi, mid, lo) takes the value of (rev(lo), rev(mid), rev(hi)).
     auto store = [&](uint32_t mid, const float (*from)[16]) {
         for (uint32_t hi = 0; hi < 16; ++hi) {
@@ -388,7 +481,22 @@ void ReorderedMagnitudes(float* re, const float* im, int m) {
             for (uint32_t lo = 0; lo < 16; ++lo) o[lo] = from[rt[lo]][rt[hi]];
         }
     };
-    for (uint32_t mid = 0; mid < (1u << midBits); ++mid) {
+    // The rows of the groups a few steps ahead are fetched early: their middles run in
+    // bit-reversed order, out of reach of the hardware's prefetcher.
+    auto prefetch = [&](uint32_t mid) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t at = (x << high) | (mid << 4);
+            __builtin_prefetch(re + at, 1);
+            __builtin_prefetch(im + at, 0);
+        }
+    };
+    constexpr uint32_t kAhead = 4;
+    const uint32_t mids = 1u << midBits;
+    for (uint32_t mid = 0; mid < mids; ++mid) {
+        if (mid + kAhead < mids) {
+            prefetch(mid + kAhead);
+            prefetch(Reverse(mid + kAhead, midBits));
+        }
         const uint32_t rmid = Reverse(mid, midBits);
         if (rmid < mid) continue;
         load(mid, a);
@@ -403,6 +511,8 @@ void ReorderedMagnitudes(float* re, const float* im, int m) {
 }
 
 }  // namespace
+
+void UseBaselineSpectrumKernels(bool baseline) { g_baselineOnly = baseline; }
 
 int32_t SpectrumSize(int32_t n) {
     if (n < 1) ThrowOutOfRange();

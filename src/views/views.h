@@ -53,6 +53,10 @@ int32_t SpectrumSize(int32_t n);
 // single-precision arithmetic of the plot. Out of memory as an Error.
 std::vector<float> SpectrumOf(const int16_t* samples, int32_t n);
 
+// Makes SpectrumOf use only its baseline kernels, not those for wider vector units the
+// processor may have; both give the same bits. For comparing the two.
+void UseBaselineSpectrumKernels(bool baseline);
+
 // SpectrumOf the selection; out-of-range error when it reaches outside 1..DLen.
 std::vector<float> Spectrum(const EditorState& state);
 

@@ -70,13 +70,17 @@ TEST(Spectrum, FastTransformMatchesThePlainLoopsBitForBit) {
     uint32_t seed = 1;
     for (size_t n : {1u, 2u, 3u, 5u, 6u, 11u, 23u, 100u, 181u, 1449u, 5000u, 5800u, 11586u, 23000u, 46000u, 300000u}) {
         const auto x = RandomSamples(n, seed++);
-        const auto fast = SpectrumOfVector(x);
         const auto plain = test::PlainSpectrum(x);
-        ASSERT_EQ(fast.size(), plain.size()) << n;
-        size_t differ = 0;
-        for (size_t k = 0; k < fast.size(); ++k)
-            differ += std::bit_cast<uint32_t>(fast[k]) != std::bit_cast<uint32_t>(plain[k]);
-        EXPECT_EQ(differ, 0u) << "n = " << n << ", N = " << fast.size();
+        for (bool baseline : {false, true}) {
+            UseBaselineSpectrumKernels(baseline);
+            const auto fast = SpectrumOfVector(x);
+            UseBaselineSpectrumKernels(false);
+            ASSERT_EQ(fast.size(), plain.size()) << n;
+            size_t differ = 0;
+            for (size_t k = 0; k < fast.size(); ++k)
+                differ += std::bit_cast<uint32_t>(fast[k]) != std::bit_cast<uint32_t>(plain[k]);
+            EXPECT_EQ(differ, 0u) << "n = " << n << ", N = " << fast.size() << (baseline ? ", baseline" : "");
+        }
     }
 }
 
