@@ -33,7 +33,7 @@ int64_t WholeInverse(double f) {
 // The stretch by a whole factor F of the places S..S + mMax: place S + m takes the sample at
 // rounded(S + m / F), as the loop from the top down does in place. The sources repeat a
 // pattern of 2F places that moves on by two samples; its phase follows the parity of S,
-// through the halves that go to even. Each period reads its sources, at most three, before
+// through the halves that go to even. Each period reads its sources (three at most) before
 // it writes: they lie below every place written so far.
 template <int F, int Odd>
 void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
@@ -46,10 +46,13 @@ void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
     const int64_t periods = (mMax + 1) / P;
     for (int64_t m = mMax; m >= periods * P; --m) p[S + m] = p[edit_detail::QuotientEven(S * F + m, F)];
     int16_t* const at = p + S;
+    // Whole periods go through small arrays, so that the compiler moves them as wide words.
+    // The fourth sample read always lies inside the stretch, below what is written.
     for (int64_t b = periods - 1; b >= 0; --b) {
-        const int16_t v[3] = {at[2 * b], at[2 * b + 1], at[2 * b + 2]};
-        int16_t* out = at + P * b;
+        int16_t v[4], out[P];
+        std::memcpy(v, at + 2 * b, sizeof v);
         for (int r = 0; r < P; ++r) out[r] = v[offset[static_cast<size_t>(r)]];
+        std::memcpy(at + P * b, out, sizeof out);
     }
 }
 
