@@ -75,38 +75,36 @@ void WaveView::LineTo(float x, float y, Rgb colour) {
     m_pending.push_back({QPointF(x / m_twipsPerPixel, y / m_twipsPerPixel), qRgb(colour.r, colour.g, colour.b)});
 }
 
+// One-pixel line from a to b (both already clipped near the image), straight into the image:
+// a redraw hands over some 20,000 mostly tall segments, which a general painter fills far slower.
+static void PlotLine(QImage& image, QPointF a, QPointF b, QRgb colour) {
+    int x0 = static_cast<int>(std::floor(a.x())), y0 = static_cast<int>(std::floor(a.y()));
+    const int x1 = static_cast<int>(std::floor(b.x())), y1 = static_cast<int>(std::floor(b.y()));
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const int w = image.width(), h = image.height();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    for (int err = dx + dy;;) {
+        if (static_cast<unsigned>(x0) < static_cast<unsigned>(w) && static_cast<unsigned>(y0) < static_cast<unsigned>(h))
+            bits[y0 * stride + x0] = colour;
+        if (x0 == x1 && y0 == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+    }
+}
+
 void WaveView::Flush() {
     if (m_pending.empty()) return;
-    QPainter painter(&m_image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QRectF box(-4.0, -4.0, m_image.width() + 8.0, m_image.height() + 8.0);
-    // Runs of one colour go out as one polyline; a run breaks where a segment leaves the view.
-    std::vector<QPointF> run;
-    QRgb runColour = 0;
-    auto flushRun = [&] {
-        if (run.size() >= 2) {
-            painter.setPen(QPen(QColor(runColour), 0));
-            painter.drawPolyline(run.data(), static_cast<int>(run.size()));
-        }
-        run.clear();
-    };
+    const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
     QPointF pen = m_flushedPen;
     for (const Pending& p : m_pending) {
         const QPointF to = Finite(p.to);
         QPointF a = pen, b = to;
         pen = to;
-        if (!ClipSegment(a, b, box)) {
-            flushRun();
-            continue;
-        }
-        if (p.colour != runColour || run.empty() || run.back() != a) {
-            flushRun();
-            runColour = p.colour;
-            run.push_back(a);
-        }
-        run.push_back(b);
+        if (ClipSegment(a, b, box)) PlotLine(m_image, a, b, 0xFF000000u | p.colour);
     }
-    flushRun();
     m_flushedPen = pen;
     m_pending.clear();
 }

@@ -48,7 +48,8 @@ select_px() {
           mousemove --window "$wid" $((wx - X + ($1 + $2) / 2)) $y \
           mousemove --window "$wid" $((wx - X + $2)) $y mouseup 1
 }
-play() { xdotool key alt+e; sleep 0.2; xdotool key s; }
+click_at() { xdotool mousemove --window "$wid" $(($1 - X)) $(($2 - Y)) click 1; }
+play() { click_at "$px" "$py"; }
 seconds_of() {  # the selection's length in seconds for a drag over pixels A..B
   "$cli" tone.wav press left $(($1 * 15)) release left $(($2 * 15)) print selection |
     awk '{ printf "%.3f", ($2 - $1 + 1) / 44100 }'
@@ -58,17 +59,17 @@ now() { date +%s.%N; }
 select_px 44 218                      # about 0.25 s .. 1.25 s: 440 Hz
 for _ in $(seq 25); do
   import -window root selected.png
-  read -r bx by < <($probe stop-button selected.png) || true
+  read -r px py bx by < <($probe play-and-stop selected.png) || true
   [[ -n "${bx:-}" ]] && break
   sleep 0.2
 done
-[[ -n "${bx:-}" ]] || fail "the Stop button is not enabled after a selection"
+[[ -n "${bx:-}" ]] || fail "Play and Stop are not enabled after a selection"
 play
 sleep 2.5                             # let it end
 
 select_px 383 662                     # about 2.2 s .. 3.8 s: 880 Hz
 t0=$(now); play; sleep 0.6
-xdotool mousemove --window "$wid" $((bx - X)) $((by - Y)) click 1
+click_at "$bx" "$by"
 t1=$(now)
 sleep 1.5
 

@@ -89,16 +89,29 @@ def colours(path, x0, y0, w, h):
           'bluefrom', min(blue_cols, default=-1), 'blueto', max(blue_cols, default=-1))
 
 
-def red_square(path):
-    """The centre of the enabled Stop button: the columns that hold a run of its red."""
+def play_and_stop(path):
+    """The centres of the enabled Play and Stop buttons: Stop is the one filled red square of the
+    toolbar, Play the filled green triangle left of it."""
     w, h, px = read_png(path)
-    cols = []
-    for x in range(w):
-        ys = [y for y in range(min(h, 80)) if tuple(px[3 * (y * w + x):3 * (y * w + x) + 3]) == (208, 32, 32)]
-        if len(ys) >= 6:
-            cols.append((x, sum(ys) // len(ys)))
-    if cols:
-        print(sum(c[0] for c in cols) // len(cols), sum(c[1] for c in cols) // len(cols))
+
+    def columns(rgb, x_range):
+        cols = []
+        for x in x_range:
+            ys = [y for y in range(min(h, 80)) if tuple(px[3 * (y * w + x):3 * (y * w + x) + 3]) == rgb]
+            if len(ys) >= 6:
+                cols.append((x, sum(ys) // len(ys)))
+        return cols
+
+    def centre(cols):
+        return sum(c[0] for c in cols) // len(cols), sum(c[1] for c in cols) // len(cols)
+
+    stop = columns((208, 32, 32), range(w))
+    if not stop:
+        return
+    sx, sy = centre(stop)
+    play = columns((0, 176, 0), range(max(0, sx - 40), sx))
+    if play:
+        print(*centre(play), sx, sy)
 
 
 def segments(raw, rate):
@@ -150,8 +163,8 @@ if __name__ == '__main__':
         views(args[0])
     elif cmd == 'colours':
         colours(args[0], *[int(v) for v in args[1:5]])
-    elif cmd == 'stop-button':
-        red_square(args[0])
+    elif cmd == 'play-and-stop':
+        play_and_stop(args[0])
     elif cmd == 'segments':
         segments(args[0], int(args[1]))
     elif cmd == 'frequencies':
