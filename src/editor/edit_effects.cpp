@@ -40,7 +40,8 @@ void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
     constexpr int P = 2 * F;
     static constexpr auto offset = [] {
         std::array<int, P> o{};
-        for (int r = 0; r < P; ++r) o[static_cast<size_t>(r)] = static_cast<int>(edit_detail::QuotientEven(Odd * F + r, F) - Odd);
+        for (int r = 0; r < P; ++r)
+            o[static_cast<size_t>(r)] = static_cast<int>(edit_detail::QuotientEven(Odd * F + r, F) - Odd);
         return o;
     }();
     const int64_t periods = (mMax + 1) / P;
@@ -188,7 +189,7 @@ void Expand(EditorState& state, float sngFactor) {
         single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + shift;
     const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
     if ((sngFactor == 2.0f || sngFactor == 4.0f) && top == S + steps - 1) {
-        // Whole e: target S + m takes the source S + rounded(m / f), m = e down to 0, not past
+        // Whole e: target S + m takes the source rounded(S + m / f), m = e down to 0, not past
         // the new end.
         const int64_t mMax = std::min<int64_t>(steps - 1, newLen - S);
         if (sngFactor == 2.0f) StretchByPattern<2>(p, S, mMax);

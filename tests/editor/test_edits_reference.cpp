@@ -244,7 +244,8 @@ TEST(EditRounding, FastRoundingsMatchRoundHalfEven) {
     for (int32_t v = -65536; v <= 65535; ++v) ASSERT_EQ(HalfEven(v), RoundHalfEven(v / 2.0)) << v;
     for (int64_t b = 1; b <= 40; ++b)
         for (int64_t a = 0; a <= 2000; ++a)
-            ASSERT_EQ(QuotientEven(a, b), RoundHalfEven(static_cast<double>(a) / static_cast<double>(b))) << a << "/" << b;
+            ASSERT_EQ(QuotientEven(a, b), RoundHalfEven(static_cast<double>(a) / static_cast<double>(b)))
+                << a << "/" << b;
     Random rnd;
     for (int k = -40000; k <= 40000; ++k) {
         const double quarter = k / 4.0, odd = k * 1.2000000476837158 + rnd.Int(-3, 3) / 7.0;
