@@ -92,8 +92,8 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     const Block& src = state.wave.Samples();
     Step s;
     s.resize = resize;
-    s.first = static_cast<int32_t>(first);
-    s.length = static_cast<int32_t>(src.size());
+    s.first = first;
+    s.length = static_cast<int64_t>(src.size());
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
     try {
@@ -105,13 +105,14 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
         }
         const auto from = src.begin() + (first - 1);
         s.data.assign(from, from + count);  // within the reserved capacity: one copy
+        const size_t held = s.Bytes();
+        steps_.push_back(std::move(s));
+        stored_ += held;
     } catch (const std::bad_alloc&) {
         DropAll();
         saved_ = -1;
         return;
     }
-    stored_ += s.Bytes();
-    steps_.push_back(std::move(s));
     pos_ = steps_.size();
 }
 
@@ -158,7 +159,7 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
         saved_ = -1;
         return Outcome::Failed;
     }
-    const auto oldLength = static_cast<int32_t>(buf.size());
+    const auto oldLength = static_cast<int64_t>(buf.size());
     Outcome o = Outcome::Done;
     bool done = false;
     if (base == 0 && s->extra.empty() && held == static_cast<size_t>(s->length)) {

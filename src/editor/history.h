@@ -56,9 +56,9 @@ public:
 private:
     struct Step {
         bool resize = false;
-        int32_t first = 1;  // first stored index, 1-based
+        int64_t first = 1;  // first stored index, 1-based
         // Length and selection of the side whose samples the step holds.
-        int32_t length = 0;
+        int64_t length = 0;
         int32_t selStart = 1;
         int32_t selEnd = 1;
         // The stored block: data followed by extra (extra only holds what grew beyond data's
