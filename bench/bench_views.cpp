@@ -207,11 +207,15 @@ void PrintTable(const RecordingReporter& rep) {
         row("  vs the plain loops", "spectrum/sonvira/" + n, "spectrum/plain_loops/" + n, 0);
         const double rec = get("showfft/recording/" + n), none = get("showfft/null_canvas/" + n);
         if (rec > 0 && none > 0)
-            std::printf("  ShowFFT %.2fms, recording canvas share %.0f%%\n", rec * 1e3, 100 * (rec - none) / rec);
+            std::printf("  ShowFFT with its %s-point plot %.2fms (%.2fms into a canvas that keeps nothing): "
+                        "recording canvas share %.0f%%\n",
+                        N, rec * 1e3, none * 1e3, 100 * (rec - none) / rec);
     }
     row("DrawWave, whole file selected, vs max pass", "drawwave/recording", "drawwave/plain_max", 2);
     const double rec = get("drawwave/recording"), none = get("drawwave/null_canvas");
-    if (rec > 0 && none > 0) std::printf("  recording canvas share %.1f%%\n", 100 * (rec - none) / rec);
+    if (rec > 0 && none > 0)
+        std::printf("  %.2fms into a canvas that keeps nothing: recording canvas share %.1f%%\n", none * 1e3,
+                    100 * (rec - none) / rec);
     std::printf("(%lld samples for DrawWave)\n", static_cast<long long>(g_samples));
 }
 
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
 
     auto sizes = [](benchmark::internal::Benchmark* b) {
-        b->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->UseRealTime();
+        b->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
     };
     sizes(benchmark::RegisterBenchmark("spectrum/sonvira", Spectrum));
 #ifdef SONVIRA_HAVE_FFTW
@@ -245,7 +249,7 @@ int main(int argc, char** argv) {
     for (auto* b : {benchmark::RegisterBenchmark("drawwave/plain_max", PlainMax),
                     benchmark::RegisterBenchmark("drawwave/recording", Draw<RecordingCanvas>),
                     benchmark::RegisterBenchmark("drawwave/null_canvas", Draw<NullCanvas>)})
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(false);
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

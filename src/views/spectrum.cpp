@@ -538,19 +538,43 @@ std::vector<float> Spectrum(const EditorState& state) {
     return SpectrumOf(state.wave.Samples().data() + (S - 1), E - S + 1);
 }
 
+namespace {
+
+// The largest value; the magnitudes are never NaN, so eight running maxima that the compiler
+// keeps in one vector give the same value as one.
+float LargestOf(const std::vector<float>& v) {
+    float lanes[8];
+    std::fill(lanes, lanes + 8, v[0]);
+    size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8)
+        for (size_t k = 0; k < 8; ++k) lanes[k] = v[i + k] > lanes[k] ? v[i + k] : lanes[k];
+    float p = *std::max_element(lanes, lanes + 8);
+    for (; i < v.size(); ++i) p = v[i] > p ? v[i] : p;
+    return p;
+}
+
+// rounded(v), halves to even, for a magnitude: below 2^23, adding and taking away 2^23 in
+// single precision rounds to a whole number, without the library's call.
+double RoundMagnitude(float v) {
+    if (v >= 0.0f && v < 0x1p23f) return static_cast<double>((v + 0x1p23f) - 0x1p23f);
+    return RoundHalfEven(v);
+}
+
+}  // namespace
+
 void ShowFFT(const EditorState& state, Canvas& picWave) {
     const std::vector<float> mag = Spectrum(state);
     const auto N = static_cast<int32_t>(mag.size());
     picWave.Clear();
     const float W = picWave.Width();
     const auto xs = static_cast<float>(static_cast<double>(N) / static_cast<double>(W));
-    const float P = *std::max_element(mag.begin(), mag.end());
+    const float P = LargestOf(mag);
     const float H = picWave.Height();
     // All magnitudes 0: a flat line on the bottom edge.
     const float ys = P > 0.0f ? static_cast<float>(static_cast<double>(H) / static_cast<double>(P)) : 0.0f;
     for (int32_t i = 0; i < N; ++i) {
         const auto x = static_cast<float>(static_cast<double>(i) / static_cast<double>(xs));
-        const double a = RoundHalfEven(mag[i]);
+        const double a = RoundMagnitude(mag[i]);
         const auto y = static_cast<float>(static_cast<double>(H) - static_cast<double>(ys) * a);
         picWave.LineTo(x, y, kGreen);
     }
