@@ -45,12 +45,12 @@ int32_t PlotStep(int32_t count);
 // than one sample reaches outside 1..DLen.
 void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels);
 
-// The transform size for n selected samples: m = rounded(log2(n) + 1), N = 2^m. Overflow error
-// when n < 1 or N leaves 32 bits.
+// The transform size for n selected samples: m = rounded(log2(n) + 1), N = 2^m. Out-of-range
+// error for n < 1, overflow error when N leaves 32 bits.
 int32_t SpectrumSize(int32_t n);
 
 // The magnitudes |X(k)| / N of `n` samples zero-padded to SpectrumSize(n), k = 0..N-1, with the
-// single-precision arithmetic of the plot. Out of memory as an Error.
+// transform's single-precision arithmetic. Out of memory as an Error.
 std::vector<float> SpectrumOf(const int16_t* samples, int32_t n);
 
 // Makes SpectrumOf use only its baseline kernels, not those for wider vector units the
