@@ -57,8 +57,10 @@ public:
     // Whether the current selection counts for the selection commands.
     bool SelectionCounts() const { return lngSelEnd - lngSelStart >= 2; }
 
-    // Asks the views for a redraw (does nothing when no callback is set).
-    void Redraw() const {
+    // Ends a command: the history learns the selection it left, then the views are redrawn
+    // (nothing is drawn when no callback is set).
+    void Redraw() {
+        history.NoteCommandEnd(*this);
         if (onRedraw) onRedraw();
     }
 

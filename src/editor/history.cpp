@@ -5,11 +5,8 @@
 #include <new>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "editor/editor_state.h"
+#include "wave/large_buffer.h"
 
 namespace sonvira {
 
@@ -32,14 +29,7 @@ void Release(Block& b) { Block().swap(b); }
 // its time in page faults.
 Block NewBlock(size_t count) {
     Block b;
-    b.reserve(count);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(b.data());
-    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (begin + count * sizeof(int16_t)) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    ReserveLarge(b, count);
     return b;
 }
 
@@ -114,6 +104,17 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
         return;
     }
     pos_ = steps_.size();
+    awaitingEnd_ = true;
+}
+
+void History::NoteCommandEnd(const EditorState& state) {
+    if (!awaitingEnd_) return;
+    awaitingEnd_ = false;
+    if (pos_ == 0 || pos_ != steps_.size()) return;
+    Step& s = steps_[pos_ - 1];
+    s.otherSelStart = state.lngSelStart;
+    s.otherSelEnd = state.lngSelEnd;
+    s.otherKnown = true;
 }
 
 bool History::Undo(EditorState& state) {
@@ -183,8 +184,15 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
     }
     s = &steps_[index];
     s->length = oldLength;
-    std::swap(s->selStart, state.lngSelStart);
-    std::swap(s->selEnd, state.lngSelEnd);
+    // The buffer's side takes the selection the step held; the step keeps the selection of the
+    // side it now holds, as the command left it when that is known.
+    const int32_t toStart = s->selStart, toEnd = s->selEnd;
+    s->selStart = s->otherKnown ? s->otherSelStart : state.lngSelStart;
+    s->selEnd = s->otherKnown ? s->otherSelEnd : state.lngSelEnd;
+    s->otherSelStart = state.lngSelStart = toStart;
+    s->otherSelEnd = state.lngSelEnd = toEnd;
+    s->otherKnown = true;
+    awaitingEnd_ = false;
     return o;
 }
 
@@ -308,6 +316,7 @@ void History::DropAll() {
     Release(spare_);
     pos_ = 0;
     stored_ = 0;
+    awaitingEnd_ = false;
 }
 
 void History::Clear() {
@@ -316,6 +325,7 @@ void History::Clear() {
     pos_ = 0;
     saved_ = 0;
     stored_ = 0;
+    awaitingEnd_ = false;
 }
 
 void History::MarkSaved() { saved_ = static_cast<int64_t>(pos_); }

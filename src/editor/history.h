@@ -37,6 +37,9 @@ public:
     bool Undo(EditorState& state);
     bool Redo(EditorState& state);
 
+    // A command has ended (its redraw): the selection it left is the one Redo gives back.
+    void NoteCommandEnd(const EditorState& state);
+
     // Open: a new, empty history whose current state is the saved one.
     void Clear();
     // Save / Save As: the current state becomes the saved one.
@@ -61,6 +64,11 @@ private:
         int64_t length = 0;
         int32_t selStart = 1;
         int32_t selEnd = 1;
+        // The selection of the other side (the one in the buffer), once known: the selection a
+        // command left, or the one an exchange put into the buffer's side.
+        int32_t otherSelStart = 1;
+        int32_t otherSelEnd = 1;
+        bool otherKnown = false;
         // The stored block: data followed by extra (extra only holds what grew beyond data's
         // allocation, so that the larger block is never reallocated and copied).
         std::vector<int16_t> data;
@@ -95,6 +103,7 @@ private:
     std::deque<Step> steps_;
     std::vector<int16_t> spare_;  // only ever held while a step is being recorded; counted
     size_t pos_ = 0;       // steps before pos_ can be undone, the others redone
+    bool awaitingEnd_ = false;  // a step was recorded and its command has not ended yet
     int64_t saved_ = 0;    // the position of the saved state, -1 when it cannot be reached
     size_t stored_ = 0;
     size_t cap_ = kDefaultCapBytes;

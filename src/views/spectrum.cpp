@@ -19,11 +19,8 @@
 #include <immintrin.h>
 #define SONVIRA_AVX2_KERNELS 1
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "views/views.h"
+#include "wave/large_buffer.h"
 #include "wave/numeric.h"
 
 namespace sonvira {
@@ -55,25 +52,11 @@ constexpr int32_t kRun = 1024;
 
 // The arrays are large and each point is touched only a few times, so on first touch the page
 // faults cost as much as the arithmetic: ask for huge pages, one fault per 2 MiB.
-constexpr size_t kHugePage = size_t{2} << 20;
-
-void PreferHugePages(const void* p, size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    const auto begin = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t a = (begin + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
-    const uintptr_t e = (begin + bytes) & ~uintptr_t{kHugePage - 1};
-    if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
-#else
-    (void)p, (void)bytes;
-#endif
-}
-
 // `count` zeros in a vector: the result.
 std::vector<float> Zeros(size_t count) {
     try {
         std::vector<float> v;
-        v.reserve(count);
-        PreferHugePages(v.data(), count * sizeof(float));
+        ReserveLarge(v, count);
         v.resize(count);
         return v;
     } catch (const std::bad_alloc&) {
@@ -91,10 +74,11 @@ using Scratch = std::unique_ptr<float[], FreeDeleter>;
 // `count` zeros on their own huge pages: the working array.
 Scratch ZeroScratch(size_t count) {
     const size_t bytes = count * sizeof(float);
+    constexpr size_t kHugePage = size_t{2} << 20;
     const size_t align = bytes >= kHugePage ? kHugePage : 64;
     Scratch p(static_cast<float*>(std::aligned_alloc(align, (bytes + align - 1) / align * align)));
     if (!p) ThrowOutOfMemory();
-    PreferHugePages(p.get(), bytes);
+    AdviseHugePages(p.get(), bytes);
     std::memset(p.get(), 0, bytes);
     return p;
 }

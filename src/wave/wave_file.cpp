@@ -8,9 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "wave/file_io.h"
+#include "wave/large_buffer.h"
 #include "wave/numeric.h"
 
 namespace sonvira {
@@ -20,6 +19,7 @@ static_assert(std::endian::native == std::endian::little, "samples are moved as 
 namespace {
 
 constexpr const char* kInvalidFile = "Invalid File";
+constexpr size_t kLargeGrowth = size_t{1} << 20;
 
 int32_t Le32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -65,18 +65,9 @@ const std::array<double, 256>& ScaledBytes() {
     return table;
 }
 
-// Large buffers ask for transparent huge pages before their first touch: a load of hundreds of
-// megabytes otherwise spends much of its time in page faults.
 template <class T>
 void ResizeForLoad(std::vector<T>& v, size_t n) {
-    v.reserve(n);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(v.data());
-    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (begin + n * sizeof(T)) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    ReserveLarge(v, n);
     v.resize(n);
 }
 
@@ -126,8 +117,19 @@ struct Format {
 
 void clsWaveFile::changeSize(int32_t length) {
     if (length < 1) ThrowOutOfRange();
+    const auto n = static_cast<size_t>(length);
     try {
-        intData_.resize(static_cast<size_t>(length), 0);
+        if (n > intData_.capacity() && n >= kLargeGrowth) {
+            // A large buffer grows into a fresh block on huge pages, with some room to spare
+            // for the next insert.
+            std::vector<int16_t> grown;
+            ReserveLarge(grown, std::max(n, intData_.size() + intData_.size() / 8));
+            grown.assign(intData_.begin(), intData_.end());
+            grown.resize(n, 0);
+            intData_.swap(grown);
+        } else {
+            intData_.resize(n, 0);
+        }
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     } catch (const std::length_error&) {

@@ -29,7 +29,7 @@ TEST_F(CliHistory, UndoAndRedoADelete) {
               "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"  // back as opened
               "3 5\nfalse\n0 1\n"
               "1\n2\n6\n7\n8\n9\n10\n"
-              "1 2\n1 0\n");
+              "3 5\n1 0\n");  // the selection the delete left, not the one at the undo
 }
 
 TEST_F(CliHistory, SavedPointAndNothingToUndoOrRedo) {

@@ -115,14 +115,17 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
         // Every fourth program runs under a small cap, so that real steps are dropped.
         const bool small = program % 4 == 3;
         state.history.SetCapBytes(small ? static_cast<size_t>(Pick(40, 400)) : History::kDefaultCapBytes);
-        std::vector<Snapshot> snaps{test::Snap(state)};  // snaps.back() is the current state
-        std::vector<std::string> whats{"open"};
+        // Step j found the state befores[j] (its selection possibly just changed) and left
+        // afters[j]: Undo of j gives back befores[j], Redo of j afters[j].
+        std::vector<Snapshot> befores, afters;
+        std::vector<std::string> whats;
         const int k = Pick(1, 12);
         for (int i = 0; i < k; ++i) {
             const size_t undoBefore = state.history.UndoCount();
             std::string what;
+            Snapshot before;
             try {
-                what = RandomEdit(snaps.back());
+                what = RandomEdit(before);
             } catch (const Error& e) {
                 FAIL() << "program " << program << ": " << e.what();
             }
@@ -132,7 +135,8 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
                 ASSERT_EQ(state.history.UndoCount(), undoBefore + 1);
             }
             ASSERT_LE(state.history.StoredBytes(), state.history.CapBytes());
-            snaps.push_back(test::Snap(state));
+            befores.push_back(before);
+            afters.push_back(test::Snap(state));
             whats.push_back(what);
 
             // Copy is no edit: it leaves the history as it is.
@@ -140,25 +144,32 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
                 const size_t undo = state.history.UndoCount();
                 RandomSelection();
                 Copy(state);
-                state.lngSelStart = snaps.back().selStart;
-                state.lngSelEnd = snaps.back().selEnd;
+                state.lngSelStart = afters.back().selStart;
+                state.lngSelEnd = afters.back().selEnd;
                 ASSERT_EQ(state.history.UndoCount(), undo);
             }
             // Now and then straight back and forth, so later steps are recorded on top of
-            // blocks that have already been exchanged.
+            // blocks that have already been exchanged; the selection moved in between does
+            // not leak into the step.
             if (Pick(0, 2) == 0 && state.history.CanUndo()) {
+                RandomSelection();
                 ASSERT_TRUE(state.history.Undo(state));
-                ASSERT_TRUE(Same(test::Snap(state), snaps[snaps.size() - 2])) << "undo";
+                ASSERT_TRUE(Same(test::Snap(state), befores.back())) << "undo";
+                RandomSelection();
                 if (!state.history.Redo(state)) {  // no room for the redo data
-                    snaps.pop_back();
+                    befores.pop_back();
+                    afters.pop_back();
                     whats.pop_back();
+                    state.lngSelStart = befores.empty() ? 1 : afters.back().selStart;
+                    state.lngSelEnd = befores.empty() ? 1 : afters.back().selEnd;
+                    continue;
                 }
-                ASSERT_TRUE(Same(test::Snap(state), snaps.back())) << "redo";
+                ASSERT_TRUE(Same(test::Snap(state), afters.back())) << "redo";
             }
         }
 
         const std::vector<int16_t> clip = state.intClip;
-        const size_t n = snaps.size() - 1;
+        const size_t n = afters.size();
         // Under a small cap an undo may need more room than its step had, and older steps
         // make way: count what could be undone as it happens.
         ASSERT_LE(state.history.UndoCount(), n);
@@ -169,8 +180,8 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
         while (state.history.CanUndo()) {
             ++undone;
             ASSERT_TRUE(state.history.Undo(state));
-            ASSERT_TRUE(Same(test::Snap(state), snaps[n - undone]))
-                << "program " << program << ": undo of " << whats[n - undone + 1];
+            ASSERT_TRUE(Same(test::Snap(state), befores[n - undone]))
+                << "program " << program << ": undo of " << whats[n - undone];
         }
         EXPECT_EQ(state.intClip, clip) << "the clipboard is not part of the history";
         EXPECT_EQ(state.blnChanged, !(undone == n && state.history.SavedPointReachable()));
@@ -179,9 +190,9 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
         if (!small) {
             ASSERT_EQ(state.history.RedoCount(), n);
         }
-        for (size_t at = n - undone + 1; state.history.CanRedo(); ++at) {
+        for (size_t at = n - undone; state.history.CanRedo(); ++at) {
             ASSERT_TRUE(state.history.Redo(state));
-            ASSERT_TRUE(Same(test::Snap(state), snaps[at])) << "program " << program << ": redo of " << whats[at];
+            ASSERT_TRUE(Same(test::Snap(state), afters[at])) << "program " << program << ": redo of " << whats[at];
         }
         if (small) continue;
         EXPECT_TRUE(state.blnChanged);
