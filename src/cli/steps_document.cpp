@@ -38,7 +38,7 @@ float Arg(const std::string& v) {
 
 void AddDocumentSteps(Registry& r) {
     r.steps.push_back({"select", {"S", "E"},
-                       "sets the selection to S..E as a drag ending on it does, and redraws",
+                       "sets the selection to S..E (1 <= S <= E <= length) as a drag ending on it does, and redraws",
                        [](const Args& a) {
                            std::string why = ExpectInt(a[0]);
                            return why.empty() ? ExpectInt(a[1]) : why;
@@ -47,8 +47,7 @@ void AddDocumentSteps(Registry& r) {
                            int32_t s = 0, e = 0;
                            ParseInt32(a[0], s);
                            ParseInt32(a[1], e);
-                           if (s > e) std::swap(s, e);
-                           if (s < 1 || e > c.state.wave.DLen())
+                           if (s < 1 || s > e || e > c.state.wave.DLen())
                                throw std::runtime_error("selection " + a[0] + ".." + a[1] +
                                                         " is outside 1.." + std::to_string(c.state.wave.DLen()));
                            c.state.lngSelStart = s;

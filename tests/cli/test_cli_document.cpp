@@ -70,6 +70,9 @@ TEST_F(Cli, ExitStatuses) {
     EXPECT_EQ(r.out, "1 1\n");
     EXPECT_EQ(r.err.rfind("sonvira-cli: step 2 (select): ", 0), 0u) << r.err;
 
+    r = RunCli({good, "select", "3", "2"});
+    EXPECT_EQ(r.status, 1) << "an unordered selection is no selection";
+
     r = RunCli({good, "open", bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Invalid File"), std::string::npos);
