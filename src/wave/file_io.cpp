@@ -78,6 +78,10 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(ResolveTar
     const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     if (base.empty()) ThrowSystemError(EISDIR, "write", path);
+    // Replacing by rename would also get past a file the user may not write: refuse it as
+    // writing into it would.
+    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0)
+        ThrowSystemError(errno, "write", path);
     const std::string pattern = dir + "." + base + ".sonvira-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -168,6 +169,16 @@ TEST_F(Writer, MissingFolderIsAnErrorAndExistingPermissionsAreKept) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Writer, ReadOnlyFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    Load(test::Wav16({1, 2, 3}));
+    const Bytes before = test::ReadBytes(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    wave.PutD(1, 9);
+    EXPECT_THROW(wave.SaveFile(), Error);
+    EXPECT_EQ(test::ReadBytes(path), before);
 }
 
 TEST_F(Writer, PlayFileHasTheFixedSixteenBitHeader) {
