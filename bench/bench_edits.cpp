@@ -15,47 +15,33 @@
 //   bench_edits [--samples=N] [--with-history] [benchmark flags]
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "editor/edits.h"
-#include "support/wav_bytes.h"
+
+const char* const sonvira::bench::kProgram = "bench_edits";
 
 namespace {
 
 using namespace sonvira;
+using bench::RecordingReporter;
 
 int64_t g_samples = 100'000'000;
 bool g_history = false;
 
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "bench_edits: %s\n", what.c_str());
-    std::exit(1);
-}
-
 // One document at 44100 mono holding the noise, and the noise itself to restore it from.
 struct Document {
     Document() {
-        test::TempDir dir;
-        const std::string path = dir.File("one.wav");
-        test::WriteBytes(path, test::Wav16({0}));
-        NullMessageSink sink;
-        if (!state.wave.OpenFile(path, sink)) Die("cannot load the seed file");
-        noise.resize(static_cast<size_t>(g_samples));
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> d(-32768, 32767);
-        for (auto& x : noise) x = static_cast<int16_t>(d(rng));
+        bench::OpenSeedFile(state.wave);
+        noise = bench::Noise(static_cast<size_t>(g_samples), -32768, 32767);
     }
     // The buffer as after an open: the noise, without spare capacity unless `reserve` asks
     // for it; reserved room is touched once, as memory that an earlier edit already used.
@@ -91,8 +77,7 @@ void Timed(benchmark::State& st, Setup setup, Edit edit) {
         benchmark::DoNotOptimize(doc.state.wave.Samples().data());
         benchmark::ClobberMemory();
     }
-    st.counters["samples_per_s"] =
-        benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+    st.counters["samples_per_s"] = bench::PerSecond(g_samples);
 }
 
 // --- baselines ---
@@ -130,8 +115,7 @@ void ExpLoop(benchmark::State& st) {
         for (int64_t i = 0; i < g_samples; ++i) sum += std::exp((n - static_cast<double>(i)) / n);
         benchmark::DoNotOptimize(sum);
     }
-    st.counters["samples_per_s"] =
-        benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+    st.counters["samples_per_s"] = bench::PerSecond(g_samples);
 }
 
 // --- the commands ---
@@ -152,9 +136,7 @@ void PasteSetup(Document& d, uint8_t mode, int ub, size_t reserve) {
 }
 
 void RegisterAll() {
-    auto reg = [](const char* name, auto fn, int iterations) {
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
-    };
+    auto reg = [](const char* name, auto fn, int iterations) { bench::Register(iterations, name, fn); };
     reg("baseline/memmove_whole", MemmoveWhole, 10);
     reg("baseline/std_reverse_whole", ReverseWhole, 10);
     reg("baseline/copy_to_fresh_memory", CopyToFreshMemory, 10);
@@ -193,32 +175,12 @@ void RegisterAll() {
 
 // --- the side-by-side table ---
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            double& best = seconds[r.run_name.function_name];
-            if (best == 0 || s < best) best = s;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 void PrintTable(const RecordingReporter& rep) {
-    auto get = [&](const std::string& name) {
-        auto it = rep.seconds.find(name);
-        return it == rep.seconds.end() ? 0.0 : it->second;
-    };
-    std::printf("\n%-44s %10s %10s %7s %s\n", "command (vs baseline)", "sonvira", "baseline", "ratio", "target");
+    auto get = [&](const std::string& name) { return rep.Seconds(name); };
+    const bench::Table table{44, 8, 1, 7, 2, 0, 0};
+    table.Heading("command (vs baseline)", "sonvira", "baseline", true);
     auto row = [&](const char* what, const char* ours, const char* base, double target) {
-        const double a = get(ours), b = get(base);
-        if (a == 0 || b == 0) return;
-        std::printf("%-44s %8.1fms %8.1fms %7.2f", what, a * 1e3, b * 1e3, a / b);
-        if (target > 0) std::printf("  <=%.0f %s", target, a / b > target ? "OVER" : "ok");
-        std::printf("\n");
+        table.Row(what, get(ours), get(base), target);
     };
     row("delete first 1000 vs memmove", "delete/first_1000", "baseline/memmove_whole", 3);
     row("insert-paste 1000 at start vs memmove", "paste_insert/1000_at_start", "baseline/memmove_whole", 3);
@@ -249,20 +211,12 @@ void PrintTable(const RecordingReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--with-history") == 0) {
-            g_history = true;
-        } else if (std::strncmp(argv[i], "--samples=", 10) == 0) {
-            g_samples = std::atoll(argv[i] + 10);
-            if (g_samples < 4000 || g_samples > 1'000'000'000) Die("--samples must be 4000..1000000000");
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    auto withHistory = [](const char* arg) {
+        if (std::strcmp(arg, "--with-history") != 0) return false;
+        g_history = true;
+        return true;
+    };
+    if (!bench::Initialize(argc, argv, g_samples, 4000, 1'000'000'000, withHistory)) return 2;
     Doc();  // the noise is made before any timing
     RegisterAll();
     RecordingReporter reporter;

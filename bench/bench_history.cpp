@@ -17,42 +17,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "editor/edits.h"
-#include "support/wav_bytes.h"
+
+const char* const sonvira::bench::kProgram = "bench_history";
 
 namespace {
 
 using namespace sonvira;
+using bench::Die;
+using bench::RecordingReporter;
 
 int64_t g_samples = 100'000'000;
-
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "bench_history: %s\n", what.c_str());
-    std::exit(1);
-}
 
 // One document at 44100 mono holding noise that Amplify by 1.5 mostly changes, and the noise
 // itself to restore it from.
 struct Document {
     Document() {
-        test::TempDir dir;
-        const std::string path = dir.File("one.wav");
-        test::WriteBytes(path, test::Wav16({0}));
-        NullMessageSink sink;
-        if (!state.wave.OpenFile(path, sink)) Die("cannot load the seed file");
-        noise.resize(static_cast<size_t>(g_samples));
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> d(-20000, 20000);
-        for (auto& x : noise) x = static_cast<int16_t>(d(rng));
+        bench::OpenSeedFile(state.wave);
+        noise = bench::Noise(static_cast<size_t>(g_samples), -20000, 20000);
     }
     // The buffer as after an open, and a history with `cap` (kept as it is when `keep`).
     void Reset(size_t cap, bool keep = false) {
@@ -160,10 +148,7 @@ const char* ModeName(Mode m) { return m == Mode::Off ? "off" : m == Mode::Fresh 
 
 void RegisterAll() {
     auto reg = [](const std::string& name, std::function<void(benchmark::State&)> fn, int iterations) {
-        benchmark::RegisterBenchmark(name.c_str(), fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(iterations);
+        bench::Register(iterations, name, fn);
     };
     const int64_t n = g_samples;
     reg("baseline/memcpy_whole", [n](benchmark::State& st) { CopyBench(st, n, false); }, 20);
@@ -179,46 +164,25 @@ void RegisterAll() {
     }
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
-            seconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 void PrintTable(const RecordingReporter& rep) {
-    auto get = [&](const std::string& name) {
-        auto it = rep.seconds.find(name);
-        return it == rep.seconds.end() ? 0.0 : it->second;
-    };
-    auto row = [](const std::string& what, double a, double b, double target) {
-        if (a == 0 || b == 0) return;
-        std::printf("%-50s %8.2fms %8.2fms %6.2f", what.c_str(), a * 1e3, b * 1e3, a / b);
-        if (target > 0) std::printf("  <=%.1f %s", target, a / b > target ? "OVER" : "ok");
-        std::printf("\n");
-    };
-    std::printf("\n%-50s %10s %10s %6s %s\n", "history on vs off (the same edit)", "on", "off", "ratio", "target");
+    auto get = [&](const std::string& name) { return rep.Seconds(name); };
+    const bench::Table table{50, 8, 2, 6, 2, 1, 0};
+    table.Heading("history on vs off (the same edit)", "on", "off", true);
     for (const Edit& e : Edits()) {
         const std::string base = std::string("record/") + e.name + "/";
-        row(std::string(e.name) + ", block from fresh memory", get(base + "fresh"), get(base + "off"), 1.3);
-        row(std::string(e.name) + ", block reused at the cap", get(base + "at_cap"), get(base + "off"), 1.3);
+        table.Row(std::string(e.name) + ", block from fresh memory", get(base + "fresh"), get(base + "off"), 1.3);
+        table.Row(std::string(e.name) + ", block reused at the cap", get(base + "at_cap"), get(base + "off"), 1.3);
     }
-    std::printf("\n%-50s %10s %10s %6s\n", "what recording adds vs one memcpy of the step", "added", "memcpy", "ratio");
+    table.Heading("what recording adds vs one memcpy of the step", "added", "memcpy", false);
     for (const Edit& e : Edits()) {
         const std::string base = std::string("record/") + e.name + "/";
         // Whole-buffer steps and the Delete at the middle store all or half of the buffer.
         const bool half = std::strstr(e.name, "middle") != nullptr;
         const double copy = get(half ? "baseline/memcpy_half" : "baseline/memcpy_whole");
-        row(std::string(e.name) + ", fresh", get(base + "fresh") - get(base + "off"), copy, 0);
-        row(std::string(e.name) + ", at the cap", get(base + "at_cap") - get(base + "off"), copy, 0);
+        table.Row(std::string(e.name) + ", fresh", get(base + "fresh") - get(base + "off"), copy, 0);
+        table.Row(std::string(e.name) + ", at the cap", get(base + "at_cap") - get(base + "off"), copy, 0);
     }
-    std::printf("\n%-50s %10s %10s %6s %s\n", "undo / redo vs copying the bytes restored", "history", "copy", "ratio",
-                "target");
+    table.Heading("undo / redo vs copying the bytes restored", "history", "copy", true);
     for (const Edit& e : Edits()) {
         const bool half = std::strstr(e.name, "middle") != nullptr;
         const bool moves = std::strstr(e.name, "amplify") == nullptr;
@@ -226,18 +190,9 @@ void PrintTable(const RecordingReporter& rep) {
         // Steps inside the buffer exchange their block in place, reading and writing both: about
         // twice a copy. The target is for the steps that hold the whole buffer.
         const double target = half ? 0 : 2.0;
-        row(std::string("undo ") + e.name, get(std::string("undo/") + e.name), get(ref), target);
-        row(std::string("redo ") + e.name, get(std::string("redo/") + e.name), get(ref), target);
+        table.Row(std::string("undo ") + e.name, get(std::string("undo/") + e.name), get(ref), target);
+        table.Row(std::string("redo ") + e.name, get(std::string("redo/") + e.name), get(ref), target);
     }
-}
-
-long StatusKiB(const char* field) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(f, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
 }
 
 // Eight whole-buffer edits (the cap holds five), all undone and redone: the peak resident size
@@ -248,8 +203,8 @@ void PeakMemory() {
     {
         std::vector<int16_t>().swap(doc.noise);  // out of the picture: only buffer and history
     }
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long start = StatusKiB("VmRSS:");
+    bench::ResetPeakMemory();
+    const int64_t start = bench::StatusKiB("VmRSS:");
     size_t most = 0;
     doc.state.lngSelStart = 1;
     doc.state.lngSelEnd = N();
@@ -260,7 +215,7 @@ void PeakMemory() {
     }
     while (doc.state.history.Undo(doc.state)) most = std::max(most, doc.state.history.StoredBytes());
     while (doc.state.history.Redo(doc.state)) most = std::max(most, doc.state.history.StoredBytes());
-    const long peak = StatusKiB("VmHWM:");
+    const int64_t peak = bench::StatusKiB("VmHWM:");
     std::printf("\npeak memory: %.0f MiB above the buffer (history held at most %.0f MiB; cap %.0f MiB)\n",
                 static_cast<double>(peak - start) / 1024.0, static_cast<double>(most) / (1 << 20),
                 static_cast<double>(History::kDefaultCapBytes) / (1 << 20));
@@ -269,21 +224,10 @@ void PeakMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--samples=", 10) == 0) {
-            g_samples = std::atoll(argv[i] + 10);
-            if (g_samples < 4000 || g_samples > 500'000'000) Die("--samples must be 4000..500000000");
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    if (!bench::Initialize(argc, argv, g_samples, 4000, 500'000'000)) return 2;
     Doc();  // the noise is made before any timing
     RegisterAll();
-    RecordingReporter reporter;
+    RecordingReporter reporter(RecordingReporter::Keep::Last);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintTable(reporter);

@@ -14,12 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,28 +24,21 @@
 #include <fftw3.h>
 #endif
 
+#include "bench_support.h"
 #include "views/plain_fft.h"
 #include "views/recording_canvas.h"
 #include "views/views.h"
 
+const char* const sonvira::bench::kProgram = "bench_views";
+
 namespace {
 
 using namespace sonvira;
+using bench::RecordingReporter;
 
 int64_t g_samples = 100'000'000;
 
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "bench_views: %s\n", what.c_str());
-    std::exit(1);
-}
-
-std::vector<int16_t> Noise(size_t n) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> d(-20000, 20000);
-    std::vector<int16_t> v(n);
-    for (auto& x : v) x = static_cast<int16_t>(d(rng));
-    return v;
-}
+std::vector<int16_t> Noise(size_t n) { return bench::Noise(n, -20000, 20000); }
 
 // A canvas that keeps nothing: what the drawing costs without the recording.
 class NullCanvas final : public Canvas {
@@ -66,17 +56,8 @@ public:
 
 // An editor state with the format values of a loaded mono 44100 file and `samples`.
 std::unique_ptr<EditorState> StateWith(const std::vector<int16_t>& samples) {
-    // 44-byte header, 16-bit mono 44100, three zero samples
-    static const unsigned char kSmall[50] = {
-        'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x44,
-        0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const std::string path = (std::filesystem::temp_directory_path() / "sonvira-bench-views-small.wav").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kSmall), sizeof kSmall);
     auto s = std::make_unique<EditorState>();
-    NullMessageSink sink;
-    const bool loaded = s->wave.OpenFile(path, sink);
-    std::filesystem::remove(path);
-    if (!loaded) Die("cannot load the small file");
+    bench::OpenSeedFile(s->wave);
     s->wave.MutableSamples() = samples;
     s->lngSelStart = 1;
     s->lngSelEnd = static_cast<int32_t>(samples.size());
@@ -171,33 +152,12 @@ void PlainMax(benchmark::State& st) {
 
 // --- the side-by-side table ---
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            const auto& name = r.run_name;
-            double& best = seconds[name.function_name + (name.args.empty() ? "" : "/" + name.args)];
-            if (best == 0 || s < best) best = s;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 void PrintTable(const RecordingReporter& rep) {
-    auto get = [&](const std::string& name) {
-        auto it = rep.seconds.find(name);
-        return it == rep.seconds.end() ? 0.0 : it->second;
-    };
-    std::printf("\n%-44s %11s %11s %7s\n", "measure (sonvira vs reference)", "sonvira", "reference", "ratio");
+    auto get = [&](const std::string& name) { return rep.Seconds(name); };
+    const bench::Table table{44, 9, 2, 7, 3, 0, 0};
+    table.Heading("measure (sonvira vs reference)", "sonvira", "reference", false);
     auto row = [&](const std::string& what, const std::string& ours, const std::string& base, double target) {
-        const double a = get(ours), b = get(base);
-        if (a == 0 || b == 0) return;
-        std::printf("%-44s %9.2fms %9.2fms %7.2f", what.c_str(), a * 1e3, b * 1e3, a / b);
-        if (target > 0) std::printf("   <=%.0f %s", target, a / b > target ? "OVER" : "ok");
-        std::printf("\n");
+        table.Row(what, get(ours), get(base), target);
     };
     for (const char* N : {"1048576", "4194304"}) {
         const std::string n = N;
@@ -222,18 +182,7 @@ void PrintTable(const RecordingReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--samples=", 10) == 0) {
-            g_samples = std::atoll(argv[i] + 10);
-            if (g_samples < 1 || g_samples > INT32_MAX) Die("--samples must be 1..2147483647");
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    if (!bench::Initialize(argc, argv, g_samples, 1, INT32_MAX)) return 2;
 
     auto sizes = [](benchmark::internal::Benchmark* b) {
         b->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);

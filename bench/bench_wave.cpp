@@ -15,21 +15,23 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "wave/error.h"
 #include "wave/message_sink.h"
 #include "wave/wave_file.h"
 
+const char* const sonvira::bench::kProgram = "bench_wave";
+
 namespace {
 
 using sonvira::clsWaveFile;
+namespace bench = sonvira::bench;
+using bench::Die;
+using Figure = bench::RecordingReporter::Figure;
 
 int64_t g_samples = 100'000'000;
 
@@ -38,11 +40,6 @@ struct Files {
     std::string wave16, wave8, out16, outPlain;
 };
 Files g_files;
-
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "bench_wave: %s\n", what.c_str());
-    std::exit(1);
-}
 
 void PutLe(std::vector<uint8_t>& b, uint32_t v, int width) {
     for (int i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -166,7 +163,7 @@ void Open8(benchmark::State& state) {
         Load(w, g_files.wave8);
         benchmark::DoNotOptimize(w.Samples().data());
     }
-    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["samples_per_s"] = bench::PerSecond(g_samples);
 }
 
 // Only the serial chain: per byte one table look-up of its scaled value over the count, one
@@ -183,19 +180,10 @@ void Open8MeanOnly(benchmark::State& state) {
         for (size_t i = 0; i < n; ++i) m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
         benchmark::DoNotOptimize(m);
     }
-    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(g_samples), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["samples_per_s"] = bench::PerSecond(g_samples);
 }
 
 // --- peak memory of an open ---
-
-int64_t StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t len = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, len, field) == 0) return std::atoll(line.c_str() + len + 1);
-    return -1;
-}
 
 // The object holds a file as large as the one it opens. Allowed on top of what is resident
 // then: the new samples and the file's sample bytes once (the old samples are already counted).
@@ -207,13 +195,10 @@ void PeakMemory(benchmark::State& state, int bits) {
     for (auto _ : state) {
         clsWaveFile w;
         Load(w, path);
-        {
-            std::ofstream reset("/proc/self/clear_refs");  // "5" resets the high-water mark
-            reset << "5";
-        }
-        const int64_t before = StatusKiB("VmRSS:");
+        bench::ResetPeakMemory();
+        const int64_t before = bench::StatusKiB("VmRSS:");
         Load(w, path);
-        const int64_t hwm = StatusKiB("VmHWM:");
+        const int64_t hwm = bench::StatusKiB("VmHWM:");
         if (before < 0 || hwm < 0) {
             state.SkipWithError("no VmRSS/VmHWM in /proc/self/status");
             return;
@@ -283,39 +268,12 @@ void FillArray(benchmark::State& state) {
 
 // --- the side-by-side table ---
 
-struct Figure {
-    double seconds = 0;  // real time per iteration, best of the runs
-    benchmark::UserCounters counters;
-};
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            Figure& f = figures[r.run_name.function_name];
-            if (f.seconds == 0 || s < f.seconds) f = {s, r.counters};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, Figure> figures;
-};
-
-void PrintTable(const RecordingReporter& rep) {
-    auto get = [&](const std::string& name) -> const Figure* {
-        auto it = rep.figures.find(name);
-        return it == rep.figures.end() ? nullptr : &it->second;
-    };
-    std::printf("\n%-34s %12s %12s %8s %8s\n", "measure (sonvira vs baseline)", "sonvira", "baseline", "ratio", "target");
+void PrintTable(const bench::RecordingReporter& rep) {
+    auto get = [&](const std::string& name) { return rep.Find(name); };
+    const bench::Table table{34, 10, 1, 8, 3, 1, 8};
+    table.Heading("measure (sonvira vs baseline)", "sonvira", "baseline", true);
     auto row = [&](const char* what, const char* ours, const char* base, double target) {
-        const Figure* a = get(ours);
-        const Figure* b = get(base);
-        if (!a || !b) return;
-        const double ratio = a->seconds / b->seconds;
-        std::printf("%-34s %10.1fms %10.1fms %8.2f", what, a->seconds * 1e3, b->seconds * 1e3, ratio);
-        if (target > 0) std::printf("   <=%.1f %s", target, ratio > target ? "OVER" : "ok");
-        std::printf("\n");
+        table.Row(what, rep.Seconds(ours), rep.Seconds(base), target);
     };
     row("open 16-bit vs plain read", "open16/sonvira", "open16/plain_read", 2.0);
     row("save 16-bit vs write+fsync", "save16/sonvira", "save16/plain_write_fsync", 2.0);
@@ -340,18 +298,7 @@ void PrintTable(const RecordingReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--samples=", 10) == 0) {
-            g_samples = std::atoll(argv[i] + 10);
-            if (g_samples < 1 || g_samples > 1'000'000'000) Die("--samples must be 1..1000000000");
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    if (!bench::Initialize(argc, argv, g_samples, 1, 1'000'000'000)) return 2;
 
     std::string tmpl = (std::filesystem::temp_directory_path() / "sonvira-bench-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) Die("cannot create a temporary folder");
@@ -364,25 +311,23 @@ int main(int argc, char** argv) {
     MakeFile(g_files.wave8, 8);
     ::sync();  // later fsyncs should pay for their own data only
 
-    auto ms = [](benchmark::internal::Benchmark* b, int iterations) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
-    };
-    ms(benchmark::RegisterBenchmark("open16/plain_read", Open16PlainRead), 5);
-    ms(benchmark::RegisterBenchmark("open16/sonvira", Open16), 5);
-    ms(benchmark::RegisterBenchmark("save16/plain_write", Save16PlainWrite, false), 3);
-    ms(benchmark::RegisterBenchmark("save16/plain_write_fsync", Save16PlainWrite, true), 3);
-    ms(benchmark::RegisterBenchmark("save16/sonvira", Save16), 3);
-    ms(benchmark::RegisterBenchmark("open8/mean_only", Open8MeanOnly), 5);
-    ms(benchmark::RegisterBenchmark("open8/sonvira", Open8), 5);
-    ms(benchmark::RegisterBenchmark("peak_memory/open16", PeakMemory, 16), 1);
-    ms(benchmark::RegisterBenchmark("peak_memory/open8", PeakMemory, 8), 1);
-    ms(benchmark::RegisterBenchmark("array/sum", SumArray), 10);
-    ms(benchmark::RegisterBenchmark("array/sum_scalar", SumArrayScalar), 10);
-    ms(benchmark::RegisterBenchmark("getd/sum", SumGetD), 10);
-    ms(benchmark::RegisterBenchmark("array/fill", FillArray), 10);
-    ms(benchmark::RegisterBenchmark("putd/fill", FillPutD), 10);
+    using bench::Register;
+    Register(5, "open16/plain_read", Open16PlainRead);
+    Register(5, "open16/sonvira", Open16);
+    Register(3, "save16/plain_write", Save16PlainWrite, false);
+    Register(3, "save16/plain_write_fsync", Save16PlainWrite, true);
+    Register(3, "save16/sonvira", Save16);
+    Register(5, "open8/mean_only", Open8MeanOnly);
+    Register(5, "open8/sonvira", Open8);
+    Register(1, "peak_memory/open16", PeakMemory, 16);
+    Register(1, "peak_memory/open8", PeakMemory, 8);
+    Register(10, "array/sum", SumArray);
+    Register(10, "array/sum_scalar", SumArrayScalar);
+    Register(10, "getd/sum", SumGetD);
+    Register(10, "array/fill", FillArray);
+    Register(10, "putd/fill", FillPutD);
 
-    RecordingReporter reporter;
+    bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintTable(reporter);
