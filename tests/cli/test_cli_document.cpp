@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cli_fixture.h"
 #include "support/run_cli.h"
 #include "support/wav_bytes.h"
 
@@ -10,15 +11,7 @@ namespace {
 
 using test::RunCli;
 
-class Cli : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const test::Bytes& bytes) {
-        const std::string p = dir.File(name);
-        test::WriteBytes(p, bytes);
-        return p;
-    }
-    test::TempDir dir;
-};
+class Cli : public test::CliFixture {};
 
 TEST_F(Cli, PrintsInfoSamplesSelectionClipAndChanged) {
     const std::string in = Write("in.wav", test::Wav16({5, -6, 7, -8}, 2, 22050));

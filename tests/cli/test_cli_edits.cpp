@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cli_fixture.h"
 #include "support/run_cli.h"
 #include "support/wav_bytes.h"
 
@@ -17,15 +18,7 @@ std::string Lines(const Samples& v) {
     return s;
 }
 
-class CliEdits : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const test::Bytes& bytes) {
-        const std::string p = dir.File(name);
-        test::WriteBytes(p, bytes);
-        return p;
-    }
-    test::TempDir dir;
-};
+class CliEdits : public test::CliFixture {};
 
 TEST_F(CliEdits, DeleteSavesTheShorterFile) {
     const std::string in = Write("in.wav", test::Wav16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2, 22050));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cli_fixture.h"
 #include "support/run_cli.h"
 #include "support/wav_bytes.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using test::RunCli;
 
-class CliViews : public ::testing::Test {
+class CliViews : public test::CliFixture {
 protected:
     void SetUp() override { test::WriteBytes(in, test::Wav16({1000, 1000, 1000, 5, -3}, 1, 8000)); }
     // A view 1024 wide and 2000 high: the 8 spectrum points fall on x = 128 i.
@@ -19,7 +20,6 @@ protected:
         steps.insert(steps.begin(), {"--width", "1024", "--height", "2000", in});
         return RunCli(steps);
     }
-    test::TempDir dir;
     std::string in = dir.File("in.wav");
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+// A test fixture for sonvira-cli runs: a folder of its own and files written into it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/wav_bytes.h"
+
+namespace sonvira::test {
+
+class CliFixture : public ::testing::Test {
+protected:
+    // Writes `bytes` to `name` in the folder and returns its path.
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string p = dir.File(name);
+        WriteBytes(p, bytes);
+        return p;
+    }
+    TempDir dir;
+};
+
+}  // namespace sonvira::test
