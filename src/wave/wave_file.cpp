@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "wave/file_io.h"
@@ -84,6 +85,28 @@ void ForEachBlock(const ReadOnlyFile& file, int64_t at, size_t count, std::vecto
     }
 }
 
+// Bytes read through a table of samples, for filling a vector in one pass.
+struct MappedBytes {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int16_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const int16_t*;
+    using reference = int16_t;
+    const uint8_t* p;
+    const std::array<int16_t, 256>* table;
+    int16_t operator*() const { return (*table)[*p]; }
+    MappedBytes& operator++() { ++p; return *this; }
+    MappedBytes operator++(int) { MappedBytes t = *this; ++p; return t; }
+    MappedBytes& operator+=(difference_type n) { p += n; return *this; }
+    MappedBytes operator+(difference_type n) const { return {p + n, table}; }
+    MappedBytes& operator--() { --p; return *this; }
+    difference_type operator-(const MappedBytes& o) const { return p - o.p; }
+    int16_t operator[](difference_type n) const { return (*table)[p[n]]; }
+    bool operator==(const MappedBytes& o) const { return p == o.p; }
+    bool operator!=(const MappedBytes& o) const { return p != o.p; }
+    bool operator<(const MappedBytes& o) const { return p < o.p; }
+};
+
 // 8-bit samples: scale, single-precision running mean, mean removed and rounded. The file is
 // read twice in blocks rather than held whole: the mean is a serial chain that bounds the speed,
 // and a block read for it stays in the cache.
@@ -100,10 +123,10 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<in
     // Full scale can leave the 16-bit range once the mean is removed; such samples are clamped.
     std::array<int16_t, 256> result{};
     for (int b = 0; b < 256; ++b) result[b] = ClampToSample(scaled[b] - static_cast<double>(m));
-    ResizeForLoad(out, count);
-    int16_t* o = out.data();
-    ForEachBlock(file, at, count, block, [&](const uint8_t* bytes, size_t k, size_t offset) {
-        for (size_t i = 0; i < k; ++i) o[offset + i] = result[bytes[i]];
+    // Appended into reserved room rather than resized first: the samples are written once.
+    ReserveLarge(out, count);
+    ForEachBlock(file, at, count, block, [&](const uint8_t* bytes, size_t k, size_t) {
+        out.insert(out.end(), MappedBytes{bytes, &result}, MappedBytes{bytes + k, &result});
     });
 }
 
