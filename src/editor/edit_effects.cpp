@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "editor/edit_support.h"
 #include "editor/edits.h"
@@ -72,12 +74,22 @@ void Amplify(EditorState& state, float sngFactor) {
     const int64_t first = std::max<int64_t>(state.lngSelStart, 1);
     const int64_t last = std::min<int64_t>(state.lngSelEnd, w.HasSamples() ? w.DLen() : 0);
     if (first <= last) {
-        state.history.RecordKeep(state, static_cast<int32_t>(first), static_cast<int32_t>(last));
         const double f = sngFactor;
-        for (int16_t& v : Block(w, first, last)) {
-            const double r = RoundSmall(static_cast<double>(v) * f);  // the product is exact
-            // A product that does not fit is an overflow: that sample keeps its value.
-            v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
+        auto amplify = [f](std::span<int16_t> piece, int64_t) {
+            for (int16_t& v : piece) {
+                const double r = RoundSmall(static_cast<double>(v) * f);  // the product is exact
+                // A product that does not fit is an overflow: that sample keeps its value.
+                v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
+            }
+        };
+        std::vector<int16_t> fresh;
+        const auto* old = state.history.TakeKeep(state, static_cast<int32_t>(first), static_cast<int32_t>(last),
+                                                 fresh);
+        if (old) {
+            edit_detail::CopyThrough(*old, first, last, fresh, amplify);
+            w.ReplaceSamples(std::move(fresh));
+        } else {
+            amplify(Block(w, first, last), 0);
         }
     }
     try {
@@ -114,9 +126,18 @@ void Fade(EditorState& state, int16_t intFadeIn) {
 void Reverse(EditorState& state) {
     state.blnChanged = true;
     edit_detail::RequireSelection(state);
-    state.history.RecordKeep(state, state.lngSelStart, state.lngSelEnd);
-    auto a = Block(state.wave, state.lngSelStart, state.lngSelEnd);
-    std::reverse(a.begin(), a.end());  // the pairwise exchange from both ends
+    const int32_t S = state.lngSelStart, E = state.lngSelEnd;
+    std::vector<int16_t> fresh;
+    if (const auto* old = state.history.TakeKeep(state, S, E, fresh)) {
+        fresh.insert(fresh.end(), old->begin(), old->begin() + (S - 1));
+        fresh.insert(fresh.end(), std::make_reverse_iterator(old->begin() + E),
+                     std::make_reverse_iterator(old->begin() + (S - 1)));
+        fresh.insert(fresh.end(), old->begin() + E, old->end());
+        state.wave.ReplaceSamples(std::move(fresh));
+    } else {
+        auto a = Block(state.wave, S, E);
+        std::reverse(a.begin(), a.end());  // the pairwise exchange from both ends
+    }
     state.Redraw();
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/edits.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -57,13 +58,19 @@ void Delete(EditorState& state) {
         return;
     }
     const int32_t last = L - n;
-    state.history.RecordResize(state, S);
-    if (S <= last) {
-        // The ascending per-sample move from n places above is exactly memmove.
-        auto a = Block(state.wave, 1, L);
-        std::memmove(&a[S - 1], &a[S - 1 + n], static_cast<size_t>(last - S + 1) * sizeof(int16_t));
+    std::vector<int16_t> fresh;
+    if (const auto* old = state.history.TakeResize(state, S, static_cast<size_t>(last), fresh)) {
+        fresh.insert(fresh.end(), old->begin(), old->begin() + (S - 1));
+        fresh.insert(fresh.end(), old->begin() + (S - 1 + n), old->end());
+        state.wave.ReplaceSamples(std::move(fresh));
+    } else {
+        if (S <= last) {
+            // The ascending per-sample move from n places above is exactly memmove.
+            auto a = Block(state.wave, 1, L);
+            std::memmove(&a[S - 1], &a[S - 1 + n], static_cast<size_t>(last - S + 1) * sizeof(int16_t));
+        }
+        state.wave.changeSize(state.wave.DLen() - n);
     }
-    state.wave.changeSize(state.wave.DLen() - n);
     edit_detail::KeepSelectionInside(state);
     state.Redraw();
 }
@@ -140,17 +147,36 @@ void Paste(EditorState& state) {
 
     switch (state.bytPasteMode) {
     case kPasteMix: {
-        state.history.RecordKeep(state, 1, L);
-        for (int16_t& v : Block(w, 1, L)) v = static_cast<int16_t>(HalfEven(v));
+        auto halve = [](std::span<int16_t> piece, int64_t) {
+            for (int16_t& v : piece) v = static_cast<int16_t>(HalfEven(v));
+        };
+        std::vector<int16_t> fresh;
+        if (const auto* old = state.history.TakeKeep(state, 1, L, fresh)) {
+            edit_detail::CopyThrough(*old, 1, L, fresh, halve);
+            w.ReplaceSamples(std::move(fresh));
+        } else {
+            halve(Block(w, 1, L), 0);
+        }
         WriteClip(state, plan, true);
         break;
     }
     case kPasteInsert: {
         const int32_t g = CLng(static_cast<double>(ub) / C * F);
         const int32_t newLen = CheckedAdd32(L, g);
-        state.history.RecordResize(state, S);
-        w.changeSize(newLen);
         const int32_t t = state.lngSelEnd + g;
+        std::vector<int16_t> fresh;
+        if (const auto* old = state.history.TakeResize(state, S, static_cast<size_t>(newLen), fresh)) {
+            // The layout the move below leaves: the old samples to t - 1, padded with zeros
+            // past the old end, then the old samples from the selection's end on.
+            const int32_t kept = std::min(t - 1, L);
+            fresh.insert(fresh.end(), old->begin(), old->begin() + kept);
+            fresh.resize(static_cast<size_t>(t - 1), 0);
+            fresh.insert(fresh.end(), old->begin() + (t - 1 - g), old->end());
+            w.ReplaceSamples(std::move(fresh));
+            WriteClip(state, plan, false);
+            break;
+        }
+        w.changeSize(newLen);
         const int32_t N = w.DLen();
         if (g > 0 && t <= N) {
             // The descending per-sample move g places up is exactly memmove.
@@ -181,21 +207,29 @@ void AddFile(EditorState& state, const std::string& path) {
     const int32_t A = added.GetSampleRate();
     const bool thinning = F < A;
     const int64_t d = CInt(thinning ? static_cast<double>(A) / F : static_cast<double>(F) / A);
-    state.history.RecordKeep(state, 1, L);
-
-    auto out = Block(w, 1, L);
     const std::vector<int16_t>& in = added.Samples();
     // The run-out test is monotone in i: the mixed positions are a prefix 1..mixed, the rest is
     // only halved. Products are formed in 64 bits so that long files never overflow.
     const int64_t mixed = std::min<int64_t>(L, thinning ? M / d : M * d - 1);
-    for (int64_t i = 1; i <= mixed; ++i) {
-        int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
-        if (k == 0) k = 1;  // d >= 4 rounds the first positions to 0: take the first sample
-        int16_t& c = out[static_cast<size_t>(i - 1)];
-        c = static_cast<int16_t>(HalfEven(in[static_cast<size_t>(k - 1)] + c));
+    // Samples at + 1.. of the buffer, in `out`.
+    auto mix = [&](std::span<int16_t> out, int64_t at) {
+        const int64_t end = at + static_cast<int64_t>(out.size());
+        for (int64_t i = at + 1; i <= std::min(mixed, end); ++i) {
+            int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
+            if (k == 0) k = 1;  // d >= 4 rounds the first positions to 0: take the first sample
+            int16_t& c = out[static_cast<size_t>(i - 1 - at)];
+            c = static_cast<int16_t>(HalfEven(in[static_cast<size_t>(k - 1)] + c));
+        }
+        for (size_t i = static_cast<size_t>(std::clamp(mixed - at, int64_t{0}, end - at)); i < out.size(); ++i)
+            out[i] = static_cast<int16_t>(HalfEven(out[i]));
+    };
+    std::vector<int16_t> fresh;
+    if (const auto* old = state.history.TakeKeep(state, 1, L, fresh)) {
+        edit_detail::CopyThrough(*old, 1, L, fresh, mix);
+        w.ReplaceSamples(std::move(fresh));
+    } else {
+        mix(Block(w, 1, L), 0);
     }
-    for (size_t i = static_cast<size_t>(mixed); i < out.size(); ++i)
-        out[i] = static_cast<int16_t>(HalfEven(out[i]));
     state.Redraw();
 }
 

@@ -42,24 +42,99 @@ void SwapBlock(int16_t* a, int16_t* b, size_t n) { std::swap_ranges(a, a + n, b)
 
 }  // namespace
 
-void History::RecordKeep(EditorState& state, int32_t first, int32_t last) {
-    if (!state.wave.HasSamples()) return;
-    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+namespace {
+
+// The stored range of a step, widened as RecordKeep and RecordResize document: {first, count}.
+struct Range {
+    int64_t first;
+    int64_t count;
+};
+
+Range KeepRange(int64_t len, int32_t first, int32_t last) {
     int64_t f = std::clamp<int64_t>(first, 1, len + 1);
     int64_t l = std::min<int64_t>(last, len);
     if (f <= l && NearlyWhole((f - 1) + (len - l), l - f + 1)) {
         f = 1;
         l = len;
     }
-    Record(state, false, f, std::max<int64_t>(0, l - f + 1));
+    return {f, std::max<int64_t>(0, l - f + 1)};
+}
+
+Range ResizeRange(int64_t len, int32_t first) {
+    int64_t f = std::clamp<int64_t>(first, 1, len + 1);
+    if (f <= len && NearlyWhole(f - 1, len - f + 1)) f = 1;
+    return {f, len - f + 1};
+}
+
+}  // namespace
+
+void History::RecordKeep(EditorState& state, int32_t first, int32_t last) {
+    if (!state.wave.HasSamples()) return;
+    const Range r = KeepRange(static_cast<int64_t>(state.wave.Samples().size()), first, last);
+    Record(state, false, r.first, r.count);
 }
 
 void History::RecordResize(EditorState& state, int32_t first) {
     if (!state.wave.HasSamples()) return;
+    const Range r = ResizeRange(static_cast<int64_t>(state.wave.Samples().size()), first);
+    Record(state, true, r.first, r.count);
+}
+
+const Block* History::TakeKeep(EditorState& state, int32_t first, int32_t last, Block& out) {
+    if (!state.wave.HasSamples()) return nullptr;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    int64_t f = std::clamp<int64_t>(first, 1, len + 1);
-    if (f <= len && NearlyWhole(f - 1, len - f + 1)) f = 1;
-    Record(state, true, f, len - f + 1);
+    const Range r = KeepRange(len, first, last);
+    if (r.count == len && Take(state, false, static_cast<size_t>(len), out)) return &steps_.back().data;
+    Record(state, false, r.first, r.count);
+    return nullptr;
+}
+
+const Block* History::TakeResize(EditorState& state, int32_t first, size_t newSize, Block& out) {
+    if (!state.wave.HasSamples()) return nullptr;
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const Range r = ResizeRange(len, first);
+    if (r.count == len && Take(state, true, newSize, out)) return &steps_.back().data;
+    Record(state, true, r.first, r.count);
+    return nullptr;
+}
+
+bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) {
+    Block& buf = state.wave.MutableSamples();
+    const size_t n = buf.size();
+    // The step is counted by the block it holds, so only a block about the step's size is taken
+    // as it is; a step above the cap is Record's to refuse.
+    if (newSize == 0 || n * sizeof(int16_t) > cap_ || !Reusable(buf, n)) return false;
+    const size_t bytes = BytesOf(buf);
+    if (bytes > cap_) return false;
+    DiscardRedo(true);
+    // Oldest steps go first; the block of a dropped step may take the command's result.
+    while (stored_ - BytesOf(spare_) + bytes > cap_ && pos_ > 0) DropFront(true);
+    try {
+        if (Reusable(spare_, newSize)) {
+            stored_ -= BytesOf(spare_);
+            out.swap(spare_);
+            out.clear();
+        } else {
+            ReleaseSpare();
+            out = NewBlock(newSize);
+        }
+        Step s;
+        s.resize = resize;
+        s.first = 1;
+        s.length = static_cast<int64_t>(n);
+        s.selStart = state.lngSelStart;
+        s.selEnd = state.lngSelEnd;
+        steps_.push_back(std::move(s));
+    } catch (const std::bad_alloc&) {
+        Release(out);
+        return false;
+    }
+    Step& s = steps_.back();
+    s.data.swap(buf);
+    stored_ += s.Bytes();
+    pos_ = steps_.size();
+    awaitingEnd_ = true;
+    return true;
 }
 
 void History::Record(EditorState& state, bool resize, int64_t first, int64_t count) {

@@ -29,6 +29,15 @@ public:
     // first..DLen (the old end) are stored (from 1 when only a sliver comes before first).
     void RecordResize(EditorState& state, int32_t first);
 
+    // The same steps for a command that can write its result into a new block. When the step
+    // would hold the whole buffer, the buffer's block moves into it uncopied and is returned;
+    // `out` then is an empty block with room for `newSize` samples, which the command fills from
+    // the returned samples and installs as the buffer. Otherwise (nullptr) the step was recorded
+    // as by RecordKeep / RecordResize and the command writes in place.
+    const std::vector<int16_t>* TakeKeep(EditorState& state, int32_t first, int32_t last, std::vector<int16_t>& out);
+    const std::vector<int16_t>* TakeResize(EditorState& state, int32_t first, size_t newSize,
+                                           std::vector<int16_t>& out);
+
     bool CanUndo() const { return pos_ > 0; }
     bool CanRedo() const { return pos_ < steps_.size(); }
     // Restore the state before / after the step; false when there is none. Both set
@@ -82,6 +91,9 @@ private:
     enum class Outcome { Done, Lost, Failed };
 
     void Record(EditorState& state, bool resize, int64_t first, int64_t count);
+    // Moves the whole buffer into a new step; false (nothing changed but dropped steps) when its
+    // block cannot be kept that way.
+    bool Take(EditorState& state, bool resize, size_t newSize, std::vector<int16_t>& out);
     // Exchanges step `index` with the buffer and the selection. Steps dropped to make room
     // move `index` along.
     Outcome Exchange(EditorState& state, size_t& index);

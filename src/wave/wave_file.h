@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wave/error.h"
@@ -70,6 +71,12 @@ public:
     // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1.
     const std::vector<int16_t>& Samples() const { return intData_; }
     std::vector<int16_t>& MutableSamples() { return intData_; }
+    // Installs a whole new buffer (a command that wrote its result out of place); out-of-range
+    // error, samples unchanged, unless it holds 1..2^31-1 samples.
+    void ReplaceSamples(std::vector<int16_t>&& samples) {
+        if (samples.empty() || samples.size() > static_cast<size_t>(INT32_MAX)) ThrowOutOfRange();
+        intData_ = std::move(samples);
+    }
 
 private:
     std::string strPath_;

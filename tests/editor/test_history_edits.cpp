@@ -241,5 +241,57 @@ TEST_F(HistoryOfEdits, CommandsThatWriteNothingRecordNothing) {
     EXPECT_FALSE(state.history.CanRedo());
 }
 
+// Commands whose step holds the whole buffer write their result into a new block: it must be
+// the one the in-place path gives with the history off, and undo and redo must stay exact.
+TEST_F(HistoryOfEdits, WholeBufferCommandsMatchTheInPlacePath) {
+    const std::string added = dir.File("add.wav");
+    test::WriteBytes(added, RandomWav(30, 90));
+    struct Case {
+        const char* name;
+        int32_t selStart, selEnd;
+        std::function<void(EditorState&)> run;
+    };
+    auto paste = [](uint8_t mode) {
+        return [mode](EditorState& s) { SetPasteMode(s, mode); Paste(s); };
+    };
+    const Case cases[] = {
+        {"delete at the start", 1, 3, Delete},
+        {"delete at the end", 2, 60, Delete},
+        {"insert at the start", 1, 1, paste(kPasteInsert)},
+        {"insert over a long selection", 1, 58, paste(kPasteInsert)},
+        {"mix", 2, 5, paste(kPasteMix)},
+        {"amplify nearly all", 2, 60, [](EditorState& s) { Amplify(s, 1.5f); }},
+        {"reverse nearly all", 1, 59, Reverse},
+        {"add file", 3, 4, [&added](EditorState& s) { AddFile(s, added); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Snapshot> results;
+        const test::Bytes doc = RandomWav(60, 60);
+        for (const size_t cap : {size_t{0}, History::kDefaultCapBytes}) {
+            const std::string path = dir.File("doc.wav");
+            test::WriteBytes(path, doc);
+            state.messages = &sink;
+            state.history.Clear();
+            ASSERT_TRUE(OpenDocument(state, path));
+            state.intClip.assign(6, 1234);
+            state.lngClipRate = state.wave.GetSampleRate();
+            state.history.SetCapBytes(cap);
+            state.lngSelStart = c.selStart;
+            state.lngSelEnd = c.selEnd;
+            const Snapshot before = test::Snap(state);
+            c.run(state);
+            results.push_back(test::Snap(state));
+            if (cap == 0) continue;
+            EXPECT_EQ(state.history.StoredBytes(), before.samples.size() * sizeof(int16_t));
+            ASSERT_TRUE(state.history.Undo(state));
+            EXPECT_TRUE(Same(test::Snap(state), before)) << "undo";
+            ASSERT_TRUE(state.history.Redo(state));
+            EXPECT_TRUE(Same(test::Snap(state), results.back())) << "redo";
+        }
+        EXPECT_TRUE(Same(results[1], results[0]));
+    }
+}
+
 }  // namespace
 }  // namespace sonvira
