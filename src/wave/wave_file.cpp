@@ -111,23 +111,33 @@ struct MappedBytes {
 // read twice in blocks rather than held whole: the mean is a serial chain that bounds the speed,
 // and a block read for it stays in the cache.
 void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<int16_t>& out) {
+    // The room first: a data size the memory cannot take fails before any work is done.
+    ReserveLarge(out, count);
     const auto& scaled = ScaledBytes();
     const double n = static_cast<double>(count);
     std::array<double, 256> quotient{};
     for (int b = 0; b < 256; ++b) quotient[b] = scaled[b] / n;
-    std::vector<uint8_t> block(std::min<size_t>(count, size_t{1} << 18));
+    // Bytes past the end of the file count as 0; they need no reading.
+    const size_t present = static_cast<size_t>(std::clamp<int64_t>(file.Length() - at, 0, static_cast<int64_t>(count)));
+    std::vector<uint8_t> block(std::clamp<size_t>(present, 1, size_t{1} << 18));
     float m = 0.0f;
-    ForEachBlock(file, at, count, block, [&](const uint8_t* bytes, size_t k, size_t) {
+    ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
         for (size_t i = 0; i < k; ++i) m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
     });
+    // Over a run of equal bytes the mean stops changing once a step leaves it as it is.
+    for (size_t i = present; i < count; ++i) {
+        const float next = static_cast<float>(static_cast<double>(m) + quotient[0]);
+        if (next == m) break;
+        m = next;
+    }
     // Full scale can leave the 16-bit range once the mean is removed; such samples are clamped.
     std::array<int16_t, 256> result{};
     for (int b = 0; b < 256; ++b) result[b] = ClampToSample(scaled[b] - static_cast<double>(m));
-    // Appended into reserved room rather than resized first: the samples are written once.
-    ReserveLarge(out, count);
-    ForEachBlock(file, at, count, block, [&](const uint8_t* bytes, size_t k, size_t) {
+    // Appended into the reserved room rather than resized first: each sample is written once.
+    ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
         out.insert(out.end(), MappedBytes{bytes, &result}, MappedBytes{bytes + k, &result});
     });
+    out.insert(out.end(), count - present, result[0]);
 }
 
 struct Format {

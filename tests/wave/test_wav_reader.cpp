@@ -3,6 +3,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/wav_bytes.h"
@@ -181,6 +183,22 @@ TEST_F(Reader, DataChunkLongerThanTheFileIsZeroFilled) {
     test::Set32(b, 40, 10);  // claims 5 samples
     ASSERT_TRUE(Open(b));
     EXPECT_EQ(Samples(), (std::vector<int16_t>{9, 9, 0, 0, 0}));
+}
+
+TEST_F(Reader, EightBitDataPastTheEndCountsAsZeroBytes) {
+    // Two bytes present, 100000 claimed: the mean runs over 99998 bytes of 0 as well.
+    Bytes b = test::Wav8({200, 255});
+    test::Set32(b, 40, 100000);
+    ASSERT_TRUE(Open(b));
+    ASSERT_EQ(wave.DLen(), 100000);
+    auto scale = [](int v) { return std::floor((v - 128) / 127.0 * 32767.0); };
+    float m = 0;
+    for (int i = 0; i < 100000; ++i) m = static_cast<float>(m + scale(i == 0 ? 200 : i == 1 ? 255 : 0) / 100000.0);
+    auto stored = [&](int v) { return std::clamp(std::nearbyint(scale(v) - m), -32768.0, 32767.0); };
+    EXPECT_EQ(Samples()[0], stored(200));
+    EXPECT_EQ(Samples()[1], stored(255));
+    EXPECT_EQ(Samples()[99999], stored(0));
+    EXPECT_NE(stored(0), 0) << "the mean must take every missing byte";
 }
 
 TEST_F(Reader, EightBitScaleAndMean) {
