@@ -1,10 +1,11 @@
 # Shared steps of the end-to-end scripts (sourced). Needs $probe, $app and a fail function.
 
-# Waits up to 30 s for a visible window whose name matches the regex; prints its id. Windows
+# Waits up to 30 s (or $2 tenths of a second) for a visible window whose name matches the regex;
+# prints its id. Windows
 # that vanish during the search (a closing dialog) make xdotool fail, so it is asked again.
 wait_window() {
   local id
-  for _ in $(seq 300); do
+  for _ in $(seq "${2:-300}"); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
     [[ -n "$id" ]] && { echo "$id"; return 0; }
     sleep 0.1
@@ -24,10 +25,20 @@ start_and_open() {
   # A click without a file selects nothing; it gives the window the keyboard.
   xdotool mousemove --window "$wid" 300 150 click 1
   xdotool key ctrl+o
-  wait_window '^Open$' >/dev/null || fail "no open dialog"
-  xdotool type --delay 30 "$1"
-  xdotool key Return
-  wait_window "^Sonvira - $PWD/$1\$" >/dev/null || fail "the caption does not name the opened file"
+  local dialog attempt
+  dialog=$(wait_window '^Open$') || fail "no open dialog"
+  # On a loaded machine keys sent while the dialog is still settling can be lost: focus it,
+  # type the name over whatever the field holds, and try again while the dialog stays open.
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$1"
+    xdotool key Return
+    wait_window "^Sonvira - $PWD/$1\$" 100 >/dev/null && break
+    [[ $attempt == 3 ]] && fail "the caption does not name the opened file"
+    dialog=$(wait_window '^Open$' 20) || fail "the caption does not name the opened file"
+  done
   # Wait for the drawn waveform, then find both views.
   for _ in $(seq 50); do
     import -window root open.png
