@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
 #include "editor/edits.h"
 #include "test_edits_fixture.h"
 #include "wave/error.h"
@@ -10,17 +11,9 @@ namespace sonvira {
 namespace {
 
 using test::Doc;
+using test::ErrorOf;
 using test::Ramp;
 using test::Samples;
-
-int ErrorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 TEST(Copy, TakesTheSelectionAndTheInterleavedRate) {
     Doc doc(Ramp(10), 2, 22050);
@@ -47,7 +40,7 @@ TEST(Copy, ReplacesALongerClipboardWhole) {
 TEST(Copy, SelectionOutsideTheBufferFailsAndKeepsTheClipboard) {
     Doc doc(Ramp(10));
     doc.SetClip({7, 8}, 8000);
-    EXPECT_EQ(ErrorNumberOf([&] { Copy(doc.Select(9, 11).state); }), kErrOutOfRange);
+    EXPECT_EQ(ErrorOf([&] { Copy(doc.Select(9, 11).state); }), kErrOutOfRange);
     EXPECT_EQ(doc.state.intClip, (Samples{0, 7, 8}));
     EXPECT_EQ(doc.pasteAvailable, 0);
 }
@@ -182,7 +175,7 @@ TEST(Paste, RateStepBeyondSixteenBitsFailsBeforeAnyWrite) {
     doc.SetClip({7, 8, 9}, 1);  // d would be 44100
     for (uint8_t mode : {kPasteMix, kPasteInsert, kPasteOverwrite}) {
         SetPasteMode(doc.state, mode);
-        EXPECT_EQ(ErrorNumberOf([&] { Paste(doc.Select(2, 2).state); }), kErrOverflow);
+        EXPECT_EQ(ErrorOf([&] { Paste(doc.Select(2, 2).state); }), kErrOverflow);
         EXPECT_EQ(doc.Buffer(), Ramp(5));
     }
 }
@@ -190,7 +183,7 @@ TEST(Paste, RateStepBeyondSixteenBitsFailsBeforeAnyWrite) {
 TEST(Paste, ModeIsKeptForLaterPastesAndOnlyThreeExist) {
     Doc doc(Former(1, 100));
     SetPasteMode(doc.state, kPasteInsert);
-    EXPECT_EQ(ErrorNumberOf([&] { SetPasteMode(doc.state, 3); }), kErrOutOfRange);
+    EXPECT_EQ(ErrorOf([&] { SetPasteMode(doc.state, 3); }), kErrOutOfRange);
     EXPECT_EQ(doc.state.bytPasteMode, kPasteInsert);
     EXPECT_FALSE(doc.state.blnChanged);
     doc.SetClip({1, 2}, 44100);
@@ -255,7 +248,7 @@ TEST(AddFile, RejectedOrMissingFileChangesNoSample) {
 TEST(AddFile, RateStepBeyondSixteenBitsFailsBeforeAnyWrite) {
     Doc doc(Ramp(5), 1, 44100);
     const std::string slow = doc.Write("slow.wav", test::Wav16({1, 2}, 1, 1));
-    EXPECT_EQ(ErrorNumberOf([&] { AddFile(doc.state, slow); }), kErrOverflow);
+    EXPECT_EQ(ErrorOf([&] { AddFile(doc.state, slow); }), kErrOverflow);
     EXPECT_EQ(doc.Buffer(), Ramp(5));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "editor/editor_state.h"
 #include "support/wav_bytes.h"
 
@@ -34,16 +35,5 @@ public:
 private:
     TempDir dir_;
 };
-
-// The number of an Error thrown by `f`, or 0 when it throws none.
-template <typename F>
-int ErrorOf(F f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 }  // namespace sonvira::test

@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
 #include "wave/wave_file.h"
 
 namespace sonvira {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using test::ErrorOf;
 
 TEST(WaveBuffer, NewObjectHasNoSamples) {
     clsWaveFile w;
