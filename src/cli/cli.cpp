@@ -9,6 +9,10 @@
 #include "views/views.h"
 #include "wave/error.h"
 
+#ifndef SONVIRA_VERSION
+#error "SONVIRA_VERSION must give the program's version"
+#endif
+
 namespace sonvira::cli {
 
 void StderrMessageSink::ShowMessage(const std::string& text) { std::cerr << text << '\n'; }
@@ -55,6 +59,7 @@ const Step* FindStep(const Registry& r, const std::string& word) {
 
 void PrintHelp(const Registry& r, std::ostream& out) {
     out << "usage: sonvira-cli [--width TW --height TW] FILE [STEP ...]\n"
+           "       sonvira-cli --help | --version\n"
            "\n"
            "Loads FILE (a PCM WAV file of 8 or 16 bits) as the editor's Open does and runs the\n"
            "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
@@ -114,6 +119,10 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         const std::string& w = words[i];
         if (w == "--help" || w == "-h") {
             PrintHelp(registry, out);
+            return 0;
+        }
+        if (w == "--version") {
+            out << "sonvira-cli " << SONVIRA_VERSION << "\n";
             return 0;
         }
         if (w == "--width" || w == "--height") {

@@ -323,19 +323,30 @@ void frmMain::Open() {
     const auto path = m_services.GetOpenFileName(this, kFilter, m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
+    LoadFile(*path);
+}
+
+bool frmMain::OpenPath(const QString& path) {
+    bool loaded = false;
+    Trapped([&] { loaded = LoadFile(path); });
+    return loaded;
+}
+
+bool frmMain::LoadFile(const QString& path) {
     bool loaded = false;
     {
         BusyPointer busy;
-        loaded = OpenDocument(m_state, NativePath(*path));
+        loaded = OpenDocument(m_state, NativePath(path));
     }
     if (!loaded) {
         m_picWave->Clear();
         m_picSel->Clear();
         DisableAll();
-        return;
+        return false;
     }
     EnableFileCommands();
-    setWindowTitle(kAppTitle + QStringLiteral(" - ") + *path);
+    setWindowTitle(kAppTitle + QStringLiteral(" - ") + path);
+    return true;
 }
 
 void frmMain::Save() { TrySave(); }

@@ -57,6 +57,10 @@ public:
     void PicWaveMouseDown(MouseButton button, float x);
     void PicWaveMouseUp(MouseButton button, float x);
 
+    // Opens the file at `path` as Open does after its dialog (no prompt: the caller asks); a
+    // rejected file is reported and leaves the window without a file. True when it loaded.
+    bool OpenPath(const QString& path);
+
     // The commands, as the menus and the toolbar run them.
     void Open();
     void Save();
@@ -110,6 +114,7 @@ private:
     void BuildMenus();
     void BuildToolbar();
     void Load();
+    bool LoadFile(const QString& path);
 
     // Runs a command; an error it does not trap itself is shown in a box, the window goes on.
     void Run(const CommandEntry& command);

@@ -49,3 +49,10 @@ start_and_open() {
   read -r sx sy sw sh < <($probe views open.png | awk '$3 < 900' | sed -n 2p) || true
   [[ -n "${sx:-}" ]] || fail "the two views were not found"
 }
+
+# The caption regex of the window with the file at PATH open.
+caption_of() {
+  local escaped
+  escaped=$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+  echo "^Sonvira - $escaped\$"
+}

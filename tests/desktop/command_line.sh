@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The programs' own arguments: --help and --version (no display needed), and the usage errors of
+# sonvira, which go to stderr with exit status 2 before any window opens.
+# usage: command_line.sh SONVIRA SONVIRA_CLI VERSION
+set -uo pipefail
+app=$(realpath "$1") cli=$(realpath "$2") version=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# No display at all: anything that tried to open a window would fail.
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# run PROGRAM ARGS... : sets rc, out, err
+run() {
+  out=$("$@" 2>err.txt </dev/null); rc=$?
+  err=$(cat err.txt)
+}
+tmp=$(mktemp -d) && trap 'rm -rf "$tmp"' EXIT && cd "$tmp"
+
+run "$cli" --version
+[[ $rc == 0 && $out == "sonvira-cli $version" && -z $err ]] || fail "sonvira-cli --version: $rc '$out' '$err'"
+run "$app" --version
+[[ $rc == 0 && $out == "sonvira $version" && -z $err ]] || fail "sonvira --version: $rc '$out' '$err'"
+for help in --help -h; do
+  run "$app" $help
+  [[ $rc == 0 && $out == "usage: sonvira [FILE]"* && -z $err ]] || fail "sonvira $help: $rc '$out' '$err'"
+done
+
+# ARGS|what stderr names
+usage_errors=(
+  "a.wav b.wav|only one FILE"
+  "--bogus|unknown option '--bogus'"
+  "-x a.wav|unknown option '-x'"
+  "a.wav -- b.wav|only one FILE"
+  "-style|needs a value"
+)
+for c in "${usage_errors[@]}"; do
+  read -r -a args <<<"${c%%|*}"
+  run "$app" "${args[@]}"
+  [[ $rc == 2 && -z $out && $err == "sonvira: "*"${c#*|}"* && $err == *"usage: sonvira [FILE]"* ]] ||
+    fail "sonvira ${c%%|*}: exit $rc, stdout '$out', stderr '$err'"
+done
+echo "command lines: ok"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The files a desktop reads: the desktop entry and the AppStream metainfo pass their validators,
+# and both manual pages render without a warning; sonvira-cli's page shows every step that
+# `sonvira-cli --help` lists, each with an example.
+# usage: desktop_files.sh SOURCE_DIR MAN_DIR SONVIRA_CLI OUTDIR
+set -euo pipefail
+src=$(realpath "$1") man=$(realpath "$2") cli=$(realpath "$3") out=$(realpath -m "$4")
+for tool in desktop-file-validate appstreamcli man; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+fail() { echo "FAIL: $*" >&2; exit 1; }
+rm -rf "$out" && mkdir -p "$out" && cd "$out"
+
+desktop=$src/resources/sonvira.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+grep -qx 'Exec=sonvira %f' "$desktop" || fail "the desktop entry does not pass the file to sonvira"
+grep -qx 'MimeType=audio/wav;audio/x-wav;audio/vnd.wave;' "$desktop" || fail "the desktop entry's MimeType"
+appstreamcli validate --no-net "$src/resources/org.sonvira.Sonvira.metainfo.xml" || fail "appstreamcli rejects the metainfo"
+
+for page in sonvira sonvira-cli; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man/$page.1" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "$page.1 renders with warnings: $warnings"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man/$page.1" >"$page.txt" 2>/dev/null
+  grep -q "^NAME" "$page.txt" || fail "$page.1 does not render"
+  grep -q '@' "$page.txt" && fail "$page.1 has an unreplaced @VARIABLE@"
+done
+grep -q -- '--version' sonvira.txt || fail "sonvira.1 lacks --version"
+
+# Every step: described under its own heading and used in an example line.
+steps=$("$cli" --help | sed -n '/^Steps:/,/^$/p' | sed -n 's/^  \([a-z][a-z]*\).*/\1/p')
+[[ -n $steps ]] || fail "no steps in sonvira-cli --help"
+sed -n '/^STEPS/,/^EXIT STATUS/p' sonvira-cli.txt >steps.txt
+for step in $steps; do
+  grep -E '^       [a-z]' steps.txt | grep -qw -- "$step" || fail "sonvira-cli.1 does not describe the step '$step'"
+  grep -E '^ +sonvira-cli ' steps.txt | grep -qw -- "$step" || fail "sonvira-cli.1 has no example of the step '$step'"
+done
+echo "desktop entry, metainfo and manual pages: ok ($(echo $steps | wc -w) steps)"

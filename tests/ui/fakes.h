@@ -1,0 +1,83 @@
+#pragma once
+// Stand-ins for the window's dialogs and sound player: they answer from queues and record what
+// the window asked, showed and played.
+
+#include <QApplication>
+#include <QUrl>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/ui_services.h"
+#include "wave/sound_player.h"
+
+namespace sonvira::test {
+
+struct Shown {
+    QString text, title;
+};
+
+// Answers every dialog from queues and records what the window showed.
+class FakeServices final : public UiServices {
+public:
+    std::deque<std::optional<QString>> openAnswers, saveAnswers;
+    std::deque<Answer> promptAnswers;
+    std::vector<Shown> messages, prompts;
+    std::vector<QString> offeredNames;
+    std::vector<QUrl> opened;
+    int openDialogs = 0, saveDialogs = 0;
+
+    std::optional<QString> GetOpenFileName(QWidget*, const QString& filter, const QString& name) override {
+        ++openDialogs;
+        filters.push_back(filter);
+        offeredNames.push_back(name);
+        return Take(openAnswers);
+    }
+    std::optional<QString> GetSaveFileName(QWidget*, const QString& filter, const QString& name) override {
+        ++saveDialogs;
+        filters.push_back(filter);
+        offeredNames.push_back(name);
+        return Take(saveAnswers);
+    }
+    Answer AskYesNoCancel(QWidget*, const QString& text, const QString& title) override {
+        prompts.push_back({text, title});
+        if (promptAnswers.empty()) return Answer::Cancel;
+        const Answer a = promptAnswers.front();
+        promptAnswers.pop_front();
+        return a;
+    }
+    void ShowMessage(QWidget*, const QString& text, const QString& title) override {
+        messages.push_back({text, title});
+        // The busy pointer never stands over a message.
+        pointerBusyAtMessage |= QApplication::overrideCursor() != nullptr;
+    }
+    bool OpenDocument(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+
+    std::vector<QString> filters;
+    bool pointerBusyAtMessage = false;
+
+private:
+    static std::optional<QString> Take(std::deque<std::optional<QString>>& q) {
+        std::optional<QString> a;
+        if (!q.empty()) {
+            if (q.front()) a = *q.front();
+            q.pop_front();
+        }
+        return a;
+    }
+};
+
+class FakePlayer final : public SoundPlayer {
+public:
+    std::vector<std::string> played;
+    int stops = 0;
+    void PlayAsync(const std::string& path) override { played.push_back(path); }
+    void Stop() override { ++stops; }
+};
+
+}  // namespace sonvira::test
