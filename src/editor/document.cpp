@@ -3,15 +3,17 @@
 namespace sonvira {
 
 bool OpenDocument(EditorState& state, const std::string& path) {
-    const bool loaded = state.wave.OpenFile(path, *state.messages);
+    // Read into an object of its own: a file refused or unreadable halfway leaves the open
+    // document whole, selection, history and unsaved changes included.
+    clsWaveFile loaded;
+    if (!loaded.OpenFile(path, *state.messages)) return false;
+    state.wave = std::move(loaded);
     state.lngSelStart = 1;
     state.lngSelEnd = 1;
-    if (loaded) {
-        state.history.Clear();
-        state.Redraw();
-    }
+    state.history.Clear();
+    state.Redraw();
     state.blnChanged = false;
-    return loaded;
+    return true;
 }
 
 void SaveDocument(EditorState& state, const std::string& path) {

@@ -8,9 +8,9 @@
 namespace sonvira {
 
 // Reads `path` into the state's wave object. On success: selection 1..1, a new empty history,
-// no unsaved changes, then the redraw. On a rejection ("Invalid File" already shown): selection
-// 1..1 and no unsaved changes; the wave object keeps what it had. Errors (a file that cannot be
-// opened or read) go to the caller with the state unchanged.
+// no unsaved changes, then the redraw. On a rejection ("Invalid File" already shown) the state
+// is unchanged, and so it is for errors (a file that cannot be opened or read), which go to
+// the caller.
 bool OpenDocument(EditorState& state, const std::string& path);
 
 // Writes the document to `path` (empty: the path it was read from); then no unsaved changes,

@@ -52,6 +52,7 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     Check("mnuOverwrite", "mnuPasteMode", "&Overwrite", &frmMain::Overwrite),
     Both("mnuPlaySelection", "mnuEdit", "Play &Selection", "", G::Selection, "Play", "Play Selection",
          G::Selection, 5, &frmMain::PlaySelection),
+    Both("mnuStop", "mnuEdit", "St&op", "Esc", G::Selection, "Stop", "Stop", G::Selection, 6, &frmMain::StopPlayback),
     // Undo and Redo come last, so the other items keep their places and access keys.
     Separator("mnuSeparatorHistory", "mnuEdit"),
     Item("mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z", G::History, &frmMain::Undo),
@@ -85,8 +86,8 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     Separator("mnuSeparator2", "mnuHelpMenu"),
     Item("mnuAbout", "mnuHelpMenu", "&About...", "", A, &frmMain::About),
 
-    // Stop has a button and no menu item.
-    {"btnStop", nullptr, K::ButtonOnly, "", "", A, "Stop", "Stop", G::Selection, 6, &frmMain::StopPlayback},
+    // Space plays the selection, or stops what plays.
+    {"keyPlayOrStop", nullptr, K::KeyOnly, "", "Space", A, nullptr, nullptr, A, -1, &frmMain::PlayOrStop},
 });
 
 }  // namespace

@@ -14,11 +14,13 @@ enum class StateGroup {
     Always,     // never touched: Open, Exit, the paste modes, Help, About, the menu titles
     File,       // off in DisableAll, on in EnableFileCommands
     Paste,      // off in DisableAll, on in EnableFileCommands with a clipboard, on after Copy
-    Selection,  // off in DisableAll and DisableSelectionCommands, on in EnableSelectionCommands
+    Selection,  // off in DisableAll and DisableSelectionCommands, on in EnableSelectionCommands;
+                // Stop also stays on while sound plays
     History,    // Undo / Redo: on exactly when there is a step; the four procedures leave it
 };
 
-enum class EntryKind { Menu, Item, CheckItem, Separator, ButtonOnly };
+// KeyOnly: a shortcut of the window with no menu item or button (Space).
+enum class EntryKind { Menu, Item, CheckItem, Separator, ButtonOnly, KeyOnly };
 
 struct CommandEntry {
     const char* name;     // mnuOpen ...; for a button without menu item, a name of its own

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "editor/document.h"
@@ -30,6 +31,8 @@ const QString kFilter = QStringLiteral("Wave Files (*.wav)");
 const QString kSavePrompt = QStringLiteral("Do you want to save changes to this file?");
 const QString kSavePromptTitle = QStringLiteral("Exit");
 const QString kAboutText = QStringLiteral("Sonvira\nWritten by the Sonvira developers");
+// The playback cursor's frame interval: 50 frames a second.
+constexpr int kCursorMs = 20;
 
 // The layout, in twips.
 constexpr int kInnerWidth = 10725, kInnerHeight = 8130, kToolbarHeight = 405;
@@ -73,7 +76,11 @@ void frmMain::MessageBoxSink::ShowMessage(const std::string& text) {
 }
 
 frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, QWidget* parent)
-    : QMainWindow(parent), m_services(services), m_player(player), m_folders(std::move(folders)) {
+    : QMainWindow(parent),
+      m_services(services),
+      m_player(player),
+      m_folders(std::move(folders)),
+      m_playback(std::make_unique<Playback>(player, NativePath(m_folders.playFile))) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(kAppTitle);
@@ -86,7 +93,14 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
     Load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    if (m_player) {
+        m_player->Stop();
+        m_player->onFinished = nullptr;
+    }
+    // Joins the playback file's writer before the window it reports to goes.
+    m_playback.reset();
+}
 
 void frmMain::BuildLayout() {
     const double twipsPerPixel = 1440.0 / std::max(1, logicalDpiX());
@@ -155,6 +169,15 @@ void frmMain::BuildMenus() {
                 m_items[name] = line;
                 break;
             }
+            case EntryKind::KeyOnly: {
+                auto* key = new QAction(this);
+                key->setObjectName(name);
+                key->setShortcut(QKeySequence(QString::fromLatin1(c.shortcuts), QKeySequence::PortableText));
+                addAction(key);
+                connect(key, &QAction::triggered, this, [this, &c] { Run(c); });
+                m_items[name] = key;
+                break;
+            }
             case EntryKind::ButtonOnly: break;
         }
     }
@@ -186,7 +209,20 @@ void frmMain::Load() {
         m_items.at(QStringLiteral("mnuPaste"))->setEnabled(true);
         m_buttons.at(QStringLiteral("Paste"))->setEnabled(true);
     };
-    m_state.wave.SetPlayback(m_player, NativePath(m_folders.playFile));
+    if (m_player)
+        m_player->onFinished = [this](const std::string& failure) {
+            PlaybackEnded();
+            if (!failure.empty()) ShowError(QString::fromStdString(failure));
+        };
+    // The writer's thread hands its error over to the window's.
+    m_playback->SetPlayFileErrorHandler([this](const std::string& description) {
+        QMetaObject::invokeMethod(
+            this, [this, d = QString::fromStdString(description)] { ShowError(d); }, Qt::QueuedConnection);
+    });
+    m_cursorTimer = new QTimer(this);
+    m_cursorTimer->setInterval(kCursorMs);
+    m_cursorTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_cursorTimer, &QTimer::timeout, this, [this] { UpdatePlaybackCursor(); });
     m_items.at(QStringLiteral("mnuMix"))->setChecked(true);
     DisableAll();
     UpdateHistoryCommands();
@@ -252,6 +288,13 @@ void frmMain::SetGroupEnabled(StateGroup group, bool enabled) {
         if (c.kind != EntryKind::ButtonOnly && c.itemGroup == group) m_items.at(QString::fromLatin1(c.name))->setEnabled(enabled);
         if (c.toolKey && c.buttonGroup == group) m_buttons.at(QString::fromLatin1(c.toolKey))->setEnabled(enabled);
     }
+    UpdateStopCommand();
+}
+
+void frmMain::UpdateStopCommand() {
+    const bool on = m_playback->IsPlaying() || m_items.at(QStringLiteral("mnuPlaySelection"))->isEnabled();
+    m_items.at(QStringLiteral("mnuStop"))->setEnabled(on);
+    m_buttons.at(QStringLiteral("Stop"))->setEnabled(on);
 }
 
 void frmMain::DisableAll() {
@@ -260,6 +303,7 @@ void frmMain::DisableAll() {
             m_items.at(QString::fromLatin1(c.name))->setEnabled(false);
         if (c.toolKey && InGroup(c.buttonGroup)) m_buttons.at(QString::fromLatin1(c.toolKey))->setEnabled(false);
     }
+    UpdateStopCommand();
 }
 
 void frmMain::EnableFileCommands() {
@@ -338,12 +382,13 @@ bool frmMain::LoadFile(const QString& path) {
         BusyPointer busy;
         loaded = OpenDocument(m_state, NativePath(path));
     }
-    if (!loaded) {
-        m_picWave->Clear();
-        m_picSel->Clear();
-        DisableAll();
-        return false;
-    }
+    // A rejected file changed nothing: the open document stays as it was, with its commands.
+    if (!loaded) return false;
+    if (m_playback->IsPlaying()) StopPlayback();
+    // A new document has no selection yet.
+    DisableSelectionCommands();
+    for (const char* name : {"lblSelStart", "lblSelMid", "lblSelEnd"})
+        m_labels.at(QString::fromLatin1(name))->setText(QString());
     EnableFileCommands();
     setWindowTitle(kAppTitle + QStringLiteral(" - ") + path);
     return true;
@@ -384,8 +429,6 @@ void frmMain::Insert() { SetPasteModeChecks(kPasteInsert); }
 void frmMain::Overwrite() { SetPasteModeChecks(kPasteOverwrite); }
 
 void frmMain::AddFile() {
-    // The document counts as changed even when the dialog is then cancelled.
-    m_state.blnChanged = true;
     const auto path = m_services.GetOpenFileName(this, kFilter, m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
@@ -424,10 +467,38 @@ void frmMain::Redo() {
 
 // --- playback, help, about ----------------------------------------------------------------------
 
-void frmMain::PlaySelection() { m_state.wave.PlayPart(m_state.lngSelStart, m_state.lngSelEnd); }
+void frmMain::PlaySelection() {
+    m_playback->PlayPart(m_state.wave, m_state.lngSelStart, m_state.lngSelEnd);
+    UpdateStopCommand();
+    if (m_playback->IsPlaying()) {
+        UpdatePlaybackCursor();
+        m_cursorTimer->start();
+    }
+}
 
 void frmMain::StopPlayback() {
-    if (m_player) m_player->Stop();
+    m_playback->Stop();
+    PlaybackEnded();
+}
+
+void frmMain::PlayOrStop() {
+    if (m_playback->IsPlaying()) StopPlayback();
+    else if (m_state.wave.HasSamples() && m_state.SelectionCounts()) PlaySelection();
+}
+
+void frmMain::UpdatePlaybackCursor() {
+    const auto index = m_playback->HeardIndex();
+    if (!index) return PlaybackEnded();
+    const CursorPlaces at = PlaybackCursor(m_state, *index, m_picWave->Width(), m_picSel->Width());
+    m_picWave->SetCursor(at.wave);
+    m_picSel->SetCursor(at.sel);
+}
+
+void frmMain::PlaybackEnded() {
+    m_cursorTimer->stop();
+    m_picWave->SetCursor(std::nullopt);
+    m_picSel->SetCursor(std::nullopt);
+    UpdateStopCommand();
 }
 
 void frmMain::Help() {

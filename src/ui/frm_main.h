@@ -3,12 +3,14 @@
 // command table, and wires every event to the editor state and the views; the core decides.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
 #include <QString>
 
 #include "editor/editor_state.h"
+#include "editor/playback.h"
 #include "ui/commands.h"
 #include "ui/paths.h"
 #include "ui/ui_services.h"
@@ -19,6 +21,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 namespace sonvira {
@@ -75,6 +78,9 @@ public:
     void Overwrite();
     void PlaySelection();
     void StopPlayback();
+    // Space: plays a selection of 3 samples or more, or stops the sound that plays.
+    void PlayOrStop();
+    Playback& Player() { return *m_playback; }
     void Undo();
     void Redo();
     void FFT();
@@ -122,6 +128,11 @@ private:
     void ShowError(const QString& description);
 
     void SetGroupEnabled(StateGroup group, bool enabled);
+    // Stop: on while sound plays, else as the selection commands are.
+    void UpdateStopCommand();
+    // Moves the playback cursor to the sample heard, or ends it once nothing plays.
+    void UpdatePlaybackCursor();
+    void PlaybackEnded();
     void UpdateHistoryCommands();
     void SetPasteModeChecks(uint8_t mode);
     void Redraw();
@@ -138,6 +149,8 @@ private:
     MessageBoxSink m_messages{*this};
     EditorState m_state;
     QString m_dialogFileName;  // the shared file dialog offers the name chosen last
+    std::unique_ptr<Playback> m_playback;
+    QTimer* m_cursorTimer = nullptr;
 
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
     WaveView* m_picWave = nullptr;

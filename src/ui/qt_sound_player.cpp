@@ -1,30 +1,178 @@
 #include "ui/qt_sound_player.h"
 
-#include <QFile>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
 
 namespace sonvira {
 
-QtSoundPlayer::QtSoundPlayer() = default;
-QtSoundPlayer::~QtSoundPlayer() = default;
+namespace {
 
-void QtSoundPlayer::PlayAsync(const std::string& path) {
-    // Qt caches decoded samples by URL while any effect holds it, and the playback file is
-    // rewritten under the same name: drop the old effect and give the URL a new revision, so
-    // every play reads the file as it is now.
-    if (m_effect) m_effect->stop();
-    m_effect.reset();
-    QUrl url = QUrl::fromLocalFile(QFile::decodeName(path.c_str()));
-    url.setQuery(QStringLiteral("rev=%1").arg(++m_revision));
-    m_effect = std::make_unique<QSoundEffect>();
-    m_effect->setSource(url);
-    // Starts as soon as the file is loaded; with no sound device nothing is heard or shown.
-    m_effect->play();
+// How often the output is topped up and its position read: well inside the sink's buffer, and
+// fine enough for a cursor within a few hundredths of a second of the sound.
+constexpr int kFeedMs = 5;
+// All written but the position no longer moves: the sound system lost the end, stop waiting.
+constexpr qint64 kEndStallMs = 1500;
+// Not all written and nothing taken for this long: the output is dead.
+constexpr qint64 kDeadMs = 5000;
+
+}  // namespace
+
+// Owns the QAudioSink; every call runs on the output thread.
+class SinkWorker final : public QObject {
+public:
+    SinkWorker(QtSoundPlayer* owner, std::shared_ptr<QtSoundPlayer::Position> position)
+        : m_owner(owner), m_position(std::move(position)) {
+        m_timer.setInterval(kFeedMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Feed(); });
+    }
+    ~SinkWorker() override { Close(); }
+
+    void Start(PlaySound sound, unsigned generation) {
+        Close();
+        m_sound = std::move(sound);
+        m_generation = generation;
+        m_written = 0;
+        Publish(0);
+        if (m_sound.Frames() == 0) return Finish(QString());
+
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) return Finish(QStringLiteral("No sound device is available."));
+        QAudioFormat format;
+        format.setSampleFormat(QAudioFormat::Int16);
+        format.setChannelCount(m_sound.Channels());
+        format.setSampleRate(m_sound.FramesPerSecond());
+        if (m_sound.FramesPerSecond() <= 0 || !device.isFormatSupported(format))
+            return Finish(QStringLiteral("The sound device cannot play %1 channels at %2 samples per second.")
+                              .arg(m_sound.Channels())
+                              .arg(m_sound.FramesPerSecond()));
+        m_sink = std::make_unique<QAudioSink>(device, format);
+        m_io = m_sink->start();
+        if (!m_io || m_sink->error() != QAudio::NoError)
+            return Finish(QStringLiteral("The sound device could not be started."));
+        m_durationUs = m_sound.Frames() * 1000000 / m_sound.FramesPerSecond();
+        m_lastProcessed = -1;
+        m_sinceProgress.start();
+        Feed();
+        if (m_sink) m_timer.start();
+    }
+
+    // Ends the sound at once; the owner already knows.
+    void Halt() { Close(); }
+
+private:
+    void Feed() {
+        if (!m_sink) return;
+        const QAudio::Error error = m_sink->error();
+        if (error != QAudio::NoError && error != QAudio::UnderrunError)
+            return Finish(QStringLiteral("The sound device failed while playing."));
+        const QAudioFormat format = m_sink->format();
+        // Whole frames only, however many bytes the sink has room for.
+        const auto room = format.framesForBytes(m_sink->bytesFree());
+        const std::span<const int16_t> part = m_sound.FrameRange(m_written, room);
+        if (!part.empty()) {
+            const qint64 wrote = m_io->write(reinterpret_cast<const char*>(part.data()),
+                                             static_cast<qint64>(part.size_bytes()));
+            if (wrote > 0) m_written += format.framesForBytes(wrote);
+        }
+
+        const qint64 processed = m_sink->processedUSecs();
+        if (processed != m_lastProcessed) {
+            m_lastProcessed = processed;
+            m_sinceProgress.restart();
+        }
+        const int64_t frames = m_sound.Frames();
+        Publish(std::min<int64_t>(frames, processed * m_sound.FramesPerSecond() / 1000000));
+        if (m_written >= frames) {
+            // Drained: the sound system has played the last frame (or lost track of it).
+            if (processed >= m_durationUs || m_sinceProgress.elapsed() > kEndStallMs) Finish(QString());
+        } else if (m_sinceProgress.elapsed() > kDeadMs) {
+            Finish(QStringLiteral("The sound device stopped playing."));
+        }
+    }
+
+    void Publish(int64_t frames) {
+        std::lock_guard lock(m_position->mutex);
+        m_position->generation = m_generation;
+        m_position->frames = frames;
+    }
+
+    void Finish(const QString& failure) {
+        Close();
+        QtSoundPlayer* owner = m_owner;
+        const unsigned generation = m_generation;
+        QMetaObject::invokeMethod(owner, [owner, generation, failure] { owner->Finished(generation, failure); },
+                                  Qt::QueuedConnection);
+    }
+
+    void Close() {
+        m_timer.stop();
+        if (!m_sink) return;
+        m_sink->reset();  // drops what is still queued, so a Stop is heard at once
+        m_sink->stop();
+        m_sink.reset();
+        m_io = nullptr;
+    }
+
+    QtSoundPlayer* m_owner;
+    std::shared_ptr<QtSoundPlayer::Position> m_position;
+    QTimer m_timer{this};
+    std::unique_ptr<QAudioSink> m_sink;
+    QIODevice* m_io = nullptr;  // owned by the sink
+    PlaySound m_sound;
+    unsigned m_generation = 0;
+    int64_t m_written = 0;  // frames
+    qint64 m_durationUs = 0;
+    qint64 m_lastProcessed = -1;
+    QElapsedTimer m_sinceProgress;
+};
+
+QtSoundPlayer::QtSoundPlayer() : m_thread(std::make_unique<QThread>()) {
+    m_thread->setObjectName(QStringLiteral("sound output"));
+    m_worker = new SinkWorker(this, m_position);
+    m_worker->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+QtSoundPlayer::~QtSoundPlayer() {
+    SinkWorker* worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->Halt(); }, Qt::QueuedConnection);
+    m_thread->quit();
+    // A sound system that never returns keeps its thread; the program still ends.
+    if (!m_thread->wait(3000)) (void)m_thread.release();
+}
+
+void QtSoundPlayer::Play(PlaySound sound) {
+    const unsigned generation = ++m_generation;
+    m_playing = true;
+    SinkWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, sound = std::move(sound), generation]() mutable { worker->Start(std::move(sound), generation); },
+        Qt::QueuedConnection);
 }
 
 void QtSoundPlayer::Stop() {
-    if (m_effect) m_effect->stop();
+    ++m_generation;
+    m_playing = false;
+    SinkWorker* worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->Halt(); }, Qt::QueuedConnection);
+}
+
+int64_t QtSoundPlayer::FramesHeard() const {
+    std::lock_guard lock(m_position->mutex);
+    return m_position->generation == m_generation ? m_position->frames : 0;
+}
+
+void QtSoundPlayer::Finished(unsigned generation, const QString& failure) {
+    if (generation != m_generation || !m_playing) return;
+    m_playing = false;
+    if (onFinished) onFinished(failure.toStdString());
 }
 
 }  // namespace sonvira

@@ -1,24 +1,45 @@
 #pragma once
-// The sound player of range playback over Qt Multimedia.
+// The sound player of range playback over Qt Multimedia's audio output. The output lives on a
+// thread of its own: whatever the sound system does, the window's thread never waits for it.
 
 #include <memory>
+#include <mutex>
+
+#include <QObject>
 
 #include "wave/sound_player.h"
 
-class QSoundEffect;
+class QThread;
 
 namespace sonvira {
 
-class QtSoundPlayer final : public SoundPlayer {
+class SinkWorker;
+
+class QtSoundPlayer final : public QObject, public SoundPlayer {
 public:
     QtSoundPlayer();
     ~QtSoundPlayer() override;
-    void PlayAsync(const std::string& path) override;
+    void Play(PlaySound sound) override;
     void Stop() override;
+    bool IsPlaying() const override { return m_playing; }
+    int64_t FramesHeard() const override;
+
+    // What the output thread publishes: the play it is on and the frames heard of it.
+    struct Position {
+        std::mutex mutex;
+        unsigned generation = 0;
+        int64_t frames = 0;
+    };
 
 private:
-    std::unique_ptr<QSoundEffect> m_effect;
-    unsigned m_revision = 0;
+    friend class SinkWorker;
+    void Finished(unsigned generation, const QString& failure);
+
+    std::unique_ptr<QThread> m_thread;
+    SinkWorker* m_worker = nullptr;  // lives on m_thread, deleted there
+    std::shared_ptr<Position> m_position = std::make_shared<Position>();
+    unsigned m_generation = 0;  // the play that counts; a newer Play or a Stop moves it on
+    bool m_playing = false;
 };
 
 }  // namespace sonvira

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace sonvira {
@@ -114,10 +115,22 @@ const QImage& WaveView::Image() {
     return m_image;
 }
 
-void WaveView::paintEvent(QPaintEvent*) {
+void WaveView::SetCursor(std::optional<float> xTwips) {
+    std::optional<int> column;
+    if (xTwips && std::isfinite(*xTwips)) column = static_cast<int>(std::floor(*xTwips / m_twipsPerPixel));
+    if (column && (*column < 0 || *column >= m_image.width())) column = std::min(std::max(*column, 0), m_image.width() - 1);
+    if (column == m_cursor) return;
+    // Only the old and the new column need painting again.
+    if (m_cursor) update(*m_cursor, 0, 1, height());
+    if (column) update(*column, 0, 1, height());
+    m_cursor = column;
+}
+
+void WaveView::paintEvent(QPaintEvent* event) {
     Flush();
     QPainter painter(this);
-    painter.drawImage(0, 0, m_image);
+    painter.drawImage(event->rect(), m_image, event->rect());
+    if (m_cursor) painter.fillRect(*m_cursor, 0, 1, height(), QColor::fromRgb(kCursorColour));
 }
 
 void WaveView::mousePressEvent(QMouseEvent* event) {

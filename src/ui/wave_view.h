@@ -3,6 +3,7 @@
 // from, so nothing is redrawn when the window is uncovered. Coordinates are twips.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QImage>
@@ -24,8 +25,13 @@ public:
     void Clear() override;
     void LineTo(float x, float y, Rgb colour) override;
 
-    // What the view shows, with every line drawn so far.
+    // What the view shows, with every line drawn so far (the playback cursor not included).
     const QImage& Image();
+
+    // The playback cursor: a vertical line at x twips over the drawing, or none.
+    void SetCursor(std::optional<float> xTwips);
+    std::optional<int> CursorColumn() const { return m_cursor; }
+    static constexpr QRgb kCursorColour = 0xFFFFFF00u;  // yellow: no colour of the plots
 
     // A button pressed or released over the view, x in twips from its left edge.
     std::function<void(MouseButton, float)> onPressed;
@@ -49,6 +55,7 @@ private:
     QImage m_image;
     QPointF m_flushedPen;  // pixels: where the first pending line starts
     std::vector<Pending> m_pending;
+    std::optional<int> m_cursor;  // pixel column
 };
 
 }  // namespace sonvira

@@ -125,4 +125,20 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     Plot(picSel, data + (S - 1), n, selPeak, [](int64_t) { return kLightCyan; });
 }
 
+CursorPlaces PlaybackCursor(const EditorState& state, int64_t index, float waveWidth, float selWidth) {
+    CursorPlaces at;
+    if (!state.wave.HasSamples()) return at;
+    const int32_t L = state.wave.DLen();
+    if (index < 1 || index > L) return at;
+    // The plots' own arithmetic: sample d of n at d / (n / W).
+    auto place = [](int64_t d, int64_t n, float W) {
+        const auto sx = static_cast<float>(static_cast<double>(n) / static_cast<double>(W));
+        return static_cast<float>(static_cast<double>(d) / static_cast<double>(sx));
+    };
+    at.wave = place(index, L, waveWidth);
+    const int64_t S = state.lngSelStart, E = state.lngSelEnd;
+    if (E - S >= 1 && S >= 1 && E <= L && index >= S && index <= E) at.sel = place(index - S + 1, E - S + 1, selWidth);
+    return at;
+}
+
 }  // namespace sonvira

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ int32_t PlotStep(int32_t count);
 // or, after picSel was cleared and the selection labels written, when a selection of more
 // than one sample reaches outside 1..DLen.
 void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels);
+
+// Where the playback cursor stands while sample `index` is heard: x in twips in picWave of
+// width `waveWidth`, and in picSel of width `selWidth` when the index lies inside the selection
+// drawn there, at the places DrawWave plots that sample. Nothing for a view it is not in (an
+// index beyond the file after an edit, no file).
+struct CursorPlaces {
+    std::optional<float> wave;
+    std::optional<float> sel;
+};
+CursorPlaces PlaybackCursor(const EditorState& state, int64_t index, float waveWidth, float selWidth);
 
 // The transform size for n selected samples: m = rounded(log2(n) + 1), N = 2^m. Out-of-range
 // error for n < 1, overflow error when N leaves 32 bits.

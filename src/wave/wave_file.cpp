@@ -8,10 +8,12 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <span>
 
 #include "wave/file_io.h"
 #include "wave/large_buffer.h"
 #include "wave/numeric.h"
+#include "wave/play_file.h"
 
 namespace sonvira {
 
@@ -30,11 +32,6 @@ int16_t Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); 
 void PutLe32(uint8_t* p, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-void PutLe16(uint8_t* p, int16_t v) {
-    const auto u = static_cast<uint16_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
 }
 bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -263,41 +260,18 @@ void clsWaveFile::SaveFile(const std::string& Path) {
 
 void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
-    const int32_t n = lngEnd - lngStart + 1;
-    const int32_t dataBytes = CheckedMul32(2, n);
-    const int32_t riffSize = CheckedAdd32(36, dataBytes);
-    const int32_t bytesPerSecond = CheckedMul32(CheckedMul32(lngSampleRate_, 2), intChannels_);
-    const int32_t align = CheckedMul32(intChannels_, 2);
-    if (align > INT16_MAX) ThrowOverflow();
-
-    uint8_t h[44];
-    std::memcpy(h, "RIFF", 4);
-    PutLe32(h + 4, riffSize);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLe32(h + 16, 16);
-    PutLe16(h + 20, 1);
-    PutLe16(h + 22, intChannels_);
-    PutLe32(h + 24, lngSampleRate_);
-    PutLe32(h + 28, bytesPerSecond);
-    PutLe16(h + 32, static_cast<int16_t>(align));
-    PutLe16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    PutLe32(h + 40, dataBytes);
-
-    AtomicFileWriter out(path);
-    out.Write(h, sizeof h);
-    out.Write(intData_.data() + (lngStart - 1), static_cast<size_t>(n) * 2);
-    out.Commit();
+    const std::span<const int16_t> values(intData_.data() + (lngStart - 1), static_cast<size_t>(lngEnd - lngStart) + 1);
+    sonvira::WritePlayFile(values, intChannels_, lngSampleRate_, path);
 }
 
-void clsWaveFile::SetPlayback(SoundPlayer* player, std::string playFilePath) {
-    player_ = player;
-    playFilePath_ = std::move(playFilePath);
-}
-
-void clsWaveFile::PlayPart(int32_t lngStart, int32_t lngEnd) {
-    WritePlayFile(lngStart, lngEnd, playFilePath_);
-    if (player_) player_->PlayAsync(playFilePath_);
+PlaySound clsWaveFile::SoundOf(int32_t lngStart, int32_t lngEnd) const {
+    if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
+    const size_t n = static_cast<size_t>(lngEnd - lngStart) + 1;
+    std::vector<int16_t> values;
+    ReserveLarge(values, n);
+    const auto first = intData_.begin() + (lngStart - 1);
+    values.insert(values.end(), first, first + static_cast<std::ptrdiff_t>(n));
+    return PlaySound(std::move(values), intChannels_, lngSampleRate_);
 }
 
 }  // namespace sonvira

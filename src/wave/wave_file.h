@@ -59,10 +59,9 @@ public:
     // header field does not fit.
     void WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const;
 
-    // Where PlayPart writes its file and which player gets it. Without a player nothing plays.
-    void SetPlayback(SoundPlayer* player, std::string playFilePath);
-    // Writes samples lngStart..lngEnd to the playback file and hands it to the player.
-    void PlayPart(int32_t lngStart, int32_t lngEnd);
+    // Samples lngStart..lngEnd as a sound to play, with the file's channels and rate: what
+    // WritePlayFile writes. Out-of-range error for a range outside 1..DLen.
+    PlaySound SoundOf(int32_t lngStart, int32_t lngEnd) const;
 
     bool HasSamples() const { return !intData_.empty(); }
     const std::string& Path() const { return strPath_; }
@@ -85,8 +84,6 @@ private:
     int16_t intChannels_ = 0;
     std::vector<int16_t> intData_;
     std::vector<uint8_t> bytHeader_;
-    SoundPlayer* player_ = nullptr;
-    std::string playFilePath_;
 };
 
 }  // namespace sonvira

@@ -118,14 +118,24 @@ TEST(Document, OpenResetsTheSelectionAndTheFlagButKeepsTheClipboard) {
     EXPECT_FALSE(s.blnChanged);
     EXPECT_EQ(s.ClipUpper(), 3);
 
+    // A refused or unreadable file leaves the open document as it was, unsaved changes included.
     test::WriteBytes(dir.File("bad.wav"), test::Bytes{'n', 'o'});
+    test::Bytes half = test::Wav16({1, 2, 3, 4, 5, 6});
+    half.resize(half.size() - 3);
+    test::WriteBytes(dir.File("half.wav"), half);
     s.blnChanged = true;
     s.lngSelEnd = 3;
-    EXPECT_FALSE(OpenDocument(s, dir.File("bad.wav")));
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"Invalid File"});
+    for (const char* bad : {"bad.wav", "half.wav"}) {
+        sink.messages.clear();
+        EXPECT_FALSE(OpenDocument(s, dir.File(bad))) << bad;
+        EXPECT_EQ(sink.messages, std::vector<std::string>{"Invalid File"});
+    }
+    EXPECT_THROW(OpenDocument(s, dir.File("missing.wav")), Error);
     EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(s.lngSelEnd, 1);
-    EXPECT_FALSE(s.blnChanged);
+    EXPECT_EQ(s.lngSelEnd, 3);
+    EXPECT_TRUE(s.blnChanged);
+    EXPECT_EQ(s.wave.Samples(), (std::vector<int16_t>{1, 2, 3}));
+    EXPECT_EQ(s.wave.Path(), dir.File("a.wav"));
 }
 
 }  // namespace

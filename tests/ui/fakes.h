@@ -72,12 +72,29 @@ private:
     }
 };
 
+// Plays nothing; a test moves the frames heard on and ends the sound.
 class FakePlayer final : public SoundPlayer {
 public:
-    std::vector<std::string> played;
+    std::vector<PlaySound> played;
     int stops = 0;
-    void PlayAsync(const std::string& path) override { played.push_back(path); }
-    void Stop() override { ++stops; }
+    bool playing = false;
+    int64_t heard = 0;
+    void Play(PlaySound sound) override {
+        played.push_back(std::move(sound));
+        playing = true;
+        heard = 0;
+    }
+    void Stop() override {
+        ++stops;
+        playing = false;
+    }
+    bool IsPlaying() const override { return playing; }
+    int64_t FramesHeard() const override { return heard; }
+    // The sound ends by itself, or fails with `failure`.
+    void Finish(const std::string& failure = {}) {
+        playing = false;
+        if (onFinished) onFinished(failure);
+    }
 };
 
 }  // namespace sonvira::test

@@ -20,6 +20,7 @@
 #include "ui/frm_main.h"
 #include "ui/paths.h"
 #include "ui/wave_view.h"
+#include "views/views.h"
 
 using namespace sonvira;
 using Answer = UiServices::Answer;
@@ -27,6 +28,8 @@ using test::FakePlayer;
 using test::FakeServices;
 
 namespace {
+
+std::vector<int16_t> ValuesOf(const PlaySound& s) { return {s.Values().begin(), s.Values().end()}; }
 
 std::vector<int16_t> Ramp(int n, int16_t scale = 100) {
     std::vector<int16_t> v(static_cast<size_t>(n));
@@ -86,11 +89,11 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 const std::set<QString> kAlways = Names(
     {"mnuFile", "mnuOpen", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
-     "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut"});
+     "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "btnSave", "btnAdd"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
 const std::set<QString> kSelection =
-    Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
+    Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
            "mnuCompress", "mnuFade", "btnCut", "btnCopy", "btnDelete", "btnPlay", "btnStop", "btnReverse",
            "btnAmplify", "btnExpand", "btnCompress", "btnFadeIn", "btnFadeOut"});
 const std::set<QString> kHistory = Names({"mnuUndo", "mnuRedo"});
@@ -180,8 +183,8 @@ private slots:
                  (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
         QCOMPARE(texts(W().Menu("mnuFile")->actions()), (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
-                 (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "-", "&Undo",
-                              "&Redo"}));
+                 (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
+                              "&Undo", "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
                  (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de"}));
@@ -201,6 +204,8 @@ private slots:
             {"mnuHelp", {QKeySequence(Qt::Key_F1)}},
             {"mnuUndo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
             {"mnuRedo", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+            {"mnuStop", {QKeySequence(Qt::Key_Escape)}},
+            {"keyPlayOrStop", {QKeySequence(Qt::Key_Space)}},
         };
         std::set<QString> withKeys;
         for (const auto& [name, keys] : shortcuts) {
@@ -334,24 +339,68 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(m_services->filters.back(), QStringLiteral("Wave Files (*.wav)"));
 
-        // A selection turns the selection commands on; a later Open leaves them so.
+        // A rejected Open leaves the document open, shown and usable as it was; the box says why.
         Drag(1000, 5000);
-        QVERIFY(W().MenuItem("mnuCut")->isEnabled());
+        W().MenuItem("mnuAmpBy2")->trigger();
+        QVERIFY(W().State().blnChanged);
+        const auto enabled = EnabledNames(W());
+        QVERIFY(enabled.count("mnuCut"));
+        const QImage wave = W().PicWave()->Image(), sel = W().PicSel()->Image();
+        const auto samples = Samples();
+        const auto selection = std::pair(W().State().lngSelStart, W().State().lngSelEnd);
+        const QString selStart = W().Label("lblSelStart")->text();
         const QString bad = Write("bad.wav", test::Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+        m_services->promptAnswers.push_back(Answer::No);
         OpenFile(bad);
         QCOMPARE(m_services->messages.size(), size_t(1));
-        QCOMPARE(m_services->messages[0].text, QStringLiteral("Invalid File"));
+        QVERIFY(m_services->messages[0].text.startsWith(QStringLiteral("Invalid File")));
         QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
-        QVERIFY(AllBlack(W().PicWave()->Image()));
-        QVERIFY(AllBlack(W().PicSel()->Image()));
-        QCOMPARE(EnabledNames(W()), kAlways);
+        QVERIFY(W().PicWave()->Image() == wave);
+        QVERIFY(W().PicSel()->Image() == sel);
+        QCOMPARE(EnabledNames(W()), enabled);
         QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);  // the caption stays
-        QVERIFY(!W().State().blnChanged);
+        QVERIFY(Samples() == samples);
+        QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), selection);
+        QCOMPARE(W().Label("lblSelStart")->text(), selStart);
+        QVERIFY(W().State().blnChanged);
+        QVERIFY(W().State().history.CanUndo());
+        W().MenuItem("mnuDelete")->trigger();  // the old document still takes edits
+        QVERIFY(Samples().size() < samples.size());
         // The dialog offers the name chosen last.
         QCOMPARE(m_services->offeredNames, (std::vector<QString>{QString(), a}));
+        m_services->promptAnswers.push_back(Answer::Cancel);
+        W().MenuItem("mnuOpen")->trigger();
+        QVERIFY(m_services->offeredNames.size() == 2);  // cancelled at the prompt
+        m_services->promptAnswers.push_back(Answer::No);
         W().MenuItem("mnuOpen")->trigger();
         QCOMPARE(m_services->offeredNames.back(), bad);
-        QVERIFY(m_services->prompts.empty());
+    }
+
+    // A successful Open starts with no selection: the selection commands wait for a new one
+    // and the selection labels are empty.
+    void openStartsWithoutASelection() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(3000))));
+        Drag(1000, 5000);
+        QVERIFY(W().MenuItem("mnuDelete")->isEnabled());
+        const QString b = Write("b.wav", test::Wav16(Ramp(2000, 7)));
+        OpenFile(b);
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + b);
+        QCOMPARE(EnabledNames(W()), [] {
+            auto s = kAlways;
+            s.insert(kFileCommands.begin(), kFileCommands.end());
+            return s;
+        }());
+        for (const char* label : {"lblSelStart", "lblSelMid", "lblSelEnd"}) QCOMPARE(W().Label(label)->text(), QString());
+        QVERIFY(W().Label("lblEnd")->text() != QString());
+        QVERIFY(AllBlack(W().PicSel()->Image()));
+        const auto samples = Samples();
+        W().MenuItem("mnuDelete")->trigger();  // disabled: nothing happens
+        QVERIFY(Samples() == samples);
+        Drag(1000, 1005);  // too few samples to count
+        QVERIFY(!W().MenuItem("mnuDelete")->isEnabled());
+        Drag(1000, 5000);
+        QVERIFY(W().MenuItem("mnuDelete")->isEnabled());
+        QVERIFY(m_services->messages.empty());
     }
 
     void openWithClipboardEnablesPaste() {
@@ -361,7 +410,7 @@ private slots:
         W().MenuItem("mnuCopy")->trigger();
         QVERIFY(W().MenuItem("mnuPaste")->isEnabled() && W().ToolButton("Paste")->isEnabled());
         OpenFile(Write("bad.wav", test::Bytes(10, 0)));
-        QVERIFY(!W().MenuItem("mnuPaste")->isEnabled());
+        QVERIFY(W().MenuItem("mnuPaste")->isEnabled());  // the old document stays open
         OpenFile(a);
         QVERIFY(W().MenuItem("mnuPaste")->isEnabled() && W().ToolButton("Paste")->isEnabled());
     }
@@ -513,12 +562,12 @@ private slots:
         QVERIFY(!m_services->pointerBusyAtMessage);
     }
 
-    void addFileCancelledMarksTheDocumentChanged() {
+    void addFileCancelledChangesNothing() {
         const QString a = Write("a.wav", test::Wav16(Ramp(500)));
         OpenFile(a);
         const auto before = Samples();
         W().ToolbarButtonClick("Add");
-        QVERIFY(W().State().blnChanged);
+        QVERIFY(!W().State().blnChanged);
         QVERIFY(Samples() == before);
         QVERIFY(m_services->messages.empty());
         // A rejected file is reported by the reader alone and changes no sample.
@@ -590,7 +639,10 @@ private slots:
         W().State().lngSelEnd = 4;
         W().EnableSelectionCommands();
         W().ToolbarButtonClick("Play");
-        QCOMPARE(m_player->played, (std::vector<std::string>{m_dir->File("temp.wav")}));
+        QCOMPARE(m_player->played.size(), size_t(1));
+        QCOMPARE(ValuesOf(m_player->played[0]), (std::vector<int16_t>{2, 3, 4}));
+        QCOMPARE(m_player->played[0].FramesPerSecond(), 8000);
+        W().Player().WaitForPlayFile();
         const test::Bytes played = test::ReadBytes(m_dir->File("temp.wav"));
         QCOMPARE(played.size(), size_t(50));
         QVERIFY(test::Bytes(played.begin() + 44, played.end()) == test::Samples16({2, 3, 4}));
@@ -598,6 +650,7 @@ private slots:
         QCOMPARE(m_player->played.size(), size_t(2));
         W().ToolbarButtonClick("Stop");
         QCOMPARE(m_player->stops, 1);
+        QVERIFY(!m_player->playing);
         QVERIFY(!W().State().blnChanged);
 
         // A selection left beyond the end after an edit: shown as an error, nothing plays.
@@ -606,6 +659,87 @@ private slots:
         QCOMPARE(m_player->played.size(), size_t(2));
         QCOMPARE(m_services->messages.size(), size_t(1));
         QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
+        QVERIFY(!W().MenuItem("mnuStop")->isEnabled() || W().MenuItem("mnuPlaySelection")->isEnabled());
+    }
+
+    // Stop answers whenever sound plays, whatever the selection; the end of the sound, a failed
+    // start and Stop each switch it back; Esc stops and Space plays or stops.
+    void stopWhileSoundPlays() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(3000))));
+        W().show();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        auto stopOn = [&] {
+            const bool item = W().MenuItem("mnuStop")->isEnabled();
+            return W().ToolButton("Stop")->isEnabled() == item ? item : throw std::logic_error("Stop differs");
+        };
+        QVERIFY(!stopOn());
+        QTest::keyClick(&W(), Qt::Key_Space);  // no selection: nothing plays
+        QVERIFY(m_player->played.empty());
+
+        Drag(1000, 8000);
+        QTest::keyClick(&W(), Qt::Key_Space);
+        QCOMPARE(m_player->played.size(), size_t(1));
+        QVERIFY(stopOn());
+        Drag(4000, 4000);  // a plain click ends the selection, not the sound
+        QVERIFY(!W().MenuItem("mnuPlaySelection")->isEnabled());
+        QVERIFY(stopOn());
+        m_player->Finish();
+        QVERIFY(!stopOn());
+        QVERIFY(m_services->messages.empty());
+
+        Drag(1000, 8000);
+        W().MenuItem("mnuPlaySelection")->trigger();
+        QTest::keyClick(&W(), Qt::Key_Space);  // Space stops
+        QCOMPARE(m_player->stops, 1);
+        QCOMPARE(m_player->played.size(), size_t(2));
+        W().ToolbarButtonClick("Play");
+        Drag(4000, 4000);
+        QTest::keyClick(&W(), Qt::Key_Escape);  // Esc stops, with no selection too
+        QCOMPARE(m_player->stops, 2);
+        QVERIFY(!stopOn());
+
+        // A sound that cannot start: the reason in a box, and the window goes on.
+        Drag(1000, 8000);
+        W().ToolbarButtonClick("Play");
+        m_player->Finish("No sound device is available.");
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].text, QStringLiteral("No sound device is available."));
+        QVERIFY(stopOn());  // the selection is still there
+        QVERIFY(!W().PicWave()->CursorColumn());
+        W().ToolbarButtonClick("Play");
+        QCOMPARE(m_player->played.size(), size_t(5));
+    }
+
+    // The playback cursor follows the frames heard in both views, leaves picSel with the
+    // selection and disappears at the end.
+    void playbackCursor() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(3000))));
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        Drag(2000, 8000);
+        const int32_t start = W().State().lngSelStart;
+        W().ToolbarButtonClick("Play");
+        const double tpp = 1440.0 / W().logicalDpiX();
+        auto column = [&](float twips) { return int(std::floor(twips / tpp)); };
+        for (int64_t heard : {int64_t(0), int64_t(700)}) {
+            m_player->heard = heard;
+            QTest::qWait(60);
+            const CursorPlaces at = PlaybackCursor(W().State(), start + heard, W().PicWave()->Width(), W().PicSel()->Width());
+            QVERIFY(at.wave && at.sel);
+            QCOMPARE(W().PicWave()->CursorColumn(), std::optional<int>(column(*at.wave)));
+            QCOMPARE(W().PicSel()->CursorColumn(), std::optional<int>(column(*at.sel)));
+            const QImage shown = W().PicWave()->grab().toImage();
+            for (int y : {0, shown.height() / 2, shown.height() - 1})
+                QCOMPARE(shown.pixel(column(*at.wave), y), WaveView::kCursorColour);
+        }
+        QVERIFY(W().PicSel()->CursorColumn() > 0);
+        Drag(9000, 9000);  // the selection goes: the cursor leaves picSel only
+        QTest::qWait(60);
+        QVERIFY(W().PicWave()->CursorColumn());
+        QVERIFY(!W().PicSel()->CursorColumn());
+        m_player->Finish();
+        QVERIFY(!W().PicWave()->CursorColumn());
+        QCOMPARE(CountColour(W().PicWave()->grab().toImage(), WaveView::kCursorColour), 0);
     }
 
     void playFileGoesToAFolderOfTheUsersOwnWhenTheProgramsIsNotWritable() {

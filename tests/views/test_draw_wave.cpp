@@ -206,5 +206,31 @@ TEST(DrawWave, Errors) {
     }
 }
 
+// The playback cursor stands where the plots put the sample heard, in picSel only inside the
+// selection drawn there, and nowhere beyond the file.
+TEST(PlaybackCursor, AtThePlottedPlaceOfTheSampleHeard) {
+    std::vector<int16_t> samples(301);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 7 * 100);
+    test::LoadedFile f(samples, 1);
+    f.Select(40, 240);
+    RecordingCanvas wave(10455.0f), sel(7000.0f);
+    RecordingLabels labels;
+    DrawWave(f.state, wave, sel, labels);
+    const auto wavePoints = Ends(wave), selPoints = Ends(sel);
+    for (int64_t index : {1, 39, 40, 41, 150, 240, 241, 301}) {
+        const CursorPlaces at = PlaybackCursor(f.state, index, 10455.0f, 7000.0f);
+        ASSERT_TRUE(at.wave) << index;
+        EXPECT_EQ(*at.wave, wavePoints[static_cast<size_t>(index - 1)].x) << index;
+        EXPECT_EQ(at.sel.has_value(), index >= 40 && index <= 240) << index;
+        if (at.sel) {
+            EXPECT_EQ(*at.sel, selPoints[static_cast<size_t>(index - 40)].x) << index;
+        }
+    }
+    for (int64_t index : {0, 302}) EXPECT_FALSE(PlaybackCursor(f.state, index, 10455.0f, 7000.0f).wave) << index;
+    f.Select(50, 50);  // one sample: picSel is empty
+    EXPECT_FALSE(PlaybackCursor(f.state, 50, 10455.0f, 7000.0f).sel);
+    EXPECT_FALSE(PlaybackCursor(EditorState(), 1, 10455.0f, 7000.0f).wave);
+}
+
 }  // namespace
 }  // namespace sonvira

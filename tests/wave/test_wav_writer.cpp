@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/wav_bytes.h"
+#include "wave/play_file.h"
 #include "wave/wave_file.h"
 
 namespace sonvira {
@@ -211,19 +212,38 @@ TEST_F(Writer, PlayFileHasTheFixedSixteenBitHeader) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("bad.wav")));
 }
 
-TEST_F(Writer, PlayPartHandsTheFileToThePlayer) {
-    struct Player : SoundPlayer {
-        std::vector<std::string> played;
-        void PlayAsync(const std::string& p) override { played.push_back(p); }
-        void Stop() override {}
-    } player;
-    Load(test::Wav16({1, 2, 3, 4}));
-    const std::string play = dir.File("temp.wav");
-    wave.SetPlayback(&player, play);
-    wave.PlayPart(1, 2);
-    wave.PlayPart(3, 4);
-    EXPECT_EQ(player.played, (std::vector<std::string>{play, play}));
-    EXPECT_EQ(test::ReadBytes(play), test::Wav16({3, 4}));
+// The sound to play holds the whole frames of the range; the playback file every value of it.
+TEST_F(Writer, SoundOfARangeAndItsPlayFile) {
+    Load(test::Wav16({1, 2, 3, 4, 5, 6, 7, 8}, 2, 22050));
+    const PlaySound sound = wave.SoundOf(2, 6);
+    EXPECT_EQ(sound.Channels(), 2);
+    EXPECT_EQ(sound.FramesPerSecond(), 22050);
+    EXPECT_EQ(sound.Frames(), 2);
+    auto values = [](std::span<const int16_t> s) { return std::vector<int16_t>(s.begin(), s.end()); };
+    EXPECT_EQ(values(sound.Values()), (std::vector<int16_t>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(values(sound.FrameRange(0, 99)), (std::vector<int16_t>{2, 3, 4, 5}));
+    EXPECT_EQ(values(sound.FrameRange(1, 1)), (std::vector<int16_t>{4, 5}));
+    for (auto [first, count] : {std::pair{2, 1}, {-1, 2}, {0, 0}}) EXPECT_TRUE(sound.FrameRange(first, count).empty());
+    EXPECT_THROW(wave.SoundOf(0, 2), Error);
+    EXPECT_THROW(wave.SoundOf(5, 9), Error);
+    EXPECT_THROW(wave.SoundOf(4, 3), Error);
+
+    // The background writer gives the bytes WritePlayFile gives, the newest request last.
+    const std::string direct = dir.File("direct.wav"), play = dir.File("temp.wav");
+    wave.WritePlayFile(2, 6, direct);
+    std::vector<std::string> errors;
+    {
+        PlayFileWriter writer;
+        writer.onError = [&](const std::string& e) { errors.push_back(e); };
+        writer.Write(wave.SoundOf(1, 8), play);
+        writer.Write(sound, play);
+        writer.Wait();
+        EXPECT_EQ(test::ReadBytes(play), test::ReadBytes(direct));
+        EXPECT_TRUE(errors.empty());
+        writer.Write(sound, dir.File("no-such-folder/temp.wav"));
+        writer.Wait();
+        EXPECT_EQ(errors.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "wave/play_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "wave/error.h"
+#include "wave/file_io.h"
+#include "wave/numeric.h"
+
+namespace sonvira {
+
+namespace {
+
+void PutLe32(uint8_t* p, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+void PutLe16(uint8_t* p, int16_t v) {
+    const auto u = static_cast<uint16_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+}
+
+}  // namespace
+
+PlaySound::PlaySound(std::vector<int16_t> values, int channels, int32_t framesPerSecond)
+    : values_(std::make_shared<const std::vector<int16_t>>(std::move(values))),
+      channels_(std::max(1, channels)),
+      rate_(framesPerSecond) {}
+
+std::span<const int16_t> PlaySound::FrameRange(int64_t first, int64_t count) const {
+    const int64_t frames = Frames();
+    if (first < 0 || count <= 0 || first >= frames) return {};
+    const int64_t n = std::min(count, frames - first);
+    return Values().subspan(static_cast<size_t>(first * channels_), static_cast<size_t>(n * channels_));
+}
+
+void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t samplesPerSecond,
+                   const std::string& path) {
+    if (values.size() > static_cast<size_t>(INT32_MAX)) ThrowOverflow();
+    const auto n = static_cast<int32_t>(values.size());
+    const int32_t dataBytes = CheckedMul32(2, n);
+    const int32_t riffSize = CheckedAdd32(36, dataBytes);
+    const int32_t bytesPerSecond = CheckedMul32(CheckedMul32(samplesPerSecond, 2), channels);
+    const int32_t align = CheckedMul32(channels, 2);
+    if (align > INT16_MAX) ThrowOverflow();
+
+    uint8_t h[44];
+    std::memcpy(h, "RIFF", 4);
+    PutLe32(h + 4, riffSize);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    PutLe32(h + 16, 16);
+    PutLe16(h + 20, 1);
+    PutLe16(h + 22, channels);
+    PutLe32(h + 24, samplesPerSecond);
+    PutLe32(h + 28, bytesPerSecond);
+    PutLe16(h + 32, static_cast<int16_t>(align));
+    PutLe16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    PutLe32(h + 40, dataBytes);
+
+    AtomicFileWriter out(path);
+    out.Write(h, sizeof h);
+    out.Write(values.data(), values.size() * 2);
+    out.Commit();
+}
+
+PlayFileWriter::PlayFileWriter() : thread_([this] { Run(); }) {}
+
+PlayFileWriter::~PlayFileWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        next_.reset();
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void PlayFileWriter::Write(PlaySound sound, std::string path) {
+    {
+        std::lock_guard lock(mutex_);
+        next_ = Job{std::move(sound), std::move(path)};
+    }
+    changed_.notify_all();
+}
+
+void PlayFileWriter::Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !next_ && !busy_; });
+}
+
+void PlayFileWriter::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || next_; });
+        if (quit_) return;
+        Job job = std::move(*next_);
+        next_.reset();
+        busy_ = true;
+        lock.unlock();
+        std::string failure;
+        try {
+            const auto channels = static_cast<int16_t>(job.sound.Channels());
+            WritePlayFile(job.sound.Values(), channels, job.sound.FramesPerSecond(), job.path);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        job = Job{};  // the samples are let go before the next wait
+        if (!failure.empty() && onError) onError(failure);
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace sonvira

@@ -1,0 +1,57 @@
+#pragma once
+// The playback file: the played values as a 16-bit WAV file with a 44-byte header. The window
+// writes it on a thread of its own, so that a long selection never holds up the sound or the
+// window.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "wave/sound_player.h"
+
+namespace sonvira {
+
+// Writes `values` (frames of `channels` at `samplesPerSecond` per channel) to `path`,
+// atomically. Overflow error when a header field does not fit; an Error for a failed write.
+void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t samplesPerSecond,
+                   const std::string& path);
+
+// Writes playback files one after another on its own thread. A request waiting for its turn is
+// replaced by a newer one; the file being written is finished first.
+class PlayFileWriter {
+public:
+    PlayFileWriter();
+    // Finishes the file being written; a request still waiting is dropped.
+    ~PlayFileWriter();
+    PlayFileWriter(const PlayFileWriter&) = delete;
+    PlayFileWriter& operator=(const PlayFileWriter&) = delete;
+
+    // Asks for `sound` to be written to `path`; returns at once.
+    void Write(PlaySound sound, std::string path);
+    // Returns once every file asked for so far was written (or failed).
+    void Wait();
+
+    // Told on the writer's thread why a file could not be written. Set it before the first Write.
+    std::function<void(const std::string& description)> onError;
+
+private:
+    struct Job {
+        PlaySound sound;
+        std::string path;
+    };
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Job> next_;
+    bool busy_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+}  // namespace sonvira
