@@ -65,6 +65,10 @@ void PrintHelp(const Registry& r, std::ostream& out) {
            "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
            "--width/--height say otherwise. Exit status: 0 when every step ran; 1 when FILE is\n"
            "rejected or a step fails (the steps before it stand); 2 for a usage error.\n"
+           "\n"
+           "Positions count values, the channels of a frame one after another. In a file of two\n"
+           "or more channels selections and edits work in whole frames: a selection is widened\n"
+           "to the frames it touches, and no edit moves a value into another channel.\n"
            "\nSteps:\n";
     for (const auto& s : r.steps) {
         std::string head = "  " + s.word;

@@ -38,7 +38,8 @@ float Arg(const std::string& v) {
 
 void AddDocumentSteps(Registry& r) {
     r.steps.push_back({"select", {"S", "E"},
-                       "sets the selection to S..E (1 <= S <= E <= length) as a drag ending on it does, and redraws",
+                       "sets the selection to S..E (1 <= S <= E <= length) as a drag ending on it does, widened to "
+                       "whole frames in a file of two or more channels, and redraws",
                        [](const Args& a) {
                            std::string why = ExpectInt(a[0]);
                            return why.empty() ? ExpectInt(a[1]) : why;
@@ -52,6 +53,7 @@ void AddDocumentSteps(Registry& r) {
                                                         " is outside 1.." + std::to_string(c.state.wave.DLen()));
                            c.state.lngSelStart = s;
                            c.state.lngSelEnd = e;
+                           c.state.SnapSelectionToFrames();
                            c.DrawViews();
                        }});
     r.steps.push_back({"press", {"B", "X"},
@@ -103,9 +105,9 @@ void AddDocumentSteps(Registry& r) {
     r.prints.push_back({"selection", "one line: S E", [](Context& c, std::ostream& o) {
                             o << c.state.lngSelStart << " " << c.state.lngSelEnd << "\n";
                         }});
-    r.prints.push_back({"clip", "one line UB RATE, then the clipboard values 1..UB", [](Context& c, std::ostream& o) {
+    r.prints.push_back({"clip", "one line UB RATE CHANNELS, then the clipboard values 1..UB", [](Context& c, std::ostream& o) {
                             const auto& clip = c.state.intClip;
-                            o << c.state.ClipUpper() << " " << c.state.lngClipRate << "\n";
+                            o << c.state.ClipUpper() << " " << c.state.lngClipRate << " " << c.state.intClipChannels << "\n";
                             if (c.state.ClipUpper() >= 2)
                                 for (size_t k = 1; k < clip.size(); ++k) o << clip[k] << "\n";
                         }});

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "editor/edit_frames.h"
 #include "editor/edit_support.h"
 #include "editor/edits.h"
 #include "wave/numeric.h"
@@ -71,8 +72,9 @@ void Amplify(EditorState& state, float sngFactor) {
     state.blnChanged = true;
     clsWaveFile& w = state.wave;
     // Indices outside the buffer are skipped, one step each, as a failed read would be.
-    const int64_t first = std::max<int64_t>(state.lngSelStart, 1);
-    const int64_t last = std::min<int64_t>(state.lngSelEnd, w.HasSamples() ? w.DLen() : 0);
+    const auto [S, E] = state.FrameSelection();
+    const int64_t first = std::max<int64_t>(S, 1);
+    const int64_t last = std::min<int64_t>(E, w.HasSamples() ? w.DLen() : 0);
     if (first <= last) {
         const double f = sngFactor;
         auto amplify = [f](std::span<int16_t> piece, int64_t) {
@@ -103,14 +105,14 @@ void Fade(EditorState& state, int16_t intFadeIn) {
     state.blnChanged = true;
     if (intFadeIn != 0 && intFadeIn != 1) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
-    const int32_t S = state.lngSelStart;
-    const int32_t n = state.lngSelEnd - S + 1;
-    state.history.RecordKeep(state, S, state.lngSelEnd);
+    const auto [S, E] = state.FrameSelection();
+    const int32_t n = E - S + 1;
+    state.history.RecordKeep(state, S, E);
     // e must come from the same exp as e^q, or the gain at q = 1 would not be exactly 1; an
     // opaque argument keeps the compiler from folding it to a value of its own.
     volatile double one = 1.0;
     const double e1 = std::exp(one);
-    auto a = Block(state.wave, S, state.lngSelEnd);
+    auto a = Block(state.wave, S, E);
     for (int32_t i = 0; i < n; ++i) {
         const double q = static_cast<double>(n - i) / n;
         const double ratio = (std::exp(q) - 1.0) / (e1 - 1.0);
@@ -126,6 +128,11 @@ void Fade(EditorState& state, int16_t intFadeIn) {
 void Reverse(EditorState& state) {
     state.blnChanged = true;
     edit_detail::RequireSelection(state);
+    if (edit_detail::ByFrames(state)) {
+        frame_edits::Reverse(state);
+        state.Redraw();
+        return;
+    }
     const int32_t S = state.lngSelStart, E = state.lngSelEnd;
     std::vector<int16_t> fresh;
     if (const auto* old = state.history.TakeKeep(state, S, E, fresh)) {
@@ -145,6 +152,11 @@ void Compress(EditorState& state, float sngFactor) {
     state.blnChanged = true;
     if (!(sngFactor > 0.0f && sngFactor <= 1.0f)) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
+    if (edit_detail::ByFrames(state)) {
+        frame_edits::Compress(state, sngFactor);
+        state.Redraw();
+        return;
+    }
     clsWaveFile& w = state.wave;
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
@@ -182,6 +194,11 @@ void Expand(EditorState& state, float sngFactor) {
     state.blnChanged = true;
     if (!(sngFactor >= 1.0f && std::isfinite(sngFactor))) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
+    if (edit_detail::ByFrames(state)) {
+        frame_edits::Expand(state, sngFactor);
+        state.Redraw();
+        return;
+    }
     clsWaveFile& w = state.wave;
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;

@@ -67,11 +67,16 @@ inline void RequireSelection(const EditorState& state) {
         ThrowOutOfRange();
 }
 
-// A shorter buffer brings a selection that now reaches past its end back to the last sample.
+// A shorter buffer brings a selection that now reaches past its end back to the last sample
+// (the first value of the last frame, for its start, in a file of two or more channels).
 inline void KeepSelectionInside(EditorState& state) {
     const int32_t L = state.wave.DLen();
-    state.lngSelStart = std::min(state.lngSelStart, L);
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    state.lngSelStart = std::min(state.lngSelStart, L - (L - 1) % C);
     state.lngSelEnd = std::min(state.lngSelEnd, L);
 }
+
+// Files of two or more channels take the frame rules of edit_frames.h.
+inline bool ByFrames(const EditorState& state) { return state.wave.GetNoOfChannels() >= 2; }
 
 }  // namespace sonvira::edit_detail

@@ -1,5 +1,7 @@
 #include "editor/editor_state.h"
 
+#include <algorithm>
+
 #include "wave/numeric.h"
 
 namespace sonvira {
@@ -11,6 +13,7 @@ void EditorState::Initialise() {
     bytPasteMode = kPasteMix;
     intClip.assign(2, 0);
     lngClipRate = 0;
+    intClipChannels = 0;
     lngSelStart = 1;
     lngSelEnd = 1;
     blnChanged = false;
@@ -32,6 +35,7 @@ bool EditorState::PointerPressed(MouseButton button, float X, float W) {
     // the release ends there, so the selection stays inside 1..DLen.
     lngSelStart = p <= 0 ? 1 : (p >= L ? L : p);
     lngSelEnd = p <= 0 ? 1 : (p >= L ? L : p);
+    SnapSelectionToFrames();
     return false;
 }
 
@@ -43,7 +47,23 @@ bool EditorState::PointerReleased(MouseButton button, float X, float W) {
         lngSelEnd = p <= 0 ? 1 : (p >= L ? L : p);
     }
     if (lngSelStart > lngSelEnd) std::swap(lngSelStart, lngSelEnd);
+    SnapSelectionToFrames();
     return SelectionCounts();
+}
+
+void EditorState::SnapSelectionToFrames() {
+    const Range r = FrameSelection();
+    lngSelStart = r.start;
+    lngSelEnd = r.end;
+}
+
+EditorState::Range EditorState::FrameSelection() const {
+    if (!wave.HasSamples()) return {lngSelStart, lngSelEnd};
+    const int64_t C = wave.GetNoOfChannels();
+    const int64_t L = wave.DLen();
+    if (C < 2 || lngSelStart < 1 || lngSelEnd < lngSelStart || lngSelEnd > L) return {lngSelStart, lngSelEnd};
+    return {static_cast<int32_t>(lngSelStart - (lngSelStart - 1) % C),
+            static_cast<int32_t>(std::min(lngSelEnd + (C - 1 - (lngSelEnd - 1) % C), L))};
 }
 
 }  // namespace sonvira

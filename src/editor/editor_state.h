@@ -28,6 +28,8 @@ public:
     // Index 0 is unused after a Copy; the upper index (size - 1) is the number of samples held.
     std::vector<int16_t> intClip;
     int32_t lngClipRate = 0;
+    // Channels of the file the clipboard was copied from; 0 until the first Copy.
+    int16_t intClipChannels = 0;
     bool blnChanged = false;
 
     // Undo/redo steps of the sample-changing commands.
@@ -41,7 +43,7 @@ public:
     MessageSink* messages;
 
     // The values at window load: a new empty wave object, Mix, the start clipboard (indices 0
-    // and 1, both 0), rate 0, selection 1..1, no unsaved changes, an empty history.
+    // and 1, both 0), rate 0, no channels, selection 1..1, no unsaved changes, an empty history.
     void Initialise();
 
     // The clipboard's upper index; below 2 means empty.
@@ -53,6 +55,16 @@ public:
     // Pointer released. Returns whether the selection counts for the selection commands
     // (at least three samples); false while no file is loaded, with nothing changed.
     bool PointerReleased(MouseButton button, float X, float W);
+    // In a file of two or more channels, widens the selection to whole frames: the start down
+    // to the first value of its frame, the end up to the last value of its frame (at most
+    // DLen). Mono, no file, or a selection outside 1..DLen: nothing changes.
+    void SnapSelectionToFrames();
+    // The selection as SnapSelectionToFrames would leave it, without changing it: what the
+    // commands work on, so that a selection set inside a frame still edits whole frames.
+    struct Range {
+        int32_t start, end;
+    };
+    Range FrameSelection() const;
 
     // Whether the current selection counts for the selection commands.
     bool SelectionCounts() const { return lngSelEnd - lngSelStart >= 2; }

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/edit_frames.h"
 #include "editor/edit_support.h"
 #include "wave/numeric.h"
 
@@ -18,20 +19,21 @@ using edit_detail::QuotientEven;
 
 void Copy(EditorState& state) {
     edit_detail::RequireSelection(state);
-    const int32_t S = state.lngSelStart;
-    const int32_t n = state.lngSelEnd - S + 1;
+    const auto [S, E] = state.FrameSelection();
+    const int32_t n = E - S + 1;
     std::vector<int16_t> clip;
     try {
         clip.resize(static_cast<size_t>(n) + 1, 0);  // index 0 unused
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-    const auto from = Block(state.wave, S, state.lngSelEnd);
+    const auto from = Block(state.wave, S, E);
     std::memcpy(clip.data() + 1, from.data(), from.size_bytes());
     const int32_t rate = state.wave.GetSampleRate();
     // Nothing of the old clipboard survives, and a failure above leaves it whole.
     state.intClip = std::move(clip);
     state.lngClipRate = rate;
+    state.intClipChannels = state.wave.GetNoOfChannels();
     if (state.onPasteAvailable) state.onPasteAvailable();
 }
 
@@ -44,16 +46,18 @@ void Cut(EditorState& state) {
 void Delete(EditorState& state) {
     state.blnChanged = true;
     edit_detail::RequireSelection(state);
-    const int32_t S = state.lngSelStart;
-    const int32_t n = state.lngSelEnd - S + 1;
+    const auto [S, E] = state.FrameSelection();
+    const int32_t n = E - S + 1;
     const int32_t L = state.wave.DLen();
     if (n >= L) {
-        // The buffer never becomes empty: deleting everything leaves one silent sample.
+        // The buffer never becomes empty: deleting everything leaves one silent frame.
+        const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
         state.history.RecordResize(state, 1);
         state.wave.changeSize(1);
         state.wave.PutD(1, 0);
+        state.wave.changeSize(C);
         state.lngSelStart = 1;
-        state.lngSelEnd = 1;
+        state.lngSelEnd = C;
         state.Redraw();
         return;
     }
@@ -134,6 +138,11 @@ void Paste(EditorState& state) {
     if (ub < 2) return;
     clsWaveFile& w = state.wave;
     edit_detail::RequireSelection(state);
+    if (edit_detail::ByFrames(state)) {
+        frame_edits::Paste(state);
+        state.Redraw();
+        return;
+    }
     const int32_t F = w.GetSampleRate();
     const int32_t C = state.lngClipRate;
     if (C <= 0 || F <= 0) ThrowOverflow();
@@ -200,6 +209,11 @@ void AddFile(EditorState& state, const std::string& path) {
     state.blnChanged = true;
     clsWaveFile added;
     if (!added.OpenFile(path, *state.messages)) return;
+    if (edit_detail::ByFrames(state)) {
+        frame_edits::AddFile(state, added);
+        state.Redraw();
+        return;
+    }
     clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
     const int32_t M = added.DLen();

@@ -519,7 +519,20 @@ std::vector<float> Spectrum(const EditorState& state) {
     const int32_t L = state.wave.DLen();
     const int32_t S = state.lngSelStart, E = state.lngSelEnd;
     if (S < 1 || E > L || S > E) ThrowOutOfRange();
-    return SpectrumOf(state.wave.Samples().data() + (S - 1), E - S + 1);
+    const int64_t C = state.wave.GetNoOfChannels();
+    if (C < 2) return SpectrumOf(state.wave.Samples().data() + (S - 1), E - S + 1);
+    // Interleaved values are no spectrum of any channel: the transform takes the rounded mean
+    // of each frame the selection touches (of the values it has, for a part frame at the end).
+    const int64_t first = (S - 1) / C, last = (E - 1) / C;
+    std::vector<int16_t> means(static_cast<size_t>(last - first + 1));
+    const int16_t* p = state.wave.Samples().data();
+    for (int64_t k = first; k <= last; ++k) {
+        const int64_t from = k * C, to = std::min<int64_t>(from + C, L);
+        int64_t sum = 0;
+        for (int64_t v = from; v < to; ++v) sum += p[v];
+        means[static_cast<size_t>(k - first)] = static_cast<int16_t>(MeanHalfEven(sum, to - from));
+    }
+    return SpectrumOf(means.data(), static_cast<int32_t>(means.size()));
 }
 
 namespace {

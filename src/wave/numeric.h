@@ -35,6 +35,14 @@ inline int16_t ClampToSample(double v) {
     return static_cast<int16_t>(r);
 }
 
+// rounded(sum / count), halves to even, for count >= 1: the mean of a frame's values.
+constexpr int32_t MeanHalfEven(int64_t sum, int64_t count) {
+    const int64_t a = sum < 0 ? -sum : sum;
+    const int64_t q = a / count, r2 = 2 * (a % count);
+    const int64_t m = q + (r2 > count || (r2 == count && (q & 1)));
+    return static_cast<int32_t>(sum < 0 ? -m : m);
+}
+
 // 32-bit signed product or sum with the overflow error.
 inline int32_t CheckedMul32(int64_t a, int64_t b) {
     const int64_t p = a * b;

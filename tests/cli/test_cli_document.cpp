@@ -21,8 +21,8 @@ TEST_F(Cli, PrintsInfoSamplesSelectionClipAndChanged) {
     EXPECT_EQ(r.out,
               "channels 2\nrate 22050\ninterleaved 44100\nbits 16\nlength 4\n"
               "5\n-6\n7\n-8\n"
-              "2 3\n"
-              "1 0\n"
+              "1 4\n"
+              "1 0 0\n"
               "false\n");
     EXPECT_EQ(r.err, "");
 }

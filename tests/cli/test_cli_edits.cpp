@@ -20,13 +20,13 @@ std::string Lines(const Samples& v) {
 
 class CliEdits : public test::CliFixture {};
 
-TEST_F(CliEdits, DeleteSavesTheShorterFile) {
+TEST_F(CliEdits, DeleteOfWholeFramesSavesTheShorterFile) {
     const std::string in = Write("in.wav", test::Wav16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2, 22050));
     const std::string out = dir.File("out.wav");
     auto r = RunCli({in, "select", "3", "5", "delete", "saveas", out, "print", "selection", "print", "changed"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "3 5\nfalse\n");
-    EXPECT_EQ(test::ReadBytes(out), test::Wav16({1, 2, 6, 7, 8, 9, 10}, 2, 22050));
+    EXPECT_EQ(r.out, "3 6\nfalse\n");
+    EXPECT_EQ(test::ReadBytes(out), test::Wav16({1, 2, 7, 8, 9, 10}, 2, 22050));
 }
 
 TEST_F(CliEdits, StepsReachTheirCommandsWithTheirFactors) {

@@ -75,14 +75,14 @@ TEST(CliPlayfile, ThreeMonoSamplesGiveFiftyBytesOfTheSelectionAsHeld) {
     EXPECT_EQ(Bytes(b.begin() + 44, b.end()), test::Samples16({-3, 32767, -32768}));
 }
 
-TEST(CliPlayfile, StereoSelectionFromAnEvenIndexStartsOnTheRightChannel) {
+TEST(CliPlayfile, StereoSelectionIsWidenedToWholeFrames) {
     test::TempDir dir;
     test::WriteBytes(dir.File("in.wav"), test::Wav16({100, 200, 101, 201, 102, 202}, 2));
     const std::string out = dir.File("play.wav");
     auto r = RunCli({dir.File("in.wav"), "select", "2", "4", "playfile", out});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes b = test::ReadBytes(out);
-    EXPECT_EQ(Bytes(b.begin() + 44, b.end()), test::Samples16({200, 101, 201}));
+    EXPECT_EQ(Bytes(b.begin() + 44, b.end()), test::Samples16({100, 200, 101, 201}));
 }
 
 TEST(CliPlayfile, UnwritablePathFailsTheStepAndWritesNothing) {

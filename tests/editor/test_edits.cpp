@@ -15,12 +15,13 @@ using test::ErrorOf;
 using test::Ramp;
 using test::Samples;
 
-TEST(Copy, TakesTheSelectionAndTheInterleavedRate) {
+TEST(Copy, TakesTheSelectionInWholeFramesWithTheInterleavedRateAndChannels) {
     Doc doc(Ramp(10), 2, 22050);
     doc.Select(3, 5);
     Copy(doc.state);
-    EXPECT_EQ(doc.state.intClip, (Samples{0, 3, 4, 5}));
+    EXPECT_EQ(doc.state.intClip, (Samples{0, 3, 4, 5, 6}));
     EXPECT_EQ(doc.state.lngClipRate, 44100);
+    EXPECT_EQ(doc.state.intClipChannels, 2);
     EXPECT_EQ(doc.Buffer(), Ramp(10));
     EXPECT_EQ(doc.state.lngSelStart, 3);
     EXPECT_EQ(doc.state.lngSelEnd, 5);
@@ -210,8 +211,8 @@ TEST(AddFile, MixesIntoTheWholeFileWithTheRateStep) {
         {"added at twice the rate", 1, 22050, 1, 44100, Samples(4, 0), added6, {200, 400, 600, 0}},
         {"open at twice the rate", 1, 44100, 1, 22050, Samples(12, 0), added7,
          {100, 200, 200, 200, 300, 400, 400, 400, 500, 600, 600, 600}},
-        {"stereo onto mono of the same rate", 2, 22050, 1, 22050, Samples(12, 0), added7,
-         {100, 200, 200, 200, 300, 400, 400, 400, 500, 600, 600, 600}},
+        {"mono into every channel of stereo, frame i with frame i + 1", 2, 22050, 1, 22050, Samples(12, 0),
+         added7, {200, 200, 300, 300, 400, 400, 500, 500, 600, 600, 700, 700}},
         {"stretching runs out at (i + 1) / d > M", 1, 44100, 1, 22050, Samples(13, 0), added6,
          {100, 200, 200, 200, 300, 400, 400, 400, 500, 600, 600, 0, 0}},
         {"a step of 4 starts with the first sample", 1, 44100, 1, 11025, Samples(8, 0), added6,

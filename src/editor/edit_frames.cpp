@@ -1,0 +1,301 @@
+#include "editor/edit_frames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "editor/edit_support.h"
+#include "wave/numeric.h"
+
+namespace sonvira::frame_edits {
+
+namespace {
+
+using edit_detail::HalfEven;
+using edit_detail::QuotientEven;
+using edit_detail::RoundSmall;
+
+// The width of a frame: fixed at compile time for stereo, so that moving a frame is one word.
+template <int K>
+struct Width {
+    int64_t c;
+    constexpr int64_t n() const {
+        if constexpr (K > 0) return K;
+        else return c;
+    }
+};
+
+template <class Fn>
+void WithWidth(int64_t C, Fn fn) {
+    if (C == 2) fn(Width<2>{2});
+    else fn(Width<0>{C});
+}
+
+// Frame k (1-based) of a buffer starting at p.
+template <class W>
+int16_t* FrameAt(int16_t* p, W w, int64_t k) {
+    return p + (k - 1) * w.n();
+}
+
+template <class W>
+void CopyFrame(W w, int16_t* to, const int16_t* from) {
+    std::memmove(to, from, static_cast<size_t>(w.n()) * sizeof(int16_t));
+}
+
+// The whole frames the selection touches, clamped to the file's whole frames; none when the
+// selection lies in the part frame at the end.
+struct Span {
+    int64_t C;       // channels
+    int64_t L;       // values
+    int64_t whole;   // whole frames
+    int64_t first;   // frame of lngSelStart
+    int64_t last;    // frame of lngSelEnd, at most `whole`
+    bool Empty() const { return first > last; }
+    int64_t FirstValue() const { return (first - 1) * C + 1; }
+};
+
+Span SelectedFrames(const EditorState& state) {
+    Span s;
+    s.C = state.wave.GetNoOfChannels();
+    s.L = state.wave.DLen();
+    s.whole = s.L / s.C;
+    s.first = (state.lngSelStart - 1) / s.C + 1;
+    s.last = std::min<int64_t>((state.lngSelEnd - 1) / s.C + 1, s.whole);
+    return s;
+}
+
+// A command that finds no whole frame to work on still leaves its (empty) undo step.
+void RecordNothing(EditorState& state) { state.history.RecordKeep(state, state.lngSelStart, state.lngSelStart - 1); }
+
+// The values of a source frame of K channels as the open file's C channels: as they are when
+// the counts agree, a mono value in every channel, else the rounded mean of the frame.
+void MapFrame(const int16_t* in, int64_t K, int16_t* out, int64_t C) {
+    if (K == C) {
+        std::memcpy(out, in, static_cast<size_t>(C) * sizeof(int16_t));
+        return;
+    }
+    int16_t v = in[0];
+    if (K > 1) {
+        int64_t sum = 0;
+        for (int64_t c = 0; c < K; ++c) sum += in[c];
+        v = static_cast<int16_t>(MeanHalfEven(sum, K));
+    }
+    std::fill(out, out + C, v);
+}
+
+// In a buffer grown or moved up from `whole` frames, the values of the old part frame that
+// were left behind below the moved data, at frame whole + 1: mono reads zeros past its old
+// end there, and so do these frames.
+void ClearLeftTail(clsWaveFile& w, const Span& s, int64_t firstMoved) {
+    const int64_t r = s.L - s.whole * s.C;
+    if (r > 0 && s.whole + 1 < firstMoved) {
+        int16_t* p = w.MutableSamples().data() + s.whole * s.C;
+        std::fill(p, p + r, int16_t{0});
+    }
+}
+
+}  // namespace
+
+void Reverse(EditorState& state) {
+    const Span s = SelectedFrames(state);
+    if (s.Empty()) return RecordNothing(state);
+    state.history.RecordKeep(state, static_cast<int32_t>(s.FirstValue()), static_cast<int32_t>(s.last * s.C));
+    WithWidth(s.C, [&](auto w) {
+        int16_t* p = state.wave.MutableSamples().data();
+        int16_t tmp[64];
+        std::vector<int16_t> big(w.n() > 64 ? static_cast<size_t>(w.n()) : 0);
+        int16_t* t = w.n() > 64 ? big.data() : tmp;
+        for (int64_t a = s.first, b = s.last; a < b; ++a, --b) {
+            CopyFrame(w, t, FrameAt(p, w, a));
+            CopyFrame(w, FrameAt(p, w, a), FrameAt(p, w, b));
+            CopyFrame(w, FrameAt(p, w, b), t);
+        }
+    });
+}
+
+void Compress(EditorState& state, float sngFactor) {
+    const Span sp = SelectedFrames(state);
+    if (sp.Empty()) return RecordNothing(state);
+    clsWaveFile& wave = state.wave;
+    const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
+    const int64_t d = E - S;
+    const double f = sngFactor;
+    const int64_t count = CLng(f * static_cast<double>(d));
+    const int64_t newLenF = CLng(static_cast<double>(Lf) - (1.0 - f) * static_cast<double>(d));
+    const int64_t s = Lf - newLenF;
+    const int64_t selEndF = CLng(f * static_cast<double>(d) + static_cast<double>(S));
+    std::vector<int16_t> oldE(static_cast<size_t>(C));
+    state.history.RecordResize(state, static_cast<int32_t>(sp.FirstValue()));
+
+    WithWidth(C, [&](auto w) {
+        int16_t* p = wave.MutableSamples().data();
+        // As in mono, the selection's writes run behind their sources and end at frame E at
+        // the latest, so only E itself needs keeping.
+        CopyFrame(w, oldE.data(), FrameAt(p, w, E));
+        for (int64_t i = 0; i <= count; ++i) {
+            const auto src = static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
+            int16_t* to = FrameAt(p, w, S + i);
+            // Sources past the last whole frame only fill places that the move replaces or cuts off.
+            if (src <= Lf) CopyFrame(w, to, FrameAt(p, w, src));
+            else std::fill(to, to + w.n(), int16_t{0});
+        }
+        // Frames E.. and any part frame after them move down s frames.
+        std::memmove(FrameAt(p, w, E - s), FrameAt(p, w, E),
+                     static_cast<size_t>(sp.L - (E - 1) * C) * sizeof(int16_t));
+        CopyFrame(w, FrameAt(p, w, E - s), oldE.data());
+    });
+    wave.changeSize(static_cast<int32_t>(sp.L - s * C));
+    state.lngSelEnd = static_cast<int32_t>(std::min(selEndF, newLenF) * C);
+}
+
+void Expand(EditorState& state, float sngFactor) {
+    const Span sp = SelectedFrames(state);
+    if (sp.Empty()) return RecordNothing(state);
+    clsWaveFile& wave = state.wave;
+    const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
+    const int64_t n = E - S + 1;
+    const double f = sngFactor;
+    const int64_t newLenF = CLng(static_cast<double>(Lf) + (f - 1.0) * static_cast<double>(n));
+    const int64_t shift = newLenF - Lf;
+    const int32_t newL = CheckedAdd32(sp.L, shift * C);
+    state.history.RecordResize(state, static_cast<int32_t>(sp.FirstValue()));
+    wave.changeSize(newL);
+
+    // The single-precision e of mono, and its fallback to double precision for long selections.
+    const bool single = n <= (sngFactor == static_cast<float>(4.0 / 3.0) ? 1572864 : 16777216);
+    const double e = single ? static_cast<double>(static_cast<float>(f * static_cast<double>(n)))
+                            : f * static_cast<double>(n);
+    const int64_t top = single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + shift;
+    const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
+    WithWidth(C, [&](auto w) {
+        int16_t* p = wave.MutableSamples().data();
+        // Frames after the selection and any part frame after them move up.
+        if (sp.L > E * C)
+            std::memmove(FrameAt(p, w, E + 1 + shift), FrameAt(p, w, E + 1),
+                         static_cast<size_t>(sp.L - E * C) * sizeof(int16_t));
+        ClearLeftTail(wave, sp, E + 1 + shift);
+        for (int64_t t = 0; t < steps; ++t) {
+            const int64_t target = top - t;
+            if (target > newLenF) continue;  // only the first step, when the selection ends the file
+            if (target < S) break;
+            const double j = e - static_cast<double>(t);
+            int64_t src = static_cast<int64_t>(RoundSmall(j / f + static_cast<double>(S)));
+            if (src > target) src = target;  // only the double-precision case can get here
+            CopyFrame(w, FrameAt(p, w, target), FrameAt(p, w, src));
+        }
+    });
+    state.lngSelEnd = static_cast<int32_t>(std::min(top, newLenF) * C);
+}
+
+void Paste(EditorState& state) {
+    clsWaveFile& wave = state.wave;
+    const int64_t C = wave.GetNoOfChannels();
+    // The start clipboard has no channel count; one filled without it counts as mono.
+    const int64_t K = std::max<int64_t>(state.intClipChannels, 1);
+    const int64_t ubF = state.ClipUpper() / K;
+    const double Fpc = wave.SamplesPerSecond();
+    const double Cpc = static_cast<double>(state.lngClipRate) / static_cast<double>(K);
+    if (!(Cpc > 0) || !(Fpc > 0)) ThrowOverflow();
+    const bool stretching = Fpc >= Cpc;
+    const int64_t d = CInt(stretching ? Fpc / Cpc : Cpc / Fpc);
+    const Span sp = SelectedFrames(state);
+    if (sp.whole < 1) return RecordNothing(state);
+    const int64_t S = std::min(sp.first, sp.whole), E = std::max(sp.last, S);
+
+    // The clipboard as frames of the open file's channels, mapped once before any write.
+    std::vector<int16_t> mapped;
+    const int16_t* clip = state.intClip.data() + 1;
+    if (K != C) {
+        try {
+            mapped.resize(static_cast<size_t>(ubF * C));
+        } catch (const std::bad_alloc&) {
+            ThrowOutOfMemory();
+        }
+        for (int64_t k = 0; k < ubF; ++k) MapFrame(clip + k * K, K, mapped.data() + k * C, C);
+        clip = mapped.data();
+    }
+
+    const bool mix = state.bytPasteMode == kPasteMix;
+    switch (state.bytPasteMode) {
+    case kPasteMix: {
+        state.history.RecordKeep(state, 1, static_cast<int32_t>(sp.L));
+        for (int16_t& v : wave.MutableSamples()) v = static_cast<int16_t>(HalfEven(v));
+        break;
+    }
+    case kPasteInsert: {
+        const int64_t g = CLng(static_cast<double>(ubF) / Cpc * Fpc);
+        const int32_t newL = CheckedAdd32(sp.L, g * C);
+        const int64_t t = E + g;
+        state.history.RecordResize(state, static_cast<int32_t>((S - 1) * C + 1));
+        wave.changeSize(newL);
+        if (g > 0) {
+            // Frames from the selection's end, and any part frame after them, move up g frames.
+            int16_t* p = wave.MutableSamples().data();
+            std::memmove(p + (t - 1) * C, p + (E - 1) * C, static_cast<size_t>(sp.L - (E - 1) * C) * sizeof(int16_t));
+            ClearLeftTail(wave, sp, t);
+        }
+        break;
+    }
+    case kPasteOverwrite: {
+        const int64_t lastF = stretching ? S + d * ubF - 1 : (1 + (ubF - 1) / d * d) / d + S;
+        state.history.RecordKeep(state, static_cast<int32_t>((S - 1) * C + 1),
+                                 static_cast<int32_t>(std::min(lastF, sp.whole) * C));
+        break;
+    }
+    default:
+        ThrowOutOfRange();
+    }
+
+    // The writing of mono over frame numbers: the stop test first in each pass.
+    int16_t* p = wave.MutableSamples().data();
+    const int64_t frames = wave.DLen() / C;
+    auto put = [&](int64_t target, int64_t k) {
+        int16_t* to = p + (target - 1) * C;
+        const int16_t* from = clip + (k - 1) * C;
+        for (int64_t c = 0; c < C; ++c)
+            to[c] = mix ? static_cast<int16_t>(std::min(HalfEven(from[c] + 2 * to[c]), 32767)) : from[c];
+    };
+    if (stretching) {
+        const int64_t passes = d * ubF - 1;
+        for (int64_t i = 1; i <= passes; ++i) {
+            if (S + i > frames) break;
+            put(S + i, i / d + 1);
+        }
+    } else {
+        for (int64_t i = 1; i <= ubF; i += d) {
+            if (i > (frames - S) * d) break;  // i / d + S > frames, exactly
+            put(i / d + S, i);
+        }
+    }
+}
+
+void AddFile(EditorState& state, const clsWaveFile& added) {
+    clsWaveFile& wave = state.wave;
+    const int64_t C = wave.GetNoOfChannels();
+    const int64_t K = added.GetNoOfChannels();
+    const int64_t L = wave.DLen();
+    const int64_t Lf = L / C;
+    const int64_t Mf = added.DLen() / K;
+    const double F = wave.SamplesPerSecond(), A = added.SamplesPerSecond();
+    const bool thinning = F < A;
+    const int64_t d = CInt(thinning ? A / F : F / A);
+    // The run-out test is monotone in the frame number: frames 1..mixed are mixed, the rest of
+    // the file only halved.
+    const int64_t mixed = std::clamp<int64_t>(thinning ? Mf / d : Mf * d - 1, 0, Lf);
+    state.history.RecordKeep(state, 1, static_cast<int32_t>(L));
+    int16_t* p = wave.MutableSamples().data();
+    const int16_t* in = added.Samples().data();
+    std::vector<int16_t> frame(static_cast<size_t>(C));
+    for (int64_t i = 1; i <= mixed; ++i) {
+        int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
+        if (k == 0) k = 1;  // d >= 4 rounds the first frames to 0: take the first frame
+        MapFrame(in + (k - 1) * K, K, frame.data(), C);
+        int16_t* to = p + (i - 1) * C;
+        for (int64_t c = 0; c < C; ++c) to[c] = static_cast<int16_t>(HalfEven(frame[static_cast<size_t>(c)] + to[c]));
+    }
+    for (int64_t v = mixed * C; v < L; ++v) p[v] = static_cast<int16_t>(HalfEven(p[v]));
+}
+
+}  // namespace sonvira::frame_edits
