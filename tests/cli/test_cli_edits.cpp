@@ -29,6 +29,14 @@ TEST_F(CliEdits, DeleteOfWholeFramesSavesTheShorterFile) {
     EXPECT_EQ(test::ReadBytes(out), test::Wav16({1, 2, 7, 8, 9, 10}, 2, 22050));
 }
 
+TEST_F(CliEdits, SelectSnapsToWholeFramesAndTheClipboardKeepsItsChannels) {
+    const std::string in = Write("in.wav", test::Wav16({1, -1, 2, -2, 3, -3, 4, -4, 5}, 2, 22050));
+    auto r = RunCli({in, "select", "2", "5", "print", "selection", "copy", "print", "clip", "select", "8", "9",
+                     "print", "selection"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 6\n6 44100 2\n1\n-1\n2\n-2\n3\n-3\n7 9\n");
+}
+
 TEST_F(CliEdits, StepsReachTheirCommandsWithTheirFactors) {
     struct Case {
         Samples in;

@@ -90,6 +90,41 @@ TEST_F(Selection, VerdictNeedsThreeSamples) {
     }
 }
 
+TEST(StereoSelection, DragsSnapOutwardsToWholeFrames) {
+    // 2 and 3 channels, each value mapping to itself (ratio 1); the end is clamped to DLen,
+    // which here ends in part of a frame.
+    struct Case {
+        uint16_t channels;
+        float down, up;
+        MouseButton upButton;
+        int32_t start, end;
+        bool counts;
+    };
+    const auto L = MouseButton::Left;
+    const std::vector<Case> cases = {
+        {2, 4, 4, L, 3, 4, false},      // a click selects its frame
+        {2, 4, 5, L, 3, 6, true},       // two values in two frames: both frames
+        {2, 3, 4, L, 3, 4, false},      // one frame is two values, too few to count
+        {2, 8, 3, L, 3, 8, true},       // right to left
+        {2, 6, 999, L, 5, 11, true},    // out of the right edge: the part frame at the end is kept
+        {2, 6, -50, L, 1, 6, true},     // out of the left edge
+        {3, 5, 7, L, 4, 9, true},
+        {3, 11, 11, L, 10, 11, false},  // the part frame, clamped to DLen
+    };
+    for (const auto& c : cases) {
+        EditorState s;
+        test::TempDir dir;
+        test::RecordingSink sink;
+        test::WriteBytes(dir.File("a.wav"), test::Wav16(std::vector<int16_t>(11, 0), c.channels));
+        ASSERT_TRUE(s.wave.OpenFile(dir.File("a.wav"), sink));
+        s.PointerPressed(MouseButton::Left, c.down, 11);
+        const bool counts = s.PointerReleased(c.upButton, c.up, 11);
+        EXPECT_EQ(s.lngSelStart, c.start) << c.channels << ": " << c.down << " to " << c.up;
+        EXPECT_EQ(s.lngSelEnd, c.end) << c.channels << ": " << c.down << " to " << c.up;
+        EXPECT_EQ(counts, c.counts) << c.channels << ": " << c.down << " to " << c.up;
+    }
+}
+
 TEST_F(Selection, PressPastTheEndStartsAtTheLastSample) {
     state.wave.changeSize(100000000);
     const float X = 10455;

@@ -45,6 +45,21 @@ TEST(Spectrum, Size) {
     EXPECT_EQ(ErrorOf([] { SpectrumSize(0); }), kErrOutOfRange);
 }
 
+TEST(Spectrum, OfAMultiChannelSelectionTransformsTheMeanOfEachFrame) {
+    // Stereo frames (1000, 0), (1000, 1), (1000, 3), (-3, 0), (5, 0): means 500, 500.5 -> 500,
+    // 501.5 -> 502, -1.5 -> -2, 2.5 -> 2, then the part frame at the end (7), whose mean is 7.
+    // A selection from inside the first frame takes the whole frame.
+    LoadedFile f({1000, 0, 1000, 1, 1000, 3, -3, 0, 5, 0, 7}, 2);
+    EXPECT_EQ(Spectrum(f.Select(2, 11).state), SpectrumOfVector({500, 500, 502, -2, 2, 7}));
+    EXPECT_EQ(Spectrum(f.Select(2, 4).state), SpectrumOfVector({500, 500}));
+    // Three channels: (1, 2, 4) -> 7 / 3 -> 2.
+    LoadedFile three({1, 2, 4, 1, 2, 3}, 3);
+    EXPECT_EQ(Spectrum(three.Select(1, 6).state), SpectrumOfVector({2, 2}));
+    // Mono is the values themselves.
+    LoadedFile mono({1000, 0, 1000, 1});
+    EXPECT_EQ(Spectrum(mono.Select(2, 4).state), SpectrumOfVector({0, 1000, 1}));
+}
+
 TEST(Spectrum, Examples) {
     struct Case {
         std::vector<int16_t> samples;
