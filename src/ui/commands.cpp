@@ -36,9 +36,13 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     Menu("mnuFile", nullptr, "&File"),
     Both("mnuOpen", "mnuFile", "&Open...", "Ctrl+O", A, "Open", "Opens a file", A, 0, &frmMain::Open),
     Both("mnuSave", "mnuFile", "&Save", "Ctrl+S", G::File, "Save", "Saves the file", G::File, 1, &frmMain::Save),
-    Item("mnuSaveAs", "mnuFile", "Save &As...", "", G::File, &frmMain::SaveAs),
+    Item("mnuSaveAs", "mnuFile", "Save &As...", "Ctrl+Shift+S", G::File, &frmMain::SaveAs),
+    // The files opened or saved last go above the separator, newest first.
+    Menu("mnuRecent", "mnuFile", "Open &Recent"),
+    Separator("mnuRecentSeparator", "mnuRecent"),
+    Item("mnuClearRecent", "mnuRecent", "&Clear", "", A, &frmMain::ClearRecent),
     Separator("mnuSeparator", "mnuFile"),
-    Item("mnuExit", "mnuFile", "&Exit", "", A, &frmMain::Exit),
+    Item("mnuExit", "mnuFile", "&Exit", "Ctrl+Q", A, &frmMain::Exit),
 
     Menu("mnuEdit", nullptr, "&Edit"),
     Both("mnuCut", "mnuEdit", "Cu&t", "Ctrl+X", G::Selection, "Cut", "Cut", G::Selection, 2, &frmMain::Cut),

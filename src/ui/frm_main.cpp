@@ -6,13 +6,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
 #include <QTimer>
 #include <QToolBar>
 
@@ -69,6 +75,19 @@ std::string NativePath(const QString& path) { return QFile::encodeName(path).toS
 
 bool InGroup(StateGroup g) { return g == StateGroup::File || g == StateGroup::Paste || g == StateGroup::Selection; }
 
+bool OnSelection(StateGroup g) { return g == StateGroup::Paste || g == StateGroup::Selection; }
+
+const QString kRecentKey = QStringLiteral("recentFiles");
+const QString kGeometryKey = QStringLiteral("window/geometry");
+
+// The first local file among dropped URLs; empty when none is one.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
+    return {};
+}
+
 }  // namespace
 
 void frmMain::MessageBoxSink::ShowMessage(const std::string& text) {
@@ -85,12 +104,22 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(kAppTitle);
     setWindowIcon(QIcon(QStringLiteral(":/sonvira.xpm")));
+    setAcceptDrops(true);
     BuildLayout();
     BuildMenus();
     BuildToolbar();
+    BuildContextMenu();
     adjustSize();
     setFixedSize(size());
     Load();
+    // Without a settings file the window starts as it always has: no recent files, placed by
+    // the desktop.
+    if (!m_folders.settingsFile.isEmpty()) {
+        QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
+        m_recent = RecentFiles(settings.value(kRecentKey).toStringList());
+        restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    }
+    UpdateRecentMenu();
 }
 
 frmMain::~frmMain() {
@@ -130,6 +159,8 @@ void frmMain::BuildLayout() {
     m_picWave->move(px(kViewLeft), px(kPicWaveTop));
     m_picWave->onPressed = [this](MouseButton b, float x) { PicWaveMouseDown(b, x); };
     m_picWave->onReleased = [this](MouseButton b, float x) { PicWaveMouseUp(b, x); };
+    // Its menu opens on the right button's release, after the release has set the commands.
+    m_picWave->setContextMenuPolicy(Qt::PreventContextMenu);
 
     m_picSel = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
     m_picSel->setObjectName(QStringLiteral("picSel"));
@@ -182,6 +213,28 @@ void frmMain::BuildMenus() {
         }
     }
 }
+
+void frmMain::BuildContextMenu() {
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName(QStringLiteral("mnuContext"));
+    // The menus' own items (a submenu by its entry), so that each is enabled exactly as there:
+    // every item switched by selection or clipboard whose menu is not itself switched so.
+    const char* lastMenu = nullptr;
+    for (const CommandEntry& c : Commands()) {
+        if ((c.kind != EntryKind::Item && c.kind != EntryKind::Menu) || !c.parent || !OnSelection(c.itemGroup))
+            continue;
+        const QString parent = QString::fromLatin1(c.parent);
+        if (std::any_of(Commands().begin(), Commands().end(), [&](const CommandEntry& p) {
+                return parent == QLatin1String(p.name) && OnSelection(p.itemGroup);
+            }))
+            continue;
+        if (lastMenu && std::string_view(lastMenu) != c.parent) m_contextMenu->addSeparator();
+        lastMenu = c.parent;
+        m_contextMenu->addAction(m_items.at(QString::fromLatin1(c.name)));
+    }
+}
+
+void frmMain::ShowContextMenu(const QPoint& globalPos) { m_contextMenu->popup(globalPos); }
 
 void frmMain::BuildToolbar() {
     std::vector<const CommandEntry*> buttons;
@@ -277,6 +330,7 @@ void frmMain::Trapped(F&& body) {
         ShowError(QString::fromLocal8Bit(e.what()));
     }
     UpdateHistoryCommands();
+    UpdateCaption();
 }
 
 void frmMain::ShowError(const QString& description) { m_services.ShowMessage(this, description, kAppTitle); }
@@ -330,12 +384,14 @@ void frmMain::PicWaveMouseDown(MouseButton button, float x) {
 }
 
 void frmMain::PicWaveMouseUp(MouseButton button, float x) {
-    if (!m_state.wave.HasSamples()) return;
-    Trapped([&] {
-        if (m_state.PointerReleased(button, x, m_picWave->Width())) EnableSelectionCommands();
-        else DisableSelectionCommands();
-        Redraw();
-    });
+    if (m_state.wave.HasSamples()) {
+        Trapped([&] {
+            if (m_state.PointerReleased(button, x, m_picWave->Width())) EnableSelectionCommands();
+            else DisableSelectionCommands();
+            Redraw();
+        });
+    }
+    if (button == MouseButton::Right) ShowContextMenu(QCursor::pos());
 }
 
 // --- file commands ------------------------------------------------------------------------------
@@ -343,6 +399,7 @@ void frmMain::PicWaveMouseUp(MouseButton button, float x) {
 bool frmMain::TrySave() {
     try {
         SaveDocument(m_state);
+        Remember(m_filePath);
         return true;
     } catch (const Error& e) {
         ShowError(QString::fromStdString(e.Description()));
@@ -390,8 +447,71 @@ bool frmMain::LoadFile(const QString& path) {
     for (const char* name : {"lblSelStart", "lblSelMid", "lblSelEnd"})
         m_labels.at(QString::fromLatin1(name))->setText(QString());
     EnableFileCommands();
-    setWindowTitle(kAppTitle + QStringLiteral(" - ") + path);
+    m_filePath = path;
+    Remember(path);
+    UpdateCaption();
     return true;
+}
+
+void frmMain::OpenRecent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        m_recent.Remove(path);
+        StoreRecent();
+        UpdateRecentMenu();
+        ShowError(QStringLiteral("%1 no longer exists. It is removed from the recent files.").arg(path));
+        return;
+    }
+    if (!AskToSave()) return;
+    LoadFile(path);
+}
+
+void frmMain::ClearRecent() {
+    m_recent.Clear();
+    StoreRecent();
+    UpdateRecentMenu();
+}
+
+void frmMain::Remember(const QString& path) {
+    if (path.isEmpty()) return;
+    m_recent.Add(path);
+    StoreRecent();
+    UpdateRecentMenu();
+}
+
+void frmMain::StoreRecent() {
+    if (m_folders.settingsFile.isEmpty()) return;
+    QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
+    settings.setValue(kRecentKey, m_recent.Paths());
+}
+
+void frmMain::UpdateRecentMenu() {
+    QMenu* menu = m_menus.at(QStringLiteral("mnuRecent"));
+    for (QAction* item : m_recentItems) delete item;
+    m_recentItems.clear();
+    QAction* before = m_items.at(QStringLiteral("mnuRecentSeparator"));
+    const QStringList& paths = m_recent.Paths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        QString text = path;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), menu);
+        item->setObjectName(QStringLiteral("mnuRecentFile%1").arg(i + 1));
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { Trapped([&] { OpenRecent(path); }); });
+        menu->insertAction(before, item);
+        m_recentItems.push_back(item);
+    }
+    before->setVisible(!paths.isEmpty());
+}
+
+void frmMain::UpdateCaption() {
+    if (m_filePath.isEmpty()) {
+        setWindowTitle(kAppTitle);
+    } else {
+        setWindowTitle(QFileInfo(m_filePath).fileName() + QStringLiteral("[*] - ") + kAppTitle);
+        centralWidget()->setToolTip(QDir::toNativeSeparators(m_filePath));
+    }
+    setWindowModified(m_state.blnChanged);
 }
 
 void frmMain::Save() { TrySave(); }
@@ -400,15 +520,41 @@ void frmMain::SaveAs() {
     const auto path = m_services.GetSaveFileName(this, kFilter, m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
-    BusyPointer busy;
-    SaveDocument(m_state, NativePath(*path));
+    {
+        BusyPointer busy;
+        SaveDocument(m_state, NativePath(*path));
+    }
+    Remember(*path);
 }
 
 void frmMain::Exit() { close(); }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (AskToSave()) event->accept();
-    else event->ignore();
+    if (!AskToSave()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!m_folders.settingsFile.isEmpty()) {
+        QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
+        settings.setValue(kGeometryKey, saveGeometry());
+    }
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // After the drop has finished: the prompt must not hold up the program the file came from.
+    QTimer::singleShot(0, this, [this, path] {
+        Trapped([&] {
+            if (AskToSave()) LoadFile(path);
+        });
+    });
 }
 
 // --- edits --------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "editor/playback.h"
 #include "ui/commands.h"
 #include "ui/paths.h"
+#include "ui/recent_files.h"
 #include "ui/ui_services.h"
 #include "views/canvas.h"
 #include "wave/message_sink.h"
@@ -46,6 +47,11 @@ public:
     WaveView* PicWave() const { return m_picWave; }
     WaveView* PicSel() const { return m_picSel; }
     QLabel* Label(const QString& name) const;
+    // picWave's right-click menu: the selection commands and Paste, the menus' own items.
+    QMenu* ContextMenu() const { return m_contextMenu; }
+    const QStringList& RecentPaths() const { return m_recent.Paths(); }
+    // The file the window works on, empty before the first Open.
+    const QString& FilePath() const { return m_filePath; }
 
     // The toolbar's click: runs the command whose key matches exactly, case included.
     void ToolbarButtonClick(const QString& key);
@@ -66,6 +72,8 @@ public:
 
     // The commands, as the menus and the toolbar run them.
     void Open();
+    void OpenRecent(const QString& path);
+    void ClearRecent();
     void Save();
     void SaveAs();
     void Exit();
@@ -102,6 +110,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A dropped local file opens as Open opens it, after the same prompt.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // "Invalid File" and the like, as a box with the application's title.
@@ -119,6 +130,8 @@ private:
     void BuildLayout();
     void BuildMenus();
     void BuildToolbar();
+    void BuildContextMenu();
+    void ShowContextMenu(const QPoint& globalPos);
     void Load();
     bool LoadFile(const QString& path);
 
@@ -137,6 +150,12 @@ private:
     void SetPasteModeChecks(uint8_t mode);
     void Redraw();
     void AfterHistoryStep();
+    // "NAME[*] - Sonvira", the mark following blnChanged.
+    void UpdateCaption();
+    // The recent files: a file opened or saved goes to the front; the menu and the settings follow.
+    void Remember(const QString& path);
+    void UpdateRecentMenu();
+    void StoreRecent();
 
     // The unsaved-changes prompt: true when the caller may go on.
     bool AskToSave();
@@ -151,6 +170,10 @@ private:
     QString m_dialogFileName;  // the shared file dialog offers the name chosen last
     std::unique_ptr<Playback> m_playback;
     QTimer* m_cursorTimer = nullptr;
+    QString m_filePath;
+    RecentFiles m_recent;
+    QMenu* m_contextMenu = nullptr;
+    std::vector<QAction*> m_recentItems;
 
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
     WaveView* m_picWave = nullptr;

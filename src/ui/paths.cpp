@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace sonvira {
@@ -52,6 +53,10 @@ AppFolders DefaultFolders() {
     f.data << QStringLiteral(SONVIRA_DATA_DIR);
 #endif
     f.playFile = PlayFilePath(f.program);
+    // $XDG_CONFIG_HOME/sonvira/sonvira.conf, else ~/.config/sonvira/sonvira.conf.
+    f.settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("sonvira"),
+                               QStringLiteral("sonvira"))
+                         .fileName();
     return f;
 }
 

@@ -10,10 +10,12 @@ struct AppFolders {
     QString program;   // the folder that holds the program
     QStringList data;  // installed data folders, searched for the help page after `program`
     QString playFile;  // the playback file PlayPart writes
+    // The user's settings (recent files, the window's place); empty: none are read or written.
+    QString settingsFile;
 };
 
 // The folders of the running program: its own folder, the data folder beside it and the one it
-// was installed to, and the playback file.
+// was installed to, the playback file, and the settings in the user's config folder.
 AppFolders DefaultFolders();
 
 // temp.wav in the program's folder when that folder can be written; otherwise temp.wav in a

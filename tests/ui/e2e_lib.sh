@@ -17,7 +17,8 @@ wait_window() {
 # wid, X, Y (the window) and wx wy ww wh, sx sy sw sh (picWave and picSel on the screen).
 start_and_open() {
   # No desktop theme: Qt's own file dialog, which xdotool can type into.
-  QT_QPA_PLATFORMTHEME= "$app" >app.log 2>&1 &
+  # Settings of the run's own, never the user's: the program writes them when it closes.
+  QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$PWD/config" "$app" >app.log 2>&1 &
   app_pid=$!
   wid=$(wait_window '^Sonvira$') || fail "the window did not appear"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -35,7 +36,7 @@ start_and_open() {
     xdotool key ctrl+a
     xdotool type --delay 30 "$1"
     xdotool key Return
-    wait_window "^Sonvira - $PWD/$1\$" 100 >/dev/null && break
+    wait_window "$(caption_of "$1")" 100 >/dev/null && break
     [[ $attempt == 3 ]] && fail "the caption does not name the opened file"
     dialog=$(wait_window '^Open$' 20) || fail "the caption does not name the opened file"
   done
@@ -50,9 +51,10 @@ start_and_open() {
   [[ -n "${sx:-}" ]] || fail "the two views were not found"
 }
 
-# The caption regex of the window with the file at PATH open.
+# The caption regex of the window with the file at PATH open: its name, "*" while it has unsaved
+# changes, then the program's name.
 caption_of() {
   local escaped
-  escaped=$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-  echo "^Sonvira - $escaped\$"
+  escaped=$(basename "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+  echo "^$escaped\\*? - Sonvira\$"
 }

@@ -1,18 +1,26 @@
-// The window as a desktop program, on the offscreen platform: a file named at start, with its
-// refusal shown and the window left without a file.
+// The window as a desktop program, on the offscreen platform: a file named at start, Open
+// Recent and the settings behind it, the caption with its unsaved mark, the standard keys,
+// dropped files and picWave's right-click menu.
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 
 #include "support/wav_bytes.h"
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/wave_view.h"
 
 using namespace sonvira;
+using Answer = UiServices::Answer;
 
 namespace {
 
@@ -33,9 +41,58 @@ class TstDesktop : public QObject {
     std::unique_ptr<frmMain> m_w;
 
     frmMain& W() { return *m_w; }
-    QString Write(const char* name, const test::Bytes& bytes) const {
-        test::WriteBytes(m_dir->File(name), bytes);
-        return QString::fromStdString(m_dir->File(name));
+    QString Path(const QString& name) const { return QString::fromStdString(m_dir->File(name.toStdString())); }
+    QString Write(const QString& name, const test::Bytes& bytes) const {
+        test::WriteBytes(m_dir->File(name.toStdString()), bytes);
+        return Path(name);
+    }
+    QString Wav(const QString& name, int n = 500) const { return Write(name, test::Wav16(Ramp(n))); }
+    QString SettingsFile() const { return Path("config/sonvira/sonvira.conf"); }
+    AppFolders Folders(bool withSettings) const {
+        AppFolders f;
+        f.program = QString::fromStdString(m_dir->Path().string());
+        f.playFile = Path("temp.wav");
+        if (withSettings) f.settingsFile = SettingsFile();
+        return f;
+    }
+    // A new window, as a new start of the program.
+    void Restart(bool withSettings = true) {
+        m_w.reset();
+        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), Folders(withSettings));
+    }
+    void Open(const QString& path) {
+        m_services->openAnswers.push_back(path);
+        W().MenuItem("mnuOpen")->trigger();
+    }
+    QStringList RecentTexts() {
+        QStringList texts;
+        for (QAction* a : W().Menu("mnuRecent")->actions())
+            if (a->isVisible()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+    QStringList StoredRecent() const {
+        return QSettings(SettingsFile(), QSettings::IniFormat).value("recentFiles").toStringList();
+    }
+    void Select(float x0, float x1) {
+        W().PicWaveMouseDown(MouseButton::Left, x0);
+        W().PicWaveMouseUp(MouseButton::Left, x1);
+    }
+    // Drags `data` onto the window and drops it, as the desktop delivers a drop; true when the
+    // window took the drag.
+    bool Drop(QMimeData* data) {
+        const QPoint at = W().rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&W(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&W(), &drop);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    static QMimeData* Urls(const QList<QUrl>& urls) {
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        return data;
     }
 
 private slots:
@@ -43,10 +100,7 @@ private slots:
         m_dir = std::make_unique<test::TempDir>();
         m_services = std::make_unique<test::FakeServices>();
         m_player = std::make_unique<test::FakePlayer>();
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
+        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), Folders(true));
     }
     void cleanup() {
         m_w.reset();
@@ -67,7 +121,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, loads);
         QFETCH(QString, message);
-        Write("a.wav", test::Wav16(Ramp(500)));
+        Wav("a.wav");
         Write("bad.wav", test::Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
         const QString path = QString::fromStdString(m_dir->File(name.toStdString()));
         const QString before = W().windowTitle();
@@ -85,6 +139,207 @@ private slots:
             QVERIFY(!m_services->messages[0].text.isEmpty());
             QCOMPARE(W().windowTitle(), before);
         }
+    }
+
+    // Without a settings file the window starts as it always has, and a window that was given
+    // none never writes one.
+    void noSettingsMeansTodaysStart() {
+        QVERIFY(!QFileInfo::exists(SettingsFile()));
+        QCOMPARE(RecentTexts(), QStringList{"&Clear"});
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));
+        Restart(false);
+        Open(Wav("a.wav"));
+        W().close();
+        Restart(false);
+        QVERIFY(W().RecentPaths().isEmpty());
+        QVERIFY(!QFileInfo::exists(SettingsFile()));
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir->Path(), ec))
+            QVERIFY2(e.path().extension() != ".conf", e.path().c_str());
+    }
+
+    // Opened and saved files, newest first, each once, at most eight; kept for the next start.
+    void recentFilesOpenedAndSaved() {
+        const QString a = Wav("a.wav"), b = Wav("b.wav"), c = Wav("c & d.wav");
+        Open(a);
+        Open(b);
+        Open(c);
+        Open(a);
+        QCOMPARE(W().RecentPaths(), (QStringList{a, c, b}));
+        QCOMPARE(RecentTexts(), (QStringList{"&1 " + a, "&2 " + Path("c && d.wav"), "&3 " + b, "-", "&Clear"}));
+        m_services->saveAnswers.push_back(Path("saved.wav"));
+        W().MenuItem("mnuSaveAs")->trigger();
+        QCOMPARE(W().RecentPaths(), (QStringList{Path("saved.wav"), a, c, b}));
+        W().MenuItem("mnuSave")->trigger();  // Save writes the opened file
+        QCOMPARE(W().RecentPaths(), (QStringList{a, Path("saved.wav"), c, b}));
+        QCOMPARE(StoredRecent(), W().RecentPaths());
+        // A refused file is not remembered.
+        Open(Write("bad.wav", test::Bytes(12, 0)));
+        QCOMPARE(W().RecentPaths(), (QStringList{a, Path("saved.wav"), c, b}));
+
+        for (int i = 0; i < 10; ++i) Open(Wav(QStringLiteral("f%1.wav").arg(i)));
+        QStringList newest;
+        for (int i = 9; i >= 2; --i) newest << Path(QStringLiteral("f%1.wav").arg(i));
+        QCOMPARE(W().RecentPaths(), newest);
+        QCOMPARE(RecentTexts().size(), 10);
+
+        Restart();
+        QCOMPARE(W().RecentPaths(), newest);
+        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));  // a new start opens nothing
+        W().MenuItem("mnuClearRecent")->trigger();
+        QCOMPARE(RecentTexts(), QStringList{"&Clear"});
+        QVERIFY(StoredRecent().isEmpty());
+    }
+
+    // An entry opens its file after the unsaved-changes prompt; a vanished one is removed with a
+    // message and nothing else changes.
+    void recentEntryOpensAndVanishedOneGoes() {
+        const QString a = Wav("a.wav", 300), b = Wav("b.wav", 700);
+        Open(a);
+        Open(b);
+        Select(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        auto entry = [this](int n) { return W().Menu("mnuRecent")->findChild<QAction*>(QStringLiteral("mnuRecentFile%1").arg(n)); };
+        m_services->promptAnswers.push_back(Answer::Cancel);
+        entry(2)->trigger();
+        QCOMPARE(W().State().wave.DLen(), 700);
+        m_services->promptAnswers.push_back(Answer::No);
+        entry(2)->trigger();
+        QCOMPARE(W().State().wave.DLen(), 300);
+        QCOMPARE(W().RecentPaths(), (QStringList{a, b}));
+        QCOMPARE(m_services->openDialogs, 2);
+
+        QVERIFY(QFile::remove(b));
+        entry(2)->trigger();
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QVERIFY(m_services->messages[0].text.contains(b));
+        QCOMPARE(W().RecentPaths(), QStringList{a});
+        QCOMPARE(StoredRecent(), QStringList{a});
+        QCOMPARE(W().State().wave.DLen(), 300);
+        QCOMPARE(W().MenuItem("mnuSave")->isEnabled(), true);
+    }
+
+    void windowPlaceIsRemembered() {
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        const QSize size = W().size();
+        W().move(123, 87);
+        const QPoint place = W().pos();
+        QVERIFY(W().close());
+        Restart();
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        QCOMPARE(W().pos(), place);
+        QCOMPARE(W().size(), size);
+    }
+
+    // "NAME[*] - Sonvira": the mark follows the unsaved changes, the full path is the tool tip.
+    void captionNamesTheFileAndMarksChanges() {
+        const QString a = Wav("a.wav");
+        Open(a);
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
+        QVERIFY(!W().isWindowModified());
+        QCOMPARE(W().centralWidget()->toolTip(), QDir::toNativeSeparators(a));
+        Select(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        QVERIFY(W().isWindowModified());
+        W().MenuItem("mnuUndo")->trigger();
+        QVERIFY(!W().isWindowModified());
+        W().MenuItem("mnuRedo")->trigger();
+        QVERIFY(W().isWindowModified());
+        W().MenuItem("mnuSave")->trigger();
+        QVERIFY(!W().isWindowModified());
+        m_services->openAnswers.push_back(std::nullopt);
+        W().MenuItem("mnuAddFile")->trigger();  // cancelled, and still a change
+        QVERIFY(W().isWindowModified());
+    }
+
+    void standardKeys() {
+        W().show();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        Open(Wav("a.wav"));
+        m_services->saveAnswers.push_back(std::nullopt);
+        QTest::keyClick(&W(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_services->saveDialogs, 1);
+        Select(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        m_services->promptAnswers.push_back(Answer::Cancel);
+        QTest::keyClick(&W(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(m_services->prompts.size(), size_t(1));
+        QVERIFY(W().isVisible());
+        m_services->promptAnswers.push_back(Answer::No);
+        QTest::keyClick(&W(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!W().isVisible());
+    }
+
+    // A dropped local file opens as Open opens it; of several the first; other URLs are refused.
+    void droppedFiles() {
+        const QString a = Wav("a.wav", 300), b = Wav("b.wav", 700);
+        QVERIFY(!Drop(Urls({QUrl("https://example.org/a.wav")})));
+        auto* text = new QMimeData;
+        text->setText(a);
+        QVERIFY(!Drop(text));
+        QVERIFY(!W().State().wave.HasSamples());
+
+        QVERIFY(Drop(Urls({QUrl("https://example.org/x.wav"), QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)})));
+        QCOMPARE(W().State().wave.DLen(), 700);
+        QCOMPARE(W().windowTitle(), QStringLiteral("b.wav[*] - Sonvira"));
+        QCOMPARE(W().RecentPaths().front(), b);
+
+        Select(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        m_services->promptAnswers.push_back(Answer::Cancel);
+        QVERIFY(Drop(Urls({QUrl::fromLocalFile(a)})));
+        QCOMPARE(m_services->prompts.size(), size_t(1));
+        QCOMPARE(W().State().wave.DLen(), 700);
+        m_services->promptAnswers.push_back(Answer::No);
+        QVERIFY(Drop(Urls({QUrl::fromLocalFile(a)})));
+        QCOMPARE(W().State().wave.DLen(), 300);
+        QCOMPARE(m_services->openDialogs, 0);
+
+        // A refused file dropped: its message, and the open document stays, as with Open.
+        QVERIFY(Drop(Urls({QUrl::fromLocalFile(Write("bad.wav", test::Bytes(12, 0)))})));
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(W().State().wave.DLen(), 300);
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
+    }
+
+    // The right button's release opens a menu of the menus' own selection items and Paste, so
+    // each is enabled exactly as in the menus.
+    void rightClickMenu() {
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        QMenu* menu = W().ContextMenu();
+        QStringList names;
+        for (QAction* a : menu->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        QCOMPARE(names, (QStringList{"mnuCut", "mnuCopy", "mnuPaste", "mnuDelete", "mnuPlaySelection", "-", "mnuFFT",
+                                     "mnuAmplify", "mnuReverse", "mnuCompress", "mnuExpand", "mnuFade"}));
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) QCOMPARE(a, W().MenuItem(a->objectName()));
+
+        W().PicWaveMouseUp(MouseButton::Right, 2000);  // no file: the menu with nothing enabled
+        QTRY_VERIFY(menu->isVisible());
+        for (QAction* a : menu->actions()) QVERIFY(a->isSeparator() || !a->isEnabled());
+        menu->hide();
+
+        Open(Wav("a.wav"));
+        Select(1000, 5000);
+        W().MenuItem("mnuCopy")->trigger();
+        W().PicWaveMouseDown(MouseButton::Right, 2000);
+        W().PicWaveMouseUp(MouseButton::Right, 2000);
+        QTRY_VERIFY(menu->isVisible());
+        for (QAction* a : menu->actions()) QVERIFY(a->isSeparator() || a->isEnabled());
+        menu->hide();
+        // A left click: a one-sample selection switches the selection items off, Paste stays.
+        Select(3000, 3000);
+        W().PicWaveMouseUp(MouseButton::Right, 3000);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!W().MenuItem("mnuCut")->isEnabled() && W().MenuItem("mnuPaste")->isEnabled());
+        menu->hide();
+        // Through the real view: a right press and release over picWave.
+        QTest::mouseClick(W().PicWave(), Qt::RightButton, {}, QPoint(40, 40));
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
     }
 };
 

@@ -87,7 +87,7 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 
 // The always-available items (never touched by the four procedures) plus Undo/Redo's own group.
 const std::set<QString> kAlways = Names(
-    {"mnuFile", "mnuOpen", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
+    {"mnuFile", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "btnSave", "btnAdd"});
@@ -181,7 +181,8 @@ private slots:
         };
         QCOMPARE(texts(W().menuBar()->actions()),
                  (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
-        QCOMPARE(texts(W().Menu("mnuFile")->actions()), (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Exit"}));
+        QCOMPARE(texts(W().Menu("mnuFile")->actions()),
+                 (QStringList{"&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
                               "&Undo", "&Redo"}));
@@ -197,6 +198,8 @@ private slots:
         const std::pair<const char*, QList<QKeySequence>> shortcuts[] = {
             {"mnuOpen", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
             {"mnuSave", {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+            {"mnuSaveAs", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+            {"mnuExit", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
             {"mnuCut", {QKeySequence(Qt::CTRL | Qt::Key_X)}},
             {"mnuCopy", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
             {"mnuPaste", {QKeySequence(Qt::CTRL | Qt::Key_V)}},
@@ -325,7 +328,7 @@ private slots:
     void openLoadsAndRejects() {
         const QString a = Write("a.wav", test::Wav16(Ramp(500), 2, 22050));
         OpenFile(a);
-        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
         QCOMPARE(EnabledNames(W()), [] {
             auto s = kAlways;
             s.insert(kFileCommands.begin(), kFileCommands.end());
@@ -358,7 +361,7 @@ private slots:
         QVERIFY(W().PicWave()->Image() == wave);
         QVERIFY(W().PicSel()->Image() == sel);
         QCOMPARE(EnabledNames(W()), enabled);
-        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);  // the caption stays
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));  // the caption stays
         QVERIFY(Samples() == samples);
         QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), selection);
         QCOMPARE(W().Label("lblSelStart")->text(), selStart);
@@ -384,7 +387,7 @@ private slots:
         QVERIFY(W().MenuItem("mnuDelete")->isEnabled());
         const QString b = Write("b.wav", test::Wav16(Ramp(2000, 7)));
         OpenFile(b);
-        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + b);
+        QCOMPARE(W().windowTitle(), QStringLiteral("b.wav[*] - Sonvira"));
         QCOMPARE(EnabledNames(W()), [] {
             auto s = kAlways;
             s.insert(kFileCommands.begin(), kFileCommands.end());
@@ -462,7 +465,7 @@ private slots:
         W().MenuItem("mnuSaveAs")->trigger();
         QVERIFY(!W().State().blnChanged);
         QCOMPARE(test::ReadBytes(m_dir->File("b.wav")), test::Wav16(Samples()));
-        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
         QCOMPARE(m_services->offeredNames.back(), a);
         W().MenuItem("mnuReverse")->trigger();
         W().ToolbarButtonClick("Save");
@@ -551,7 +554,7 @@ private slots:
         QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
         QVERIFY(Samples() == edited);
         QVERIFY(W().State().blnChanged);
-        QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira - ") + a);
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
 
         m_services->saveAnswers.push_back(File("no/such/folder/b.wav"));
         W().MenuItem("mnuSaveAs")->trigger();
