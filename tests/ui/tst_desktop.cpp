@@ -249,8 +249,8 @@ private slots:
         QVERIFY(W().isWindowModified());
         W().MenuItem("mnuSave")->trigger();
         QVERIFY(!W().isWindowModified());
-        m_services->openAnswers.push_back(std::nullopt);
-        W().MenuItem("mnuAddFile")->trigger();  // cancelled, and still a change
+        m_services->openAnswers.push_back(a);
+        W().MenuItem("mnuAddFile")->trigger();
         QVERIFY(W().isWindowModified());
     }
 
@@ -312,7 +312,7 @@ private slots:
         QMenu* menu = W().ContextMenu();
         QStringList names;
         for (QAction* a : menu->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-        QCOMPARE(names, (QStringList{"mnuCut", "mnuCopy", "mnuPaste", "mnuDelete", "mnuPlaySelection", "-", "mnuFFT",
+        QCOMPARE(names, (QStringList{"mnuCut", "mnuCopy", "mnuPaste", "mnuDelete", "mnuPlaySelection", "mnuStop", "-", "mnuFFT",
                                      "mnuAmplify", "mnuReverse", "mnuCompress", "mnuExpand", "mnuFade"}));
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) QCOMPARE(a, W().MenuItem(a->objectName()));
