@@ -4,10 +4,10 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake g++ make pkg-config libgtest-dev libgmock-dev"
+  [build]="cmake g++ make pkg-config libgtest-dev libgmock-dev libfftw3-dev"
   [ui]="qt6-base-dev qt6-multimedia-dev libxkbcommon-dev gstreamer1.0-plugins-good"
   [test]="clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-apps pulseaudio pulseaudio-utils xdg-utils python3 desktop-file-utils appstream man-db groff-base dpkg-dev bash-completion"
-  [bench]="libbenchmark-dev libfftw3-dev sox hyperfine"
+  [bench]="libbenchmark-dev sox hyperfine"
 )
 
 wanted=()

@@ -48,6 +48,7 @@ Registry BuildRegistry() {
     AddViewSteps(r);
     AddPlaybackSteps(r);
     AddHistorySteps(r);
+    AddToolSteps(r);
     return r;
 }
 
@@ -160,6 +161,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     Context ctx(width, height);
     ctx.out = &out;
+    ctx.err = &err;
     ctx.state.messages = &ctx.messages;
     ctx.state.onRedraw = [&ctx] { ctx.DrawViews(); };
     try {

@@ -27,6 +27,7 @@ struct Context {
     RecordingLabels labels;
     StderrMessageSink messages;
     std::ostream* out = nullptr;
+    std::ostream* err = nullptr;  // notes beside the output (a gain's clamped samples)
     // The redraw the window does after Open and a mouse release.
     void DrawViews();
 };
@@ -60,6 +61,7 @@ void AddEditSteps(Registry& r);      // copy, cut, delete, paste, mode, amplify 
 void AddViewSteps(Registry& r);      // fft, print spectrum, print views
 void AddPlaybackSteps(Registry& r);  // playfile
 void AddHistorySteps(Registry& r);   // undo, redo
+void AddToolSteps(Registry& r);      // normalize, gain, trim, silence, analyse, print stats ...
 
 // Argument checks for `validate`.
 std::string ExpectChoice(const std::string& value, const std::vector<std::string>& choices);

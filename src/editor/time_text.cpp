@@ -1,0 +1,70 @@
+#include "editor/time_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace sonvira {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A run of digits, with a fraction when `fraction` allows it; the value in `out`.
+bool ReadNumber(const std::string& field, bool fraction, double& out) {
+    size_t i = 0;
+    while (i < field.size() && IsDigit(field[i])) ++i;
+    if (i == 0) return false;
+    if (i < field.size()) {
+        if (!fraction || field[i] != '.' || i + 1 == field.size()) return false;
+        for (++i; i < field.size(); ++i)
+            if (!IsDigit(field[i])) return false;
+    }
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), out);
+    return r.ec == std::errc() && std::isfinite(out);
+}
+
+}  // namespace
+
+ParsedTime ParseTimeText(const std::string& text) {
+    const size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {std::nullopt, "no time given"};
+    const size_t e = text.find_last_not_of(" \t");
+    const std::string t = text.substr(b, e - b + 1);
+    const auto bad = [&] { return ParsedTime{std::nullopt, "expected a time as h:m:s.mmm, got '" + t + "'"}; };
+
+    std::vector<std::string> fields(1);
+    for (char c : t) {
+        if (c == ':') fields.emplace_back();
+        else fields.back() += c;
+    }
+    if (fields.size() > 3) return bad();
+    std::vector<double> v(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (!ReadNumber(fields[k], k + 1 == fields.size(), v[k])) return bad();
+    const size_t n = v.size();
+    if (n >= 2 && v[n - 1] >= 60) return {std::nullopt, "the seconds must be below 60 in '" + t + "'"};
+    if (n == 3 && v[1] >= 60) return {std::nullopt, "the minutes must be below 60 in '" + t + "'"};
+    double seconds = 0;
+    for (double x : v) seconds = seconds * 60 + x;
+    return {seconds, {}};
+}
+
+std::optional<int64_t> TimeToFrames(double seconds, int32_t rate) {
+    const double f = std::nearbyint(seconds * rate);
+    if (!(f >= 0 && f <= 2147483647.0)) return std::nullopt;
+    return static_cast<int64_t>(f);
+}
+
+std::string FormatTimeText(double seconds) {
+    if (!(seconds >= 0) || !std::isfinite(seconds)) return "-";
+    const double ms = std::nearbyint(seconds * 1000);
+    const auto total = static_cast<long long>(ms);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%03lld", total / 3600000, total / 60000 % 60,
+                  total / 1000 % 60, total % 1000);
+    return buf;
+}
+
+}  // namespace sonvira

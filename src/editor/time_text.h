@@ -1,0 +1,29 @@
+#pragma once
+// Times typed by the user as h:m:s.mmm, for the commands that take a duration or a position
+// (Insert Silence, Select Range), and the same form written back.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sonvira {
+
+struct ParsedTime {
+    std::optional<double> seconds;  // set when the text was accepted
+    std::string error;              // why it was not, for the user
+};
+
+// Reads "h:m:s", "m:s" or "s", each field a whole number of digits but the seconds, which
+// may have a fraction ("1:02:03.250", "0:0:1.5", "90", "2.75"). Minutes and seconds below a
+// higher field must be below 60. Blanks around the text are ignored; no sign is accepted.
+ParsedTime ParseTimeText(const std::string& text);
+
+// rounded(seconds * rate), halves to even: the whole frames of a typed time. Empty when the
+// result leaves 0..2^31-1 or the input is not finite.
+std::optional<int64_t> TimeToFrames(double seconds, int32_t rate);
+
+// Seconds as "h:mm:ss.mmm" (milliseconds rounded, halves to even), which ParseTimeText reads
+// back; "-" for a value that is negative or not finite.
+std::string FormatTimeText(double seconds);
+
+}  // namespace sonvira

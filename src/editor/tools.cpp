@@ -1,0 +1,249 @@
+// Normalize, Gain, Trim to Selection, Silence Selection, Insert Silence and the statistics.
+
+#include "editor/tools.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "editor/edit_support.h"
+#include "editor/time_text.h"
+#include "wave/numeric.h"
+
+namespace sonvira {
+
+using edit_detail::Block;
+using edit_detail::RoundSmall;
+
+double RoundToTenthDb(double db) { return std::nearbyint(db * 10.0) / 10.0; }
+
+SampleRange WholeFrameSelection(const EditorState& state) {
+    edit_detail::RequireSelection(state);
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    const int32_t S = state.lngSelStart, E = state.lngSelEnd;
+    const int32_t first = S - (S - 1) % C;
+    const int64_t last = std::min<int64_t>(int64_t{E} + (C - 1 - (E - 1) % C), state.wave.DLen());
+    return {first, static_cast<int32_t>(last)};
+}
+
+namespace {
+
+// rounded(v * f), clamped to the 16-bit range; the count of clamped samples is added to
+// `clamped`. Written branch-free so that it vectorises.
+inline int16_t ScaleSample(int16_t v, double f, int64_t& clamped) {
+    const double r = RoundSmall(static_cast<double>(v) * f);
+    clamped += (r > 32767.0) + (r < -32768.0);
+    return static_cast<int16_t>(static_cast<int32_t>(std::clamp(r, -32768.0, 32767.0)));
+}
+
+int64_t ScaleBlock(std::span<int16_t> piece, double f) {
+    int64_t clamped = 0;
+    for (int16_t& v : piece) v = ScaleSample(v, f, clamped);
+    return clamped;
+}
+
+int32_t PeakMagnitude(std::span<const int16_t> block) {
+    int32_t lo = 0, hi = 0;
+    for (int16_t v : block) {
+        lo = std::min<int32_t>(lo, v);
+        hi = std::max<int32_t>(hi, v);
+    }
+    return std::max(-lo, hi);
+}
+
+// Runs `op` over the range as the one undoable step of a command that keeps the length, and
+// leaves the selection on the range. Returns what op returned summed over its pieces.
+template <class Op>
+int64_t ApplyInRange(EditorState& state, SampleRange r, Op op) {
+    int64_t total = 0;
+    auto piecewise = [&](std::span<int16_t> piece, int64_t) { total += op(piece); };
+    std::vector<int16_t> fresh;
+    if (const auto* old = state.history.TakeKeep(state, r.first, r.last, fresh)) {
+        edit_detail::CopyThrough(*old, r.first, r.last, fresh, piecewise);
+        state.wave.ReplaceSamples(std::move(fresh));
+    } else {
+        piecewise(Block(state.wave, r.first, r.last), 0);
+    }
+    state.lngSelStart = r.first;
+    state.lngSelEnd = r.last;
+    return total;
+}
+
+void RequireLevel(double db, double lo, double hi, const char* what) {
+    if (!(db >= lo && db <= hi))
+        throw Error(kErrOutOfRange, std::string(what) + " must lie between " + std::to_string(static_cast<int>(lo)) +
+                                        " and " + (hi > 0 ? "+" : "") + std::to_string(static_cast<int>(hi)) + " dB");
+}
+
+double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0); }
+
+}  // namespace
+
+void Normalize(EditorState& state, double db) {
+    state.blnChanged = true;
+    RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, "The peak level");
+    const SampleRange r = WholeFrameSelection(state);
+    const int32_t peak = PeakMagnitude(Block(state.wave, r.first, r.last));
+    const double target = kFullScale * std::pow(10.0, RoundToTenthDb(db) / 20.0);
+    // |v| <= peak, so |v * f| <= target <= 32767: no sample can leave the range.
+    const double f = peak > 0 ? target / peak : 1.0;
+    ApplyInRange(state, r, [f](std::span<int16_t> piece) { return ScaleBlock(piece, f); });
+    state.Redraw();
+}
+
+int64_t Gain(EditorState& state, double db) {
+    state.blnChanged = true;
+    RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
+    const SampleRange r = WholeFrameSelection(state);
+    const double f = GainFactor(db);
+    const int64_t clamped = ApplyInRange(state, r, [f](std::span<int16_t> piece) { return ScaleBlock(piece, f); });
+    state.Redraw();
+    return clamped;
+}
+
+int64_t CountGainClamps(const EditorState& state, double db) {
+    RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
+    const SampleRange r = WholeFrameSelection(state);
+    const double f = GainFactor(db);
+    const auto& s = state.wave.Samples();
+    int64_t clamped = 0;
+    for (size_t i = static_cast<size_t>(r.first - 1); i < static_cast<size_t>(r.last); ++i) ScaleSample(s[i], f, clamped);
+    return clamped;
+}
+
+void TrimToSelection(EditorState& state) {
+    state.blnChanged = true;
+    const SampleRange r = WholeFrameSelection(state);
+    const int32_t n = r.Count();
+    std::vector<int16_t> fresh;
+    if (const auto* old = state.history.TakeResize(state, 1, static_cast<size_t>(n), fresh)) {
+        fresh.insert(fresh.end(), old->begin() + (r.first - 1), old->begin() + r.last);
+        state.wave.ReplaceSamples(std::move(fresh));
+    } else {
+        auto a = Block(state.wave, 1, state.wave.DLen());
+        std::memmove(a.data(), &a[static_cast<size_t>(r.first - 1)], static_cast<size_t>(n) * sizeof(int16_t));
+        state.wave.changeSize(n);
+    }
+    state.lngSelStart = 1;
+    state.lngSelEnd = n;
+    state.Redraw();
+}
+
+void SilenceSelection(EditorState& state) {
+    state.blnChanged = true;
+    const SampleRange r = WholeFrameSelection(state);
+    ApplyInRange(state, r, [](std::span<int16_t> piece) {
+        std::fill(piece.begin(), piece.end(), int16_t{0});
+        return int64_t{0};
+    });
+    state.Redraw();
+}
+
+void InsertSilence(EditorState& state, int64_t frames) {
+    state.blnChanged = true;
+    if (frames < 1) throw Error(kErrOutOfRange, "The silence must last at least one frame");
+    const SampleRange r = WholeFrameSelection(state);
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    if (frames > INT32_MAX / C) ThrowOverflow();
+    const int32_t n = static_cast<int32_t>(frames) * C;
+    const int32_t L = state.wave.DLen();
+    const int32_t newLen = CheckedAdd32(L, n);
+    const int32_t P = r.first;
+    std::vector<int16_t> fresh;
+    if (const auto* old = state.history.TakeResize(state, P, static_cast<size_t>(newLen), fresh)) {
+        fresh.insert(fresh.end(), old->begin(), old->begin() + (P - 1));
+        fresh.resize(static_cast<size_t>(P - 1 + n), 0);
+        fresh.insert(fresh.end(), old->begin() + (P - 1), old->end());
+        state.wave.ReplaceSamples(std::move(fresh));
+    } else {
+        state.wave.changeSize(newLen);
+        auto a = Block(state.wave, 1, newLen);
+        std::memmove(&a[static_cast<size_t>(P - 1 + n)], &a[static_cast<size_t>(P - 1)],
+                     static_cast<size_t>(L - P + 1) * sizeof(int16_t));
+        std::fill_n(&a[static_cast<size_t>(P - 1)], n, int16_t{0});
+    }
+    state.lngSelStart = P;
+    state.lngSelEnd = P + n - 1;
+    state.Redraw();
+}
+
+namespace {
+
+double LevelDb(double magnitude) {
+    return magnitude > 0 ? 20.0 * std::log10(magnitude / kFullScale) : -std::numeric_limits<double>::infinity();
+}
+
+std::string Fixed2(double v) {
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    if (std::fabs(v) < 0.005) v = 0;  // no "-0.00"
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+Statistics ComputeStatistics(const EditorState& state) {
+    const clsWaveFile& w = state.wave;
+    const int32_t L = w.DLen();
+    Statistics st;
+    st.wholeFile = !state.SelectionCounts();
+    st.range = st.wholeFile ? SampleRange{1, L} : WholeFrameSelection(state);
+    const int32_t C = std::max<int32_t>(w.GetNoOfChannels(), 1);
+    st.rate = w.SamplesPerSecond();
+    st.seconds = st.rate > 0 ? static_cast<double>(st.range.Count()) / C / st.rate : 0.0;
+
+    struct Sums {
+        int32_t lo = 0, hi = 0;
+        int64_t sum = 0, squares = 0, clipped = 0, n = 0;
+    };
+    std::vector<Sums> sums(static_cast<size_t>(C));
+    const int16_t* p = w.Samples().data() + (st.range.first - 1);
+    const int64_t count = st.range.Count();
+    // The range starts on a frame, so the channel of offset i is i % C.
+    for (int32_t c = 0; c < C; ++c) {
+        Sums s;
+        for (int64_t i = c; i < count; i += C) {
+            const int32_t v = p[i];
+            s.lo = std::min(s.lo, v);
+            s.hi = std::max(s.hi, v);
+            s.sum += v;
+            s.squares += int64_t{v} * v;
+            s.clipped += (v == -32768) | (v == 32767);
+            ++s.n;
+        }
+        sums[static_cast<size_t>(c)] = s;
+    }
+    for (const Sums& s : sums) {
+        ChannelStatistics cs;
+        cs.peak = std::max(-s.lo, s.hi);
+        cs.peakDb = LevelDb(cs.peak);
+        cs.rmsDb = s.n ? LevelDb(std::sqrt(static_cast<double>(s.squares) / static_cast<double>(s.n)))
+                       : -std::numeric_limits<double>::infinity();
+        cs.dcOffset = s.n ? static_cast<double>(s.sum) / static_cast<double>(s.n) : 0.0;
+        cs.clipped = s.clipped;
+        cs.samples = s.n;
+        st.channels.push_back(cs);
+    }
+    return st;
+}
+
+std::vector<StatisticsLine> StatisticsLines(const Statistics& stats) {
+    std::vector<StatisticsLine> lines;
+    const auto add = [&](const char* name, auto value) {
+        for (size_t c = 0; c < stats.channels.size(); ++c)
+            lines.push_back({name, static_cast<int>(c + 1), value(stats.channels[c])});
+    };
+    add("peak", [](const ChannelStatistics& c) { return std::to_string(c.peak); });
+    add("peak_dbfs", [](const ChannelStatistics& c) { return Fixed2(c.peakDb); });
+    add("rms_dbfs", [](const ChannelStatistics& c) { return Fixed2(c.rmsDb); });
+    add("dc_offset", [](const ChannelStatistics& c) { return Fixed2(c.dcOffset); });
+    add("clipped", [](const ChannelStatistics& c) { return std::to_string(c.clipped); });
+    add("length_samples", [](const ChannelStatistics& c) { return std::to_string(c.samples); });
+    add("length_time", [&](const ChannelStatistics&) { return FormatTimeText(stats.seconds); });
+    return lines;
+}
+
+}  // namespace sonvira

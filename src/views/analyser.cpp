@@ -1,0 +1,217 @@
+// Welch's method over FFTW's single-precision real transform. The frames are split into a fixed
+// number of runs by their count alone, each summed on its own thread and the runs added in
+// order, so the result does not depend on how many processors there are.
+
+#include "views/analyser.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "editor/tools.h"
+#include "wave/error.h"
+
+namespace sonvira {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int64_t kRuns = 8;
+constexpr int64_t kFramesPerThread = 64;  // fewer frames than this in all: one run
+
+[[noreturn]] void Refuse(const std::string& why) { throw Error(kErrOutOfRange, why); }
+
+template <class T>
+struct FftwFree {
+    void operator()(T* p) const { fftwf_free(p); }
+};
+template <class T>
+using FftwBuffer = std::unique_ptr<T, FftwFree<T>>;
+
+FftwBuffer<float> RealBuffer(size_t n) {
+    auto* p = fftwf_alloc_real(n);
+    if (!p) ThrowOutOfMemory();
+    return FftwBuffer<float>(p);
+}
+FftwBuffer<fftwf_complex> ComplexBuffer(size_t n) {
+    auto* p = fftwf_alloc_complex(n);
+    if (!p) ThrowOutOfMemory();
+    return FftwBuffer<fftwf_complex>(p);
+}
+
+// One plan per size for the life of the program. FFTW's planner is not reentrant; executing a
+// plan on other (equally aligned) arrays is, so the runs share it.
+fftwf_plan PlanFor(int32_t n) {
+    static std::mutex mutex;
+    static std::map<int32_t, fftwf_plan> plans;
+    std::lock_guard lock(mutex);
+    auto it = plans.find(n);
+    if (it != plans.end()) return it->second;
+    auto in = RealBuffer(static_cast<size_t>(n));
+    auto out = ComplexBuffer(static_cast<size_t>(n / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE);
+    if (!plan) ThrowOutOfMemory();
+    plans.emplace(n, plan);
+    return plan;
+}
+
+// Periodic Hann window of `n` points (n >= 2); a single point is taken as it is.
+std::vector<float> Hann(int64_t n) {
+    std::vector<float> w(static_cast<size_t>(n), 1.0f);
+    if (n < 2) return w;
+    for (int64_t j = 0; j < n; ++j)
+        w[static_cast<size_t>(j)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(j) / n));
+    return w;
+}
+
+// The samples of one channel, or the mean of all, frame by frame.
+struct Source {
+    const int16_t* data;
+    int channels;
+    int channel;  // 0: mixed
+
+    // in[j] = w[j] * value of frame t + j, j < count.
+    void Fill(float* in, const float* w, int64_t t, int64_t count) const {
+        const int16_t* p = data + t * channels;
+        if (channels == 1) {
+            for (int64_t j = 0; j < count; ++j) in[j] = w[j] * static_cast<float>(p[j]);
+        } else if (channel > 0) {
+            const int16_t* q = p + (channel - 1);
+            for (int64_t j = 0; j < count; ++j) in[j] = w[j] * static_cast<float>(q[j * channels]);
+        } else if (channels == 2) {
+            for (int64_t j = 0; j < count; ++j)
+                in[j] = w[j] * (0.5f * static_cast<float>(int32_t{p[2 * j]} + p[2 * j + 1]));
+        } else {
+            const float inv = 1.0f / static_cast<float>(channels);
+            for (int64_t j = 0; j < count; ++j) {
+                int32_t s = 0;
+                for (int c = 0; c < channels; ++c) s += p[j * channels + c];
+                in[j] = w[j] * (inv * static_cast<float>(s));
+            }
+        }
+    }
+};
+
+// Sums |X(k)|^2 of frames first..end-1 (each `hop` frames after the last) into `power`.
+void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, int32_t n, int64_t hop,
+               int64_t first, int64_t end, std::vector<double>& power) {
+    auto in = RealBuffer(static_cast<size_t>(n));
+    auto out = ComplexBuffer(static_cast<size_t>(n / 2 + 1));
+    const auto len = static_cast<int64_t>(w.size());
+    std::fill(in.get() + len, in.get() + n, 0.0f);  // the padding of a short stretch
+    const size_t bins = power.size();
+    std::vector<float> frame(bins);
+    for (int64_t f = first; f < end; ++f) {
+        src.Fill(in.get(), w.data(), f * hop, len);
+        fftwf_execute_dft_r2c(plan, in.get(), out.get());
+        const fftwf_complex* o = out.get();
+        for (size_t k = 0; k < bins; ++k) frame[k] = o[k][0] * o[k][0] + o[k][1] * o[k][1];
+        for (size_t k = 0; k < bins; ++k) power[k] += frame[k];
+    }
+}
+
+}  // namespace
+
+bool ValidAnalyserFrame(int32_t size) {
+    return size >= kAnalyserMinFrame && size <= kAnalyserMaxFrame && (size & (size - 1)) == 0;
+}
+
+AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, int32_t rate,
+                               const AnalyserSettings& settings) {
+    const int32_t n = settings.frameSize;
+    if (!ValidAnalyserFrame(n)) Refuse("The frame size must be a power of two from 256 to 65536");
+    if (channels < 1) Refuse("The file has no channels");
+    if (settings.channel < 0 || settings.channel > channels)
+        Refuse("There is no channel " + std::to_string(settings.channel));
+    const int64_t total = static_cast<int64_t>(samples.size()) / channels;  // whole frames
+    if (total < 1) Refuse("There are no samples to analyse");
+
+    try {
+        const int64_t hop = n / 2;
+        const int64_t len = std::min<int64_t>(total, n);
+        const int64_t frames = total >= n ? 1 + (total - n) / hop : 1;
+        const std::vector<float> w = Hann(len);
+        double windowSum = 0;
+        for (float x : w) windowSum += x;
+        const fftwf_plan plan = PlanFor(n);
+        const Source src{samples.data(), channels, settings.channel};
+        const size_t bins = static_cast<size_t>(n / 2 + 1);
+
+        const int64_t runs = frames >= kRuns * kFramesPerThread ? kRuns : 1;
+        std::vector<std::vector<double>> power(static_cast<size_t>(runs), std::vector<double>(bins, 0.0));
+        auto bound = [&](int64_t r) { return frames * r / runs; };
+        {
+            std::vector<std::jthread> threads;
+            std::exception_ptr failure;
+            std::mutex failureMutex;
+            auto run = [&](int64_t r) {
+                try {
+                    SumFrames(src, plan, w, n, hop, bound(r), bound(r + 1), power[static_cast<size_t>(r)]);
+                } catch (...) {
+                    std::lock_guard lock(failureMutex);
+                    if (!failure) failure = std::current_exception();
+                }
+            };
+            for (int64_t r = 1; r < runs; ++r) {
+                try {
+                    threads.emplace_back(run, r);
+                } catch (const std::system_error&) {
+                    run(r);  // no thread to be had: this one does it
+                }
+            }
+            run(0);
+            threads.clear();  // joins
+            if (failure) std::rethrow_exception(failure);
+        }
+
+        AnalyserResult res;
+        res.binHz = static_cast<double>(rate) / n;
+        res.frameSize = n;
+        res.frames = frames;
+        res.db.resize(bins);
+        // A sine of amplitude A centred on bin k gives |X(k)| = A * windowSum / 2 in every frame.
+        const double full = windowSum * 32767.0;
+        for (size_t k = 0; k < bins; ++k) {
+            double p = 0;
+            for (const auto& run : power) p += run[k];
+            p /= static_cast<double>(frames);
+            const double scale = (k == 0 || k == bins - 1) ? 1.0 / full : 2.0 / full;
+            const double level = p > 0 ? 10.0 * std::log10(p) + 20.0 * std::log10(scale) : -1e9;
+            res.db[k] = static_cast<float>(std::max<double>(level, kAnalyserFloorDb));
+        }
+        return res;
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+}
+
+AnalyserResult AnalyseSelection(const EditorState& state, const AnalyserSettings& settings) {
+    const clsWaveFile& w = state.wave;
+    const int32_t L = w.DLen();
+    const SampleRange r = state.SelectionCounts() ? WholeFrameSelection(state) : SampleRange{1, L};
+    const auto& s = w.Samples();
+    return AnalyseSpectrum(std::span<const int16_t>(s.data() + (r.first - 1), static_cast<size_t>(r.Count())),
+                           std::max<int>(w.GetNoOfChannels(), 1), w.SamplesPerSecond(), settings);
+}
+
+std::string AnalyserCsv(const AnalyserResult& result) {
+    std::string csv = "frequency_hz,level_db\n";
+    char buf[64];
+    for (size_t k = 0; k < result.db.size(); ++k) {
+        auto r = std::to_chars(buf, buf + sizeof buf, result.FrequencyOf(k), std::chars_format::general, 6);
+        *r.ptr++ = ',';
+        r = std::to_chars(r.ptr, buf + sizeof buf, result.db[k], std::chars_format::general, 6);
+        *r.ptr++ = '\n';
+        csv.append(buf, r.ptr);
+    }
+    return csv;
+}
+
+}  // namespace sonvira
