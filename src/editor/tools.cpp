@@ -30,17 +30,53 @@ SampleRange WholeFrameSelection(const EditorState& state) {
 
 namespace {
 
-// rounded(v * f), clamped to the 16-bit range; the count of clamped samples is added to
-// `clamped`. Written branch-free so that it vectorises.
-inline int16_t ScaleSample(int16_t v, double f, int64_t& clamped) {
+// rounded(v * f) clamped to the 16-bit range, in the form that vectorises.
+inline int16_t ScaleSample(int16_t v, double f) {
     const double r = RoundSmall(static_cast<double>(v) * f);
-    clamped += (r > 32767.0) + (r < -32768.0);
     return static_cast<int16_t>(static_cast<int32_t>(std::clamp(r, -32768.0, 32767.0)));
 }
 
-int64_t ScaleBlock(std::span<int16_t> piece, double f) {
+// The samples a factor leaves in range: lo..hi. The rounding is monotone in v, so the bounds
+// are found by bisection with the very arithmetic of ScaleSample, and counting the clamped
+// samples becomes a comparison of 16-bit values.
+struct Unclamped {
+    int16_t lo = -32768, hi = 32767;
+    explicit Unclamped(double f) {
+        const auto fits = [f](int32_t v) {
+            const double r = RoundSmall(static_cast<double>(v) * f);
+            return r >= -32768.0 && r <= 32767.0;
+        };
+        int32_t a = -32768, b = 0;  // lowest that fits lies in a..b (0 always fits)
+        while (a < b) {
+            const int32_t m = a + (b - a) / 2;
+            if (fits(m)) b = m;
+            else a = m + 1;
+        }
+        lo = static_cast<int16_t>(a);
+        a = 0, b = 32767;  // highest that fits lies in a..b
+        while (a < b) {
+            const int32_t m = b - (b - a) / 2;
+            if (fits(m)) a = m;
+            else b = m - 1;
+        }
+        hi = static_cast<int16_t>(a);
+    }
+    int64_t Count(std::span<const int16_t> piece) const {
+        uint32_t n = 0;
+        for (int16_t v : piece) n += static_cast<uint32_t>((v < lo) | (v > hi));
+        return n;
+    }
+};
+
+// Scales a block in cache-sized pieces; returns how many samples were clamped.
+int64_t ScaleBlock(std::span<int16_t> block, double f, const Unclamped& range) {
+    constexpr size_t kPiece = 16384;
     int64_t clamped = 0;
-    for (int16_t& v : piece) v = ScaleSample(v, f, clamped);
+    for (size_t at = 0; at < block.size(); at += kPiece) {
+        const auto piece = block.subspan(at, std::min(kPiece, block.size() - at));
+        clamped += range.Count(piece);
+        for (int16_t& v : piece) v = ScaleSample(v, f);
+    }
     return clamped;
 }
 
@@ -89,7 +125,10 @@ void Normalize(EditorState& state, double db) {
     const double target = kFullScale * std::pow(10.0, RoundToTenthDb(db) / 20.0);
     // |v| <= peak, so |v * f| <= target <= 32767: no sample can leave the range.
     const double f = peak > 0 ? target / peak : 1.0;
-    ApplyInRange(state, r, [f](std::span<int16_t> piece) { return ScaleBlock(piece, f); });
+    ApplyInRange(state, r, [f](std::span<int16_t> piece) {
+        for (int16_t& v : piece) v = ScaleSample(v, f);
+        return int64_t{0};
+    });
     state.Redraw();
 }
 
@@ -98,7 +137,9 @@ int64_t Gain(EditorState& state, double db) {
     RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
     const SampleRange r = WholeFrameSelection(state);
     const double f = GainFactor(db);
-    const int64_t clamped = ApplyInRange(state, r, [f](std::span<int16_t> piece) { return ScaleBlock(piece, f); });
+    const Unclamped range(f);
+    const int64_t clamped =
+        ApplyInRange(state, r, [f, &range](std::span<int16_t> piece) { return ScaleBlock(piece, f, range); });
     state.Redraw();
     return clamped;
 }
@@ -106,11 +147,9 @@ int64_t Gain(EditorState& state, double db) {
 int64_t CountGainClamps(const EditorState& state, double db) {
     RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
     const SampleRange r = WholeFrameSelection(state);
-    const double f = GainFactor(db);
-    const auto& s = state.wave.Samples();
-    int64_t clamped = 0;
-    for (size_t i = static_cast<size_t>(r.first - 1); i < static_cast<size_t>(r.last); ++i) ScaleSample(s[i], f, clamped);
-    return clamped;
+    const Unclamped range(GainFactor(db));
+    return range.Count(std::span<const int16_t>(state.wave.Samples()).subspan(static_cast<size_t>(r.first - 1),
+                                                                              static_cast<size_t>(r.Count())));
 }
 
 void TrimToSelection(EditorState& state) {

@@ -47,19 +47,34 @@ FftwBuffer<fftwf_complex> ComplexBuffer(size_t n) {
 }
 
 // One plan per size for the life of the program. FFTW's planner is not reentrant; executing a
-// plan on other (equally aligned) arrays is, so the runs share it.
+// plan on other (equally aligned) arrays is, so the runs share it. At exit the plans and the
+// planner's own tables are given back.
+class Plans {
+public:
+    ~Plans() {
+        for (auto& [n, plan] : plans_) fftwf_destroy_plan(plan);
+        fftwf_cleanup();
+    }
+    fftwf_plan For(int32_t n) {
+        std::lock_guard lock(mutex_);
+        auto it = plans_.find(n);
+        if (it != plans_.end()) return it->second;
+        auto in = RealBuffer(static_cast<size_t>(n));
+        auto out = ComplexBuffer(static_cast<size_t>(n / 2 + 1));
+        fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE);
+        if (!plan) ThrowOutOfMemory();
+        plans_.emplace(n, plan);
+        return plan;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<int32_t, fftwf_plan> plans_;
+};
+
 fftwf_plan PlanFor(int32_t n) {
-    static std::mutex mutex;
-    static std::map<int32_t, fftwf_plan> plans;
-    std::lock_guard lock(mutex);
-    auto it = plans.find(n);
-    if (it != plans.end()) return it->second;
-    auto in = RealBuffer(static_cast<size_t>(n));
-    auto out = ComplexBuffer(static_cast<size_t>(n / 2 + 1));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE);
-    if (!plan) ThrowOutOfMemory();
-    plans.emplace(n, plan);
-    return plan;
+    static Plans plans;
+    return plans.For(n);
 }
 
 // Periodic Hann window of `n` points (n >= 2); a single point is taken as it is.
