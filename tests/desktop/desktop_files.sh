@@ -27,7 +27,7 @@ done
 grep -q -- '--version' sonvira.txt || fail "sonvira.1 lacks --version"
 
 # Every step: described under its own heading and used in an example line.
-steps=$("$cli" --help | sed -n '/^Steps:/,/^$/p' | sed -n 's/^  \([a-z][a-z]*\).*/\1/p')
+steps=$("$cli" --help | sed -n '/^Steps:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')
 [[ -n $steps ]] || fail "no steps in sonvira-cli --help"
 sed -n '/^STEPS/,/^EXIT STATUS/p' sonvira-cli.txt >steps.txt
 for step in $steps; do
