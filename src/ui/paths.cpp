@@ -54,7 +54,7 @@ AppFolders DefaultFolders() {
 #endif
     f.playFile = PlayFilePath(f.program);
     // $XDG_CONFIG_HOME/sonvira/sonvira.conf, else ~/.config/sonvira/sonvira.conf.
-    f.settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("sonvira"),
+    f.settingsFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("sonvira"),
                                QStringLiteral("sonvira"))
                          .fileName();
     return f;

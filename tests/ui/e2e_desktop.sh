@@ -41,6 +41,10 @@ done
 read -r -a c < <($probe colours start.png "$wx" "$wy" "$ww" "$wh")
 (( c[3] > 1000 )) || fail "the waveform of the file at start is not drawn: ${c[*]}"
 kill $app_pid; wait $app_pid 2>/dev/null || true
+# Open Recent went to the settings in the config folder it was given, and nowhere else.
+grep -q "^recentFiles=$PWD/test.wav\$" config/sonvira/sonvira.conf ||
+  fail "the opened file is not in config/sonvira/sonvira.conf"
+[[ $(find "$out" -name '*.conf' -o -name '*.ini' | grep -v QtProject | wc -l) == 1 ]] || fail "settings written elsewhere"
 
 # A refused file: its message over a window without a file; OK leaves the window open.
 "$app" bad.wav >app.log 2>&1 &
