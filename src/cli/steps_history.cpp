@@ -2,17 +2,18 @@
 #include <stdexcept>
 
 #include "cli/cli.h"
+#include "editor/command_runner.h"
 
 namespace sonvira::cli {
 
 void AddHistorySteps(Registry& r) {
     r.steps.push_back({"undo", {}, "undoes the last edit (fails when there is nothing to undo)", nullptr,
                        [](Context& c, const Args&) {
-                           if (!c.state.history.Undo(c.state)) throw std::runtime_error("nothing to undo");
+                           if (!Undo(c.state)) throw std::runtime_error("nothing to undo");
                        }});
     r.steps.push_back({"redo", {}, "redoes the last undone edit (fails when there is nothing to redo)", nullptr,
                        [](Context& c, const Args&) {
-                           if (!c.state.history.Redo(c.state)) throw std::runtime_error("nothing to redo");
+                           if (!Redo(c.state)) throw std::runtime_error("nothing to redo");
                        }});
     r.prints.push_back({"history", "one line: U R, the steps that can be undone and redone",
                         [](Context& c, std::ostream& o) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "editor/command_runner.h"
 #include "editor/edit_frames.h"
 #include "editor/edit_support.h"
 #include "editor/edits.h"
@@ -66,10 +67,8 @@ void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
     else StretchByPattern<F, 0>(p, S, mMax);
 }
 
-}  // namespace
-
-void Amplify(EditorState& state, float sngFactor) {
-    state.blnChanged = true;
+void AmplifyBody(Edit& edit, float sngFactor) {
+    EditorState& state = edit.state;
     clsWaveFile& w = state.wave;
     // Indices outside the buffer are skipped, one step each, as a failed read would be.
     const auto [S, E] = state.FrameSelection();
@@ -84,30 +83,17 @@ void Amplify(EditorState& state, float sngFactor) {
                 v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
             }
         };
-        std::vector<int16_t> fresh;
-        const auto* old = state.history.TakeKeep(state, static_cast<int32_t>(first), static_cast<int32_t>(last),
-                                                 fresh);
-        if (old) {
-            edit_detail::CopyThrough(*old, first, last, fresh, amplify);
-            w.ReplaceSamples(std::move(fresh));
-        } else {
-            amplify(Block(w, first, last), 0);
-        }
-    }
-    try {
-        state.Redraw();
-    } catch (const Error&) {
-        // The redraw falls under the same rule: its error ends the command quietly.
+        edit.Map(first, last, amplify);
     }
 }
 
-void Fade(EditorState& state, int16_t intFadeIn) {
-    state.blnChanged = true;
+void FadeBody(Edit& edit, int16_t intFadeIn) {
+    EditorState& state = edit.state;
     if (intFadeIn != 0 && intFadeIn != 1) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
     const auto [S, E] = state.FrameSelection();
     const int32_t n = E - S + 1;
-    state.history.RecordKeep(state, S, E);
+    edit.Record(Touch::Keep(S, E));
     // e must come from the same exp as e^q, or the gain at q = 1 would not be exactly 1; an
     // opaque argument keeps the compiler from folding it to a value of its own.
     volatile double one = 1.0;
@@ -122,41 +108,23 @@ void Fade(EditorState& state, int16_t intFadeIn) {
         if (!(r >= -32768.0 && r <= 32767.0)) ThrowOverflow();
         a[static_cast<size_t>(i)] = static_cast<int16_t>(r);
     }
-    state.Redraw();
 }
 
-void Reverse(EditorState& state) {
-    state.blnChanged = true;
+void ReverseBody(Edit& edit) {
+    EditorState& state = edit.state;
     edit_detail::RequireSelection(state);
-    if (edit_detail::ByFrames(state)) {
-        frame_edits::Reverse(state);
-        state.Redraw();
-        return;
-    }
+    if (edit_detail::ByFrames(state)) return frame_edits::Reverse(edit);
     const int32_t S = state.lngSelStart, E = state.lngSelEnd;
-    std::vector<int16_t> fresh;
-    if (const auto* old = state.history.TakeKeep(state, S, E, fresh)) {
-        fresh.insert(fresh.end(), old->begin(), old->begin() + (S - 1));
-        fresh.insert(fresh.end(), std::make_reverse_iterator(old->begin() + E),
-                     std::make_reverse_iterator(old->begin() + (S - 1)));
-        fresh.insert(fresh.end(), old->begin() + E, old->end());
-        state.wave.ReplaceSamples(std::move(fresh));
-    } else {
-        auto a = Block(state.wave, S, E);
-        std::reverse(a.begin(), a.end());  // the pairwise exchange from both ends
-    }
-    state.Redraw();
+    // The pairwise exchange from both ends, which in place is std::reverse.
+    edit.Rearrange(Touch::Keep(S, E), {Piece::Copied(0, S - 1), Piece::ReversedRun(S - 1, E - S + 1),
+                                       Piece::Copied(E, state.wave.DLen() - E)});
 }
 
-void Compress(EditorState& state, float sngFactor) {
-    state.blnChanged = true;
+void CompressBody(Edit& edit, float sngFactor) {
+    EditorState& state = edit.state;
     if (!(sngFactor > 0.0f && sngFactor <= 1.0f)) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
-    if (edit_detail::ByFrames(state)) {
-        frame_edits::Compress(state, sngFactor);
-        state.Redraw();
-        return;
-    }
+    if (edit_detail::ByFrames(state)) return frame_edits::Compress(edit, sngFactor);
     clsWaveFile& w = state.wave;
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
@@ -167,7 +135,7 @@ void Compress(EditorState& state, float sngFactor) {
     const int32_t newLen = CLng(static_cast<double>(L) - (1.0 - f) * static_cast<double>(d));
     const int64_t s = L - newLen;
     const int32_t selEnd = CLng(f * static_cast<double>(d) + static_cast<double>(S));
-    state.history.RecordResize(state, static_cast<int32_t>(S));
+    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
 
     auto a = Block(w, 1, L);
     int16_t* const p = a.data() - 1;  // 1-based
@@ -187,18 +155,13 @@ void Compress(EditorState& state, float sngFactor) {
     w.changeSize(newLen);
     state.lngSelEnd = selEnd;
     edit_detail::KeepSelectionInside(state);
-    state.Redraw();
 }
 
-void Expand(EditorState& state, float sngFactor) {
-    state.blnChanged = true;
+void ExpandBody(Edit& edit, float sngFactor) {
+    EditorState& state = edit.state;
     if (!(sngFactor >= 1.0f && std::isfinite(sngFactor))) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
-    if (edit_detail::ByFrames(state)) {
-        frame_edits::Expand(state, sngFactor);
-        state.Redraw();
-        return;
-    }
+    if (edit_detail::ByFrames(state)) return frame_edits::Expand(edit, sngFactor);
     clsWaveFile& w = state.wave;
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
@@ -206,7 +169,7 @@ void Expand(EditorState& state, float sngFactor) {
     const int64_t n = E - S + 1;
     const double f = sngFactor;
     const int32_t newLen = CLng(static_cast<double>(L) + (f - 1.0) * static_cast<double>(n));
-    state.history.RecordResize(state, static_cast<int32_t>(S));
+    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
     w.changeSize(newLen);
     const int64_t shift = newLen - L;
 
@@ -233,7 +196,6 @@ void Expand(EditorState& state, float sngFactor) {
         if (sngFactor == 2.0f) StretchByPattern<2>(p, S, mMax);
         else StretchByPattern<4>(p, S, mMax);
         state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
-        state.Redraw();
         return;
     }
     const bool byInverse = IsPowerOfTwo(f);
@@ -249,7 +211,28 @@ void Expand(EditorState& state, float sngFactor) {
         p[target] = p[src];
     }
     state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
-    state.Redraw();
+}
+
+}  // namespace
+
+void Amplify(EditorState& state, float sngFactor) {
+    // Outside the buffer nothing is written, and an error of the redraw ends the command quietly
+    // too.
+    RunCommand(state, [sngFactor](Edit& edit) { AmplifyBody(edit, sngFactor); }, RedrawErrors::EndQuietly);
+}
+
+void Fade(EditorState& state, int16_t intFadeIn) {
+    RunCommand(state, [intFadeIn](Edit& edit) { FadeBody(edit, intFadeIn); });
+}
+
+void Reverse(EditorState& state) { RunCommand(state, ReverseBody); }
+
+void Compress(EditorState& state, float sngFactor) {
+    RunCommand(state, [sngFactor](Edit& edit) { CompressBody(edit, sngFactor); });
+}
+
+void Expand(EditorState& state, float sngFactor) {
+    RunCommand(state, [sngFactor](Edit& edit) { ExpandBody(edit, sngFactor); });
 }
 
 }  // namespace sonvira

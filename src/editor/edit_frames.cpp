@@ -67,7 +67,9 @@ Span SelectedFrames(const EditorState& state) {
 }
 
 // A command that finds no whole frame to work on still leaves its (empty) undo step.
-void RecordNothing(EditorState& state) { state.history.RecordKeep(state, state.lngSelStart, state.lngSelStart - 1); }
+void RecordNothing(Edit& edit) {
+    edit.Record(Touch::Keep(edit.state.lngSelStart, edit.state.lngSelStart - 1));
+}
 
 // The values of a source frame of K channels as the open file's C channels: as they are when
 // the counts agree, a mono value in every channel, else the rounded mean of the frame.
@@ -98,10 +100,11 @@ void ClearLeftTail(clsWaveFile& w, const Span& s, int64_t firstMoved) {
 
 }  // namespace
 
-void Reverse(EditorState& state) {
+void Reverse(Edit& edit) {
+    EditorState& state = edit.state;
     const Span s = SelectedFrames(state);
-    if (s.Empty()) return RecordNothing(state);
-    state.history.RecordKeep(state, static_cast<int32_t>(s.FirstValue()), static_cast<int32_t>(s.last * s.C));
+    if (s.Empty()) return RecordNothing(edit);
+    edit.Record(Touch::Keep(static_cast<int32_t>(s.FirstValue()), static_cast<int32_t>(s.last * s.C)));
     WithWidth(s.C, [&](auto w) {
         int16_t* p = state.wave.MutableSamples().data();
         int16_t tmp[64];
@@ -115,9 +118,10 @@ void Reverse(EditorState& state) {
     });
 }
 
-void Compress(EditorState& state, float sngFactor) {
+void Compress(Edit& edit, float sngFactor) {
+    EditorState& state = edit.state;
     const Span sp = SelectedFrames(state);
-    if (sp.Empty()) return RecordNothing(state);
+    if (sp.Empty()) return RecordNothing(edit);
     clsWaveFile& wave = state.wave;
     const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
     const int64_t d = E - S;
@@ -127,7 +131,7 @@ void Compress(EditorState& state, float sngFactor) {
     const int64_t s = Lf - newLenF;
     const int64_t selEndF = CLng(f * static_cast<double>(d) + static_cast<double>(S));
     std::vector<int16_t> oldE(static_cast<size_t>(C));
-    state.history.RecordResize(state, static_cast<int32_t>(sp.FirstValue()));
+    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
 
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
@@ -150,9 +154,10 @@ void Compress(EditorState& state, float sngFactor) {
     state.lngSelEnd = static_cast<int32_t>(std::min(selEndF, newLenF) * C);
 }
 
-void Expand(EditorState& state, float sngFactor) {
+void Expand(Edit& edit, float sngFactor) {
+    EditorState& state = edit.state;
     const Span sp = SelectedFrames(state);
-    if (sp.Empty()) return RecordNothing(state);
+    if (sp.Empty()) return RecordNothing(edit);
     clsWaveFile& wave = state.wave;
     const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
     const int64_t n = E - S + 1;
@@ -160,7 +165,7 @@ void Expand(EditorState& state, float sngFactor) {
     const int64_t newLenF = CLng(static_cast<double>(Lf) + (f - 1.0) * static_cast<double>(n));
     const int64_t shift = newLenF - Lf;
     const int32_t newL = CheckedAdd32(sp.L, shift * C);
-    state.history.RecordResize(state, static_cast<int32_t>(sp.FirstValue()));
+    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
     wave.changeSize(newL);
 
     // The single-precision e of mono, and its fallback to double precision for long selections.
@@ -189,7 +194,8 @@ void Expand(EditorState& state, float sngFactor) {
     state.lngSelEnd = static_cast<int32_t>(std::min(top, newLenF) * C);
 }
 
-void Paste(EditorState& state) {
+void Paste(Edit& edit) {
+    EditorState& state = edit.state;
     clsWaveFile& wave = state.wave;
     const int64_t C = wave.GetNoOfChannels();
     // The start clipboard has no channel count; one filled without it counts as mono.
@@ -201,7 +207,7 @@ void Paste(EditorState& state) {
     const bool stretching = Fpc >= Cpc;
     const int64_t d = CInt(stretching ? Fpc / Cpc : Cpc / Fpc);
     const Span sp = SelectedFrames(state);
-    if (sp.whole < 1) return RecordNothing(state);
+    if (sp.whole < 1) return RecordNothing(edit);
     const int64_t S = std::min(sp.first, sp.whole), E = std::max(sp.last, S);
 
     // The clipboard as frames of the open file's channels, mapped once before any write.
@@ -220,7 +226,7 @@ void Paste(EditorState& state) {
     const bool mix = state.bytPasteMode == kPasteMix;
     switch (state.bytPasteMode) {
     case kPasteMix: {
-        state.history.RecordKeep(state, 1, static_cast<int32_t>(sp.L));
+        edit.Record(Touch::Keep(1, static_cast<int32_t>(sp.L)));
         for (int16_t& v : wave.MutableSamples()) v = static_cast<int16_t>(HalfEven(v));
         break;
     }
@@ -228,7 +234,7 @@ void Paste(EditorState& state) {
         const int64_t g = CLng(static_cast<double>(ubF) / Cpc * Fpc);
         const int32_t newL = CheckedAdd32(sp.L, g * C);
         const int64_t t = E + g;
-        state.history.RecordResize(state, static_cast<int32_t>((S - 1) * C + 1));
+        edit.Record(Touch::ResizeFrom(static_cast<int32_t>((S - 1) * C + 1)));
         wave.changeSize(newL);
         if (g > 0) {
             // Frames from the selection's end, and any part frame after them, move up g frames.
@@ -240,8 +246,8 @@ void Paste(EditorState& state) {
     }
     case kPasteOverwrite: {
         const int64_t lastF = stretching ? S + d * ubF - 1 : (1 + (ubF - 1) / d * d) / d + S;
-        state.history.RecordKeep(state, static_cast<int32_t>((S - 1) * C + 1),
-                                 static_cast<int32_t>(std::min(lastF, sp.whole) * C));
+        edit.Record(Touch::Keep(static_cast<int32_t>((S - 1) * C + 1),
+                                static_cast<int32_t>(std::min(lastF, sp.whole) * C)));
         break;
     }
     default:
@@ -271,7 +277,8 @@ void Paste(EditorState& state) {
     }
 }
 
-void AddFile(EditorState& state, const clsWaveFile& added) {
+void AddFile(Edit& edit, const clsWaveFile& added) {
+    EditorState& state = edit.state;
     clsWaveFile& wave = state.wave;
     const int64_t C = wave.GetNoOfChannels();
     const int64_t K = added.GetNoOfChannels();
@@ -284,7 +291,7 @@ void AddFile(EditorState& state, const clsWaveFile& added) {
     // The run-out test is monotone in the frame number: frames 1..mixed are mixed, the rest of
     // the file only halved.
     const int64_t mixed = std::clamp<int64_t>(thinning ? Mf / d : Mf * d - 1, 0, Lf);
-    state.history.RecordKeep(state, 1, static_cast<int32_t>(L));
+    edit.Record(Touch::Keep(1, static_cast<int32_t>(L)));
     int16_t* p = wave.MutableSamples().data();
     const int16_t* in = added.Samples().data();
     std::vector<int16_t> frame(static_cast<size_t>(C));

@@ -4,20 +4,21 @@
 // its channel. A file whose data ends in part of a frame keeps that part after its last whole
 // frame; these edits never make one. A selection that holds no whole frame changes nothing.
 //
-// Each records its undo step and writes; the caller has set blnChanged, checked the selection
-// and snapped it to whole frames, and redraws afterwards.
+// Each is a command body (command_runner.h): it states what it touches, then writes; the
+// caller has checked the selection.
 
 #include <cstdint>
 
+#include "editor/command_runner.h"
 #include "editor/editor_state.h"
 
 namespace sonvira::frame_edits {
 
-void Reverse(EditorState& state);
-void Compress(EditorState& state, float sngFactor);
-void Expand(EditorState& state, float sngFactor);
+void Reverse(Edit& edit);
+void Compress(Edit& edit, float sngFactor);
+void Expand(Edit& edit, float sngFactor);
 // The clipboard holds two values or more.
-void Paste(EditorState& state);
-void AddFile(EditorState& state, const clsWaveFile& added);
+void Paste(Edit& edit);
+void AddFile(Edit& edit, const clsWaveFile& added);
 
 }  // namespace sonvira::frame_edits

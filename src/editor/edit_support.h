@@ -23,23 +23,6 @@ inline std::span<int16_t> Block(clsWaveFile& wave, int64_t first, int64_t last) 
         .subspan(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
 }
 
-// Appends `from` to `out` (which has room for it) with samples first..last (1-based) passed
-// through op(piece, offset), offset counting from first, in pieces that stay in cache: the
-// command's pass over the samples and the copy into the new block are one pass through memory.
-template <class Op>
-void CopyThrough(const std::vector<int16_t>& from, int64_t first, int64_t last, std::vector<int16_t>& out, Op op) {
-    constexpr int64_t kPiece = 16384;
-    const auto at = [&](int64_t i) { return from.begin() + static_cast<std::ptrdiff_t>(i); };
-    out.insert(out.end(), from.begin(), at(first - 1));
-    for (int64_t p = first - 1; p < last; p += kPiece) {
-        const int64_t q = std::min(p + kPiece, last);
-        const size_t start = out.size();
-        out.insert(out.end(), at(p), at(q));
-        op(std::span<int16_t>(out).subspan(start), p - (first - 1));
-    }
-    out.insert(out.end(), at(last), from.end());
-}
-
 // rounded(v / 2), halves to even: 3 -> 2, 5 -> 2, -3 -> -2, -1 -> 0.
 constexpr int32_t HalfEven(int32_t v) {
     const int32_t q = v >> 1;  // floor

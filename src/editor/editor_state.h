@@ -35,7 +35,8 @@ public:
     // Undo/redo steps of the sample-changing commands.
     History history;
 
-    // Asked by every edit when it is done: the window and the CLI draw the views (DrawWave).
+    // Asked once at the end of every command (command_runner.h) and after Open: the window and
+    // the CLI draw the views (DrawWave).
     std::function<void()> onRedraw;
     // Told by Copy that the clipboard can now be pasted.
     std::function<void()> onPasteAvailable;
@@ -69,10 +70,8 @@ public:
     // Whether the current selection counts for the selection commands.
     bool SelectionCounts() const { return lngSelEnd - lngSelStart >= 2; }
 
-    // Ends a command: the history learns the selection it left, then the views are redrawn
-    // (nothing is drawn when no callback is set).
+    // Draws the views (nothing is drawn when no callback is set).
     void Redraw() {
-        history.NoteCommandEnd(*this);
         if (onRedraw) onRedraw();
     }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/command_runner.h"
 #include "editor/edit_frames.h"
 #include "editor/edit_support.h"
 #include "wave/numeric.h"
@@ -37,14 +38,10 @@ void Copy(EditorState& state) {
     if (state.onPasteAvailable) state.onPasteAvailable();
 }
 
-void Cut(EditorState& state) {
-    state.blnChanged = true;
-    Copy(state);
-    Delete(state);
-}
+namespace {
 
-void Delete(EditorState& state) {
-    state.blnChanged = true;
+void DeleteBody(Edit& edit) {
+    EditorState& state = edit.state;
     edit_detail::RequireSelection(state);
     const auto [S, E] = state.FrameSelection();
     const int32_t n = E - S + 1;
@@ -52,32 +49,30 @@ void Delete(EditorState& state) {
     if (n >= L) {
         // The buffer never becomes empty: deleting everything leaves one silent frame.
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
-        state.history.RecordResize(state, 1);
+        edit.Record(Touch::ResizeFrom(1));
         state.wave.changeSize(1);
         state.wave.PutD(1, 0);
         state.wave.changeSize(C);
         state.lngSelStart = 1;
         state.lngSelEnd = C;
-        state.Redraw();
         return;
     }
-    const int32_t last = L - n;
-    std::vector<int16_t> fresh;
-    if (const auto* old = state.history.TakeResize(state, S, static_cast<size_t>(last), fresh)) {
-        fresh.insert(fresh.end(), old->begin(), old->begin() + (S - 1));
-        fresh.insert(fresh.end(), old->begin() + (S - 1 + n), old->end());
-        state.wave.ReplaceSamples(std::move(fresh));
-    } else {
-        if (S <= last) {
-            // The ascending per-sample move from n places above is exactly memmove.
-            auto a = Block(state.wave, 1, L);
-            std::memmove(&a[S - 1], &a[S - 1 + n], static_cast<size_t>(last - S + 1) * sizeof(int16_t));
-        }
-        state.wave.changeSize(state.wave.DLen() - n);
-    }
+    // Everything before the selection, then everything after it (the ascending per-sample move
+    // from n places above, which in place is exactly memmove).
+    edit.Rearrange(Touch::ResizeFrom(S), {Piece::Copied(0, S - 1), Piece::Copied(S - 1 + n, L - (S - 1 + n))});
     edit_detail::KeepSelectionInside(state);
-    state.Redraw();
 }
+
+}  // namespace
+
+void Cut(EditorState& state) {
+    RunCommand(state, [](Edit& edit) {
+        Copy(edit.state);
+        DeleteBody(edit);
+    });
+}
+
+void Delete(EditorState& state) { RunCommand(state, DeleteBody); }
 
 void SetPasteMode(EditorState& state, uint8_t mode) {
     if (mode > kPasteOverwrite) ThrowOutOfRange();
@@ -132,17 +127,15 @@ void WriteClip(EditorState& state, const PastePlan& plan, bool mix) {
 
 }  // namespace
 
-void Paste(EditorState& state) {
-    state.blnChanged = true;
+namespace {
+
+void PasteBody(Edit& edit) {
+    EditorState& state = edit.state;
     const int32_t ub = state.ClipUpper();
-    if (ub < 2) return;
+    if (ub < 2) return edit.Skip();
     clsWaveFile& w = state.wave;
     edit_detail::RequireSelection(state);
-    if (edit_detail::ByFrames(state)) {
-        frame_edits::Paste(state);
-        state.Redraw();
-        return;
-    }
+    if (edit_detail::ByFrames(state)) return frame_edits::Paste(edit);
     const int32_t F = w.GetSampleRate();
     const int32_t C = state.lngClipRate;
     if (C <= 0 || F <= 0) ThrowOverflow();
@@ -159,61 +152,43 @@ void Paste(EditorState& state) {
         auto halve = [](std::span<int16_t> piece, int64_t) {
             for (int16_t& v : piece) v = static_cast<int16_t>(HalfEven(v));
         };
-        std::vector<int16_t> fresh;
-        if (const auto* old = state.history.TakeKeep(state, 1, L, fresh)) {
-            edit_detail::CopyThrough(*old, 1, L, fresh, halve);
-            w.ReplaceSamples(std::move(fresh));
-        } else {
-            halve(Block(w, 1, L), 0);
-        }
+        edit.Map(1, L, halve);
         WriteClip(state, plan, true);
         break;
     }
     case kPasteInsert: {
         const int32_t g = CLng(static_cast<double>(ub) / C * F);
-        const int32_t newLen = CheckedAdd32(L, g);
+        CheckedAdd32(L, g);  // the new length must fit, and so does t below
         const int32_t t = state.lngSelEnd + g;
-        std::vector<int16_t> fresh;
-        if (const auto* old = state.history.TakeResize(state, S, static_cast<size_t>(newLen), fresh)) {
-            // The layout the move below leaves: the old samples to t - 1, padded with zeros
-            // past the old end, then the old samples from the selection's end on.
-            const int32_t kept = std::min(t - 1, L);
-            fresh.insert(fresh.end(), old->begin(), old->begin() + kept);
-            fresh.resize(static_cast<size_t>(t - 1), 0);
-            fresh.insert(fresh.end(), old->begin() + (t - 1 - g), old->end());
-            w.ReplaceSamples(std::move(fresh));
-            WriteClip(state, plan, false);
-            break;
-        }
-        w.changeSize(newLen);
-        const int32_t N = w.DLen();
-        if (g > 0 && t <= N) {
-            // The descending per-sample move g places up is exactly memmove.
-            auto a = Block(w, 1, N);
-            std::memmove(&a[t - 1], &a[t - 1 - g], static_cast<size_t>(N - t + 1) * sizeof(int16_t));
-        }
+        // The old samples to t - 1, padded with zeros past the old end, then the old samples
+        // from the selection's end on: the descending per-sample move g places up, which in
+        // place is exactly memmove.
+        const int32_t kept = std::min(t - 1, L);
+        edit.Rearrange(Touch::ResizeFrom(S), {Piece::Copied(0, kept), Piece::ZeroRun(t - 1 - kept),
+                                              Piece::Copied(t - 1 - g, L - (t - 1 - g))});
         WriteClip(state, plan, false);
         break;
     }
     case kPasteOverwrite:
-        state.history.RecordKeep(state, S, static_cast<int32_t>(plan.LastTarget(S, L)));
+        edit.Record(Touch::Keep(S, static_cast<int32_t>(plan.LastTarget(S, L))));
         WriteClip(state, plan, false);
         break;
     default:
         ThrowOutOfRange();
     }
-    state.Redraw();
 }
 
-void AddFile(EditorState& state, const std::string& path) {
-    state.blnChanged = true;
+}  // namespace
+
+void Paste(EditorState& state) { RunCommand(state, PasteBody); }
+
+namespace {
+
+void AddFileBody(Edit& edit, const std::string& path) {
+    EditorState& state = edit.state;
     clsWaveFile added;
-    if (!added.OpenFile(path, *state.messages)) return;
-    if (edit_detail::ByFrames(state)) {
-        frame_edits::AddFile(state, added);
-        state.Redraw();
-        return;
-    }
+    if (!added.OpenFile(path, *state.messages)) return edit.Skip();
+    if (edit_detail::ByFrames(state)) return frame_edits::AddFile(edit, added);
     clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
     const int32_t M = added.DLen();
@@ -237,14 +212,13 @@ void AddFile(EditorState& state, const std::string& path) {
         for (size_t i = static_cast<size_t>(std::clamp(mixed - at, int64_t{0}, end - at)); i < out.size(); ++i)
             out[i] = static_cast<int16_t>(HalfEven(out[i]));
     };
-    std::vector<int16_t> fresh;
-    if (const auto* old = state.history.TakeKeep(state, 1, L, fresh)) {
-        edit_detail::CopyThrough(*old, 1, L, fresh, mix);
-        w.ReplaceSamples(std::move(fresh));
-    } else {
-        mix(Block(w, 1, L), 0);
-    }
-    state.Redraw();
+    edit.Map(1, L, mix);
+}
+
+}  // namespace
+
+void AddFile(EditorState& state, const std::string& path) {
+    RunCommand(state, [&path](Edit& edit) { AddFileBody(edit, path); });
 }
 
 }  // namespace sonvira

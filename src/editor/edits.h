@@ -1,8 +1,9 @@
 #pragma once
 // Every command that works on the samples, as the window's and the CLI's handlers call them.
-// Each sample-changing command sets blnChanged first, records its undo step before its first
-// write, works through GetD/PutD/DLen/changeSize (or blocks checked once, with the same
-// result) and ends with state.Redraw(). Whatever can fail is checked before the first write,
+// Each sample-changing command runs through the command runner (command_runner.h), which sets
+// blnChanged first, records its undo step from what the command states it touches and redraws
+// once at its end; the command works through GetD/PutD/DLen/changeSize (or blocks checked
+// once, with the same result). Whatever can fail is checked before the first write,
 // so an error (out of range 9 for a selection outside 1..DLen, overflow 6) leaves the samples
 // as they were. After every command the selection lies inside 1..DLen.
 

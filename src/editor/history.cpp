@@ -192,6 +192,30 @@ void History::NoteCommandEnd(const EditorState& state) {
     s.otherKnown = true;
 }
 
+bool History::RevertCommand(EditorState& state) {
+    if (!awaitingEnd_ || pos_ == 0 || pos_ != steps_.size()) return false;
+    Step& s = steps_.back();
+    const size_t bytes = s.Bytes();
+    Block& buf = state.wave.MutableSamples();
+    const auto base = static_cast<size_t>(s.first) - 1;
+    if (buf.empty()) {
+        // The step took the buffer's block (Take): it goes back as it was.
+        buf.swap(s.data);
+    } else if (s.resize) {
+        buf.resize(base);
+        buf.insert(buf.end(), s.data.begin(), s.data.end());
+    } else {
+        std::copy(s.data.begin(), s.data.end(), buf.begin() + static_cast<std::ptrdiff_t>(base));
+    }
+    state.lngSelStart = s.selStart;
+    state.lngSelEnd = s.selEnd;
+    stored_ -= bytes;
+    steps_.pop_back();
+    pos_ = steps_.size();
+    awaitingEnd_ = false;
+    return true;
+}
+
 bool History::Undo(EditorState& state) {
     if (!CanUndo()) return false;
     size_t j = pos_ - 1;
@@ -218,7 +242,6 @@ bool History::Redo(EditorState& state) {
 
 void History::Finish(EditorState& state) {
     state.blnChanged = !(saved_ >= 0 && static_cast<size_t>(saved_) == pos_);
-    state.Redraw();
 }
 
 History::Outcome History::Exchange(EditorState& state, size_t& index) {

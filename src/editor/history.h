@@ -41,12 +41,17 @@ public:
     bool CanUndo() const { return pos_ > 0; }
     bool CanRedo() const { return pos_ < steps_.size(); }
     // Restore the state before / after the step; false when there is none. Both set
-    // blnChanged by whether the document is back at its last opened or saved state, and end
-    // with the redraw.
+    // blnChanged by whether the document is back at its last opened or saved state. The
+    // runner's Undo and Redo (command_runner.h) add the redraw.
     bool Undo(EditorState& state);
     bool Redo(EditorState& state);
 
-    // A command has ended (its redraw): the selection it left is the one Redo gives back.
+    // The command whose step was recorded last was cancelled before it ended: the samples and
+    // the selection go back to the step's and the step is dropped. False (nothing changed) when
+    // that command recorded no step.
+    bool RevertCommand(EditorState& state);
+
+    // A command has ended: the selection it left is the one Redo gives back.
     void NoteCommandEnd(const EditorState& state);
 
     // Open: a new, empty history whose current state is the saved one.

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "ui/wave_view.h"
@@ -598,17 +599,16 @@ void frmMain::ExpBy4() { Expand(m_state, 4.0f); }
 void frmMain::FFT() { ShowFFT(m_state, *m_picWave); }
 
 void frmMain::AfterHistoryStep() {
-    Redraw();
     if (m_state.SelectionCounts()) EnableSelectionCommands();
     else DisableSelectionCommands();
 }
 
 void frmMain::Undo() {
-    if (m_state.history.Undo(m_state)) AfterHistoryStep();
+    if (sonvira::Undo(m_state)) AfterHistoryStep();
 }
 
 void frmMain::Redo() {
-    if (m_state.history.Redo(m_state)) AfterHistoryStep();
+    if (sonvira::Redo(m_state)) AfterHistoryStep();
 }
 
 // --- playback, help, about ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/command_runner.h"
 #include "editor/editor_state.h"
 #include "editor/history.h"
 #include "editor/test_history_snapshot.h"
@@ -55,11 +56,11 @@ protected:
     // Undo and Redo twice over, so that the block each direction leaves in the step is used again.
     void RoundTrips(const Snapshot& before, const Snapshot& after) {
         for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(state.history.Undo(state));
+            ASSERT_TRUE(Undo(state));
             EXPECT_TRUE(Same(Snap(), before)) << "undo, round " << round;
             EXPECT_FALSE(state.history.CanUndo());
             EXPECT_TRUE(state.history.CanRedo());
-            ASSERT_TRUE(state.history.Redo(state));
+            ASSERT_TRUE(Redo(state));
             EXPECT_TRUE(Same(Snap(), after)) << "redo, round " << round;
             EXPECT_TRUE(state.history.CanUndo());
             EXPECT_FALSE(state.history.CanRedo());
@@ -145,25 +146,25 @@ TEST_F(HistoryTest, SequenceUndoesAndRedoesInOrderAndANewEditDropsTheRedoSteps) 
     snaps.push_back(Snap());
 
     for (size_t k = snaps.size() - 1; k > 0; --k) {
-        ASSERT_TRUE(state.history.Undo(state));
+        ASSERT_TRUE(Undo(state));
         EXPECT_TRUE(Same(Snap(), snaps[k - 1])) << "undo back to state " << k - 1;
     }
-    EXPECT_FALSE(state.history.Undo(state));
+    EXPECT_FALSE(Undo(state));
     EXPECT_FALSE(state.blnChanged);
     for (size_t k = 1; k < snaps.size(); ++k) {
-        ASSERT_TRUE(state.history.Redo(state));
+        ASSERT_TRUE(Redo(state));
         EXPECT_TRUE(Same(Snap(), snaps[k])) << "redo to state " << k;
     }
-    EXPECT_FALSE(state.history.Redo(state));
+    EXPECT_FALSE(Redo(state));
     EXPECT_TRUE(state.blnChanged);
 
-    state.history.Undo(state);
-    state.history.Undo(state);
+    Undo(state);
+    Undo(state);
     EXPECT_EQ(state.history.RedoCount(), 2u);
     ResizeEdit(5, 7);
     EXPECT_FALSE(state.history.CanRedo());
     EXPECT_EQ(state.history.UndoCount(), 5u);
-    ASSERT_TRUE(state.history.Undo(state));
+    ASSERT_TRUE(Undo(state));
     EXPECT_TRUE(Same(Snap(), snaps[4]));
 }
 
@@ -171,39 +172,39 @@ TEST_F(HistoryTest, ChangedFlagFollowsTheSavedPoint) {
     Load(30);
     KeepEdit(1, 5);
     KeepEdit(6, 9);
-    state.history.Undo(state);
+    Undo(state);
     EXPECT_TRUE(state.blnChanged);
-    state.history.Undo(state);
+    Undo(state);
     EXPECT_FALSE(state.blnChanged) << "back at the opened state";
-    state.history.Redo(state);
+    Redo(state);
     EXPECT_TRUE(state.blnChanged);
 
     // Saved after one step: both sides of it count as changed, the step itself does not.
     state.blnChanged = false;
     state.history.MarkSaved();
-    state.history.Redo(state);
+    Redo(state);
     EXPECT_TRUE(state.blnChanged);
-    state.history.Undo(state);
+    Undo(state);
     EXPECT_FALSE(state.blnChanged);
-    state.history.Undo(state);
+    Undo(state);
     EXPECT_TRUE(state.blnChanged);
 
     // The saved state was in the redo steps that a new edit discards: it can never come back.
-    state.history.Redo(state);
-    state.history.Redo(state);
+    Redo(state);
+    Redo(state);
     state.history.MarkSaved();
-    state.history.Undo(state);
+    Undo(state);
     KeepEdit(2, 3);
     EXPECT_FALSE(state.history.SavedPointReachable());
-    state.history.Undo(state);
+    Undo(state);
     EXPECT_TRUE(state.blnChanged);
-    state.history.Undo(state);
+    Undo(state);
     EXPECT_TRUE(state.blnChanged);
 
     // Open: a new history whose start is the saved state.
     state.history.Clear();
     KeepEdit(1, 1);
-    state.history.Undo(state);
+    Undo(state);
     EXPECT_FALSE(state.blnChanged);
 }
 
@@ -219,11 +220,11 @@ TEST_F(HistoryTest, CapDropsTheOldestStepsAndKeepsTheNewestExact) {
     EXPECT_EQ(state.history.UndoCount(), 3u);
     EXPECT_FALSE(state.history.SavedPointReachable());
     for (size_t k = 5; k > 2; --k) {
-        ASSERT_TRUE(state.history.Undo(state));
+        ASSERT_TRUE(Undo(state));
         EXPECT_TRUE(Same(Snap(), snaps[k - 1]));
         EXPECT_TRUE(state.blnChanged) << "the opened state was dropped";
     }
-    EXPECT_FALSE(state.history.Undo(state));
+    EXPECT_FALSE(Undo(state));
 
     // Lowering the cap drops at once; a cap of 0 keeps no step with samples.
     state.history.SetCapBytes(100 * sizeof(int16_t));
@@ -251,7 +252,7 @@ TEST_F(HistoryTest, StepLargerThanTheCapEmptiesTheHistory) {
     // And the history works again for the next step.
     const Snapshot mid = Snap();
     KeepEdit(5, 6);
-    ASSERT_TRUE(state.history.Undo(state));
+    ASSERT_TRUE(Undo(state));
     EXPECT_TRUE(Same(Snap(), mid));
     EXPECT_TRUE(state.blnChanged);
 }
@@ -265,11 +266,11 @@ TEST_F(HistoryTest, UndoThatNeedsMoreRoomDropsOlderStepsOrSpendsItsOwn) {
     ResizeEdit(11, 50);  // records 30 samples, keeps 40 once undone
     const Snapshot s2 = Snap();
     ASSERT_EQ(state.history.UndoCount(), 2u);
-    ASSERT_TRUE(state.history.Undo(state));
+    ASSERT_TRUE(Undo(state));
     EXPECT_TRUE(Same(Snap(), s1));
     ExpectWithinCap();
     EXPECT_EQ(state.history.UndoCount(), 0u) << "the older step made room";
-    ASSERT_TRUE(state.history.Redo(state));
+    ASSERT_TRUE(Redo(state));
     EXPECT_TRUE(Same(Snap(), s2));
 
     // With no older step to drop, the undo still restores but cannot be redone.
@@ -277,7 +278,7 @@ TEST_F(HistoryTest, UndoThatNeedsMoreRoomDropsOlderStepsOrSpendsItsOwn) {
     state.history.SetCapBytes(35 * sizeof(int16_t));
     const Snapshot t0 = Snap();
     ResizeEdit(11, 60);  // records 30, would keep 50
-    ASSERT_TRUE(state.history.Undo(state));
+    ASSERT_TRUE(Undo(state));
     EXPECT_TRUE(Same(Snap(), t0));
     EXPECT_FALSE(state.history.CanRedo());
     EXPECT_FALSE(state.blnChanged);
@@ -299,7 +300,7 @@ TEST_F(HistoryTest, WholeBufferStepTradesBlocksOnlyWhenTheLargerBlockFits) {
 
     state.history.SetCapBytes(History::kDefaultCapBytes);
     RoundTrips(before, after);
-    ASSERT_TRUE(state.history.Undo(state));
+    ASSERT_TRUE(Undo(state));
     EXPECT_EQ(state.history.StoredBytes(), 400 * sizeof(int16_t)) << "the blocks were traded";
     EXPECT_TRUE(Same(Snap(), before));
 }
@@ -310,7 +311,7 @@ TEST_F(HistoryTest, BufferChangedBehindTheHistoryIsLeftAlone) {
     state.wave.changeSize(25);  // not a recorded command
     const Snapshot now = Snap();
     redraws = 0;
-    EXPECT_FALSE(state.history.Undo(state));
+    EXPECT_FALSE(Undo(state));
     EXPECT_TRUE(Same(Snap(), now));
     EXPECT_FALSE(state.history.CanUndo());
     EXPECT_EQ(redraws, 0);
@@ -319,8 +320,8 @@ TEST_F(HistoryTest, BufferChangedBehindTheHistoryIsLeftAlone) {
     empty.history.RecordKeep(empty, 1, 5);
     empty.history.RecordResize(empty, 1);
     EXPECT_FALSE(empty.history.CanUndo());
-    EXPECT_FALSE(empty.history.Undo(empty));
-    EXPECT_FALSE(empty.history.Redo(empty));
+    EXPECT_FALSE(Undo(empty));
+    EXPECT_FALSE(Redo(empty));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/test_history_snapshot.h"
@@ -153,10 +154,10 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
             // not leak into the step.
             if (Pick(0, 2) == 0 && state.history.CanUndo()) {
                 RandomSelection();
-                ASSERT_TRUE(state.history.Undo(state));
+                ASSERT_TRUE(Undo(state));
                 ASSERT_TRUE(Same(test::Snap(state), befores.back())) << "undo";
                 RandomSelection();
-                if (!state.history.Redo(state)) {  // no room for the redo data
+                if (!Redo(state)) {  // no room for the redo data
                     befores.pop_back();
                     afters.pop_back();
                     whats.pop_back();
@@ -179,7 +180,7 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
         size_t undone = 0;
         while (state.history.CanUndo()) {
             ++undone;
-            ASSERT_TRUE(state.history.Undo(state));
+            ASSERT_TRUE(Undo(state));
             ASSERT_TRUE(Same(test::Snap(state), befores[n - undone]))
                 << "program " << program << ": undo of " << whats[n - undone];
         }
@@ -191,7 +192,7 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
             ASSERT_EQ(state.history.RedoCount(), n);
         }
         for (size_t at = n - undone; state.history.CanRedo(); ++at) {
-            ASSERT_TRUE(state.history.Redo(state));
+            ASSERT_TRUE(Redo(state));
             ASSERT_TRUE(Same(test::Snap(state), afters[at])) << "program " << program << ": redo of " << whats[at];
         }
         if (small) continue;
@@ -199,12 +200,12 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
 
         // An undo and a new edit: the undone steps can no longer be redone.
         const size_t back = static_cast<size_t>(Pick(1, static_cast<int>(n)));
-        for (size_t u = 0; u < back; ++u) state.history.Undo(state);
+        for (size_t u = 0; u < back; ++u) Undo(state);
         Snapshot before;
         const std::string what = RandomEdit(before);
         EXPECT_FALSE(state.history.CanRedo()) << what;
         EXPECT_EQ(state.history.UndoCount(), n - back + 1) << what;
-        ASSERT_TRUE(state.history.Undo(state));
+        ASSERT_TRUE(Undo(state));
         ASSERT_TRUE(Same(test::Snap(state), before)) << "program " << program << ": undo of " << what;
     }
 }
@@ -213,7 +214,7 @@ TEST_F(HistoryOfEdits, CommandsThatWriteNothingRecordNothing) {
     OpenRandom();
     RandomSelection();
     Reverse(state);
-    ASSERT_TRUE(state.history.Undo(state));
+    ASSERT_TRUE(Undo(state));
     const Snapshot s = test::Snap(state);
 
     // An empty clipboard and a rejected file mark the document changed, yet keep the redo step.
@@ -232,9 +233,9 @@ TEST_F(HistoryOfEdits, CommandsThatWriteNothingRecordNothing) {
     const std::string saved = dir.File("saved.wav");
     SaveDocument(state, saved);
     EXPECT_TRUE(state.history.CanUndo());
-    ASSERT_TRUE(state.history.Undo(state));
+    ASSERT_TRUE(Undo(state));
     EXPECT_TRUE(state.blnChanged);
-    ASSERT_TRUE(state.history.Redo(state));
+    ASSERT_TRUE(Redo(state));
     EXPECT_FALSE(state.blnChanged) << "back at what was saved";
     ASSERT_TRUE(OpenDocument(state, saved));
     EXPECT_FALSE(state.history.CanUndo());
@@ -284,9 +285,9 @@ TEST_F(HistoryOfEdits, WholeBufferCommandsMatchTheInPlacePath) {
             results.push_back(test::Snap(state));
             if (cap == 0) continue;
             EXPECT_EQ(state.history.StoredBytes(), before.samples.size() * sizeof(int16_t));
-            ASSERT_TRUE(state.history.Undo(state));
+            ASSERT_TRUE(Undo(state));
             EXPECT_TRUE(Same(test::Snap(state), before)) << "undo";
-            ASSERT_TRUE(state.history.Redo(state));
+            ASSERT_TRUE(Redo(state));
             EXPECT_TRUE(Same(test::Snap(state), results.back())) << "redo";
         }
         EXPECT_TRUE(Same(results[1], results[0]));

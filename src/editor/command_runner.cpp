@@ -1,0 +1,154 @@
+#include "editor/command_runner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+#include "editor/edit_support.h"
+
+namespace sonvira {
+
+void Edit::State() {
+    // A second statement would record a second step for one command.
+    if (stated_) throw std::logic_error("a command states what it touches once");
+    stated_ = true;
+}
+
+void Edit::Record(Touch touch) {
+    State();
+    if (touch.resize) state.history.RecordResize(state, touch.first);
+    else state.history.RecordKeep(state, touch.first, touch.last);
+}
+
+const std::vector<int16_t>* Edit::TakeWhole(Touch touch, size_t newSize, std::vector<int16_t>& out) {
+    State();
+    return touch.resize ? state.history.TakeResize(state, touch.first, newSize, out)
+                        : state.history.TakeKeep(state, touch.first, touch.last, out);
+}
+
+namespace {
+
+// Map goes through its run in pieces that stay in cache: the command's pass over the samples and
+// the copy into a new block are one pass through memory, and a long pass reports between pieces.
+constexpr int64_t kPiece = 16384;
+
+}  // namespace
+
+void Edit::Map(int64_t first, int64_t last, const SampleOp& op) {
+    std::vector<int16_t> fresh;
+    const auto* old = TakeWhole(Touch::Keep(static_cast<int32_t>(first), static_cast<int32_t>(last)),
+                                state.wave.Samples().size(), fresh);
+    const int64_t total = last - first + 1;
+    if (!old) {
+        const std::span<int16_t> run = edit_detail::Block(state.wave, first, last);
+        for (int64_t p = 0; p < total; p += kPiece) {
+            progress.Advance(p, total);
+            op(run.subspan(static_cast<size_t>(p), static_cast<size_t>(std::min(kPiece, total - p))), p);
+        }
+        return;
+    }
+    const auto at = [old](int64_t i) { return old->begin() + static_cast<std::ptrdiff_t>(i); };
+    fresh.insert(fresh.end(), old->begin(), at(first - 1));
+    for (int64_t p = 0; p < total; p += kPiece) {
+        progress.Advance(p, total);
+        const size_t start = fresh.size();
+        fresh.insert(fresh.end(), at(first - 1 + p), at(first - 1 + std::min(p + kPiece, total)));
+        op(std::span<int16_t>(fresh).subspan(start), p);
+    }
+    fresh.insert(fresh.end(), at(last), old->end());
+    state.wave.ReplaceSamples(std::move(fresh));
+}
+
+void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
+    int64_t newSize = 0;
+    for (const Piece& p : pieces) newSize += p.count;
+    std::vector<int16_t> fresh;
+    if (const auto* old = TakeWhole(touch, static_cast<size_t>(newSize), fresh)) {
+        const auto at = [old](int64_t i) { return old->begin() + static_cast<std::ptrdiff_t>(i); };
+        for (const Piece& p : pieces) {
+            switch (p.kind) {
+            case Piece::Copy: fresh.insert(fresh.end(), at(p.from), at(p.from + p.count)); break;
+            case Piece::Reversed:
+                fresh.insert(fresh.end(), std::make_reverse_iterator(at(p.from + p.count)),
+                             std::make_reverse_iterator(at(p.from)));
+                break;
+            case Piece::Zeros: fresh.resize(fresh.size() + static_cast<size_t>(p.count), 0); break;
+            }
+        }
+        state.wave.ReplaceSamples(std::move(fresh));
+        return;
+    }
+
+    // In place: a longer buffer grows first (with zeros), so the runs moving up have their room;
+    // those go from the top down, the runs moving down from the bottom up, each a memmove.
+    clsWaveFile& w = state.wave;
+    const int64_t oldSize = w.DLen();
+    if (newSize > oldSize) w.changeSize(static_cast<int32_t>(newSize));
+    int16_t* const base = edit_detail::Block(w, 1, w.DLen()).data();
+    const auto move = [base](const Piece& p, int64_t to) {
+        std::memmove(base + to, base + p.from, static_cast<size_t>(p.count) * sizeof(int16_t));
+    };
+    std::vector<int64_t> to;
+    to.reserve(pieces.size());
+    int64_t next = 0;
+    for (const Piece& p : pieces) {
+        to.push_back(next);
+        next += p.count;
+    }
+    const Piece* const first = pieces.begin();
+    for (size_t i = pieces.size(); i-- > 0;)
+        if (first[i].kind == Piece::Copy && to[i] > first[i].from) move(first[i], to[i]);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (first[i].kind == Piece::Copy && to[i] < first[i].from) move(first[i], to[i]);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        int16_t* const run = base + to[i];
+        if (first[i].kind == Piece::Reversed) std::reverse(run, run + first[i].count);
+        else if (first[i].kind == Piece::Zeros) std::fill(run, run + first[i].count, int16_t{0});
+    }
+    if (newSize < oldSize) w.changeSize(static_cast<int32_t>(newSize));
+}
+
+void RunCommand(EditorState& state, Progress& progress, const std::function<void(Edit&)>& body,
+                RedrawErrors redrawErrors) {
+    const bool wasChanged = state.blnChanged;
+    state.blnChanged = true;
+    Edit edit(state, progress);
+    try {
+        body(edit);
+    } catch (const Error& e) {
+        // A cancelled command leaves the document as it was: its step, if it has one, gives back
+        // the samples it has written so far. Without a step (no room for one) they stay.
+        if (e.Number() == kErrCancel && (!edit.Stated() || state.history.RevertCommand(state)))
+            state.blnChanged = wasChanged;
+        throw;
+    }
+    if (edit.Skipped()) return;
+    // The selection the command left is the one Redo gives back.
+    state.history.NoteCommandEnd(state);
+    try {
+        state.Redraw();
+    } catch (const Error&) {
+        if (redrawErrors == RedrawErrors::Propagate) throw;
+    }
+}
+
+void RunCommand(EditorState& state, const std::function<void(Edit&)>& body, RedrawErrors redrawErrors) {
+    NoProgress none;
+    RunCommand(state, none, body, redrawErrors);
+}
+
+bool Undo(EditorState& state) {
+    if (!state.history.Undo(state)) return false;
+    state.Redraw();
+    return true;
+}
+
+bool Redo(EditorState& state) {
+    if (!state.history.Redo(state)) return false;
+    state.Redraw();
+    return true;
+}
+
+}  // namespace sonvira

@@ -1,0 +1,120 @@
+#pragma once
+// The one place that runs a sample-changing command. A command is a body over an Edit: it checks
+// what can fail, states what it touches (Record, Map or Rearrange, once, before its first
+// write) and writes. The runner owns the order around it: unsaved changes first, the undo step
+// from what the body stated, the end of the command for the history, one redraw. Bodies never
+// call the history or the redraw themselves; docs/architecture.md shows how one is written.
+//
+// An error thrown by a body ends the command there, without a redraw; every body throws only
+// before its first write, so the samples stay as they were. The one error that may come later
+// is the cancel error from Progress::Advance: the runner then puts back what the body wrote.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "editor/editor_state.h"
+#include "wave/error.h"
+
+namespace sonvira {
+
+// What a long command reports as it goes, and how it learns to stop. The runner hands one to
+// every body and reports Map's pieces itself; a body with a long loop of its own calls Advance
+// between pieces of its work.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // `done` of `total` units; the cancel error (32755) when the user asked to stop.
+    void Advance(int64_t done, int64_t total) {
+        if (!Report(done, total)) ThrowCancel();
+    }
+
+protected:
+    // False to stop the command.
+    virtual bool Report(int64_t done, int64_t total) = 0;
+};
+
+// Progress that nobody watches: never stops.
+class NoProgress final : public Progress {
+protected:
+    bool Report(int64_t, int64_t) override { return true; }
+};
+
+// The samples a command writes, 1-based: a kept range first..last, or a change of length that
+// writes nothing below first.
+struct Touch {
+    static Touch Keep(int32_t first, int32_t last) { return {false, first, last}; }
+    static Touch ResizeFrom(int32_t first) { return {true, first, 0}; }
+    bool resize;
+    int32_t first;
+    int32_t last;
+};
+
+// One run of a new layout of the buffer, in the order of the new buffer: `count` samples copied
+// from 0-based index `from` of the old buffer, the same run reversed, or zeros.
+struct Piece {
+    enum Kind : uint8_t { Copy, Reversed, Zeros };
+    static Piece Copied(int64_t from, int64_t count) { return {Copy, from, count}; }
+    static Piece ReversedRun(int64_t from, int64_t count) { return {Reversed, from, count}; }
+    static Piece ZeroRun(int64_t count) { return {Zeros, 0, count}; }
+    Kind kind;
+    int64_t from;
+    int64_t count;
+};
+
+// A pass over a run of samples: piece of it, and the piece's offset from the run's first sample.
+using SampleOp = std::function<void(std::span<int16_t> piece, int64_t offset)>;
+
+class Edit {
+public:
+    Edit(EditorState& state, Progress& progress) : state(state), progress(progress) {}
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+
+    EditorState& state;
+    Progress& progress;
+
+    // The body writes the touched samples in place itself.
+    void Record(Touch touch);
+    // Samples first..last go through `op`, the length stays: in place, or copied through `op`
+    // into a new block when the undo step takes the whole buffer.
+    void Map(int64_t first, int64_t last, const SampleOp& op);
+    // The buffer becomes `pieces` laid end to end. In place the pieces must stay apart: a run
+    // that moves reads nothing another moved run writes, and a reversed run stays where it is.
+    void Rearrange(Touch touch, std::initializer_list<Piece> pieces);
+    // The command did nothing after all: no redraw (Paste with an empty clipboard, a file Add
+    // File rejected).
+    void Skip() { skipped_ = true; }
+
+    bool Skipped() const { return skipped_; }
+    bool Stated() const { return stated_; }
+
+private:
+    void State();
+    // The whole-buffer path: when the step takes the buffer's block, it is returned and `out` has
+    // room for `newSize` samples; otherwise the step is recorded as by Record and null returned.
+    const std::vector<int16_t>* TakeWhole(Touch touch, size_t newSize, std::vector<int16_t>& out);
+
+    bool stated_ = false;
+    bool skipped_ = false;
+};
+
+enum class RedrawErrors { Propagate, EndQuietly };
+
+// Runs one command: sets blnChanged, runs `body`, then ends the command for the history and
+// redraws once (unless the body skipped). With EndQuietly an error of the redraw ends the command
+// without reaching the caller.
+void RunCommand(EditorState& state, const std::function<void(Edit&)>& body,
+                RedrawErrors redrawErrors = RedrawErrors::Propagate);
+// The same with a watcher of the command's progress.
+void RunCommand(EditorState& state, Progress& progress, const std::function<void(Edit&)>& body,
+                RedrawErrors redrawErrors = RedrawErrors::Propagate);
+
+// Undo and Redo as commands: the history's step, then one redraw. False (no redraw) when there
+// is no step or it could not be taken.
+bool Undo(EditorState& state);
+bool Redo(EditorState& state);
+
+}  // namespace sonvira
