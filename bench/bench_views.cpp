@@ -25,7 +25,7 @@
 #endif
 
 #include "bench_support.h"
-#include "views/plain_fft.h"
+#include "views/spectrum_reference.h"
 #include "views/recording_canvas.h"
 #include "views/views.h"
 
@@ -91,7 +91,7 @@ void ShowFft(benchmark::State& st) {
 
 void PlainLoops(benchmark::State& st) {
     EditorState& s = FftState(static_cast<int32_t>(st.range(0)));
-    for (auto _ : st) benchmark::DoNotOptimize(test::PlainSpectrum(s.wave.Samples()).data());
+    for (auto _ : st) benchmark::DoNotOptimize(PlainSpectrumOf(s.wave.Samples().data(), s.wave.DLen()).data());
 }
 
 #ifdef SONVIRA_HAVE_FFTW

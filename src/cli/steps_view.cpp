@@ -16,20 +16,29 @@ void AppendG9(std::string& buf, float v) {
     buf.append(tmp, r.ptr);
 }
 
-void PrintSegments(const RecordingCanvas& view, std::ostream& o) {
+// Hands what `write` appends for each item to `o` in pieces of about 60 KB: the prints run to
+// millions of lines.
+template <class Range, class Write>
+void PrintBuffered(std::ostream& o, const Range& items, Write write) {
     std::string buf;
-    for (const Segment& s : view.Segments()) {
-        AppendG9(buf, s.x1);
-        buf += ' ';
-        AppendG9(buf, s.y1);
-        buf += ' ';
-        buf += std::to_string(s.colour.r) + ' ' + std::to_string(s.colour.g) + ' ' + std::to_string(s.colour.b) + '\n';
+    for (const auto& item : items) {
+        write(buf, item);
         if (buf.size() > 60000) {
             o << buf;
             buf.clear();
         }
     }
     o << buf;
+}
+
+void PrintSegments(const RecordingCanvas& view, std::ostream& o) {
+    PrintBuffered(o, view.Segments(), [](std::string& buf, const Segment& s) {
+        AppendG9(buf, s.x1);
+        buf += ' ';
+        AppendG9(buf, s.y1);
+        buf += ' ';
+        buf += std::to_string(s.colour.r) + ' ' + std::to_string(s.colour.g) + ' ' + std::to_string(s.colour.b) + '\n';
+    });
 }
 
 }  // namespace
@@ -40,16 +49,10 @@ void AddViewSteps(Registry& r) {
 
     r.prints.push_back({"spectrum", "the N magnitudes of the selection's spectrum, one per line",
                         [](Context& c, std::ostream& o) {
-                            std::string buf;
-                            for (float v : Spectrum(c.state)) {
+                            PrintBuffered(o, Spectrum(c.state), [](std::string& buf, float v) {
                                 AppendG9(buf, v);
                                 buf += '\n';
-                                if (buf.size() > 60000) {
-                                    o << buf;
-                                    buf.clear();
-                                }
-                            }
-                            o << buf;
+                            });
                         }});
     r.prints.push_back({"views", "lines 'label NAME TEXT' for the nine labels, then 'view wave' and "
                                  "'view sel', each followed by its segments 'X Y R G B'",

@@ -67,10 +67,38 @@ void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
     else StretchByPattern<F, 0>(p, S, mMax);
 }
 
+// The largest selection for which Expand may take e = f n in single precision: float(f n) must
+// round as f n itself does, or the stretch would not meet the moved rest. A power-of-two factor
+// only scales n, so the product is exact while n fits the 24-bit significand. Otherwise f is the
+// float nearest p / q: the fraction of p n / q lies at least 1 / (2q) from a half, the float
+// factor moves f n off it by up to f n |f - p/q| / (p/q), and the rounding to single precision
+// by half a unit in the last place, at most P 2^-25 below a power of two P. The largest P at
+// which both stay within the margin bounds f n, so n <= P q / p.
+constexpr int64_t kSignificandLimit = int64_t{1} << 24;
+
+constexpr int64_t SingleLimit(int64_t p, int64_t q) {
+    if (q == 1 && (p & (p - 1)) == 0) return kSignificandLimit;
+    const double exact = static_cast<double>(p) / static_cast<double>(q);
+    const auto f = static_cast<double>(static_cast<float>(exact));
+    const double drift = (f > exact ? f - exact : exact - f) / exact;
+    for (int k = 24; k > 0; --k) {
+        const auto P = static_cast<double>(int64_t{1} << k);
+        if (P * 0x1p-25 + P * drift <= 0.5 / static_cast<double>(q)) return (int64_t{1} << k) * q / p;
+    }
+    return 0;
+}
+static_assert(SingleLimit(4, 3) == 1572864 && SingleLimit(2, 1) == kSignificandLimit);
+
+constexpr float kFourThirds = static_cast<float>(4.0 / 3.0);
+
+// The whole factors that stretch by a repeating pattern (StretchByPattern), else 0.
+int WholeStretch(float f) { return f == 2.0f ? 2 : f == 4.0f ? 4 : 0; }
+
 void AmplifyBody(Edit& edit, float sngFactor) {
     EditorState& state = edit.state;
     clsWaveFile& w = state.wave;
-    // Indices outside the buffer are skipped, one step each, as a failed read would be.
+    // Amplify carries on past a failing step: a read or write outside the buffer skips just
+    // that index, so only the selection's part inside the buffer is written.
     const auto [S, E] = state.FrameSelection();
     const int64_t first = std::max<int64_t>(S, 1);
     const int64_t last = std::min<int64_t>(E, w.HasSamples() ? w.DLen() : 0);
@@ -178,9 +206,10 @@ void ExpandBody(Edit& edit, float sngFactor) {
     // The rest after the selection moves up; descending, that is exactly memmove.
     if (E < L) std::memmove(&p[E + 1 + shift], &p[E + 1], static_cast<size_t>(L - E) * sizeof(int16_t));
 
-    // Beyond these sizes a single-precision e is too coarse for the stretch to meet the moved
+    // Beyond SingleLimit a single-precision e is too coarse for the stretch to meet the moved
     // rest; there e stays in double precision and the targets are held to one run (below).
-    const bool single = n <= (sngFactor == static_cast<float>(4.0 / 3.0) ? 1572864 : 16777216);
+    // Factors other than the commands' own keep the significand's limit.
+    const bool single = n <= (sngFactor == kFourThirds ? SingleLimit(4, 3) : kSignificandLimit);
     const double e = single ? static_cast<double>(static_cast<float>(f * static_cast<double>(n)))
                             : f * static_cast<double>(n);
     // The targets rounded(S + e - t) are rounded(S + e) - t while e's fraction is not a half,
@@ -189,11 +218,12 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const int64_t top =
         single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + shift;
     const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
-    if ((sngFactor == 2.0f || sngFactor == 4.0f) && top == S + steps - 1) {
+    const int whole = WholeStretch(sngFactor);
+    if (whole && top == S + steps - 1) {
         // Whole e: target S + m takes the source rounded(S + m / f), m = e down to 0, not past
         // the new end.
         const int64_t mMax = std::min<int64_t>(steps - 1, newLen - S);
-        if (sngFactor == 2.0f) StretchByPattern<2>(p, S, mMax);
+        if (whole == 2) StretchByPattern<2>(p, S, mMax);
         else StretchByPattern<4>(p, S, mMax);
         state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
         return;

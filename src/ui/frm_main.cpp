@@ -1,6 +1,7 @@
 #include "ui/frm_main.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include <QAction>
@@ -46,22 +47,16 @@ constexpr int kInnerWidth = 10725, kInnerHeight = 8130, kToolbarHeight = 405;
 constexpr int kViewLeft = 120, kViewWidth = 10455, kViewHeight = 3015;
 constexpr int kPicWaveTop = 840, kPicSelTop = 4440;
 
-struct LabelLayout {
-    const char* name;
+// Where the labels of kViewLabels lie, in their order, in twips.
+struct LabelGeometry {
     int left, top, width, height;
-    const char* caption;
 };
-constexpr LabelLayout kLabels[] = {
-    {"lblSampleRate", 120, 480, 2055, 255, "Sample Rate:"},
-    {"lblMonoStereo", 2280, 480, 1335, 255, ""},
-    {"lblBitsperSample", 3720, 480, 2775, 255, "Bits per Sample:"},
-    {"lblStart", 120, 3960, 855, 375, "0:0:0.000"},
-    {"lblMid", 5160, 3960, 1215, 375, "0:0:0.000"},
-    {"lblEnd", 9360, 3960, 1215, 375, "0:0:0.000"},
-    {"lblSelStart", 120, 7560, 1215, 375, "0:0:0.000"},
-    {"lblSelMid", 5160, 7560, 1215, 375, "0:0:0.000"},
-    {"lblSelEnd", 9360, 7560, 1215, 375, "0:0:0.000"},
+constexpr LabelGeometry kLabelGeometry[] = {
+    {120, 480, 2055, 255},   {2280, 480, 1335, 255},  {3720, 480, 2775, 255},
+    {120, 3960, 855, 375},   {5160, 3960, 1215, 375}, {9360, 3960, 1215, 375},
+    {120, 7560, 1215, 375},  {5160, 7560, 1215, 375}, {9360, 7560, 1215, 375},
 };
+static_assert(std::size(kLabelGeometry) == kViewLabels.size());
 
 // The busy pointer for the life of the object: back to the arrow on every way out.
 class BusyPointer {
@@ -147,10 +142,11 @@ void frmMain::BuildLayout() {
     m_toolbar->setIconSize(QSize(16, 15));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
-    for (const LabelLayout& l : kLabels) {
-        auto* label = new QLabel(QString::fromLatin1(l.caption), inner);
-        label->setObjectName(QString::fromLatin1(l.name));
-        label->setGeometry(px(l.left), px(l.top), px(l.width), px(l.height));
+    for (size_t i = 0; i < kViewLabels.size(); ++i) {
+        const LabelGeometry& g = kLabelGeometry[i];
+        auto* label = new QLabel(QString::fromLatin1(kViewLabels[i].layoutCaption), inner);
+        label->setObjectName(QString::fromLatin1(kViewLabels[i].name));
+        label->setGeometry(px(g.left), px(g.top), px(g.width), px(g.height));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_labels[label->objectName()] = label;
     }

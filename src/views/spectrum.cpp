@@ -2,7 +2,8 @@
 // twiddle products formed in double), the loop order is not: within a stage every point takes
 // part in exactly one butterfly, so two stages at a time run over contiguous runs of j that the
 // compiler vectorises, and the short spans run block by block while the block is in cache.
-// Each stage's twiddles are its own w's cos and sin, as the plain loops take them.
+// Each stage's twiddles are its own w's cos and sin, as the plain transform takes them
+// (spectrum_reference.cpp); spectrum_kernels.cpp holds the tables and the AVX2 kernels.
 
 #include <algorithm>
 #include <bit>
@@ -15,10 +16,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define SONVIRA_AVX2_KERNELS 1
-#endif
+#include "views/spectrum_kernels.h"
 #include "views/views.h"
 #include "wave/large_buffer.h"
 #include "wave/numeric.h"
@@ -26,6 +24,10 @@
 namespace sonvira {
 
 namespace {
+
+using spectrum_detail::Butterfly;
+using spectrum_detail::HaveAvx2;
+using spectrum_detail::Twiddles;
 
 constexpr double kTwoPi = 6.28318530717958;
 
@@ -35,18 +37,6 @@ constexpr int32_t kBlock = 1 << 14;
 
 // Twiddles of the long spans are made in runs of this many, just before their butterflies.
 constexpr int32_t kRun = 1024;
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__)
-#define SONVIRA_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SONVIRA_WIDE_CLONES
-#endif
-
-#if defined(__GNUC__) || defined(__clang__)
-#define SONVIRA_INLINE inline __attribute__((always_inline))
-#else
-#define SONVIRA_INLINE inline
-#endif
 
 // --- memory ---
 
@@ -84,17 +74,6 @@ Scratch ZeroScratch(size_t count) {
 }
 
 // --- butterflies ---
-
-// One butterfly: (a, b) becomes (b + a, (c - i s)(a - b)), the products and their sum formed in
-// double, every result held in single precision.
-SONVIRA_INLINE void Butterfly(float& aRe, float& aIm, float& bRe, float& bIm, double c, double s) {
-    const float dRe = aRe - bRe;
-    aRe = bRe + aRe;
-    const float dIm = aIm - bIm;
-    aIm = bIm + aIm;
-    bRe = static_cast<float>(c * dRe + s * dIm);
-    bIm = static_cast<float>(c * dIm - s * dRe);
-}
 
 // The twiddles of two stages for a run of j: c0[k] = c(j) and c1[k] = c(j + q) of span 4q,
 // c2[k] = c(j) of span 2q.
@@ -161,139 +140,6 @@ void LastTwoStages(float* __restrict re, float* __restrict im, int32_t count, co
     }
 }
 
-#if defined(SONVIRA_AVX2_KERNELS)
-// Kernels for the short spans and the reordering, where the compiler's own vectors fall short:
-// four butterflies at once, the floats widened to four doubles, the same operations as above.
-#define SONVIRA_AVX2 __attribute__((target("avx2")))
-
-SONVIRA_AVX2 SONVIRA_INLINE void Butterfly4(__m128& aRe, __m128& aIm, __m128& bRe, __m128& bIm, __m256d c,
-                                            __m256d s) {
-    const __m128 dRe = _mm_sub_ps(aRe, bRe);
-    aRe = _mm_add_ps(bRe, aRe);
-    const __m128 dIm = _mm_sub_ps(aIm, bIm);
-    aIm = _mm_add_ps(bIm, aIm);
-    const __m256d r = _mm256_cvtps_pd(dRe), i = _mm256_cvtps_pd(dIm);
-    bRe = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(c, r), _mm256_mul_pd(s, i)));
-    bIm = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(c, i), _mm256_mul_pd(s, r)));
-}
-
-// The last four stages (spans 16, 8, 4 and 2) of every block of 16 points in re/im[0..count).
-// `c` and `s` hold the twiddles of span 16 (8), span 8 (4), span 4 (2) and span 2 (1). The
-// block's four rows of four take spans 16 and 8 lane by lane; transposed, the columns take
-// spans 4 and 2 the same way.
-SONVIRA_AVX2 void LastFourStagesAvx2(float* re, float* im, int32_t count, const float* c, const float* s) {
-    const __m256d c16a = _mm256_cvtps_pd(_mm_loadu_ps(c)), s16a = _mm256_cvtps_pd(_mm_loadu_ps(s));
-    const __m256d c16b = _mm256_cvtps_pd(_mm_loadu_ps(c + 4)), s16b = _mm256_cvtps_pd(_mm_loadu_ps(s + 4));
-    const __m256d c8 = _mm256_cvtps_pd(_mm_loadu_ps(c + 8)), s8 = _mm256_cvtps_pd(_mm_loadu_ps(s + 8));
-    const __m256d c4a = _mm256_set1_pd(c[12]), s4a = _mm256_set1_pd(s[12]);
-    const __m256d c4b = _mm256_set1_pd(c[13]), s4b = _mm256_set1_pd(s[13]);
-    const __m256d c2 = _mm256_set1_pd(c[14]), s2 = _mm256_set1_pd(s[14]);
-    for (int32_t b = 0; b < count; b += 16) {
-        float* r = re + b;
-        float* i = im + b;
-        __m128 r0 = _mm_loadu_ps(r), r1 = _mm_loadu_ps(r + 4), r2 = _mm_loadu_ps(r + 8), r3 = _mm_loadu_ps(r + 12);
-        __m128 i0 = _mm_loadu_ps(i), i1 = _mm_loadu_ps(i + 4), i2 = _mm_loadu_ps(i + 8), i3 = _mm_loadu_ps(i + 12);
-        Butterfly4(r0, i0, r2, i2, c16a, s16a);
-        Butterfly4(r1, i1, r3, i3, c16b, s16b);
-        Butterfly4(r0, i0, r1, i1, c8, s8);
-        Butterfly4(r2, i2, r3, i3, c8, s8);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        Butterfly4(r0, i0, r2, i2, c4a, s4a);
-        Butterfly4(r1, i1, r3, i3, c4b, s4b);
-        Butterfly4(r0, i0, r1, i1, c2, s2);
-        Butterfly4(r2, i2, r3, i3, c2, s2);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        _mm_storeu_ps(r, r0), _mm_storeu_ps(r + 4, r1), _mm_storeu_ps(r + 8, r2), _mm_storeu_ps(r + 12, r3);
-        _mm_storeu_ps(i, i0), _mm_storeu_ps(i + 4, i1), _mm_storeu_ps(i + 8, i2), _mm_storeu_ps(i + 12, i3);
-    }
-}
-
-bool g_baselineOnly = false;
-
-bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have && !g_baselineOnly;
-}
-#else
-bool g_baselineOnly = false;
-bool HaveAvx2() { return false; }
-#endif
-
-// --- twiddles ---
-
-// How far the fast twiddles can lie from the library's cos and sin of the same angle: a few
-// units in the last place of a double, with a wide margin.
-constexpr double kTwiddleSlack = 0x1p-46;
-
-// Whether every double within the slack of v rounds to the same float.
-SONVIRA_INLINE bool RoundsSurely(double v) {
-    return static_cast<float>(v - kTwiddleSlack) == static_cast<float>(v + kTwiddleSlack);
-}
-
-// c[k] = float(ch cl[k] - sh sl[k]), s[k] = float(sh cl[k] + ch sl[k]): cos and sin of a sum of
-// two angles. True when some value may round otherwise than the library's would.
-SONVIRA_WIDE_CLONES
-bool SumAngleRun(double ch, double sh, const double* __restrict cl, const double* __restrict sl, int32_t count,
-                 float* __restrict c, float* __restrict s) {
-    int doubtful = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const double cv = ch * cl[k] - sh * sl[k];
-        const double sv = sh * cl[k] + ch * sl[k];
-        c[k] = static_cast<float>(cv);
-        s[k] = static_cast<float>(sv);
-        doubtful |= static_cast<int>(!RoundsSurely(cv)) | static_cast<int>(!RoundsSurely(sv));
-    }
-    return doubtful != 0;
-}
-
-// float(cos(w j)) and float(sin(w j)) for j < half, cos and sin taken in double, as the plain
-// loops compute them. w j = w (h T) + w l, so two tables of about sqrt(half) library values give
-// every angle by the sum formulas; where such a sum lies too near the middle between two floats
-// to be sure of its rounding, the library's own value is taken.
-class Twiddles {
-public:
-    Twiddles(float w, int32_t half)
-        : w_(w), lowBits_((std::bit_width(static_cast<uint32_t>(half)) + 1) / 2), cl_(size_t{1} << lowBits_),
-          sl_(cl_.size()), ch_((static_cast<size_t>(half) >> lowBits_) + 1), sh_(ch_.size()) {
-        const double T = static_cast<double>(cl_.size());
-        for (size_t k = 0; k < cl_.size(); ++k) {
-            cl_[k] = std::cos(static_cast<double>(w) * static_cast<double>(k));
-            sl_[k] = std::sin(static_cast<double>(w) * static_cast<double>(k));
-        }
-        for (size_t k = 0; k < ch_.size(); ++k) {
-            ch_[k] = std::cos(static_cast<double>(w) * (static_cast<double>(k) * T));
-            sh_[k] = std::sin(static_cast<double>(w) * (static_cast<double>(k) * T));
-        }
-    }
-
-    // c[k] and s[k] for j = j0 + k, k < count.
-    void Fill(int32_t j0, int32_t count, float* c, float* s) const {
-        const int32_t T = int32_t{1} << lowBits_;
-        for (int32_t j = j0; j < j0 + count;) {
-            const int32_t h = j >> lowBits_, l = j & (T - 1);
-            const int32_t run = std::min(T - l, j0 + count - j);
-            float* cr = c + (j - j0);
-            float* sr = s + (j - j0);
-            if (SumAngleRun(ch_[h], sh_[h], &cl_[l], &sl_[l], run, cr, sr))
-                for (int32_t k = 0; k < run; ++k) {
-                    const double theta = static_cast<double>(w_) * (j + k);
-                    if (!RoundsSurely(ch_[h] * cl_[l + k] - sh_[h] * sl_[l + k]))
-                        cr[k] = static_cast<float>(std::cos(theta));
-                    if (!RoundsSurely(sh_[h] * cl_[l + k] + ch_[h] * sl_[l + k]))
-                        sr[k] = static_cast<float>(std::sin(theta));
-                }
-            j += run;
-        }
-    }
-
-private:
-    float w_;
-    int lowBits_;
-    std::vector<double> cl_, sl_, ch_, sh_;
-};
-
 // The stage of span `span`: w = 2 pi / span in single precision.
 float StageW(int32_t span) { return static_cast<float>(kTwoPi / span); }
 
@@ -333,7 +179,7 @@ void BlockStages(float* re, float* im, int32_t count, int32_t B, const float* c,
     }
 #if defined(SONVIRA_AVX2_KERNELS)
     if (sp == 16 && HaveAvx2()) {
-        LastFourStagesAvx2(re, im, count, c, s);
+        spectrum_detail::LastFourStagesAvx2(re, im, count, c, s);
         return;
     }
 #endif
@@ -414,22 +260,6 @@ void TileMagnitudesPlain(const float* re, const float* im, int high, float (*to)
     for (uint32_t x = 0; x < 16; ++x) Magnitudes(re + (x << high), im + (x << high), to[x], 16, inv);
 }
 
-#if defined(SONVIRA_AVX2_KERNELS)
-SONVIRA_AVX2 void TileMagnitudesAvx2(const float* re, const float* im, int high, float (*to)[16], double inv) {
-    const __m256d vinv = _mm256_set1_pd(inv);
-    auto load = [vinv](const float* p) SONVIRA_AVX2 {
-        return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(p)), vinv)));
-    };
-    for (uint32_t x = 0; x < 16; ++x)
-        for (uint32_t y = 0; y < 16; y += 4) {
-            const __m256d a = load(re + (x << high) + y), b = load(im + (x << high) + y);
-            _mm_storeu_ps(&to[x][y], _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b)))));
-        }
-}
-#else
-constexpr TileMagnitudes TileMagnitudesAvx2 = TileMagnitudesPlain;
-#endif
-
 uint32_t Reverse(uint32_t v, int bits) {
     uint32_t r = 0;
     for (int k = 0; k < bits; ++k, v >>= 1) r = (r << 1) | (v & 1u);
@@ -456,7 +286,11 @@ void ReorderedMagnitudes(float* re, const float* im, int m) {
     uint32_t rt[16];
     for (uint32_t v = 0; v < 16; ++v) rt[v] = Reverse(v, 4);
     alignas(64) float a[16][16], b[16][16];
-    const TileMagnitudes tile = HaveAvx2() ? TileMagnitudesAvx2 : TileMagnitudesPlain;
+#if defined(SONVIRA_AVX2_KERNELS)
+    const TileMagnitudes tile = HaveAvx2() ? spectrum_detail::TileMagnitudesAvx2 : TileMagnitudesPlain;
+#else
+    const TileMagnitudes tile = TileMagnitudesPlain;
+#endif
     auto load = [&](uint32_t mid, float (*to)[16]) { tile(re + (mid << 4), im + (mid << 4), high, to, inv); };
     // Point (hi, mid, lo) takes the value of (rev(lo), rev(mid), rev(hi)).
     auto store = [&](uint32_t mid, const float (*from)[16]) {
@@ -495,8 +329,6 @@ void ReorderedMagnitudes(float* re, const float* im, int m) {
 }
 
 }  // namespace
-
-void UseBaselineSpectrumKernels(bool baseline) { g_baselineOnly = baseline; }
 
 int32_t SpectrumSize(int32_t n) {
     if (n < 1) ThrowOutOfRange();

@@ -99,11 +99,11 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     const int16_t peak = std::max({MaxOf(data, static_cast<size_t>(a)), selPeak,
                                    MaxOf(data + b, static_cast<size_t>(L - b))});
 
-    labels.SetCaption("lblMonoStereo", channels == 1 ? "Mono" : "Stereo");
-    labels.SetCaption("lblSampleRate", "Sample Rate: " + FormatNumber(rate / channels));
-    labels.SetCaption("lblBitsperSample", "Bits per Sample: " + std::to_string(wave.GetBitsPerSample()));
-    labels.SetCaption("lblEnd", FormatTime(L / rate));
-    labels.SetCaption("lblMid", FormatTime(L / rate / 2.0));
+    labels.SetCaption(kViewLabels[kLabelMonoStereo].name, channels == 1 ? "Mono" : "Stereo");
+    labels.SetCaption(kViewLabels[kLabelSampleRate].name, "Sample Rate: " + FormatNumber(rate / channels));
+    labels.SetCaption(kViewLabels[kLabelBitsPerSample].name, "Bits per Sample: " + std::to_string(wave.GetBitsPerSample()));
+    labels.SetCaption(kViewLabels[kLabelEnd].name, FormatTime(L / rate));
+    labels.SetCaption(kViewLabels[kLabelMid].name, FormatTime(L / rate / 2.0));
 
     picWave.Clear();
     // The colour changes only at the visited indices: blue once past the start, green again
@@ -118,9 +118,9 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     picSel.Clear();
     const int32_t n = CheckedAdd32(CheckedAdd32(E, -static_cast<int64_t>(S)), 1);
     if (n <= 1) return;
-    labels.SetCaption("lblSelStart", FormatTime(S / rate));
-    labels.SetCaption("lblSelEnd", FormatTime(E / rate));
-    labels.SetCaption("lblSelMid", FormatTime(CheckedAdd32(E, S) / rate / 2.0));
+    labels.SetCaption(kViewLabels[kLabelSelStart].name, FormatTime(S / rate));
+    labels.SetCaption(kViewLabels[kLabelSelEnd].name, FormatTime(E / rate));
+    labels.SetCaption(kViewLabels[kLabelSelMid].name, FormatTime(CheckedAdd32(E, S) / rate / 2.0));
     if (S < 1 || E > L) ThrowOutOfRange();
     Plot(picSel, data + (S - 1), n, selPeak, [](int64_t) { return kLightCyan; });
 }

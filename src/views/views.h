@@ -17,6 +17,18 @@ struct ViewLabel {
     const char* name;
     const char* layoutCaption;
 };
+// The labels in the order of kViewLabels.
+enum ViewLabelIndex : size_t {
+    kLabelSampleRate,
+    kLabelMonoStereo,
+    kLabelBitsPerSample,
+    kLabelStart,
+    kLabelMid,
+    kLabelEnd,
+    kLabelSelStart,
+    kLabelSelMid,
+    kLabelSelEnd,
+};
 inline constexpr std::array<ViewLabel, 9> kViewLabels{{
     {"lblSampleRate", "Sample Rate:"},
     {"lblMonoStereo", ""},

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "views/plain_fft.h"
+#include "views/spectrum_reference.h"
 #include "views/recording_canvas.h"
 #include "views/view_fixture.h"
 #include "views/views.h"
@@ -85,7 +85,7 @@ TEST(Spectrum, FastTransformMatchesThePlainLoopsBitForBit) {
     uint32_t seed = 1;
     for (size_t n : {1u, 2u, 3u, 5u, 6u, 11u, 23u, 100u, 181u, 1449u, 5000u, 5800u, 11586u, 23000u, 46000u, 300000u}) {
         const auto x = RandomSamples(n, seed++);
-        const auto plain = test::PlainSpectrum(x);
+        const auto plain = PlainSpectrumOf(x.data(), static_cast<int32_t>(x.size()));
         for (bool baseline : {false, true}) {
             UseBaselineSpectrumKernels(baseline);
             const auto fast = SpectrumOfVector(x);

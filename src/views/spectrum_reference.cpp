@@ -1,18 +1,16 @@
-#pragma once
-// The spectrum's loops written out one to one, in their own order, with no speed-up: the
-// reference that the fast transform must match bit for bit.
+#include "views/spectrum_reference.h"
 
+#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <utility>
-#include <vector>
 
-namespace sonvira::test {
+#include "views/views.h"
 
-inline std::vector<float> PlainSpectrum(const std::vector<int16_t>& x) {
-    const auto n = static_cast<int32_t>(x.size());
-    const auto m = static_cast<int>(std::nearbyint(std::log(static_cast<double>(n)) / std::log(2.0) + 1.0));
-    const int32_t N = int32_t{1} << m;
+namespace sonvira {
+
+std::vector<float> PlainSpectrumOf(const int16_t* x, int32_t n) {
+    const int32_t N = SpectrumSize(n);
+    const int m = std::countr_zero(static_cast<uint32_t>(N));
     std::vector<float> Re(N, 0.0f), Im(N, 0.0f);
     for (int32_t k = 0; k < n; ++k) Re[k] = x[k];
 
@@ -59,4 +57,4 @@ inline std::vector<float> PlainSpectrum(const std::vector<int16_t>& x) {
     return Re;
 }
 
-}  // namespace sonvira::test
+}  // namespace sonvira
