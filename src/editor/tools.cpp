@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
+#include "editor/command_runner.h"
 #include "editor/edit_support.h"
 #include "editor/time_text.h"
 #include "wave/numeric.h"
@@ -89,21 +89,14 @@ int32_t PeakMagnitude(std::span<const int16_t> block) {
     return std::max(-lo, hi);
 }
 
-// Runs `op` over the range as the one undoable step of a command that keeps the length, and
-// leaves the selection on the range. Returns what op returned summed over its pieces.
+// Runs `op` over the range as a command that keeps the length, and leaves the selection on the
+// range. Returns what op returned summed over its pieces.
 template <class Op>
-int64_t ApplyInRange(EditorState& state, SampleRange r, Op op) {
+int64_t ApplyInRange(Edit& edit, SampleRange r, Op op) {
     int64_t total = 0;
-    auto piecewise = [&](std::span<int16_t> piece, int64_t) { total += op(piece); };
-    std::vector<int16_t> fresh;
-    if (const auto* old = state.history.TakeKeep(state, r.first, r.last, fresh)) {
-        edit_detail::CopyThrough(*old, r.first, r.last, fresh, piecewise);
-        state.wave.ReplaceSamples(std::move(fresh));
-    } else {
-        piecewise(Block(state.wave, r.first, r.last), 0);
-    }
-    state.lngSelStart = r.first;
-    state.lngSelEnd = r.last;
+    edit.Map(r.first, r.last, [&](std::span<int16_t> piece, int64_t) { total += op(piece); });
+    edit.state.lngSelStart = r.first;
+    edit.state.lngSelEnd = r.last;
     return total;
 }
 
@@ -118,29 +111,31 @@ double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0);
 }  // namespace
 
 void Normalize(EditorState& state, double db) {
-    state.blnChanged = true;
-    RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, "The peak level");
-    const SampleRange r = WholeFrameSelection(state);
-    const int32_t peak = PeakMagnitude(Block(state.wave, r.first, r.last));
-    const double target = kFullScale * std::pow(10.0, RoundToTenthDb(db) / 20.0);
-    // |v| <= peak, so |v * f| <= target <= 32767: no sample can leave the range.
-    const double f = peak > 0 ? target / peak : 1.0;
-    ApplyInRange(state, r, [f](std::span<int16_t> piece) {
-        for (int16_t& v : piece) v = ScaleSample(v, f);
-        return int64_t{0};
+    RunCommand(state, [db](Edit& edit) {
+        EditorState& state = edit.state;
+        RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, "The peak level");
+        const SampleRange r = WholeFrameSelection(state);
+        const int32_t peak = PeakMagnitude(Block(state.wave, r.first, r.last));
+        const double target = kFullScale * std::pow(10.0, RoundToTenthDb(db) / 20.0);
+        // |v| <= peak, so |v * f| <= target <= 32767: no sample can leave the range.
+        const double f = peak > 0 ? target / peak : 1.0;
+        ApplyInRange(edit, r, [f](std::span<int16_t> piece) {
+            for (int16_t& v : piece) v = ScaleSample(v, f);
+            return int64_t{0};
+        });
     });
-    state.Redraw();
 }
 
 int64_t Gain(EditorState& state, double db) {
-    state.blnChanged = true;
-    RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
-    const SampleRange r = WholeFrameSelection(state);
-    const double f = GainFactor(db);
-    const Unclamped range(f);
-    const int64_t clamped =
-        ApplyInRange(state, r, [f, &range](std::span<int16_t> piece) { return ScaleBlock(piece, f, range); });
-    state.Redraw();
+    int64_t clamped = 0;
+    RunCommand(state, [db, &clamped](Edit& edit) {
+        EditorState& state = edit.state;
+        RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
+        const SampleRange r = WholeFrameSelection(state);
+        const double f = GainFactor(db);
+        const Unclamped range(f);
+        clamped = ApplyInRange(edit, r, [f, &range](std::span<int16_t> piece) { return ScaleBlock(piece, f, range); });
+    });
     return clamped;
 }
 
@@ -153,59 +148,41 @@ int64_t CountGainClamps(const EditorState& state, double db) {
 }
 
 void TrimToSelection(EditorState& state) {
-    state.blnChanged = true;
-    const SampleRange r = WholeFrameSelection(state);
-    const int32_t n = r.Count();
-    std::vector<int16_t> fresh;
-    if (const auto* old = state.history.TakeResize(state, 1, static_cast<size_t>(n), fresh)) {
-        fresh.insert(fresh.end(), old->begin() + (r.first - 1), old->begin() + r.last);
-        state.wave.ReplaceSamples(std::move(fresh));
-    } else {
-        auto a = Block(state.wave, 1, state.wave.DLen());
-        std::memmove(a.data(), &a[static_cast<size_t>(r.first - 1)], static_cast<size_t>(n) * sizeof(int16_t));
-        state.wave.changeSize(n);
-    }
-    state.lngSelStart = 1;
-    state.lngSelEnd = n;
-    state.Redraw();
+    RunCommand(state, [](Edit& edit) {
+        EditorState& state = edit.state;
+        const SampleRange r = WholeFrameSelection(state);
+        const int32_t n = r.Count();
+        edit.Rearrange(Touch::ResizeFrom(1), {Piece::Copied(r.first - 1, n)});
+        state.lngSelStart = 1;
+        state.lngSelEnd = n;
+    });
 }
 
 void SilenceSelection(EditorState& state) {
-    state.blnChanged = true;
-    const SampleRange r = WholeFrameSelection(state);
-    ApplyInRange(state, r, [](std::span<int16_t> piece) {
-        std::fill(piece.begin(), piece.end(), int16_t{0});
-        return int64_t{0};
+    RunCommand(state, [](Edit& edit) {
+        ApplyInRange(edit, WholeFrameSelection(edit.state), [](std::span<int16_t> piece) {
+            std::fill(piece.begin(), piece.end(), int16_t{0});
+            return int64_t{0};
+        });
     });
-    state.Redraw();
 }
 
 void InsertSilence(EditorState& state, int64_t frames) {
-    state.blnChanged = true;
-    if (frames < 1) throw Error(kErrOutOfRange, "The silence must last at least one frame");
-    const SampleRange r = WholeFrameSelection(state);
-    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
-    if (frames > INT32_MAX / C) ThrowOverflow();
-    const int32_t n = static_cast<int32_t>(frames) * C;
-    const int32_t L = state.wave.DLen();
-    const int32_t newLen = CheckedAdd32(L, n);
-    const int32_t P = r.first;
-    std::vector<int16_t> fresh;
-    if (const auto* old = state.history.TakeResize(state, P, static_cast<size_t>(newLen), fresh)) {
-        fresh.insert(fresh.end(), old->begin(), old->begin() + (P - 1));
-        fresh.resize(static_cast<size_t>(P - 1 + n), 0);
-        fresh.insert(fresh.end(), old->begin() + (P - 1), old->end());
-        state.wave.ReplaceSamples(std::move(fresh));
-    } else {
-        state.wave.changeSize(newLen);
-        auto a = Block(state.wave, 1, newLen);
-        std::memmove(&a[static_cast<size_t>(P - 1 + n)], &a[static_cast<size_t>(P - 1)],
-                     static_cast<size_t>(L - P + 1) * sizeof(int16_t));
-        std::fill_n(&a[static_cast<size_t>(P - 1)], n, int16_t{0});
-    }
-    state.lngSelStart = P;
-    state.lngSelEnd = P + n - 1;
-    state.Redraw();
+    RunCommand(state, [frames](Edit& edit) {
+        EditorState& state = edit.state;
+        if (frames < 1) throw Error(kErrOutOfRange, "The silence must last at least one frame");
+        const SampleRange r = WholeFrameSelection(state);
+        const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+        if (frames > INT32_MAX / C) ThrowOverflow();
+        const int32_t n = static_cast<int32_t>(frames) * C;
+        const int32_t L = state.wave.DLen();
+        CheckedAdd32(L, n);  // the new length must fit
+        const int32_t P = r.first;
+        edit.Rearrange(Touch::ResizeFrom(P),
+                       {Piece::Copied(0, P - 1), Piece::ZeroRun(n), Piece::Copied(P - 1, L - P + 1)});
+        state.lngSelStart = P;
+        state.lngSelEnd = P + n - 1;
+    });
 }
 
 namespace {
