@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +59,31 @@ constexpr LabelGeometry kLabelGeometry[] = {
 };
 static_assert(std::size(kLabelGeometry) == kViewLabels.size());
 
+// For assistive technology, in the same order: what each label is (its accessible name is this,
+// then its text) and what it shows.
+struct LabelAccess {
+    const char* name;
+    const char* description;
+};
+constexpr LabelAccess kLabelAccess[] = {
+    {"Sample rate", "The samples per second of each channel"},
+    {"Channels", "Mono or stereo"},
+    {"Bits per sample", "The size of one sample"},
+    {"File start", "The time at the left edge of the waveform view"},
+    {"File middle", "The time in the middle of the waveform view"},
+    {"File end", "The time at the right edge of the waveform view"},
+    {"Selection start", "The time where the selection starts"},
+    {"Selection middle", "The time in the middle of the selection"},
+    {"Selection end", "The time where the selection ends"},
+};
+static_assert(std::size(kLabelAccess) == kViewLabels.size());
+
+const LabelAccess* LabelAccessOf(const QString& name) {
+    for (size_t i = 0; i < kViewLabels.size(); ++i)
+        if (name == QLatin1String(kViewLabels[i].name)) return &kLabelAccess[i];
+    return nullptr;
+}
+
 // The busy pointer for the life of the object: back to the arrow on every way out.
 class BusyPointer {
 public:
@@ -105,6 +131,7 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
     BuildMenus();
     BuildToolbar();
     BuildContextMenu();
+    NameButtons();
     adjustSize();
     setFixedSize(size());
     Load();
@@ -144,11 +171,13 @@ void frmMain::BuildLayout() {
 
     for (size_t i = 0; i < kViewLabels.size(); ++i) {
         const LabelGeometry& g = kLabelGeometry[i];
-        auto* label = new QLabel(QString::fromLatin1(kViewLabels[i].layoutCaption), inner);
+        auto* label = new QLabel(inner);
         label->setObjectName(QString::fromLatin1(kViewLabels[i].name));
         label->setGeometry(px(g.left), px(g.top), px(g.width), px(g.height));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setAccessibleDescription(QString::fromLatin1(kLabelAccess[i].description));
         m_labels[label->objectName()] = label;
+        SetLabelText(label, QString::fromLatin1(kViewLabels[i].layoutCaption));
     }
 
     m_picWave = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
@@ -161,6 +190,15 @@ void frmMain::BuildLayout() {
 
     m_picSel = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
     m_picSel->setObjectName(QStringLiteral("picSel"));
+
+    m_toolbar->setAccessibleName(QStringLiteral("Toolbar"));
+    m_toolbar->setAccessibleDescription(QStringLiteral("Buttons for the most used commands"));
+    m_picWave->setAccessibleName(QStringLiteral("Waveform"));
+    m_picWave->setAccessibleDescription(QStringLiteral(
+        "The whole file, the selection in blue. Drag with the left mouse button to select; the right "
+        "button opens a menu of the selection commands."));
+    m_picSel->setAccessibleName(QStringLiteral("Selection view"));
+    m_picSel->setAccessibleDescription(QStringLiteral("The selection, magnified"));
     m_picSel->move(px(kViewLeft), px(kPicSelTop));
 }
 
@@ -228,6 +266,16 @@ void frmMain::BuildContextMenu() {
         if (lastMenu && std::string_view(lastMenu) != c.parent) m_contextMenu->addSeparator();
         lastMenu = c.parent;
         m_contextMenu->addAction(m_items.at(QString::fromLatin1(c.name)));
+    }
+}
+
+void frmMain::NameButtons() {
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+    for (const auto& [key, button] : m_buttons) {
+        QWidget* widget = m_toolbar->widgetForAction(button);
+        if (!widget) continue;
+        widget->setAccessibleName(button->toolTip());
+        widget->setAccessibleDescription(QStringLiteral("Toolbar button: %1").arg(button->toolTip()));
     }
 }
 
@@ -300,7 +348,28 @@ QLabel* frmMain::Label(const QString& name) const {
 
 void frmMain::SetCaption(std::string_view label, const std::string& text) {
     auto it = m_labels.find(QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())));
-    if (it != m_labels.end()) it->second->setText(QString::fromStdString(text));
+    if (it != m_labels.end()) SetLabelText(it->second, QString::fromStdString(text));
+}
+
+void frmMain::SetLabelText(QLabel* label, const QString& text) {
+    label->setText(text);
+    const LabelAccess* access = LabelAccessOf(label->objectName());
+    const QString name = access ? QString::fromLatin1(access->name) : label->objectName();
+    label->setAccessibleName(text.isEmpty() ? name : name + QStringLiteral(": ") + text);
+}
+
+void frmMain::AnnounceSelection() {
+    if (!m_state.wave.HasSamples() || m_dragging) return;
+    const std::pair selection(m_state.lngSelStart, m_state.lngSelEnd);
+    if (selection == m_announcedSelection) return;
+    m_announcedSelection = selection;
+    const QString text = QStringLiteral("Selection: start %1, end %2, length %3")
+                             .arg(selection.first)
+                             .arg(selection.second)
+                             .arg(selection.second - selection.first + 1);
+    m_picSel->setAccessibleDescription(text);
+    QAccessibleValueChangeEvent event(m_picWave, text);
+    if (accessibilityUpdate) accessibilityUpdate(&event);
 }
 
 void frmMain::ToolbarButtonClick(const QString& key) {
@@ -328,6 +397,7 @@ void frmMain::Trapped(F&& body) {
     }
     UpdateHistoryCommands();
     UpdateCaption();
+    AnnounceSelection();
 }
 
 void frmMain::ShowError(const QString& description) { m_services.ShowMessage(this, description, kAppTitle); }
@@ -377,10 +447,13 @@ void frmMain::Redraw() { DrawWave(m_state, *m_picWave, *m_picSel, *this); }
 void frmMain::PicWaveMouseDown(MouseButton button, float x) {
     // Without samples there is nothing to select.
     if (!m_state.wave.HasSamples()) return;
+    // A drag is announced once, when it ends.
+    m_dragging = button == MouseButton::Left;
     Trapped([&] { m_state.PointerPressed(button, x, m_picWave->Width()); });
 }
 
 void frmMain::PicWaveMouseUp(MouseButton button, float x) {
+    m_dragging = false;
     if (m_state.wave.HasSamples()) {
         Trapped([&] {
             if (m_state.PointerReleased(button, x, m_picWave->Width())) EnableSelectionCommands();
@@ -442,7 +515,7 @@ bool frmMain::LoadFile(const QString& path) {
     // A new document has no selection yet.
     DisableSelectionCommands();
     for (const char* name : {"lblSelStart", "lblSelMid", "lblSelEnd"})
-        m_labels.at(QString::fromLatin1(name))->setText(QString());
+        SetLabelText(m_labels.at(QString::fromLatin1(name)), QString());
     EnableFileCommands();
     m_filePath = path;
     Remember(path);

@@ -2,10 +2,12 @@
 // frmMain: the one window. It lays out the controls, builds the menus and the toolbar from the
 // command table, and wires every event to the editor state and the views; the core decides.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include <QAccessible>
 #include <QMainWindow>
 #include <QString>
 
@@ -52,6 +54,10 @@ public:
     const QStringList& RecentPaths() const { return m_recent.Paths(); }
     // The file the window works on, empty before the first Open.
     const QString& FilePath() const { return m_filePath; }
+
+    // Where the window's accessibility events go: Qt's, unless a test listens (the offscreen
+    // platform has no accessibility, so Qt's drops them there).
+    std::function<void(QAccessibleEvent*)> accessibilityUpdate = &QAccessible::updateAccessibility;
 
     // The toolbar's click: runs the command whose key matches exactly, case included.
     void ToolbarButtonClick(const QString& key);
@@ -131,6 +137,8 @@ private:
     void BuildMenus();
     void BuildToolbar();
     void BuildContextMenu();
+    // Accessible names and descriptions of the toolbar's buttons, from their tool tips.
+    void NameButtons();
     void ShowContextMenu(const QPoint& globalPos);
     void Load();
     bool LoadFile(const QString& path);
@@ -152,6 +160,10 @@ private:
     void AfterHistoryStep();
     // "NAME[*] - Sonvira", the mark following blnChanged.
     void UpdateCaption();
+    // A label's text, with its accessible name: what it is, then the text.
+    void SetLabelText(QLabel* label, const QString& text);
+    // Tells assistive technology about a new selection: its start, end and length.
+    void AnnounceSelection();
     // The recent files: a file opened or saved goes to the front; the menu and the settings follow.
     void Remember(const QString& path);
     void UpdateRecentMenu();
@@ -171,6 +183,8 @@ private:
     std::unique_ptr<Playback> m_playback;
     QTimer* m_cursorTimer = nullptr;
     QString m_filePath;
+    std::pair<int32_t, int32_t> m_announcedSelection{0, 0};
+    bool m_dragging = false;
     RecentFiles m_recent;
     QMenu* m_contextMenu = nullptr;
     std::vector<QAction*> m_recentItems;

@@ -2,7 +2,11 @@
 // Recent and the settings behind it, the caption with its unsaved mark, the standard keys,
 // dropped files and picWave's right-click menu.
 
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -23,6 +27,18 @@ using namespace sonvira;
 using Answer = UiServices::Answer;
 
 namespace {
+
+// The selection events that reached assistive technology, as text.
+QStringList g_valueEvents;
+void RecordEvent(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::ValueChanged && event->object()->objectName() == QLatin1String("picWave"))
+        g_valueEvents << static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+}
+
+QString AccessibleText(QObject* object, QAccessible::Text what) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
+    return a ? a->text(what) : QStringLiteral("<none>");
+}
 
 std::vector<int16_t> Ramp(int n) {
     std::vector<int16_t> v(static_cast<size_t>(n));
@@ -340,6 +356,51 @@ private slots:
         QTest::mouseClick(W().PicWave(), Qt::RightButton, {}, QPoint(40, 40));
         QTRY_VERIFY(menu->isVisible());
         menu->hide();
+    }
+
+    // Every control as assistive technology reads it: a name and a description; the labels'
+    // names say what they are before their text.
+    void accessibleNamesAndDescriptions() {
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        std::vector<QWidget*> controls{W().PicWave(), W().PicSel(), W().Toolbar()};
+        for (QLabel* label : W().findChildren<QLabel*>()) controls.push_back(label);
+        for (QAction* button : W().Toolbar()->actions()) controls.push_back(W().Toolbar()->widgetForAction(button));
+        QCOMPARE(controls.size(), size_t(3 + 9 + 15));
+        for (QWidget* c : controls) {
+            QVERIFY2(!AccessibleText(c, QAccessible::Name).isEmpty(), qPrintable(c->objectName()));
+            QVERIFY2(!AccessibleText(c, QAccessible::Description).isEmpty(), qPrintable(c->objectName()));
+        }
+        QCOMPARE(AccessibleText(W().PicWave(), QAccessible::Name), QStringLiteral("Waveform"));
+        QCOMPARE(AccessibleText(W().Toolbar()->widgetForAction(W().ToolButton("Open")), QAccessible::Name),
+                 QStringLiteral("Opens a file"));
+        QCOMPARE(AccessibleText(W().Label("lblMonoStereo"), QAccessible::Name), QStringLiteral("Channels"));
+        QCOMPARE(AccessibleText(W().Label("lblStart"), QAccessible::Name), QStringLiteral("File start: 0:0:0.000"));
+        Open(Write("s.wav", test::Wav16(Ramp(500), 2)));
+        QCOMPARE(AccessibleText(W().Label("lblMonoStereo"), QAccessible::Name), QStringLiteral("Channels: Stereo"));
+        // Menu items by their captions.
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(W().menuBar());
+        QStringList menus;
+        for (int i = 0; i < bar->childCount(); ++i) menus << bar->child(i)->text(QAccessible::Name);
+        QCOMPARE(menus, (QStringList{"File", "Edit", "Tools", "Help"}));
+    }
+
+    // A new selection reaches assistive technology as one event with its start, end and length.
+    void selectionIsAnnounced() {
+        W().accessibilityUpdate = RecordEvent;
+        Open(Wav("a.wav", 1000));
+        g_valueEvents.clear();
+        const double perTwip = 1000.0 / 10455.0;
+        Select(2000, 5000);
+        const int s = W().State().lngSelStart, e = W().State().lngSelEnd;
+        QVERIFY(s > 1 && e > s && std::abs(s - 2000 * perTwip) < 2);
+        QCOMPARE(g_valueEvents, QStringList{QStringLiteral("Selection: start %1, end %2, length %3").arg(s).arg(e).arg(e - s + 1)});
+        QCOMPARE(AccessibleText(W().PicSel(), QAccessible::Description), g_valueEvents.back());
+        Select(2000, 5000);  // the same selection again: nothing new to say
+        QCOMPARE(g_valueEvents.size(), 1);
+        W().MenuItem("mnuTo12")->trigger();  // the selection's end moves with the edit
+        QCOMPARE(g_valueEvents.size(), 2);
+        QVERIFY(g_valueEvents.back().startsWith(QStringLiteral("Selection: start ")));
     }
 };
 
