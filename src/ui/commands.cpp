@@ -57,6 +57,10 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     Both("mnuPlaySelection", "mnuEdit", "Play &Selection", "", G::Selection, "Play", "Play Selection",
          G::Selection, 5, &frmMain::PlaySelection),
     Both("mnuStop", "mnuEdit", "St&op", "Esc", G::Selection, "Stop", "Stop", G::Selection, 6, &frmMain::StopPlayback),
+    Separator("mnuSeparatorTools", "mnuEdit"),
+    Item("mnuTrim", "mnuEdit", "T&rim to Selection", "Ctrl+T", G::Selection, &frmMain::TrimToSelection),
+    Item("mnuSilence", "mnuEdit", "Si&lence Selection", "Ctrl+L", G::Selection, &frmMain::SilenceSelection),
+    Item("mnuInsertSilence", "mnuEdit", "Insert Silence&...", "", G::File, &frmMain::InsertSilence),
     // Undo and Redo come last, so the other items keep their places and access keys.
     Separator("mnuSeparatorHistory", "mnuEdit"),
     Item("mnuUndo", "mnuEdit", "&Undo", "Ctrl+Z", G::History, &frmMain::Undo),
@@ -84,6 +88,11 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     Menu("mnuFade", "mnuTools", "Fa&de", G::Selection),
     Both("mnuIn", "mnuFade", "&In", "", A, "FadeIn", "Fade In", G::Selection, 10, &frmMain::FadeIn),
     Both("mnuOut", "mnuFade", "&Out", "", A, "FadeOut", "Fade Out", G::Selection, 11, &frmMain::FadeOut),
+    Separator("mnuSeparatorLevels", "mnuTools"),
+    Item("mnuNormalize", "mnuTools", "&Normalize...", "", G::Selection, &frmMain::Normalize),
+    Item("mnuGain", "mnuTools", "&Gain...", "", G::Selection, &frmMain::Gain),
+    Item("mnuStatistics", "mnuTools", "S&tatistics", "", G::File, &frmMain::Statistics),
+    Item("mnuSpectrum", "mnuTools", "S&pectrum Analysis...", "", G::File, &frmMain::SpectrumAnalysis),
 
     Menu("mnuHelpMenu", nullptr, "&Help"),
     Item("mnuHelp", "mnuHelpMenu", "&Help", "F1", A, &frmMain::Help),

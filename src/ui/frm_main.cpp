@@ -27,6 +27,9 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
+#include "editor/time_text.h"
+#include "editor/tools.h"
+#include "ui/analyser_window.h"
 #include "ui/wave_view.h"
 #include "views/views.h"
 #include "wave/error.h"
@@ -442,7 +445,11 @@ void frmMain::UpdateHistoryCommands() {
 
 // --- views and pointer --------------------------------------------------------------------------
 
-void frmMain::Redraw() { DrawWave(m_state, *m_picWave, *m_picSel, *this); }
+void frmMain::Redraw() {
+    DrawWave(m_state, *m_picWave, *m_picSel, *this);
+    // The analyser follows the selection and the samples while it is open.
+    if (m_analyser && m_analyser->isVisible()) m_analyser->ScheduleRefresh();
+}
 
 void frmMain::PicWaveMouseDown(MouseButton button, float x) {
     // Without samples there is nothing to select.
@@ -666,6 +673,107 @@ void frmMain::ExpBy2() { Expand(m_state, 2.0f); }
 void frmMain::ExpBy4() { Expand(m_state, 4.0f); }
 
 void frmMain::FFT() { ShowFFT(m_state, *m_picWave); }
+
+// --- level and cleanup tools --------------------------------------------------------------------
+
+void frmMain::TrimToSelection() {
+    sonvira::TrimToSelection(m_state);
+    AfterSelectionMoved();
+}
+
+void frmMain::SilenceSelection() { sonvira::SilenceSelection(m_state); }
+
+void frmMain::InsertSilence() {
+    const int32_t rate = m_state.wave.SamplesPerSecond();
+    TimeRequest request{QStringLiteral("Insert Silence"), QStringLiteral("&Duration (h:m:s.mmm):"), m_silenceText,
+                        [rate](const QString& text) {
+                            const ParsedTime t = ParseTimeText(text.toStdString());
+                            if (!t.seconds) return QString::fromStdString(t.error);
+                            const auto frames = TimeToFrames(*t.seconds, rate);
+                            if (!frames) return QStringLiteral("That is too long.");
+                            if (*frames < 1) return QStringLiteral("The silence must last at least one frame.");
+                            return QString();
+                        }};
+    const auto text = m_services.AskTime(this, request);
+    if (!text) return;
+    m_silenceText = *text;
+    const auto frames = TimeToFrames(*ParseTimeText(text->toStdString()).seconds, rate);
+    {
+        BusyPointer busy;
+        sonvira::InsertSilence(m_state, frames.value_or(0));
+    }
+    AfterSelectionMoved();
+}
+
+void frmMain::Normalize() {
+    LevelRequest request{QStringLiteral("Normalize"), QStringLiteral("&Peak level (dBFS):"), kNormalizeMinDb,
+                         kNormalizeMaxDb, m_normalizeDb, nullptr};
+    const auto db = m_services.AskLevel(this, request);
+    if (!db) return;
+    m_normalizeDb = RoundToTenthDb(*db);
+    BusyPointer busy;
+    sonvira::Normalize(m_state, m_normalizeDb);
+}
+
+void frmMain::Gain() {
+    LevelRequest request{QStringLiteral("Gain"), QStringLiteral("&Gain (dB):"), kGainMinDb, kGainMaxDb, m_gainDb,
+                         [this](double db) {
+                             const int64_t n = CountGainClamps(m_state, db);
+                             return n == 0 ? QStringLiteral("No sample would be clamped.")
+                                           : QStringLiteral("%1 sample%2 would be clamped.")
+                                                 .arg(n)
+                                                 .arg(n == 1 ? QString() : QStringLiteral("s"));
+                         }};
+    const auto db = m_services.AskLevel(this, request);
+    if (!db) return;
+    m_gainDb = RoundToTenthDb(*db);
+    BusyPointer busy;
+    sonvira::Gain(m_state, m_gainDb);
+}
+
+QString frmMain::StatisticsText() const {
+    const sonvira::Statistics st = ComputeStatistics(m_state);
+    const auto lines = StatisticsLines(st);
+    const int channels = static_cast<int>(st.channels.size());
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"peak", "Peak (sample value)"}, {"peak_dbfs", "Peak (dBFS)"},     {"rms_dbfs", "RMS (dBFS)"},
+        {"dc_offset", "DC offset"},      {"clipped", "Samples at limit"}, {"length_samples", "Length (samples)"},
+        {"length_time", "Length (time)"},
+    };
+    // Tab-separated columns, so that the copied text pastes into a spreadsheet as a table.
+    QString text = QStringLiteral("%1, samples %2..%3\n\n")
+                       .arg(st.wholeFile ? QStringLiteral("Whole file") : QStringLiteral("Selection"))
+                       .arg(st.range.first)
+                       .arg(st.range.last);
+    text += QStringLiteral("Channel");
+    for (int c = 1; c <= channels; ++c)
+        text += QLatin1Char('\t') + (channels == 1   ? QStringLiteral("Mono")
+                                     : channels == 2 ? (c == 1 ? QStringLiteral("Left") : QStringLiteral("Right"))
+                                                     : QString::number(c));
+    text += QLatin1Char('\n');
+    for (const auto& [key, caption] : kNames) {
+        text += QString::fromLatin1(caption);
+        for (const StatisticsLine& l : lines)
+            if (l.name == key) text += QLatin1Char('\t') + QString::fromStdString(l.value);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void frmMain::Statistics() { m_services.ShowStatistics(this, StatisticsText()); }
+
+void frmMain::SpectrumAnalysis() {
+    if (!m_analyser) m_analyser = new AnalyserWindow(m_state, m_services, this);
+    m_analyser->show();
+    m_analyser->raise();
+    m_analyser->activateWindow();
+    m_analyser->Refresh();
+}
+
+void frmMain::AfterSelectionMoved() {
+    if (m_state.SelectionCounts()) EnableSelectionCommands();
+    else DisableSelectionCommands();
+}
 
 void frmMain::AfterHistoryStep() {
     if (m_state.SelectionCounts()) EnableSelectionCommands();

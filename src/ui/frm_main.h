@@ -13,6 +13,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/playback.h"
+#include "editor/tools.h"
 #include "ui/commands.h"
 #include "ui/paths.h"
 #include "ui/recent_files.h"
@@ -29,6 +30,7 @@ class QToolBar;
 
 namespace sonvira {
 
+class AnalyserWindow;
 class WaveView;
 
 class frmMain final : public QMainWindow, private LabelSink {
@@ -111,6 +113,17 @@ public:
     void ExpBy4();
     void FadeIn();
     void FadeOut();
+    void TrimToSelection();
+    void SilenceSelection();
+    void InsertSilence();
+    void Normalize();
+    void Gain();
+    void Statistics();
+    void SpectrumAnalysis();
+    // The analyser's window once Spectrum Analysis has opened it, else null.
+    AnalyserWindow* Analyser() const { return m_analyser; }
+    // The statistics text the dialog shows and Copy copies.
+    QString StatisticsText() const;
     void Help();
     void About();
 
@@ -158,6 +171,8 @@ private:
     void SetPasteModeChecks(uint8_t mode);
     void Redraw();
     void AfterHistoryStep();
+    // The selection commands follow a selection that a command moved.
+    void AfterSelectionMoved();
     // "NAME[*] - Sonvira", the mark following blnChanged.
     void UpdateCaption();
     // A label's text, with its accessible name: what it is, then the text.
@@ -187,6 +202,10 @@ private:
     bool m_dragging = false;
     RecentFiles m_recent;
     QMenu* m_contextMenu = nullptr;
+    AnalyserWindow* m_analyser = nullptr;  // a window of its own, owned as a child
+    double m_normalizeDb = kNormalizeDefaultDb;  // the dialogs offer the value used last
+    double m_gainDb = 0;
+    QString m_silenceText = QStringLiteral("0:00:01.000");
     std::vector<QAction*> m_recentItems;
 
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace sonvira {
@@ -36,5 +37,22 @@ void QtUiServices::ShowMessage(QWidget* owner, const QString& text, const QStrin
 }
 
 bool QtUiServices::OpenDocument(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+std::optional<double> QtUiServices::AskLevel(QWidget* owner, const LevelRequest& request) {
+    LevelDialog dialog(request, owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Value();
+}
+
+std::optional<QString> QtUiServices::AskTime(QWidget* owner, const TimeRequest& request) {
+    TimeDialog dialog(request, owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Field()->text();
+}
+
+void QtUiServices::ShowStatistics(QWidget* owner, const QString& text) {
+    StatisticsDialog dialog(text, owner);
+    dialog.exec();
+}
 
 }  // namespace sonvira

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "ui/tool_dialogs.h"
+
 class QWidget;
 
 namespace sonvira {
@@ -30,6 +32,19 @@ public:
     // Opens a local document with the desktop's associated program. True only means that a
     // launcher was started.
     virtual bool OpenDocument(const QUrl& url) = 0;
+
+    // The tools' dialogs. A level in dB, or nothing when cancelled; a time as typed (it passed
+    // the request's check), or nothing; the statistics text with its Copy button. By default
+    // they answer as cancelled, so a stand-in need not know them.
+    virtual std::optional<double> AskLevel(QWidget* owner, const LevelRequest& request) {
+        (void)owner, (void)request;
+        return std::nullopt;
+    }
+    virtual std::optional<QString> AskTime(QWidget* owner, const TimeRequest& request) {
+        (void)owner, (void)request;
+        return std::nullopt;
+    }
+    virtual void ShowStatistics(QWidget* owner, const QString& text) { (void)owner, (void)text; }
 };
 
 // The real dialogs and QDesktopServices.
@@ -42,6 +57,9 @@ public:
     Answer AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) override;
     void ShowMessage(QWidget* owner, const QString& text, const QString& title) override;
     bool OpenDocument(const QUrl& url) override;
+    std::optional<double> AskLevel(QWidget* owner, const LevelRequest& request) override;
+    std::optional<QString> AskTime(QWidget* owner, const TimeRequest& request) override;
+    void ShowStatistics(QWidget* owner, const QString& text) override;
 };
 
 }  // namespace sonvira

@@ -58,10 +58,33 @@ public:
         return true;
     }
 
+    // The tools' dialogs: the requests they were given, answered from queues (empty: cancel).
+    std::vector<LevelRequest> levelRequests;
+    std::vector<TimeRequest> timeRequests;
+    std::deque<std::optional<double>> levelAnswers;
+    std::deque<std::optional<QString>> timeAnswers;
+    std::vector<QString> statistics;
+    std::optional<double> AskLevel(QWidget*, const LevelRequest& request) override {
+        levelRequests.push_back(request);
+        return TakeAny(levelAnswers);
+    }
+    std::optional<QString> AskTime(QWidget*, const TimeRequest& request) override {
+        timeRequests.push_back(request);
+        return TakeAny(timeAnswers);
+    }
+    void ShowStatistics(QWidget*, const QString& text) override { statistics.push_back(text); }
+
     std::vector<QString> filters;
     bool pointerBusyAtMessage = false;
 
 private:
+    template <class T>
+    static std::optional<T> TakeAny(std::deque<std::optional<T>>& q) {
+        if (q.empty()) return std::nullopt;
+        std::optional<T> a = q.front();
+        q.pop_front();
+        return a;
+    }
     static std::optional<QString> Take(std::deque<std::optional<QString>>& q) {
         std::optional<QString> a;
         if (!q.empty()) {

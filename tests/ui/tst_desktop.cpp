@@ -328,8 +328,9 @@ private slots:
         QMenu* menu = W().ContextMenu();
         QStringList names;
         for (QAction* a : menu->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-        QCOMPARE(names, (QStringList{"mnuCut", "mnuCopy", "mnuPaste", "mnuDelete", "mnuPlaySelection", "mnuStop", "-", "mnuFFT",
-                                     "mnuAmplify", "mnuReverse", "mnuCompress", "mnuExpand", "mnuFade"}));
+        QCOMPARE(names, (QStringList{"mnuCut", "mnuCopy", "mnuPaste", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuTrim",
+                                     "mnuSilence", "-", "mnuFFT", "mnuAmplify", "mnuReverse", "mnuCompress",
+                                     "mnuExpand", "mnuFade", "mnuNormalize", "mnuGain"}));
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) QCOMPARE(a, W().MenuItem(a->objectName()));
 

@@ -90,11 +90,12 @@ const std::set<QString> kAlways = Names(
     {"mnuFile", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
-const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "btnSave", "btnAdd"});
+const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence",
+                                                "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
 const std::set<QString> kSelection =
     Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
-           "mnuCompress", "mnuFade", "btnCut", "btnCopy", "btnDelete", "btnPlay", "btnStop", "btnReverse",
+           "mnuCompress", "mnuFade", "mnuTrim", "mnuSilence", "mnuNormalize", "mnuGain", "btnCut", "btnCopy", "btnDelete", "btnPlay", "btnStop", "btnReverse",
            "btnAmplify", "btnExpand", "btnCompress", "btnFadeIn", "btnFadeOut"});
 const std::set<QString> kHistory = Names({"mnuUndo", "mnuRedo"});
 
@@ -185,10 +186,12 @@ private slots:
                  (QStringList{"&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
-                              "&Undo", "&Redo"}));
+                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "&Undo",
+                              "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
-                 (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de"}));
+                 (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "-",
+                              "&Normalize...", "&Gain...", "S&tatistics", "S&pectrum Analysis..."}));
         QCOMPARE(texts(W().Menu("mnuAmplify")->actions()), (QStringList{"By 1.2", "By 1.5", "By 2"}));
         QCOMPARE(texts(W().Menu("mnuCompress")->actions()), (QStringList{"To 1/4", "To 1/2", "To 3/4"}));
         QCOMPARE(texts(W().Menu("mnuExpand")->actions()), (QStringList{"By 4/3", "By 2", "By 4"}));
@@ -208,6 +211,8 @@ private slots:
             {"mnuUndo", {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
             {"mnuRedo", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
             {"mnuStop", {QKeySequence(Qt::Key_Escape)}},
+            {"mnuTrim", {QKeySequence(Qt::CTRL | Qt::Key_T)}},
+            {"mnuSilence", {QKeySequence(Qt::CTRL | Qt::Key_L)}},
             {"keyPlayOrStop", {QKeySequence(Qt::Key_Space)}},
         };
         std::set<QString> withKeys;

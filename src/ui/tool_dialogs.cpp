@@ -1,0 +1,104 @@
+#include "ui/tool_dialogs.h"
+
+#include <cmath>
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace sonvira {
+
+namespace {
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+}  // namespace
+
+LevelDialog::LevelDialog(const LevelRequest& request, QWidget* parent)
+    : QDialog(parent), m_noteOf(request.note) {
+    setWindowTitle(request.title);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(request.label, this);
+    m_field = new QDoubleSpinBox(this);
+    m_field->setObjectName(QStringLiteral("level"));
+    m_field->setDecimals(1);
+    m_field->setSingleStep(0.1);
+    m_field->setRange(request.minimum, request.maximum);
+    m_field->setSuffix(QStringLiteral(" dB"));
+    m_field->setValue(request.value);
+    label->setBuddy(m_field);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    layout->addWidget(label);
+    layout->addWidget(m_field);
+    layout->addWidget(m_note);
+    layout->addWidget(OkCancel(this));
+    connect(m_field, &QDoubleSpinBox::valueChanged, this, [this] { UpdateNote(); });
+    UpdateNote();
+}
+
+double LevelDialog::Value() const { return m_field->value(); }
+
+void LevelDialog::UpdateNote() {
+    m_note->setVisible(static_cast<bool>(m_noteOf));
+    if (m_noteOf) m_note->setText(m_noteOf(Value()));
+}
+
+TimeDialog::TimeDialog(const TimeRequest& request, QWidget* parent) : QDialog(parent), m_check(request.check) {
+    setWindowTitle(request.title);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(request.label, this);
+    m_field = new QLineEdit(request.value, this);
+    m_field->setObjectName(QStringLiteral("time"));
+    label->setBuddy(m_field);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addWidget(m_field);
+    layout->addWidget(m_problem);
+    layout->addWidget(OkCancel(this));
+    connect(m_field, &QLineEdit::textEdited, m_problem, &QLabel::clear);
+}
+
+void TimeDialog::accept() {
+    const QString why = m_check ? m_check(m_field->text()) : QString();
+    if (!why.isEmpty()) {
+        m_problem->setText(why);
+        m_field->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Statistics"));
+    auto* layout = new QVBoxLayout(this);
+    m_text = new QPlainTextEdit(text, this);
+    m_text->setReadOnly(true);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setTabStopDistance(QFontMetricsF(m_text->font()).horizontalAdvance(QLatin1Char(' ')) * 22);
+    m_text->setMinimumSize(520, 220);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    m_copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    m_copy->setObjectName(QStringLiteral("copy"));
+    connect(m_copy, &QPushButton::clicked, this, [text] { QGuiApplication::clipboard()->setText(text); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_text);
+    layout->addWidget(buttons);
+}
+
+}  // namespace sonvira

@@ -1,0 +1,75 @@
+#pragma once
+// The dialogs of the level and cleanup tools: a level in dB (with a live note, such as how many
+// samples a gain would clamp), a typed time, and the statistics with a Copy button. Each is a
+// plain widget that a test can fill in and read without running it modally; the services run
+// them with exec().
+
+#include <functional>
+
+#include <QDialog>
+#include <QString>
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace sonvira {
+
+struct LevelRequest {
+    QString title, label;
+    double minimum = 0, maximum = 0, value = 0;  // dB, in steps of 0.1
+    // The note under the field for a level; empty for none.
+    std::function<QString(double)> note;
+};
+
+class LevelDialog final : public QDialog {
+    Q_OBJECT
+public:
+    LevelDialog(const LevelRequest& request, QWidget* parent = nullptr);
+    QDoubleSpinBox* Field() const { return m_field; }
+    QLabel* Note() const { return m_note; }
+    double Value() const;
+
+private:
+    void UpdateNote();
+    std::function<QString(double)> m_noteOf;
+    QDoubleSpinBox* m_field = nullptr;  // children, owned by the dialog
+    QLabel* m_note = nullptr;
+};
+
+struct TimeRequest {
+    QString title, label, value;
+    // Why a text cannot be taken, empty when it can. The dialog stays open on a refusal.
+    std::function<QString(const QString&)> check;
+};
+
+class TimeDialog final : public QDialog {
+    Q_OBJECT
+public:
+    TimeDialog(const TimeRequest& request, QWidget* parent = nullptr);
+    QLineEdit* Field() const { return m_field; }
+    QLabel* Problem() const { return m_problem; }
+    // Accepts when the text passes the check; otherwise shows why and stays.
+    void accept() override;
+
+private:
+    std::function<QString(const QString&)> m_check;
+    QLineEdit* m_field = nullptr;
+    QLabel* m_problem = nullptr;
+};
+
+class StatisticsDialog final : public QDialog {
+    Q_OBJECT
+public:
+    StatisticsDialog(const QString& text, QWidget* parent = nullptr);
+    QPushButton* CopyButton() const { return m_copy; }
+    QPlainTextEdit* Text() const { return m_text; }
+
+private:
+    QPlainTextEdit* m_text = nullptr;
+    QPushButton* m_copy = nullptr;
+};
+
+}  // namespace sonvira
