@@ -4,7 +4,9 @@
 //     the whole buffer, Compress to 1/2 and Expand by 2 of the first half, each against
 //     std::memmove / std::reverse of the whole buffer;
 //   - Amplify by 1.5 and Mix-paste's halving of the whole buffer, in samples per second;
-//   - Fade of the whole buffer against a bare loop of std::exp over the same count.
+//   - Fade of the whole buffer against a bare loop of std::exp over the same count;
+//   - Reverse, Compress, Expand and Insert-paste on a stereo file of the same number of values,
+//     which move whole frames, against the same baselines.
 // Every iteration starts from the same noise, restored outside the timing. The commands that
 // grow the buffer are measured twice: from a buffer without spare capacity (the first edit
 // after an open, which pays for the reallocation inside changeSize and the page faults of the
@@ -37,29 +39,37 @@ using bench::RecordingReporter;
 int64_t g_samples = 100'000'000;
 bool g_history = false;
 
-// One document at 44100 mono holding the noise, and the noise itself to restore it from.
+// One document at 44100 holding the noise, and the noise itself to restore it from.
 struct Document {
-    Document() {
-        bench::OpenSeedFile(state.wave);
-        noise = bench::Noise(static_cast<size_t>(g_samples), -32768, 32767);
+    explicit Document(uint16_t channels, const std::vector<int16_t>* shared = nullptr) {
+        bench::OpenSeedFile(state.wave, channels);
+        if (!shared) own = bench::Noise(static_cast<size_t>(g_samples), -32768, 32767);
+        noise = shared ? shared : &own;
     }
     // The buffer as after an open: the noise, without spare capacity unless `reserve` asks
     // for it; reserved room is touched once, as memory that an earlier edit already used.
     void Reset(size_t reserve = 0) {
         std::vector<int16_t> fresh;
-        if (reserve > 0) fresh.resize(noise.size() + reserve);
-        fresh.assign(noise.begin(), noise.end());
+        if (reserve > 0) fresh.resize(noise->size() + reserve);
+        fresh.assign(noise->begin(), noise->end());
         state.wave.MutableSamples().swap(fresh);
         state.lngSelStart = state.lngSelEnd = 1;
         state.history.Clear();
         state.history.SetCapBytes(g_history ? History::kDefaultCapBytes : 0);
     }
     EditorState state;
-    std::vector<int16_t> noise;
+    std::vector<int16_t> own;
+    const std::vector<int16_t>* noise;
 };
 
 Document& Doc() {
-    static Document doc;
+    static Document doc(1);
+    return doc;
+}
+
+// A stereo document of the same noise.
+Document& StereoDoc() {
+    static Document doc(2, Doc().noise);
     return doc;
 }
 
@@ -67,8 +77,7 @@ int32_t N() { return static_cast<int32_t>(g_samples); }
 
 // Runs `edit` once per iteration on a freshly restored buffer; only `edit` is timed.
 template <typename Setup, typename Edit>
-void Timed(benchmark::State& st, Setup setup, Edit edit) {
-    Document& doc = Doc();
+void Timed(benchmark::State& st, Setup setup, Edit edit, Document& doc = Doc()) {
     for (auto _ : st) {
         st.PauseTiming();
         setup(doc);
@@ -98,7 +107,7 @@ void ReverseWhole(benchmark::State& st) {
 // What growing a buffer without spare capacity costs at least: its samples copied into memory
 // that was never touched, as a reallocation does.
 void CopyToFreshMemory(benchmark::State& st) {
-    const std::vector<int16_t>& noise = Doc().noise;
+    const std::vector<int16_t>& noise = *Doc().noise;
     for (auto _ : st) {
         std::vector<int16_t> fresh(noise);
         benchmark::DoNotOptimize(fresh.data());
@@ -171,6 +180,20 @@ void RegisterAll() {
     reg("fade/in_whole", [](benchmark::State& st) {
         Timed(st, Select(1, N()), [](EditorState& s) { Fade(s, 1); });
     }, 3);
+    reg("stereo/reverse_whole", [](benchmark::State& st) { Timed(st, Select(1, N()), Reverse, StereoDoc()); }, 10);
+    reg("stereo/compress_half_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { Compress(s, 0.5f); }, StereoDoc());
+    }, 10);
+    reg("stereo/expand_2_of_first_half_reserved", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2, static_cast<size_t>(N() / 2)), [](EditorState& s) { Expand(s, 2.0f); },
+              StereoDoc());
+    }, 10);
+    reg("stereo/paste_insert_500_frames_at_start_reserved", [](benchmark::State& st) {
+        Timed(st, [](Document& d) {
+            PasteSetup(d, kPasteInsert, 1000, 1000);
+            d.state.intClipChannels = 2;
+        }, Paste, StereoDoc());
+    }, 10);
 }
 
 // --- the side-by-side table ---
@@ -192,6 +215,13 @@ void PrintTable(const RecordingReporter& rep) {
     row("insert-paste 1000 (growing) vs fresh copy", "paste_insert/1000_at_start", "baseline/copy_to_fresh_memory", 0);
     row("expand 2 (growing) vs fresh copy", "expand/2_of_first_half", "baseline/copy_to_fresh_memory", 0);
     row("fade in whole vs bare std::exp loop", "fade/in_whole", "baseline/exp_loop", 0);
+    row("stereo: reverse whole vs std::reverse", "stereo/reverse_whole", "baseline/std_reverse_whole", 3);
+    row("stereo: compress 1/2 of first half vs memmove", "stereo/compress_half_of_first_half",
+        "baseline/memmove_whole", 3);
+    row("stereo: expand 2 of first half, reserved", "stereo/expand_2_of_first_half_reserved",
+        "baseline/memmove_whole", 3);
+    row("stereo: insert-paste 500 frames, reserved", "stereo/paste_insert_500_frames_at_start_reserved",
+        "baseline/memmove_whole", 3);
     auto rate = [&](const char* what, const char* name, double target) {
         const double s = get(name);
         if (s == 0) return;
@@ -217,7 +247,7 @@ int main(int argc, char** argv) {
         return true;
     };
     if (!bench::Initialize(argc, argv, g_samples, 4000, 1'000'000'000, withHistory)) return 2;
-    Doc();  // the noise is made before any timing
+    StereoDoc();  // the noise is made before any timing
     RegisterAll();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

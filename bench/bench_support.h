@@ -66,10 +66,10 @@ inline benchmark::Counter PerSecond(int64_t count) {
 
 // Loads a one-sample 16-bit mono 44100 file into `wave`, so that it holds the format values of
 // an opened file.
-inline void OpenSeedFile(clsWaveFile& wave) {
+inline void OpenSeedFile(clsWaveFile& wave, uint16_t channels = 1) {
     test::TempDir dir;
     const std::string path = dir.File("one.wav");
-    test::WriteBytes(path, test::Wav16({0}));
+    test::WriteBytes(path, test::Wav16(std::vector<int16_t>(channels, 0), channels));
     NullMessageSink sink;
     if (!wave.OpenFile(path, sink)) Die("cannot load the seed file");
 }

@@ -98,6 +98,33 @@ void ClearLeftTail(clsWaveFile& w, const Span& s, int64_t firstMoved) {
     }
 }
 
+// Frame S + m takes frame rounded((S F + m) / F), halves to even, for m = mMax down to 0. The
+// quotient q and remainder r of S F + m are kept as m steps down; a whole run of r = F - 1..0
+// shares one q and takes the frames q + 1 (r above F / 2), q or q + 1 by the parity of q (r at
+// F / 2) and q (below), so whole runs need no arithmetic per frame.
+template <int F, class W>
+void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mMax) {
+    int64_t q = (S * F + mMax) / F, r = (S * F + mMax) % F, m = mMax;
+    auto step = [&] {
+        CopyFrame(w, FrameAt(p, w, S + m), FrameAt(p, w, q + (2 * r > F || (2 * r == F && (q & 1)))));
+        --m;
+        if (--r < 0) {
+            r = F - 1;
+            --q;
+        }
+    };
+    while (m >= 0 && r != F - 1) step();
+    for (; m >= F - 1; m -= F, --q) {
+        int16_t* to = FrameAt(p, w, S + m);
+        const int16_t* at[3] = {FrameAt(p, w, q), FrameAt(p, w, q + (q & 1)), FrameAt(p, w, q + 1)};
+        for (int k = 0; k < F; ++k) {
+            const int rk = F - 1 - k;
+            CopyFrame(w, to - k * w.n(), at[2 * rk > F ? 2 : 2 * rk == F ? 1 : 0]);
+        }
+    }
+    while (m >= 0) step();
+}
+
 }  // namespace
 
 void Reverse(Edit& edit) {
@@ -107,14 +134,12 @@ void Reverse(Edit& edit) {
     edit.Record(Touch::Keep(static_cast<int32_t>(s.FirstValue()), static_cast<int32_t>(s.last * s.C)));
     WithWidth(s.C, [&](auto w) {
         int16_t* p = state.wave.MutableSamples().data();
-        int16_t tmp[64];
-        std::vector<int16_t> big(w.n() > 64 ? static_cast<size_t>(w.n()) : 0);
-        int16_t* t = w.n() > 64 ? big.data() : tmp;
-        for (int64_t a = s.first, b = s.last; a < b; ++a, --b) {
-            CopyFrame(w, t, FrameAt(p, w, a));
-            CopyFrame(w, FrameAt(p, w, a), FrameAt(p, w, b));
-            CopyFrame(w, FrameAt(p, w, b), t);
-        }
+        // Reversing the values reverses the frames and the channels in each; the channels are
+        // then put back, frame by frame. Both passes vectorise.
+        int16_t* const from = FrameAt(p, w, s.first);
+        int16_t* const to = FrameAt(p, w, s.last + 1);
+        std::reverse(from, to);
+        for (int16_t* f = from; f < to; f += w.n()) std::reverse(f, f + w.n());
     });
 }
 
@@ -181,6 +206,14 @@ void Expand(Edit& edit, float sngFactor) {
             std::memmove(FrameAt(p, w, E + 1 + shift), FrameAt(p, w, E + 1),
                          static_cast<size_t>(sp.L - E * C) * sizeof(int16_t));
         ClearLeftTail(wave, sp, E + 1 + shift);
+        if ((sngFactor == 2.0f || sngFactor == 4.0f) && top == S + steps - 1) {
+            // Whole e: frame S + m takes frame rounded(S + m / f), m from e down, not past the
+            // new end; the same rounding in whole numbers.
+            const int64_t mMax = std::min(steps - 1, newLenF - S);
+            if (sngFactor == 2.0f) StretchByWholeFactor<2>(w, p, S, mMax);
+            else StretchByWholeFactor<4>(w, p, S, mMax);
+            return;
+        }
         for (int64_t t = 0; t < steps; ++t) {
             const int64_t target = top - t;
             if (target > newLenF) continue;  // only the first step, when the selection ends the file

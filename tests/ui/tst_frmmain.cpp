@@ -621,6 +621,25 @@ private slots:
         QVERIFY(!W().State().blnChanged);
     }
 
+    void stereoDragsAndEditsKeepWholeFrames() {
+        std::vector<int16_t> tone;  // a tone on the left, silence on the right
+        for (int k = 0; k < 3000; ++k) tone.insert(tone.end(), {static_cast<int16_t>(1000 + k % 50), 0});
+        OpenFile(Write("lr.wav", test::Wav16(tone, 2)));
+        const std::vector<std::pair<float, float>> drags = {{1000, 5001}, {1003, 2000}, {7000, 1234}, {10455, 9000}};
+        for (const auto& [x0, x1] : drags) {
+            Drag(x0, x1);
+            QCOMPARE((W().State().lngSelStart - 1) % 2, 0);
+            QCOMPARE(W().State().lngSelEnd % 2, 0);
+        }
+        for (const char* item : {"mnuReverse", "mnuDelete", "mnuTo34", "mnuExpBy43", "mnuCopy", "mnuPaste", "mnuUndo"}) {
+            Drag(1001, 4003);
+            W().MenuItem(item)->trigger();
+            const std::vector<int16_t> v = Samples();
+            QVERIFY2(v.size() % 2 == 0, item);
+            for (size_t i = 1; i < v.size(); i += 2) QVERIFY2(v[i] == 0, item);
+        }
+    }
+
     void pointerWithoutFileDoesNothing() {
         W().PicWaveMouseDown(MouseButton::Left, 100);
         W().PicWaveMouseUp(MouseButton::Left, 5000);
