@@ -50,7 +50,7 @@ void SetMode(EditorState& state, uint8_t mode) { SetPasteMode(state, mode); }
 void AddEditSteps(Registry& r) {
     r.steps.push_back(Plain("copy", "copies the selection to the clipboard with the file's interleaved rate", Copy));
     r.steps.push_back(Plain("cut", "copy, then delete", Cut));
-    r.steps.push_back(Plain("delete", "removes the selection (deleting everything leaves one silent sample)", Delete));
+    r.steps.push_back(Plain("delete", "removes the selection (deleting everything leaves one silent frame)", Delete));
     r.steps.push_back(Plain("paste", "writes the clipboard at the selection in the current paste mode", Paste));
     r.steps.push_back(Choice<uint8_t>("mode", "M", "paste mode M: mix|insert|overwrite (mix at start)",
                                       {{"mix", kPasteMix}, {"insert", kPasteInsert}, {"overwrite", kPasteOverwrite}},
