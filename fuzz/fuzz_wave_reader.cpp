@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to clsWaveFile::OpenFile through a file. The reader's decision and the
-// loaded state are compared with a plain reading of the acceptance rules; an accepted file is
-// saved, the written bytes are checked against the writer's rules and reopened; a rejected one
-// must leave the object exactly as the previously loaded file left it.
+// loaded state are compared with a plain reading of the rules (chunks walked from offset 12 to
+// "data", the format from the first fmt chunk, sizes that do not match the file read as far as
+// it goes, other encodings converted to 16 bits, the chunks after the samples kept); an accepted
+// file is saved, the written bytes are checked against the writer's rules and reopened; a
+// rejected one must leave the object exactly as the previously loaded file left it.
 
 #include <unistd.h>
 
@@ -25,10 +27,6 @@ namespace {
 using sonvira::clsWaveFile;
 using Bytes = std::vector<uint8_t>;
 
-// The reader zero-fills a data chunk that claims more bytes than the file has, so a tiny input
-// can ask for gigabytes. Larger claims only cost time and memory; the zero fill is still covered.
-constexpr int64_t kMaxClaimedData = 1 << 16;
-
 [[noreturn]] void Fail(const char* what, int line) {
     std::fprintf(stderr, "fuzz_wave_reader: broken at line %d: %s\n", line, what);
     std::abort();
@@ -45,17 +43,27 @@ int32_t Le32(const Bytes& b, int64_t i) {
                                 static_cast<uint32_t>(At(b, i + 3)) << 24);
 }
 int16_t Le16(const Bytes& b, int64_t i) { return static_cast<int16_t>(At(b, i) | At(b, i + 1) << 8); }
+void PutLe(Bytes& b, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
 bool IdAt(const Bytes& b, int64_t i, const char* id) {
     for (int k = 0; k < 4; ++k)
         if (At(b, i + k) != static_cast<uint8_t>(id[k])) return false;
     return true;
 }
 
+uint32_t U32(const Bytes& b, int64_t i) { return static_cast<uint32_t>(Le32(b, i)); }
+uint16_t U16(const Bytes& b, int64_t i) { return static_cast<uint16_t>(Le16(b, i)); }
+
+enum class Coding { kPcm8, kPcm16, kInt24, kInt32, kFloat32, kFloat64, kALaw, kMuLaw };
+
 struct Expected {
-    int64_t headerLength;
+    Bytes header;   // the kept header as the object must hold it
+    Bytes trailer;  // the chunks to be written after the samples
     int16_t channels;
     int32_t rate;
     int16_t bits;
+    bool converted;
     std::vector<int16_t> samples;
 };
 
@@ -72,54 +80,203 @@ std::vector<int16_t> Convert8(const Bytes& file, int64_t from, int64_t count) {
     return out;
 }
 
+int16_t Clamped(double x) {
+    if (std::isnan(x)) return 0;
+    const double r = std::nearbyint(x);
+    return static_cast<int16_t>(r > 32767.0 ? 32767.0 : r < -32768.0 ? -32768.0 : r);
+}
+
+// G.711 by its segments: a magnitude of (2m + 33) << (e + 2) for segment e > 0 (A-law), and
+// (((2m + 33) << e) - 33) * 4 for mu-law.
+int16_t ALaw(uint8_t code) {
+    const int a = code ^ 0x55, e = (a >> 4) & 7, m = a & 15;
+    const int mag = e == 0 ? (2 * m + 1) * 8 : (2 * m + 33) << (e + 2);
+    return static_cast<int16_t>(a & 0x80 ? mag : -mag);
+}
+int16_t MuLaw(uint8_t code) {
+    const int u = 255 - code, e = (u >> 4) & 7, m = u & 15;
+    const int mag = (((2 * m + 33) << e) - 33) * 4;
+    return static_cast<int16_t>(u & 0x80 ? -mag : mag);
+}
+
+int16_t Decode(Coding c, const Bytes& f, int64_t at) {
+    switch (c) {
+        case Coding::kInt24: {
+            int32_t v = At(f, at) | At(f, at + 1) << 8 | At(f, at + 2) << 16;
+            if (v & 0x800000) v -= 0x1000000;
+            return Clamped(v / 256.0);
+        }
+        case Coding::kInt32: return Clamped(Le32(f, at) / 65536.0);
+        case Coding::kFloat32: {
+            const uint32_t u = U32(f, at);
+            float x;
+            std::memcpy(&x, &u, 4);
+            return Clamped(static_cast<double>(x) * 32768.0);
+        }
+        case Coding::kFloat64: {
+            const uint64_t u = U32(f, at) | static_cast<uint64_t>(U32(f, at + 4)) << 32;
+            double x;
+            std::memcpy(&x, &u, 8);
+            return Clamped(x * 32768.0);
+        }
+        case Coding::kALaw: return ALaw(At(f, at));
+        case Coding::kMuLaw: return MuLaw(At(f, at));
+        default: return 0;
+    }
+}
+
+int Width(Coding c) {
+    switch (c) {
+        case Coding::kPcm16: return 2;
+        case Coding::kInt24: return 3;
+        case Coding::kInt32:
+        case Coding::kFloat32: return 4;
+        case Coding::kFloat64: return 8;
+        default: return 1;
+    }
+}
+
+// Appends the chunk at `at` whole: header, body, pad byte (0 where the file has none).
+void TakeChunk(const Bytes& f, int64_t at, Bytes& to) {
+    const int64_t size = U32(f, at + 4);
+    for (int64_t i = 0; i < 8 + size + (size & 1); ++i) to.push_back(i < 8 + size ? At(f, at + i) : 0);
+}
+
 // What the reader must make of `file`, read straight off the rules; nullopt for a rejection.
 std::optional<Expected> Judge(const Bytes& file) {
     const auto length = static_cast<int64_t>(file.size());
-    if (!IdAt(file, 0, "RIFF") || Le32(file, 4) != length - 8) return std::nullopt;
-    if (!IdAt(file, 8, "WAVE") || !IdAt(file, 12, "fmt ")) return std::nullopt;
-    const int32_t F = Le32(file, 16);
-    if (Le32(file, 20) % 65536 != 1 || F < 0) return std::nullopt;
-    int64_t p = 20 + static_cast<int64_t>(F) + (F & 1);
+    const bool rf64 = IdAt(file, 0, "RF64");
+    if ((!IdAt(file, 0, "RIFF") && !rf64) || !IdAt(file, 8, "WAVE")) return std::nullopt;
+    uint64_t riff64 = 0, data64 = 0;
+    if (rf64) {
+        if (length < 36 || !IdAt(file, 12, "ds64") || U32(file, 16) < 16) return std::nullopt;
+        riff64 = U32(file, 20) | static_cast<uint64_t>(U32(file, 24)) << 32;
+        data64 = U32(file, 28) | static_cast<uint64_t>(U32(file, 32)) << 32;
+    }
+    const uint32_t riffSize = U32(file, 4);
+    int64_t claimedEnd = static_cast<int64_t>(riffSize) + 8;
+    if (rf64 && riffSize == 0xFFFFFFFFu) claimedEnd = riff64 > (1ull << 62) ? (1ll << 62) : static_cast<int64_t>(riff64) + 8;
+    else if (riffSize == 0 || riffSize == 0xFFFFFFFFu) claimedEnd = -1;
+
+    std::vector<int64_t> before;  // chunk positions before data
+    int64_t p = 12;
     for (;;) {
-        if (p + 8 > length) return std::nullopt;
+        if (p + 8 > length || before.size() == 65536) return std::nullopt;
         if (IdAt(file, p, "data")) break;
-        const int32_t z = Le32(file, p + 4);
-        if (z < 0) return std::nullopt;
-        p += 8 + static_cast<int64_t>(z) + (z & 1);
+        before.push_back(p);
+        p += 8 + static_cast<int64_t>(U32(file, p + 4)) + (U32(file, p + 4) & 1);
     }
-    Expected e{p + 8, Le16(file, 22), Le32(file, 24), Le16(file, 34), {}};
-    const int32_t S = Le32(file, p + 4);
-    if (e.bits != 8 && e.bits != 16) return std::nullopt;
-    if (e.channels < 1 || e.rate < 1 || static_cast<int64_t>(e.channels) * e.rate > INT32_MAX) return std::nullopt;
-    if (S < e.bits / 8) return std::nullopt;
-    if (e.bits == 8) {
-        e.samples = Convert8(file, e.headerLength, S);
+    const int64_t D = p;
+    int64_t fmt = -1;
+    for (int64_t c : before)
+        if (fmt < 0 && IdAt(file, c, "fmt ")) fmt = c;
+    if (fmt < 0) return std::nullopt;
+
+    const uint16_t tag = U16(file, fmt + 8), channels = U16(file, fmt + 10);
+    const int32_t rate = Le32(file, fmt + 12);
+    const int16_t bits = Le16(file, fmt + 22);
+    unsigned kind = tag;
+    if (tag == 0xFFFE) {
+        static const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        if (U32(file, fmt + 4) < 40) return std::nullopt;
+        for (int i = 0; i < 14; ++i)
+            if (At(file, fmt + 8 + 26 + i) != tail[i]) return std::nullopt;
+        kind = U16(file, fmt + 8 + 24);
+    }
+    if (channels < 1 || channels > 32767 || rate < 1 || static_cast<int64_t>(channels) * rate > INT32_MAX)
+        return std::nullopt;
+    Coding coding;
+    if (kind == 1 && bits == 8) coding = Coding::kPcm8;
+    else if (kind == 1 && bits == 16) coding = Coding::kPcm16;
+    else if (kind == 1 && bits == 24) coding = Coding::kInt24;
+    else if (kind == 1 && bits == 32) coding = Coding::kInt32;
+    else if (kind == 3 && bits == 32) coding = Coding::kFloat32;
+    else if (kind == 3 && bits == 64) coding = Coding::kFloat64;
+    else if (kind == 6 && bits == 8) coding = Coding::kALaw;
+    else if (kind == 7 && bits == 8) coding = Coding::kMuLaw;
+    else return std::nullopt;
+    const bool converted = coding != Coding::kPcm8 && coding != Coding::kPcm16;
+
+    uint64_t S = U32(file, D + 4);
+    if (rf64 && S == 0xFFFFFFFFu) S = data64;
+    const bool sizesMatch = claimedEnd == length;
+    const int64_t available = length - (D + 8);
+    const bool unset = (!rf64 && S == 0xFFFFFFFFu) || (S == 0 && !sizesMatch);
+    const bool cut = unset || S > static_cast<uint64_t>(available);
+    const int64_t bytes = cut ? available : static_cast<int64_t>(S);
+    const int w = Width(coding);
+    int64_t count;
+    if (!cut && !rf64 && !converted) count = coding == Coding::kPcm8 ? bytes : static_cast<int64_t>(std::nearbyint(bytes / 2.0));
+    else count = bytes / (static_cast<int64_t>(channels) * w) * channels;
+    if (count < 1 || count > INT32_MAX) return std::nullopt;
+
+    Expected e{{}, {}, static_cast<int16_t>(channels), rate, converted ? int16_t{16} : bits, converted, {}};
+    if (coding == Coding::kPcm8) {
+        e.samples = Convert8(file, D + 8, count);
     } else {
-        const auto n = static_cast<int64_t>(std::nearbyint(S / 2.0));
-        for (int64_t k = 0; k < n; ++k) e.samples.push_back(Le16(file, e.headerLength + 2 * k));
+        for (int64_t k = 0; k < count; ++k)
+            e.samples.push_back(coding == Coding::kPcm16 ? Le16(file, D + 8 + 2 * k) : Decode(coding, file, D + 8 + w * k));
     }
+    if (converted) {
+        e.header = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+        PutLe(e.header, channels, 2);
+        PutLe(e.header, static_cast<uint32_t>(rate), 4);
+        PutLe(e.header, static_cast<uint32_t>(rate) * channels * 2, 4);
+        PutLe(e.header, channels * 2u, 2);
+        PutLe(e.header, 16, 2);
+        e.header.insert(e.header.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+        for (int64_t c : before)
+            if (!IdAt(file, c, "fmt ") && !IdAt(file, c, "fact") && !IdAt(file, c, "ds64")) TakeChunk(file, c, e.trailer);
+    } else {
+        e.header.assign(file.begin(), file.begin() + D + 8);
+        if (rf64) {
+            std::memcpy(e.header.data(), "RIFF", 4);
+            std::memcpy(e.header.data() + 12, "JUNK", 4);
+        }
+    }
+    int64_t dataEnd = cut ? length : D + 8 + static_cast<int64_t>(S) + static_cast<int64_t>(S & 1);
+    // A writer that left out the pad byte: the chunk id stands one byte early.
+    auto printable = [&](int64_t at) {
+        for (int k = 0; k < 4; ++k)
+            if (at + k >= length || At(file, at + k) < 0x20 || At(file, at + k) > 0x7E) return false;
+        return true;
+    };
+    if (!cut && (S & 1) && dataEnd + 4 <= length && !printable(dataEnd) && printable(dataEnd - 1)) --dataEnd;
+    int64_t riffEnd = length;
+    if (claimedEnd >= 0) riffEnd = std::min(length, std::max(claimedEnd, std::min(dataEnd, length)));
+    for (p = dataEnd; p + 8 <= riffEnd && p + 8 + static_cast<int64_t>(U32(file, p + 4)) <= riffEnd;
+         p += 8 + static_cast<int64_t>(U32(file, p + 4)) + (U32(file, p + 4) & 1))
+        TakeChunk(file, p, e.trailer);
     return e;
 }
 
 struct Snapshot {
     std::string path;
-    Bytes header;
+    Bytes header, trailer;
+    std::string convertedFrom;
     int16_t channels, bits;
     int32_t rate;
     std::vector<int16_t> samples;
     bool operator==(const Snapshot&) const = default;
 };
 Snapshot Take(const clsWaveFile& w) {
-    return {w.Path(), w.Header(), w.GetNoOfChannels(), w.GetBitsPerSample(), w.SamplesPerSecond(), w.Samples()};
+    return {w.Path(),           w.Header(),          w.Trailer(),          w.ConvertedFrom(),
+            w.GetNoOfChannels(), w.GetBitsPerSample(), w.SamplesPerSecond(), w.Samples()};
 }
 
+// Counts refusals; each must carry a reason. Notes only come with a loaded file.
 class CountingSink final : public sonvira::MessageSink {
 public:
-    void ShowMessage(const std::string& text) override {
-        CHECK(text == "Invalid File");
+    void ShowMessage(const std::string&) override { CHECK(!"a message other than a refusal"); }
+    void ShowInvalidFile(const std::string& reason) override {
+        CHECK(!reason.empty());
         ++count;
     }
-    int count = 0;
+    void ShowNote(const std::string& text) override {
+        CHECK(!text.empty());
+        ++notes;
+    }
+    int count = 0, notes = 0;
 };
 
 Bytes ReadFile(const std::string& path) {
@@ -136,9 +293,6 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     CHECK(f != nullptr);
     CHECK(std::fwrite(data, 1, size, f) == size);
     CHECK(std::fclose(f) == 0);
-}
-void PutLe(Bytes& b, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A valid file that the object holds before each input: 16-bit stereo with a LIST chunk of odd
@@ -171,37 +325,30 @@ void RemoveDir() {
     if (g_paths) std::filesystem::remove_all(g_paths->dir, ec);
 }
 
-bool ClaimsHugeData(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i + 8 <= size; ++i) {
-        if (std::memcmp(data + i, "data", 4) != 0) continue;
-        const int32_t s = static_cast<int32_t>(data[i + 4] | data[i + 5] << 8 | data[i + 6] << 16 |
-                                               static_cast<uint32_t>(data[i + 7]) << 24);
-        if (s > kMaxClaimedData) return true;
-    }
-    return false;
-}
-
 // The object must describe `file` exactly as the rules say, loaded from `path`.
-void CheckLoaded(const clsWaveFile& w, const Bytes& file, const Expected& e, const std::string& path) {
+void CheckLoaded(const clsWaveFile& w, const Expected& e, const std::string& path) {
     CHECK(w.Path() == path);
     CHECK(w.HasSamples() && w.DLen() >= 1);
-    CHECK(static_cast<int64_t>(w.Header().size()) == e.headerLength);
-    CHECK(std::equal(w.Header().begin(), w.Header().end(), file.begin()));
+    CHECK(w.Header() == e.header);
+    CHECK(w.Trailer() == e.trailer);
+    CHECK(w.ConvertedFrom().empty() == !e.converted);
     CHECK(w.GetNoOfChannels() == e.channels && w.SamplesPerSecond() == e.rate && w.GetBitsPerSample() == e.bits);
     CHECK(w.GetSampleRate() == e.channels * e.rate);
     CHECK(w.Samples() == e.samples);
 }
 
-// The saved bytes: the kept header with both size fields brought up to date, then the samples.
-void CheckSaved(const Bytes& out, const Bytes& file, const clsWaveFile& w) {
+// The saved bytes: the kept header with both size fields brought up to date, the samples, a pad
+// byte after odd sample data when chunks follow, then the kept chunks.
+void CheckSaved(const Bytes& out, const Expected& e, const clsWaveFile& w) {
     const auto& s = w.Samples();
     const bool wide = w.GetBitsPerSample() == 16;
     const int64_t n = static_cast<int64_t>(s.size()) * (wide ? 2 : 1);
-    const auto h = static_cast<int64_t>(w.Header().size());
-    CHECK(static_cast<int64_t>(out.size()) == h + n);
-    CHECK(Le32(out, 4) == h + n - 8 && Le32(out, h - 4) == n);
-    CHECK(std::equal(out.begin(), out.begin() + 4, file.begin()));
-    CHECK(std::equal(out.begin() + 8, out.begin() + h - 4, file.begin() + 8));
+    const auto h = static_cast<int64_t>(e.header.size());
+    const int64_t pad = (n & 1) && !e.trailer.empty() ? 1 : 0;
+    CHECK(static_cast<int64_t>(out.size()) == h + n + pad + static_cast<int64_t>(e.trailer.size()));
+    CHECK(Le32(out, 4) == static_cast<int64_t>(out.size()) - 8 && Le32(out, h - 4) == n);
+    CHECK(std::equal(out.begin(), out.begin() + 4, e.header.begin()));
+    CHECK(std::equal(out.begin() + 8, out.begin() + h - 4, e.header.begin() + 8));
     for (size_t k = 0; k < s.size(); ++k) {
         if (wide) {
             CHECK(Le16(out, h + 2 * k) == s[k]);
@@ -209,6 +356,8 @@ void CheckSaved(const Bytes& out, const Bytes& file, const clsWaveFile& w) {
             CHECK(out[h + k] == static_cast<uint8_t>(std::nearbyint(s[k] / 32767.0 * 127.0 + 128.0)));
         }
     }
+    if (pad) CHECK(out[h + n] == 0);
+    CHECK(std::equal(e.trailer.begin(), e.trailer.end(), out.begin() + h + n + pad));
     CHECK(Le32(w.Header(), h - 4) == n);  // the object keeps the new data size
 }
 
@@ -232,7 +381,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (ClaimsHugeData(data, size)) return -1;  // not added to the corpus
     const Paths& p = *g_paths;
     const Bytes file(data, data + size);
     WriteFile(p.input, data, size);
@@ -253,12 +401,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CHECK(accepted == expected.has_value());
     if (!accepted) {
-        CHECK(sink.count == 1);
+        CHECK(sink.count == 1 && sink.notes == 0);
         CHECK(Take(wave) == before);
         return 0;
     }
     CHECK(sink.count == 0);
-    CheckLoaded(wave, file, *expected, p.input);
+    CHECK((sink.notes > 0) >= expected->converted);
+    CheckLoaded(wave, *expected, p.input);
 
     try {
         wave.SaveFile(p.saved);
@@ -269,7 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(wave.Path() == p.input);
     CHECK(wave.Samples() == expected->samples);
     const Bytes saved = ReadFile(p.saved);
-    CheckSaved(saved, file, wave);
+    CheckSaved(saved, *expected, wave);
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(p.dir)) ++files;
     CHECK(files == 4);  // no temporary file left beside the target
@@ -277,8 +426,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clsWaveFile again;
     const std::optional<Expected> reloaded = Judge(saved);
     CHECK(reloaded.has_value());
-    CHECK(again.OpenFile(p.saved, sink) && sink.count == 0);
-    CheckLoaded(again, saved, *reloaded, p.saved);
+    // What was saved is a plain file: it opens without a note, as it was written.
+    const int notes = sink.notes;
+    CHECK(again.OpenFile(p.saved, sink) && sink.count == 0 && sink.notes == notes);
+    CheckLoaded(again, *reloaded, p.saved);
+    CHECK(again.Trailer() == wave.Trailer());
     if (wave.GetBitsPerSample() == 16) CHECK(again.Samples() == wave.Samples());
     return 0;
 }

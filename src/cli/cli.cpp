@@ -16,6 +16,8 @@
 namespace sonvira::cli {
 
 void StderrMessageSink::ShowMessage(const std::string& text) { std::cerr << text << '\n'; }
+void StderrMessageSink::ShowInvalidFile(const std::string& reason) { std::cerr << "Invalid File: " << reason << '\n'; }
+void StderrMessageSink::ShowNote(const std::string& text) { std::cerr << "note: " << text << '\n'; }
 
 void Context::DrawViews() { DrawWave(state, picWave, picSel, labels); }
 

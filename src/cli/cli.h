@@ -13,10 +13,13 @@
 
 namespace sonvira::cli {
 
-// Prints the core's messages ("Invalid File") to stderr.
+// Prints the core's messages to stderr: "Invalid File: REASON" for a refused file, "note: ..."
+// for what a loaded file needed.
 class StderrMessageSink final : public MessageSink {
 public:
     void ShowMessage(const std::string& text) override;
+    void ShowInvalidFile(const std::string& reason) override;
+    void ShowNote(const std::string& text) override;
 };
 
 struct Context {

@@ -37,6 +37,11 @@ public:
         shown = true;
         next_.ShowMessage(text);
     }
+    void ShowInvalidFile(const std::string& reason) override {
+        shown = true;
+        next_.ShowInvalidFile(reason);
+    }
+    void ShowNote(const std::string& text) override { next_.ShowNote(text); }
     bool shown = false;
 
 private:

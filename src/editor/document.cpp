@@ -1,5 +1,7 @@
 #include "editor/document.h"
 
+#include <stdexcept>
+
 namespace sonvira {
 
 bool OpenDocument(EditorState& state, const std::string& path) {
@@ -16,7 +18,11 @@ bool OpenDocument(EditorState& state, const std::string& path) {
     return true;
 }
 
-void SaveDocument(EditorState& state, const std::string& path) {
+void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
+    if (!overwriteConverted) {
+        const std::string loss = state.wave.OverwriteLoss(path);
+        if (!loss.empty()) throw std::runtime_error(loss);
+    }
     state.wave.SaveFile(path);
     state.blnChanged = false;
     state.history.MarkSaved();

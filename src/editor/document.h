@@ -15,6 +15,8 @@ bool OpenDocument(EditorState& state, const std::string& path);
 
 // Writes the document to `path` (empty: the path it was read from); then no unsaved changes,
 // and the history's saved point is here. On an error nothing changes but the header's size field.
-void SaveDocument(EditorState& state, const std::string& path = std::string());
+// Writing 16-bit samples over the converted file they were read from (24-bit, float ...) fails
+// with the wave object's OverwriteLoss sentence unless `overwriteConverted` says the user agreed.
+void SaveDocument(EditorState& state, const std::string& path = std::string(), bool overwriteConverted = false);
 
 }  // namespace sonvira

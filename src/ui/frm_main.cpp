@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -119,6 +120,12 @@ void frmMain::MessageBoxSink::ShowMessage(const std::string& text) {
     m_owner.m_services.ShowMessage(&m_owner, QString::fromStdString(text), kAppTitle);
 }
 
+void frmMain::MessageBoxSink::ShowNote(const std::string& text) {
+    QLabel* notice = m_owner.m_notice;
+    const QString note = QString::fromStdString(text);
+    notice->setText(notice->text().isEmpty() ? QStringLiteral("Note: ") + note : notice->text() + QStringLiteral("; ") + note);
+}
+
 frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, QWidget* parent)
     : QMainWindow(parent),
       m_services(services),
@@ -203,6 +210,13 @@ void frmMain::BuildLayout() {
     m_picSel->setAccessibleName(QStringLiteral("Selection view"));
     m_picSel->setAccessibleDescription(QStringLiteral("The selection, magnified"));
     m_picSel->move(px(kViewLeft), px(kPicSelTop));
+
+    // A widget of the status bar rather than its message: hovering a menu item clears messages.
+    m_notice = new QLabel(statusBar());
+    m_notice->setObjectName(QStringLiteral("lblNotice"));
+    statusBar()->addWidget(m_notice, 1);
+    statusBar()->setSizeGripEnabled(false);
+    m_labels[m_notice->objectName()] = m_notice;
 }
 
 void frmMain::BuildMenus() {
@@ -473,9 +487,16 @@ void frmMain::PicWaveMouseUp(MouseButton button, float x) {
 
 // --- file commands ------------------------------------------------------------------------------
 
+bool frmMain::ConfirmOverwriteLoss(const std::string& path) {
+    const std::string loss = m_state.wave.OverwriteLoss(path);
+    return loss.empty() ||
+           m_services.AskYesNo(this, QString::fromStdString(loss) + QStringLiteral(" Save anyway?"), kAppTitle);
+}
+
 bool frmMain::TrySave() {
     try {
-        SaveDocument(m_state);
+        if (!ConfirmOverwriteLoss({})) return false;
+        SaveDocument(m_state, {}, true);
         Remember(m_filePath);
         return true;
     } catch (const Error& e) {
@@ -511,13 +532,20 @@ bool frmMain::OpenPath(const QString& path) {
 }
 
 bool frmMain::LoadFile(const QString& path) {
+    // The notes of the new file replace those of the old one; a rejected file brings none.
+    const QString notice = m_notice->text();
+    m_notice->clear();
     bool loaded = false;
     {
         BusyPointer busy;
         loaded = OpenDocument(m_state, NativePath(path));
     }
     // A rejected file changed nothing: the open document stays as it was, with its commands.
-    if (!loaded) return false;
+    if (!loaded) {
+        m_notice->setText(notice);
+        return false;
+    }
+    m_notice->setToolTip(m_notice->text());
     if (m_playback->IsPlaying()) StopPlayback();
     // A new document has no selection yet.
     DisableSelectionCommands();
@@ -597,9 +625,11 @@ void frmMain::SaveAs() {
     const auto path = m_services.GetSaveFileName(this, kFilter, m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
+    const std::string target = NativePath(*path);
+    if (!ConfirmOverwriteLoss(target)) return;
     {
         BusyPointer busy;
-        SaveDocument(m_state, NativePath(*path));
+        SaveDocument(m_state, target, true);
     }
     Remember(*path);
 }

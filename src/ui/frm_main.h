@@ -139,6 +139,8 @@ private:
     public:
         explicit MessageBoxSink(frmMain& owner) : m_owner(owner) {}
         void ShowMessage(const std::string& text) override;
+        // A note on the file that loaded goes to the notice line; it does not block.
+        void ShowNote(const std::string& text) override;
 
     private:
         frmMain& m_owner;
@@ -188,6 +190,9 @@ private:
     bool AskToSave();
     // Save with its error shown; false when it failed (the document stays changed).
     bool TrySave();
+    // Asks before 16-bit samples are written over the converted file at `path` (empty: the
+    // file that was opened). True when nothing is lost or the user said Yes.
+    bool ConfirmOverwriteLoss(const std::string& path);
 
     UiServices& m_services;
     SoundPlayer* m_player;
@@ -211,6 +216,7 @@ private:
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
     WaveView* m_picWave = nullptr;
     WaveView* m_picSel = nullptr;
+    QLabel* m_notice = nullptr;  // in the status bar; says what a loaded file needed (converted, repaired)
     std::map<QString, QLabel*> m_labels;
     std::map<QString, QAction*> m_items;
     std::map<QString, QMenu*> m_menus;

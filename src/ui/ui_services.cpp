@@ -31,6 +31,11 @@ UiServices::Answer QtUiServices::AskYesNoCancel(QWidget* owner, const QString& t
     return Answer::Cancel;
 }
 
+bool QtUiServices::AskYesNo(QWidget* owner, const QString& text, const QString& title) {
+    return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 void QtUiServices::ShowMessage(QWidget* owner, const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
     box.exec();

@@ -27,6 +27,8 @@ public:
                                                    const QString& fileName) = 0;
     // A question with Yes, No and Cancel; closing the box counts as Cancel.
     virtual Answer AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) = 0;
+    // A question with Yes and No, No the default; closing the box counts as No. True for Yes.
+    virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& title) = 0;
     // A message with an OK button; returns once it was acknowledged.
     virtual void ShowMessage(QWidget* owner, const QString& text, const QString& title) = 0;
     // Opens a local document with the desktop's associated program. True only means that a
@@ -55,6 +57,7 @@ public:
     std::optional<QString> GetSaveFileName(QWidget* owner, const QString& filter,
                                            const QString& fileName) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) override;
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& title) override;
     void ShowMessage(QWidget* owner, const QString& text, const QString& title) override;
     bool OpenDocument(const QUrl& url) override;
     std::optional<double> AskLevel(QWidget* owner, const LevelRequest& request) override;

@@ -99,7 +99,9 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     const int16_t peak = std::max({MaxOf(data, static_cast<size_t>(a)), selPeak,
                                    MaxOf(data + b, static_cast<size_t>(L - b))});
 
-    labels.SetCaption(kViewLabels[kLabelMonoStereo].name, channels == 1 ? "Mono" : "Stereo");
+    labels.SetCaption(kViewLabels[kLabelMonoStereo].name, channels == 1   ? "Mono"
+                                                      : channels == 2 ? "Stereo"
+                                                                      : std::to_string(channels) + " Channels");
     labels.SetCaption(kViewLabels[kLabelSampleRate].name, "Sample Rate: " + FormatNumber(rate / channels));
     labels.SetCaption(kViewLabels[kLabelBitsPerSample].name, "Bits per Sample: " + std::to_string(wave.GetBitsPerSample()));
     labels.SetCaption(kViewLabels[kLabelEnd].name, FormatTime(L / rate));

@@ -11,6 +11,11 @@ public:
     virtual ~MessageSink() = default;
     // Shows `text` to the user with an OK button and the application's title; returns once seen.
     virtual void ShowMessage(const std::string& text) = 0;
+    // A file the reader refused: "Invalid File" with the reason below it.
+    virtual void ShowInvalidFile(const std::string& reason) { ShowMessage("Invalid File\n" + reason); }
+    // Something the user should know about a file that did load (converted, repaired). It must
+    // not block: the file is open and usable.
+    virtual void ShowNote(const std::string&) {}
 };
 
 // Drops every message; for callers that have nobody to tell.

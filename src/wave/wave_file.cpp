@@ -10,10 +10,14 @@
 #include <new>
 #include <span>
 
+#include <sys/stat.h>
+
 #include "wave/file_io.h"
 #include "wave/large_buffer.h"
 #include "wave/numeric.h"
 #include "wave/play_file.h"
+#include "wave/sample_codecs.h"
+#include "wave/wav_chunks.h"
 
 namespace sonvira {
 
@@ -21,37 +25,15 @@ static_assert(std::endian::native == std::endian::little, "samples are moved as 
 
 namespace {
 
-constexpr const char* kInvalidFile = "Invalid File";
 constexpr size_t kLargeGrowth = size_t{1} << 20;
 
-int32_t Le32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-int16_t Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 void PutLe32(uint8_t* p, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
-bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 // A chunk body of odd size is followed by one pad byte.
 int64_t PaddedSize(int64_t size) { return size + (size & 1); }
-
-// Walks the chunks from `start` to the first "data" id. Returns its position, or -1 when the
-// walk leaves the file or the 32-bit range, or meets a negative size: the file is rejected.
-int64_t FindDataChunk(const ReadOnlyFile& file, int64_t start) {
-    int64_t p = start;
-    for (;;) {
-        if (p < 0 || p > INT32_MAX - 8 || p + 8 > file.Length()) return -1;
-        uint8_t head[8];
-        if (file.ReadAt(p, head, 8) != 8) return -1;
-        if (IdIs(head, "data")) return p;
-        const int32_t z = Le32(head + 4);
-        if (z < 0) return -1;
-        p = p + 8 + PaddedSize(z);  // strictly increasing: the walk always ends
-    }
-}
 
 // floor((b - 128) / 127 * 32767) for every byte value.
 const std::array<double, 256>& ScaledBytes() {
@@ -137,11 +119,48 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<in
     out.insert(out.end(), count - present, result[0]);
 }
 
-struct Format {
-    int16_t channels;
-    int32_t rate;
-    int16_t bits;
-};
+// Samples of a converted encoding, read and decoded in blocks.
+void LoadConverted(const ReadOnlyFile& file, int64_t at, SampleCoding coding, size_t count, std::vector<int16_t>& out) {
+    ResizeForLoad(out, count);
+    const size_t width = static_cast<size_t>(BytesPerSample(coding));
+    std::vector<uint8_t> block(std::min(count, size_t{1} << 16) * width);
+    for (size_t done = 0; done < count;) {
+        const size_t k = std::min(block.size() / width, count - done);
+        const size_t got = file.ReadAt(at + static_cast<int64_t>(done * width), block.data(), k * width);
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.begin() + static_cast<std::ptrdiff_t>(k * width), 0);
+        DecodeSamples(coding, block.data(), k, out.data() + done);
+        done += k;
+    }
+}
+
+// Appends the chunk as it stands in the file, with its pad byte (0 when the file lacks it).
+void AppendChunk(const ReadOnlyFile& file, const ChunkSpan& c, std::vector<uint8_t>& to) {
+    const size_t from = to.size();
+    const auto whole = static_cast<size_t>(PaddedSize(8 + c.size));
+    to.resize(from + whole, 0);
+    file.ReadAt(c.at, to.data() + from, static_cast<size_t>(8 + c.size));
+}
+
+// An RF64 file's header, as a plain RIFF file holds it: its ds64 chunk (the first one, at 12)
+// becomes padding.
+void MakePlainRiff(std::vector<uint8_t>& header) {
+    std::memcpy(header.data(), "RIFF", 4);
+    std::memcpy(header.data() + 12, "JUNK", 4);
+}
+
+// The chunks a converted file keeps from before its samples: all but those that describe the
+// old encoding.
+bool KeptWhenConverted(const ChunkSpan& c) {
+    for (const char* id : {"fmt ", "fact", "ds64"})
+        if (std::memcmp(c.id.data(), id, 4) == 0) return false;
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 }  // namespace
 
@@ -169,45 +188,37 @@ void clsWaveFile::changeSize(int32_t length) {
 
 bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     ReadOnlyFile file(Path);
-    auto reject = [&] {
-        messages.ShowMessage(kInvalidFile);
+    const WavParse parsed = ParseWav(file);
+    if (!parsed.layout) {
+        messages.ShowInvalidFile(parsed.reason);
         return false;
-    };
+    }
+    const WavLayout& l = *parsed.layout;
+    const WavFormat& fmt = l.format;
+    const bool converted = IsConverted(fmt.coding);
 
-    uint8_t block[76] = {};
-    file.ReadAt(0, block, sizeof block);
-    if (!IdIs(block, "RIFF")) return reject();
-    if (static_cast<int64_t>(Le32(block + 4)) != file.Length() - 8) return reject();
-    if (!IdIs(block + 8, "WAVE") || !IdIs(block + 12, "fmt ")) return reject();
-    const int32_t F = Le32(block + 16);
-    const int32_t T = Le32(block + 20);
-    if (T % 65536 != 1) return reject();  // format tag 1 and fewer than 32768 channels
-    if (F < 0) return reject();
-
-    const int64_t D = FindDataChunk(file, 20 + PaddedSize(F));
-    if (D < 0) return reject();
-    uint8_t sizeField[4] = {};
-    file.ReadAt(D + 4, sizeField, 4);
-    const int32_t S = Le32(sizeField);
-
-    Format fmt{Le16(block + 22), Le32(block + 24), Le16(block + 34)};
-    if (fmt.bits != 8 && fmt.bits != 16) return reject();
-    // Every later command divides by the interleaved rate and needs one sample at least.
-    if (fmt.channels <= 0 || fmt.rate <= 0) return reject();
-    if (static_cast<int64_t>(fmt.channels) * fmt.rate > INT32_MAX) return reject();
-    if (S < 1 || (fmt.bits == 16 && S < 2)) return reject();
-
-    std::vector<uint8_t> header;
+    std::vector<uint8_t> header, trailer;
     std::vector<int16_t> samples;
     try {
-        header.resize(static_cast<size_t>(D + 8));
-        file.ReadAt(0, header.data(), header.size());
-        if (fmt.bits == 8) {
-            Load8Bit(file, D + 8, static_cast<size_t>(S), samples);
+        const auto count = static_cast<size_t>(l.sampleCount);
+        if (converted) {
+            // Written back as plain 16-bit PCM: a fresh header, and every other chunk after the samples.
+            header = PlainHeader16(fmt.channels, fmt.rate, 0);
+            for (const ChunkSpan& c : l.before)
+                if (KeptWhenConverted(c)) AppendChunk(file, c, trailer);
         } else {
-            const auto n = static_cast<size_t>(RoundHalfEven(static_cast<double>(S) / 2.0));
-            ResizeForLoad(samples, n);  // missing bytes count as 0
-            file.ReadAt(D + 8, samples.data(), n * 2);
+            header.resize(static_cast<size_t>(l.dataAt + 8));
+            file.ReadAt(0, header.data(), header.size());
+            if (l.rf64) MakePlainRiff(header);
+        }
+        for (const ChunkSpan& c : l.after) AppendChunk(file, c, trailer);
+        if (fmt.coding == SampleCoding::kPcm8) {
+            Load8Bit(file, l.dataAt + 8, count, samples);
+        } else if (fmt.coding == SampleCoding::kPcm16) {
+            ResizeForLoad(samples, count);  // the last byte of odd-sized data may be missing: 0
+            file.ReadAt(l.dataAt + 8, samples.data(), count * 2);
+        } else {
+            LoadConverted(file, l.dataAt + 8, fmt.coding, count, samples);
         }
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
@@ -217,11 +228,20 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
 
     strPath_ = Path;
     bytHeader_ = std::move(header);
+    bytTrailer_ = std::move(trailer);
+    strConvertedFrom_ = converted ? DescribeCoding(fmt.coding) : "";
     intChannels_ = fmt.channels;
     lngSampleRate_ = fmt.rate;
-    intBitsPerSample_ = fmt.bits;
+    intBitsPerSample_ = converted ? 16 : fmt.bits;
     intData_ = std::move(samples);
+    if (converted) messages.ShowNote("converted from " + strConvertedFrom_ + " samples to 16-bit");
+    for (const std::string& note : l.notes) messages.ShowNote(note);
     return true;
+}
+
+std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
+    if (strConvertedFrom_.empty() || !SameFile(Path.empty() ? strPath_ : Path, strPath_)) return {};
+    return "This file holds " + strConvertedFrom_ + " samples. Saving writes 16-bit samples over it.";
 }
 
 void clsWaveFile::SaveFile(const std::string& Path) {
@@ -234,8 +254,12 @@ void clsWaveFile::SaveFile(const std::string& Path) {
     if (target.empty()) ThrowSystemError(ENOENT, "write", target);
     const int64_t sampleBytes = intBitsPerSample_ == 16 ? 2 * static_cast<int64_t>(intData_.size())
                                                         : static_cast<int64_t>(intData_.size());
-    const int64_t riffSize = static_cast<int64_t>(bytHeader_.size()) + sampleBytes - 8;
+    const bool pad = (sampleBytes & 1) != 0 && !bytTrailer_.empty();
+    const int64_t riffSize = static_cast<int64_t>(bytHeader_.size()) + sampleBytes + (pad ? 1 : 0) +
+                             static_cast<int64_t>(bytTrailer_.size()) - 8;
     if (riffSize > INT32_MAX) ThrowOverflow();
+    // Asked before the write: the rename gives the target a new identity.
+    const bool overOriginal = !strConvertedFrom_.empty() && SameFile(target, strPath_);
 
     AtomicFileWriter out(target);
     out.Write(bytHeader_.data(), bytHeader_.size());
@@ -252,10 +276,17 @@ void clsWaveFile::SaveFile(const std::string& Path) {
             out.Write(chunk.data(), count);
         }
     }
+    if (pad) {
+        const uint8_t zero = 0;
+        out.Write(&zero, 1);
+    }
+    out.Write(bytTrailer_.data(), bytTrailer_.size());
     uint8_t riff[4];
     PutLe32(riff, static_cast<int32_t>(riffSize));
     out.WriteAt(4, riff, 4);
     out.Commit();
+    // The file that was read now holds what the object holds.
+    if (overOriginal) strConvertedFrom_.clear();
 }
 
 void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const {

@@ -1,7 +1,9 @@
 #pragma once
 // clsWaveFile: one WAV file in memory. Samples are 16-bit signed, interleaved, indexed 1..DLen;
 // 8-bit files are held converted. The header bytes up to the data chunk's size field are kept
-// so that saving writes the file's own header back.
+// so that saving writes the file's own header back, and so are the chunks after the samples.
+// Files of other sample encodings (24/32-bit, float, A-law, mu-law) are held as 16-bit samples
+// with a fresh plain header.
 
 #include <cstdint>
 #include <string>
@@ -44,15 +46,26 @@ public:
     // Channels times samples per second per channel; overflow error when that leaves 32 bits.
     int32_t GetSampleRate() const { return CheckedMul32(intChannels_, lngSampleRate_); }
 
-    // Reads the WAV file at Path. True when it was loaded; false after "Invalid File" went to
-    // `messages`, the object unchanged. A file that cannot be opened or read is an Error to the
-    // caller, the object unchanged as well.
+    // Reads the WAV file at Path. True when it was loaded, after a note went to `messages` for
+    // each conversion or repair; false after "Invalid File" and its reason went to `messages`,
+    // the object unchanged. A file that cannot be opened or read is an Error to the caller, the
+    // object unchanged as well.
     bool OpenFile(const std::string& Path, MessageSink& messages);
 
     // Writes the object as a WAV file to Path (empty: the path it was read from), atomically:
-    // on any error the file that stood there is left whole. Overflow error when the data does
-    // not fit the format, out-of-range error without samples, an Error for a failed write.
+    // on any error the file that stood there is left whole. The kept header, the samples, a pad
+    // byte after odd sample data when chunks follow, then the kept chunks. Overflow error when
+    // the data does not fit the format, out-of-range error without samples, an Error for a
+    // failed write. It does not ask: see OverwriteLoss.
     void SaveFile(const std::string& Path = std::string());
+
+    // What saving to Path (empty: the path it was read from) would lose of the file there: the
+    // sentence for the user when Path is the file that was read and it held samples finer than
+    // 16 bits, or in another encoding; empty when nothing is lost.
+    std::string OverwriteLoss(const std::string& Path = std::string()) const;
+    // The encoding the samples were converted from ("24-bit", "A-law" ...); empty when they are
+    // held as the file stores them.
+    const std::string& ConvertedFrom() const { return strConvertedFrom_; }
 
     // Writes samples lngStart..lngEnd as a 16-bit WAV file with a 44-byte header to `path`.
     // Out-of-range error (nothing written) for a range outside 1..DLen; overflow error when a
@@ -67,6 +80,8 @@ public:
     const std::string& Path() const { return strPath_; }
     int32_t SamplesPerSecond() const { return lngSampleRate_; }
     const std::vector<uint8_t>& Header() const { return bytHeader_; }
+    // The chunks written after the samples, each whole with its pad byte.
+    const std::vector<uint8_t>& Trailer() const { return bytTrailer_; }
     // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1.
     const std::vector<int16_t>& Samples() const { return intData_; }
     std::vector<int16_t>& MutableSamples() { return intData_; }
@@ -84,6 +99,8 @@ private:
     int16_t intChannels_ = 0;
     std::vector<int16_t> intData_;
     std::vector<uint8_t> bytHeader_;
+    std::vector<uint8_t> bytTrailer_;
+    std::string strConvertedFrom_;
 };
 
 }  // namespace sonvira

@@ -50,12 +50,12 @@ TEST_F(Cli, SaveAsThenSaveAndOpen) {
 TEST_F(Cli, ExitStatuses) {
     const std::string good = Write("good.wav", test::Wav16({1, 2, 3, 4, 5}));
     test::Bytes badBytes = test::Wav16({1, 2});
-    badBytes[34] = 24;
+    badBytes[20] = 0x55;
     const std::string bad = Write("bad.wav", badBytes);
 
     auto r = RunCli({bad, "print", "info"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Invalid File\n");
+    EXPECT_EQ(r.err, "Invalid File: the file uses compressed format 0x0055 (MP3), which is not supported\n");
     EXPECT_EQ(r.out, "");
 
     r = RunCli({good, "print", "selection", "select", "4", "9", "print", "selection"});

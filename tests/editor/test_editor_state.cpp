@@ -155,12 +155,12 @@ TEST(Document, OpenResetsTheSelectionAndTheFlagButKeepsTheClipboard) {
 
     // A refused or unreadable file leaves the open document as it was, unsaved changes included.
     test::WriteBytes(dir.File("bad.wav"), test::Bytes{'n', 'o'});
-    test::Bytes half = test::Wav16({1, 2, 3, 4, 5, 6});
-    half.resize(half.size() - 3);
-    test::WriteBytes(dir.File("half.wav"), half);
+    test::Bytes mp3 = test::Wav16({1, 2, 3, 4, 5, 6});
+    mp3[20] = 0x55;
+    test::WriteBytes(dir.File("mp3.wav"), mp3);
     s.blnChanged = true;
     s.lngSelEnd = 3;
-    for (const char* bad : {"bad.wav", "half.wav"}) {
+    for (const char* bad : {"bad.wav", "mp3.wav"}) {
         sink.messages.clear();
         EXPECT_FALSE(OpenDocument(s, dir.File(bad))) << bad;
         EXPECT_EQ(sink.messages, std::vector<std::string>{"Invalid File"});
@@ -171,6 +171,33 @@ TEST(Document, OpenResetsTheSelectionAndTheFlagButKeepsTheClipboard) {
     EXPECT_TRUE(s.blnChanged);
     EXPECT_EQ(s.wave.Samples(), (std::vector<int16_t>{1, 2, 3}));
     EXPECT_EQ(s.wave.Path(), dir.File("a.wav"));
+}
+
+TEST(Document, SaveOverAConvertedFileFailsWithTheReasonUnlessAgreed) {
+    test::TempDir dir;
+    test::RecordingSink sink;
+    EditorState s;
+    s.messages = &sink;
+    test::WavSpec spec;
+    spec.bits = 24;
+    spec.data = {0, 1, 0, 0, 2, 0};
+    const test::Bytes original = test::MakeWav(spec);
+    const std::string path = dir.File("a.wav");
+    test::WriteBytes(path, original);
+    ASSERT_TRUE(OpenDocument(s, path));
+    s.blnChanged = true;
+    try {
+        SaveDocument(s);
+        FAIL() << "saved over the 24-bit file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "This file holds 24-bit samples. Saving writes 16-bit samples over it.");
+    }
+    EXPECT_EQ(test::ReadBytes(path), original);
+    EXPECT_TRUE(s.blnChanged);
+    SaveDocument(s, dir.File("b.wav"));
+    EXPECT_EQ(test::ReadBytes(dir.File("b.wav")), test::Wav16({1, 2}));
+    SaveDocument(s, {}, true);
+    EXPECT_EQ(test::ReadBytes(path), test::Wav16({1, 2}));
 }
 
 }  // namespace

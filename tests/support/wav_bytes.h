@@ -15,10 +15,21 @@
 
 namespace sonvira::test {
 
-// Keeps every message the core shows.
+// Keeps every message the core shows; a refusal counts as the message "Invalid File", its
+// reason is kept beside it.
 struct RecordingSink final : MessageSink {
-    std::vector<std::string> messages;
+    std::vector<std::string> messages, reasons, notes;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowInvalidFile(const std::string& reason) override {
+        messages.push_back("Invalid File");
+        reasons.push_back(reason);
+    }
+    void ShowNote(const std::string& text) override { notes.push_back(text); }
+    void Clear() {
+        messages.clear();
+        reasons.clear();
+        notes.clear();
+    }
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -44,6 +55,8 @@ struct WavSpec {
     uint16_t bits = 16;
     uint16_t formatTag = 1;
     uint32_t fmtSize = 16;  // the body is padded with zeros past 16 bytes
+    Bytes fmtExtension;     // when set: the bytes after the first 16 of the fmt body (fmtSize follows)
+    Bytes beforeFmt;        // whole chunks placed between "WAVE" and fmt
     Bytes between;          // whole chunks placed between fmt and data
     Bytes data;             // the sample bytes
     Bytes after;            // bytes after the data chunk (inside the RIFF chunk)
@@ -55,16 +68,19 @@ inline Bytes MakeWav(const WavSpec& s) {
     PutId(b, "RIFF");
     Put32(b, 0);
     PutId(b, "WAVE");
+    b.insert(b.end(), s.beforeFmt.begin(), s.beforeFmt.end());
+    const uint32_t fmtSize = s.fmtExtension.empty() ? s.fmtSize : 16 + static_cast<uint32_t>(s.fmtExtension.size());
     PutId(b, "fmt ");
-    Put32(b, s.fmtSize);
+    Put32(b, fmtSize);
     Put16(b, s.formatTag);
     Put16(b, s.channels);
     Put32(b, s.rate);
     Put32(b, s.rate * s.channels * (s.bits / 8));
     Put16(b, static_cast<uint16_t>(s.channels * (s.bits / 8)));
     Put16(b, s.bits);
-    for (uint32_t i = 16; i < s.fmtSize; ++i) b.push_back(0);
-    if (s.fmtSize % 2) b.push_back(0);
+    b.insert(b.end(), s.fmtExtension.begin(), s.fmtExtension.end());
+    for (uint32_t i = 16 + static_cast<uint32_t>(s.fmtExtension.size()); i < fmtSize; ++i) b.push_back(0);
+    if (fmtSize % 2) b.push_back(0);
     b.insert(b.end(), s.between.begin(), s.between.end());
     PutId(b, "data");
     Put32(b, static_cast<uint32_t>(s.data.size()));
@@ -96,6 +112,18 @@ inline Bytes Wav8(const Bytes& bytes, uint16_t channels = 1, uint32_t rate = 110
     s.bits = 8;
     s.data = bytes;
     return MakeWav(s);
+}
+
+// The 24 bytes that make a fmt body of the extensible form: cbSize 22, valid bits, channel
+// mask, and the sub-format GUID of `tag` (1 PCM, 3 float ...).
+inline Bytes Extensible(uint16_t tag, uint16_t validBits, uint32_t mask = 0) {
+    Bytes b;
+    Put16(b, 22);
+    Put16(b, validBits);
+    Put32(b, mask);
+    Put16(b, tag);
+    for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) b.push_back(x);
+    return b;
 }
 
 // A chunk with an id and a body, padded to even length.

@@ -24,7 +24,8 @@ class FakeServices final : public UiServices {
 public:
     std::deque<std::optional<QString>> openAnswers, saveAnswers;
     std::deque<Answer> promptAnswers;
-    std::vector<Shown> messages, prompts;
+    std::deque<bool> yesNoAnswers;  // an empty queue answers No, the default
+    std::vector<Shown> messages, prompts, questions;
     std::vector<QString> offeredNames;
     std::vector<QUrl> opened;
     int openDialogs = 0, saveDialogs = 0;
@@ -46,6 +47,13 @@ public:
         if (promptAnswers.empty()) return Answer::Cancel;
         const Answer a = promptAnswers.front();
         promptAnswers.pop_front();
+        return a;
+    }
+    bool AskYesNo(QWidget*, const QString& text, const QString& title) override {
+        questions.push_back({text, title});
+        if (yesNoAnswers.empty()) return false;
+        const bool a = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
         return a;
     }
     void ShowMessage(QWidget*, const QString& text, const QString& title) override {

@@ -130,7 +130,7 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<QString>("message");
         QTest::newRow("wav") << "a.wav" << true << QString();
-        QTest::newRow("refused") << "bad.wav" << false << "Invalid File";
+        QTest::newRow("refused") << "bad.wav" << false << "Invalid File\nthe file is a RIFF file but not a WAV file";
         QTest::newRow("missing") << "gone.wav" << false << "";
     }
     void fileAtStart() {

@@ -361,7 +361,9 @@ private slots:
         m_services->promptAnswers.push_back(Answer::No);
         OpenFile(bad);
         QCOMPARE(m_services->messages.size(), size_t(1));
-        QVERIFY(m_services->messages[0].text.startsWith(QStringLiteral("Invalid File")));
+        // The reason stands below "Invalid File".
+        QCOMPARE(m_services->messages[0].text,
+                 QStringLiteral("Invalid File\nthe file is a RIFF file but not a WAV file"));
         QCOMPARE(m_services->messages[0].title, QStringLiteral("Sonvira"));
         QVERIFY(W().PicWave()->Image() == wave);
         QVERIFY(W().PicSel()->Image() == sel);
@@ -409,6 +411,48 @@ private slots:
         Drag(1000, 5000);
         QVERIFY(W().MenuItem("mnuDelete")->isEnabled());
         QVERIFY(m_services->messages.empty());
+    }
+
+    // A 24-bit file opens converted with a notice that blocks nothing; Save over it asks first
+    // (No saves nothing), Save As elsewhere does not; after a Yes the file is plain 16-bit.
+    void convertedFileNoticeAndSaveQuestion() {
+        test::WavSpec s;
+        s.channels = 4;
+        s.bits = 24;
+        s.data = {0x00, 0x01, 0x00, 0x80, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80};
+        const test::Bytes original = test::MakeWav(s);
+        const QString a = Write("a.wav", original);
+        OpenFile(a);
+        QVERIFY(m_services->messages.empty());
+        QCOMPARE(W().Label("lblNotice")->text(), QStringLiteral("Note: converted from 24-bit samples to 16-bit"));
+        QCOMPARE(W().Label("lblMonoStereo")->text(), QStringLiteral("4 Channels"));
+        QCOMPARE(W().Label("lblBitsperSample")->text(), QStringLiteral("Bits per Sample: 16"));
+        QVERIFY(Samples() == (std::vector<int16_t>{1, 2, -1, -32768}));
+
+        const QString question = QStringLiteral(
+            "This file holds 24-bit samples. Saving writes 16-bit samples over it. Save anyway?");
+        W().MenuItem("mnuSave")->trigger();
+        QCOMPARE(m_services->questions.size(), size_t(1));
+        QCOMPARE(m_services->questions[0].text, question);
+        QCOMPARE(test::ReadBytes(a.toStdString()), original);
+        m_services->saveAnswers.push_back(a);  // Save As onto the same file asks as well
+        W().MenuItem("mnuSaveAs")->trigger();
+        QCOMPARE(m_services->questions.size(), size_t(2));
+        QCOMPARE(test::ReadBytes(a.toStdString()), original);
+        m_services->saveAnswers.push_back(File("b.wav"));
+        W().MenuItem("mnuSaveAs")->trigger();
+        QCOMPARE(m_services->questions.size(), size_t(2));
+        QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+
+        m_services->yesNoAnswers.push_back(true);
+        W().MenuItem("mnuSave")->trigger();
+        QCOMPARE(test::ReadBytes(a.toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+        W().MenuItem("mnuSave")->trigger();  // nothing finer is left to lose
+        QCOMPARE(m_services->questions.size(), size_t(3));
+        QVERIFY(m_services->messages.empty());
+
+        OpenFile(Write("c.wav", test::Wav16({1, 2})));
+        QCOMPARE(W().Label("lblNotice")->text(), QString());
     }
 
     void openWithClipboardEnablesPaste() {
@@ -582,7 +626,7 @@ private slots:
         m_services->openAnswers.push_back(Write("bad.wav", test::Bytes(12, 1)));
         W().MenuItem("mnuAddFile")->trigger();
         QCOMPARE(m_services->messages.size(), size_t(1));
-        QCOMPARE(m_services->messages[0].text, QStringLiteral("Invalid File"));
+        QVERIFY(m_services->messages[0].text.startsWith(QStringLiteral("Invalid File\n")));
         QVERIFY(Samples() == before);
     }
 

@@ -82,7 +82,7 @@ TEST(DrawWave, Labels) {
         {"stereo shows the per-channel rate", test::Wav16({1, 2, 3, 4}, 2, 44100), "Stereo",
          "Sample Rate: 44100", "Bits per Sample: 16"},
         {"8-bit", test::Wav8({128, 200, 10}, 1, 11025), "Mono", "Sample Rate: 11025", "Bits per Sample: 8"},
-        {"any count but 1 is stereo", test::Wav16({1, 2, 3}, 3, 8000), "Stereo", "Sample Rate: 8000",
+        {"more than two channels are counted", test::Wav16({1, 2, 3}, 3, 8000), "3 Channels", "Sample Rate: 8000",
          "Bits per Sample: 16"},
     };
     for (const auto& c : cases) {

@@ -23,7 +23,7 @@ protected:
     bool Open(const Bytes& bytes, const std::string& name = "in.wav") {
         path = dir.File(name);
         test::WriteBytes(path, bytes);
-        sink.messages.clear();
+        sink.Clear();
         return wave.OpenFile(path, sink);
     }
     std::vector<int16_t> Samples() const { return wave.Samples(); }
@@ -54,41 +54,41 @@ TEST_F(Reader, MonoAndStereoRates) {
     EXPECT_EQ(wave.GetSampleRate(), 22050);
 }
 
-// Each row breaks one thing of an otherwise good file.
+// Each row breaks one thing of an otherwise good file; the reason is what the user reads.
 struct RejectCase {
     const char* name;
     std::function<void(Bytes&)> damage;
+    const char* reason;
 };
 
-TEST_F(Reader, RejectsMalformedFiles) {
+TEST_F(Reader, RejectsMalformedFilesWithTheirReason) {
     const std::vector<RejectCase> cases = {
-        {"RIFF size one less", [](Bytes& b) { test::Set32(b, 4, static_cast<uint32_t>(b.size() - 9)); }},
-        {"RIFF size one more", [](Bytes& b) { test::Set32(b, 4, static_cast<uint32_t>(b.size() - 7)); }},
-        {"trailing byte", [](Bytes& b) { b.push_back(0); }},
-        {"truncated", [](Bytes& b) { b.pop_back(); }},
-        {"not RIFF", [](Bytes& b) { b[0] = 'X'; }},
-        {"not WAVE", [](Bytes& b) { b[8] = 'X'; }},
-        {"no fmt", [](Bytes& b) { b[12] = 'X'; }},
-        {"float format", [](Bytes& b) { b[20] = 3; }},
-        {"extensible format", [](Bytes& b) { b[20] = 0xFE; b[21] = 0xFF; }},
-        {"32768 channels", [](Bytes& b) { b[22] = 0; b[23] = 0x80; }},
-        {"0 channels", [](Bytes& b) { b[22] = 0; b[23] = 0; }},
-        {"24 bits", [](Bytes& b) { b[34] = 24; }},
-        {"32 bits", [](Bytes& b) { b[34] = 32; }},
-        {"rate 0", [](Bytes& b) { test::Set32(b, 24, 0); }},
-        {"rate 2^31", [](Bytes& b) { test::Set32(b, 24, 0x80000000u); }},
-        {"channels x rate overflows", [](Bytes& b) { b[22] = 2; test::Set32(b, 24, 0x40000000u); }},
-        {"data size 0", [](Bytes& b) { test::Set32(b, 40, 0); }},
-        {"data size 1 at 16 bits", [](Bytes& b) { test::Set32(b, 40, 1); }},
-        {"negative data size", [](Bytes& b) { test::Set32(b, 40, 0xFFFFFFF0u); }},
-        {"negative fmt size", [](Bytes& b) { test::Set32(b, 16, 0xFFFFFFECu); }},
-        {"no data chunk", [](Bytes& b) { b[36] = 'x'; }},
+        {"not RIFF", [](Bytes& b) { b[0] = 'X'; }, "the file is not a WAV file (it does not start with RIFF)"},
+        {"not WAVE", [](Bytes& b) { b[8] = 'X'; }, "the file is a RIFF file but not a WAV file"},
+        {"no fmt", [](Bytes& b) { b[12] = 'X'; }, "the file has no fmt chunk before its samples"},
+        {"extensible without its extension", [](Bytes& b) { b[20] = 0xFE; b[21] = 0xFF; },
+         "the extensible fmt chunk is too short"},
+        {"MP3", [](Bytes& b) { b[20] = 0x55; }, "the file uses compressed format 0x0055 (MP3), which is not supported"},
+        {"unknown tag", [](Bytes& b) { b[20] = 0x34; b[21] = 0x12; }, "the file uses format 0x1234, which is not supported"},
+        {"float of 16 bits", [](Bytes& b) { b[20] = 3; }, "floating-point samples of 16 bits are not supported"},
+        {"32768 channels", [](Bytes& b) { b[22] = 0; b[23] = 0x80; }, "the file has 32768 channels; at most 32767 are supported"},
+        {"0 channels", [](Bytes& b) { b[22] = 0; b[23] = 0; }, "the file has no channels"},
+        {"12 bits", [](Bytes& b) { b[34] = 12; }, "PCM samples of 12 bits are not supported"},
+        {"rate 0", [](Bytes& b) { test::Set32(b, 24, 0); }, "the sample rate 0 is not valid"},
+        {"rate 2^31", [](Bytes& b) { test::Set32(b, 24, 0x80000000u); }, "the sample rate 2147483648 is not valid"},
+        {"channels x rate overflows", [](Bytes& b) { b[22] = 2; test::Set32(b, 24, 0x40000000u); },
+         "the sample rate 1073741824 is too high for 2 channels"},
+        {"data size 0", [](Bytes& b) { test::Set32(b, 40, 0); }, "the file holds no samples"},
+        {"data size 1 at 16 bits", [](Bytes& b) { test::Set32(b, 40, 1); }, "the file holds no samples"},
+        {"negative fmt size", [](Bytes& b) { test::Set32(b, 16, 0xFFFFFFECu); }, "the file has no data chunk"},
+        {"no data chunk", [](Bytes& b) { b[36] = 'x'; }, "the file has no data chunk"},
     };
     for (const auto& c : cases) {
         Bytes b = test::Wav16({10, 20, 30, 40});
         c.damage(b);
         EXPECT_FALSE(Open(b)) << c.name;
         EXPECT_EQ(sink.messages, std::vector<std::string>{"Invalid File"}) << c.name;
+        EXPECT_EQ(sink.reasons, std::vector<std::string>{c.reason}) << c.name;
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(Reader, RejectsChunkWalksThatLeaveTheFile) {
         test::Put32(s.between, size);
         s.data = test::Samples16({1, 2});
         EXPECT_FALSE(Open(MakeWav(s))) << size;
-        EXPECT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.reasons, std::vector<std::string>{"the file has no data chunk"});
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(Reader, RejectedFileLeavesPreviousFileWhole) {
     const std::string firstPath = path;
     const Bytes header = wave.Header();
     Bytes bad = test::Wav16({1, 2, 3, 4});
-    bad[34] = 24;
+    bad[34] = 20;
     EXPECT_FALSE(Open(bad, "second.wav"));
     EXPECT_EQ(wave.Path(), firstPath);
     EXPECT_EQ(wave.Header(), header);
@@ -176,29 +176,20 @@ TEST_F(Reader, SixteenBitSampleCountIsRoundedHalfToEven) {
     }
 }
 
-TEST_F(Reader, DataChunkLongerThanTheFileIsZeroFilled) {
+TEST_F(Reader, DataChunkLongerThanTheFileEndsAtTheEndOfTheFile) {
+    // 16-bit: 5 samples claimed, 2 present. 8-bit: 100000 claimed, 2 present; the mean runs
+    // over the two bytes only.
     WavSpec s;
     s.data = test::Samples16({9, 9});
     Bytes b = MakeWav(s);
-    test::Set32(b, 40, 10);  // claims 5 samples
+    test::Set32(b, 40, 10);
     ASSERT_TRUE(Open(b));
-    EXPECT_EQ(Samples(), (std::vector<int16_t>{9, 9, 0, 0, 0}));
-}
-
-TEST_F(Reader, EightBitDataPastTheEndCountsAsZeroBytes) {
-    // Two bytes present, 100000 claimed: the mean runs over 99998 bytes of 0 as well.
-    Bytes b = test::Wav8({200, 255});
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{9, 9}));
+    EXPECT_FALSE(sink.notes.empty());
+    b = test::Wav8({200, 255});
     test::Set32(b, 40, 100000);
     ASSERT_TRUE(Open(b));
-    ASSERT_EQ(wave.DLen(), 100000);
-    auto scale = [](int v) { return std::floor((v - 128) / 127.0 * 32767.0); };
-    float m = 0;
-    for (int i = 0; i < 100000; ++i) m = static_cast<float>(m + scale(i == 0 ? 200 : i == 1 ? 255 : 0) / 100000.0);
-    auto stored = [&](int v) { return std::clamp(std::nearbyint(scale(v) - m), -32768.0, 32767.0); };
-    EXPECT_EQ(Samples()[0], stored(200));
-    EXPECT_EQ(Samples()[1], stored(255));
-    EXPECT_EQ(Samples()[99999], stored(0));
-    EXPECT_NE(stored(0), 0) << "the mean must take every missing byte";
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{-7096, 7096}));
 }
 
 TEST_F(Reader, EightBitScaleAndMean) {
@@ -243,10 +234,12 @@ TEST_F(Reader, EightBitResultsOutsideSixteenBitsAreClamped) {
 TEST_F(Reader, AllocationFailureIsACleanErrorWithTheObjectUnchanged) {
     ASSERT_TRUE(Open(test::Wav16({1, 2, 3})));
     const Bytes header = wave.Header();
-    // A tiny 8-bit file whose data chunk claims 2 GiB, read under a 512 MiB address-space limit.
-    Bytes huge = test::Wav8({1, 2});
-    test::Set32(huge, 40, 0x7FFFFFF0u);
+    // A sparse 16-bit file of 1 GiB of samples, read under a 512 MiB address-space limit.
+    Bytes huge = test::Wav16({1, 2});
+    test::Set32(huge, 40, 1u << 30);
+    test::Set32(huge, 4, (1u << 30) + 36);
     test::WriteBytes(dir.File("huge.wav"), huge);
+    std::filesystem::resize_file(dir.File("huge.wav"), (1u << 30) + 44);
     rlimit old{};
     getrlimit(RLIMIT_AS, &old);
     rlimit small = old;

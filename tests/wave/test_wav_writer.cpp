@@ -49,15 +49,27 @@ TEST_F(Writer, UneditedSixteenBitFileSavesByteIdentical) {
     EXPECT_EQ(test::ReadBytes(path), file);
 }
 
-TEST_F(Writer, ChunksAfterDataAreDroppedAndRiffSizeShrinks) {
+TEST_F(Writer, ChunksAfterDataAreKeptInOrderBehindThePadByte) {
     WavSpec s;
     s.data = test::Samples16({4, 5, 6});
     s.after = test::Chunk("cue ", Bytes(12, 7));
+    const Bytes odd = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'a'});
+    s.after.insert(s.after.end(), odd.begin(), odd.end());
     Load(MakeWav(s));
     wave.SaveFile();
-    s.after.clear();
+    EXPECT_EQ(test::ReadBytes(path), MakeWav(s));
+    // After an edit to an odd count of 8-bit samples the pad byte comes before the chunks, and
+    // the RIFF size counts all of it.
+    s.bits = 8;
+    s.data = {128, 128};
+    Load(MakeWav(s));
+    wave.changeSize(3);
+    wave.SaveFile();
     const Bytes saved = test::ReadBytes(path);
-    EXPECT_EQ(saved, MakeWav(s));
+    s.data = {128, 128, 128, 0};
+    Bytes expect = MakeWav(s);
+    test::Set32(expect, 40, 3);
+    EXPECT_EQ(saved, expect);
     EXPECT_EQ(Le32At(saved, 4), static_cast<int32_t>(saved.size() - 8));
 }
 

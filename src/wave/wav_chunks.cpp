@@ -1,0 +1,274 @@
+#include "wave/wav_chunks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "wave/file_io.h"
+
+namespace sonvira {
+
+namespace {
+
+constexpr uint32_t kUnsetSize = 0xFFFFFFFFu;
+constexpr int kMaxChunksBeforeData = 1 << 16;
+// Bytes 2..15 of every sub-format GUID of the extensible form; bytes 0..1 hold the format tag.
+constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(U16(p)) | static_cast<uint32_t>(U16(p + 2)) << 16; }
+uint64_t U64(const uint8_t* p) { return static_cast<uint64_t>(U32(p)) | static_cast<uint64_t>(U32(p + 4)) << 32; }
+bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool IdIs(const ChunkSpan& c, const char* id) { return std::memcmp(c.id.data(), id, 4) == 0; }
+// A chunk body of odd size is followed by one pad byte.
+int64_t Padded(int64_t size) { return size + (size & 1); }
+
+std::string Hex4(unsigned v) {
+    char s[8];
+    std::snprintf(s, sizeof s, "0x%04X", v & 0xFFFF);
+    return s;
+}
+
+std::string UnsupportedFormat(unsigned tag) {
+    struct Named {
+        unsigned tag;
+        const char* name;
+    };
+    static constexpr Named kCompressed[] = {
+        {0x0002, "Microsoft ADPCM"}, {0x0011, "IMA ADPCM"}, {0x0020, "Yamaha ADPCM"},
+        {0x0031, "GSM 6.10"},        {0x0040, "G.721 ADPCM"}, {0x0045, "G.726 ADPCM"},
+        {0x0050, "MPEG"},            {0x0055, "MP3"},        {0x0160, "WMA"},
+        {0x0161, "WMA"},             {0x0162, "WMA Pro"},    {0x00FF, "AAC"},
+        {0x1610, "AAC"},             {0x2000, "AC-3"},       {0x2001, "DTS"},
+        {0xF1AC, "FLAC"},
+    };
+    for (const Named& n : kCompressed)
+        if (n.tag == tag) return "the file uses compressed format " + Hex4(tag) + " (" + n.name + "), which is not supported";
+    return "the file uses format " + Hex4(tag) + ", which is not supported";
+}
+
+struct RiffHeader {
+    bool rf64 = false;
+    uint32_t size = 0;      // the RIFF size field
+    uint64_t ds64Riff = 0;  // RF64: the real sizes, from the ds64 chunk
+    uint64_t ds64Data = 0;
+};
+
+// "RIFF" or "RF64", then "WAVE".
+std::string ReadRiffHeader(const ReadOnlyFile& file, RiffHeader& h) {
+    uint8_t b[12] = {};
+    file.ReadAt(0, b, sizeof b);
+    if (IdIs(b, "RF64")) h.rf64 = true;
+    else if (!IdIs(b, "RIFF")) return "the file is not a WAV file (it does not start with RIFF)";
+    if (!IdIs(b + 8, "WAVE")) return "the file is a RIFF file but not a WAV file";
+    h.size = U32(b + 4);
+    return {};
+}
+
+// RF64 keeps its sizes in a ds64 chunk, which must come first.
+std::string ReadDs64(const ReadOnlyFile& file, RiffHeader& h) {
+    uint8_t b[24] = {};
+    if (file.ReadAt(12, b, sizeof b) != sizeof b || !IdIs(b, "ds64") || U32(b + 4) < 16)
+        return "the RF64 file has no ds64 chunk";
+    h.ds64Riff = U64(b + 8);
+    h.ds64Data = U64(b + 16);
+    return {};
+}
+
+// Where the RIFF chunk claims to end; -1 when its size was never filled in.
+int64_t ClaimedEnd(const RiffHeader& h, int64_t length) {
+    if (h.rf64 && h.size == kUnsetSize) return static_cast<int64_t>(std::min<uint64_t>(h.ds64Riff, INT64_MAX - 8)) + 8;
+    if (h.size == 0 || h.size == kUnsetSize) return -1;
+    (void)length;
+    return static_cast<int64_t>(h.size) + 8;
+}
+
+// Steps from offset 12 over every chunk up to the first "data" chunk, which ends the list.
+std::string WalkToData(const ReadOnlyFile& file, std::vector<ChunkSpan>& chunks) {
+    int64_t p = 12;
+    for (int n = 0;; ++n) {
+        if (p + 8 > file.Length()) return "the file has no data chunk";
+        if (n == kMaxChunksBeforeData) return "the file has too many chunks before its samples";
+        uint8_t head[8];
+        if (file.ReadAt(p, head, 8) != 8) return "the file has no data chunk";
+        ChunkSpan c;
+        std::memcpy(c.id.data(), head, 4);
+        c.at = p;
+        c.size = U32(head + 4);
+        chunks.push_back(c);
+        if (IdIs(head, "data")) return {};
+        p += 8 + Padded(c.size);  // strictly increasing: the walk always ends
+    }
+}
+
+// The format values, from the fields at their fixed places in the fmt chunk's body (bytes past
+// the end of the file count as 0, as with a fmt chunk shorter than 16 bytes at offset 12).
+std::string DecodeFormat(const ReadOnlyFile& file, const ChunkSpan& fmt, WavFormat& f) {
+    uint8_t b[40] = {};
+    file.ReadAt(fmt.at + 8, b, sizeof b);
+    f.tag = U16(b);
+    const uint16_t channels = U16(b + 2);
+    const auto rate = static_cast<int32_t>(U32(b + 4));
+    f.bits = static_cast<int16_t>(U16(b + 14));
+    unsigned kind = f.tag;
+    if (f.tag == 0xFFFE) {
+        if (fmt.size < 40) return "the extensible fmt chunk is too short";
+        if (!std::equal(b + 26, b + 40, kGuidTail)) return "the file uses an unknown extensible sub-format";
+        kind = U16(b + 24);
+    }
+    if (channels == 0) return "the file has no channels";
+    if (channels > 32767)
+        return "the file has " + std::to_string(channels) + " channels; at most 32767 are supported";
+    if (rate <= 0) return "the sample rate " + std::to_string(U32(b + 4)) + " is not valid";
+    if (static_cast<int64_t>(channels) * rate > INT32_MAX)
+        return "the sample rate " + std::to_string(rate) + " is too high for " + std::to_string(channels) + " channels";
+    f.channels = static_cast<int16_t>(channels);
+    f.rate = rate;
+    const std::string bits = std::to_string(static_cast<uint16_t>(f.bits));
+    switch (kind) {
+        case 1:
+            if (f.bits == 8) f.coding = SampleCoding::kPcm8;
+            else if (f.bits == 16) f.coding = SampleCoding::kPcm16;
+            else if (f.bits == 24) f.coding = SampleCoding::kInt24;
+            else if (f.bits == 32) f.coding = SampleCoding::kInt32;
+            else return "PCM samples of " + bits + " bits are not supported";
+            return {};
+        case 3:
+            if (f.bits == 32) f.coding = SampleCoding::kFloat32;
+            else if (f.bits == 64) f.coding = SampleCoding::kFloat64;
+            else return "floating-point samples of " + bits + " bits are not supported";
+            return {};
+        case 6:
+        case 7:
+            if (f.bits != 8) return std::string(kind == 6 ? "A-law" : "mu-law") + " samples of " + bits + " bits are not supported";
+            f.coding = kind == 6 ? SampleCoding::kALaw : SampleCoding::kMuLaw;
+            return {};
+        default: return UnsupportedFormat(kind);
+    }
+}
+
+// How many samples the data chunk holds, and how many of its bytes the file really has.
+std::string MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool sizesMatch, uint64_t claimed,
+                        WavLayout& l, bool& cut) {
+    const WavFormat& f = l.format;
+    const int64_t available = file.Length() - (l.dataAt + 8);
+    // A size never filled in: 0xFFFFFFFF, or 0 in a file whose RIFF size is not right either.
+    const bool unset = (!h.rf64 && claimed == kUnsetSize) || (claimed == 0 && !sizesMatch);
+    cut = unset || claimed > static_cast<uint64_t>(available);
+    const int64_t bytes = cut ? available : static_cast<int64_t>(claimed);
+    l.wholeFrames = cut || h.rf64 || IsConverted(f.coding);
+    const int width = BytesPerSample(f.coding);
+    if (!l.wholeFrames) {
+        l.sampleBytes = bytes;
+        l.sampleCount = f.coding == SampleCoding::kPcm8 ? bytes : (bytes + ((bytes >> 1) & 1)) / 2;
+    } else {
+        const int64_t frame = static_cast<int64_t>(f.channels) * width;
+        const int64_t frames = bytes / frame;
+        l.sampleCount = frames * f.channels;
+        l.sampleBytes = l.sampleCount * width;
+        if (bytes != l.sampleBytes && sizesMatch && !cut)
+            l.notes.push_back("the last " + std::to_string(bytes - l.sampleBytes) +
+                              " bytes of sample data are no whole frame and were left out");
+    }
+    if (l.sampleCount == 0) return "the file holds no samples";
+    if (l.sampleCount > INT32_MAX) return "the file holds more samples than the editor can take";
+    return {};
+}
+
+bool PrintableId(const uint8_t* id) {
+    return std::all_of(id, id + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Where the first chunk after sample data of odd size starts: after the pad byte, or at the
+// pad byte's place when the writer left it out and a chunk id stands there.
+int64_t FirstChunkAfterOddData(const ReadOnlyFile& file, int64_t padded) {
+    uint8_t ids[5] = {};
+    if (file.ReadAt(padded - 1, ids, 5) != 5) return padded;
+    return !PrintableId(ids + 1) && PrintableId(ids) ? padded - 1 : padded;
+}
+
+// Whole chunks from `from` to `to`; what is left over forms no chunk and is dropped.
+int64_t WalkAfterData(const ReadOnlyFile& file, int64_t from, int64_t to, std::vector<ChunkSpan>& chunks) {
+    int64_t p = from;
+    while (p + 8 <= to) {
+        uint8_t head[8];
+        if (file.ReadAt(p, head, 8) != 8) break;
+        ChunkSpan c;
+        std::memcpy(c.id.data(), head, 4);
+        c.at = p;
+        c.size = U32(head + 4);
+        if (p + 8 + c.size > to) break;
+        chunks.push_back(c);
+        p += 8 + Padded(c.size);
+    }
+    return std::max<int64_t>(0, to - p);
+}
+
+}  // namespace
+
+std::vector<uint8_t> PlainHeader16(int16_t channels, int32_t rate, uint32_t dataBytes) {
+    std::vector<uint8_t> h(44);
+    auto put = [&h](size_t at, uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const auto ch = static_cast<uint32_t>(channels);
+    std::memcpy(h.data(), "RIFF", 4);
+    put(4, 36 + dataBytes, 4);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, ch, 2);
+    put(24, static_cast<uint32_t>(rate), 4);
+    put(28, static_cast<uint32_t>(rate) * ch * 2, 4);  // channels x rate fits 31 bits
+    put(32, ch * 2, 2);
+    put(34, 16, 2);
+    std::memcpy(h.data() + 36, "data", 4);
+    put(40, dataBytes, 4);
+    return h;
+}
+
+WavParse ParseWav(const ReadOnlyFile& file) {
+    WavParse r;
+    WavLayout l;
+    const int64_t length = file.Length();
+    RiffHeader h;
+    if (!(r.reason = ReadRiffHeader(file, h)).empty()) return r;
+    if (h.rf64 && !(r.reason = ReadDs64(file, h)).empty()) return r;
+    l.rf64 = h.rf64;
+    const int64_t claimedEnd = ClaimedEnd(h, length);
+    const bool sizesMatch = claimedEnd == length;
+
+    if (!(r.reason = WalkToData(file, l.before)).empty()) return r;
+    const ChunkSpan data = l.before.back();
+    l.before.pop_back();
+    l.dataAt = data.at;
+    const auto fmt = std::find_if(l.before.begin(), l.before.end(), [](const ChunkSpan& c) { return IdIs(c, "fmt "); });
+    if (fmt == l.before.end()) {
+        r.reason = "the file has no fmt chunk before its samples";
+        return r;
+    }
+    if (!(r.reason = DecodeFormat(file, *fmt, l.format)).empty()) return r;
+
+    uint64_t claimed = static_cast<uint64_t>(data.size);
+    if (h.rf64 && claimed == kUnsetSize) claimed = h.ds64Data;
+    bool cut = false;
+    if (!(r.reason = MeasureData(file, h, sizesMatch, claimed, l, cut)).empty()) return r;
+
+    int64_t dataEnd = cut ? length : l.dataAt + 8 + Padded(static_cast<int64_t>(claimed));
+    if (!cut && (claimed & 1)) dataEnd = FirstChunkAfterOddData(file, dataEnd);
+    // A RIFF chunk that ends before the file does leaves the rest unread, unless it would not
+    // even hold the samples.
+    const int64_t riffEnd = claimedEnd < 0 ? length : std::clamp(claimedEnd, std::min(dataEnd, length), length);
+    if (cut || (!sizesMatch && riffEnd != claimedEnd))
+        l.notes.insert(l.notes.begin(), "the sizes in the header do not match the file (it was cut short or "
+                                        "written as a stream); what the file holds was read");
+    if (const int64_t left = WalkAfterData(file, dataEnd, riffEnd, l.after); left > 0)
+        l.notes.push_back(std::to_string(left) + " bytes after the samples form no whole chunk and were dropped");
+    if (riffEnd < length)
+        l.notes.push_back(std::to_string(length - riffEnd) + " bytes after the end of the RIFF chunk were ignored");
+    if (h.rf64 && !IsConverted(l.format.coding)) l.notes.push_back("an RF64 file: Save writes it as a plain WAV file");
+    r.layout = std::move(l);
+    return r;
+}
+
+}  // namespace sonvira

@@ -1,0 +1,58 @@
+#pragma once
+// The structure of a WAV file as it lies on disk: the RIFF (or RF64) header, the chunks before
+// the samples and the format they describe, where the samples lie and how many there are, and
+// the chunks after them. Only structure is read here; the samples are left to the caller.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wave/sample_codecs.h"
+
+namespace sonvira {
+
+class ReadOnlyFile;
+
+struct ChunkSpan {
+    std::array<char, 4> id{};
+    int64_t at = 0;    // position of the id
+    int64_t size = 0;  // the body's size as the chunk states it
+};
+
+struct WavFormat {
+    SampleCoding coding = SampleCoding::kPcm16;
+    int16_t channels = 0;
+    int32_t rate = 0;      // samples per second per channel
+    int16_t bits = 0;      // bits per sample as the file states them
+    uint16_t tag = 0;      // the format tag (0xFFFE for the extensible form)
+};
+
+struct WavLayout {
+    bool rf64 = false;
+    WavFormat format;
+    std::vector<ChunkSpan> before;  // from offset 12 up to the data chunk: fmt, LIST, bext ...
+    int64_t dataAt = 0;             // position of the data chunk's id
+    int64_t sampleBytes = 0;        // bytes of sample data that the file holds and are read
+    // The Parts' own files keep their sample count: 16-bit data of odd size S holds rounded(S / 2)
+    // samples, the last one reaching past the chunk. Everything else is read in whole frames.
+    bool wholeFrames = false;
+    int64_t sampleCount = 0;        // samples (interleaved values) to load, 1..2^31-1
+    std::vector<ChunkSpan> after;   // whole chunks after the samples, inside the RIFF chunk
+    std::vector<std::string> notes; // what did not match and how it was read, for the user
+};
+
+struct WavParse {
+    std::optional<WavLayout> layout;
+    std::string reason;  // why the file is refused, when it is
+};
+
+// The 44-byte header of a plain 16-bit PCM file, with the sizes for `dataBytes` of samples.
+std::vector<uint8_t> PlainHeader16(int16_t channels, int32_t rate, uint32_t dataBytes);
+
+// Reads the structure of `file`. Never throws for malformed content: such a file gets a short,
+// plain reason. A failed read is an Error.
+WavParse ParseWav(const ReadOnlyFile& file);
+
+}  // namespace sonvira
