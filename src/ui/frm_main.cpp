@@ -71,7 +71,7 @@ struct LabelAccess {
 };
 constexpr LabelAccess kLabelAccess[] = {
     {"Sample rate", "The samples per second of each channel"},
-    {"Channels", "Mono or stereo"},
+    {"Channels", "Mono, stereo, or the number of channels"},
     {"Bits per sample", "The size of one sample"},
     {"File start", "The time at the left edge of the waveform view"},
     {"File middle", "The time in the middle of the waveform view"},
@@ -214,6 +214,8 @@ void frmMain::BuildLayout() {
     // A widget of the status bar rather than its message: hovering a menu item clears messages.
     m_notice = new QLabel(statusBar());
     m_notice->setObjectName(QStringLiteral("lblNotice"));
+    m_notice->setAccessibleName(QStringLiteral("File notes"));
+    m_notice->setAccessibleDescription(QStringLiteral("What the open file needed: a conversion or a repair"));
     statusBar()->addWidget(m_notice, 1);
     statusBar()->setSizeGripEnabled(false);
     m_labels[m_notice->objectName()] = m_notice;
