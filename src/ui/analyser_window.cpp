@@ -93,7 +93,7 @@ void SpectrumPlot::paintEvent(QPaintEvent*) {
         }
     }
     p.setPen(kText);
-    p.drawText(QRectF(a.right() - 60, a.bottom() + 4, 60 + kRight, fm.height()), Qt::AlignRight, QStringLiteral("Hz"));
+    p.drawText(QRectF(2, a.bottom() + 4, kLeft - 8, fm.height()), Qt::AlignLeft, QStringLiteral("Hz"));
     p.drawText(QRectF(2, 0, kLeft, kTop + 2), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("dB"));
 
     const std::vector<float> levels = ColumnLevels(*m_result, axis, a.width());

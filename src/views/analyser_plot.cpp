@@ -75,7 +75,12 @@ std::vector<float> ColumnLevels(const AnalyserResult& result, const FrequencyAxi
         if (k0 <= k1) {
             for (auto k = static_cast<size_t>(k0); k <= static_cast<size_t>(k1); ++k) v = std::max(v, result.db[k]);
         } else {
-            v = result.db[NearestBin(result, (f0 + f1) / 2)];
+            // Wider bins than columns: the level between the two bins around the middle.
+            const double k = std::clamp((f0 + f1) / 2 / result.binHz, 0.0, last);
+            const auto below = static_cast<size_t>(std::floor(k));
+            const size_t above = std::min(below + 1, result.db.size() - 1);
+            const double t = k - static_cast<double>(below);
+            v = static_cast<float>(result.db[below] * (1 - t) + result.db[above] * t);
         }
         out[static_cast<size_t>(x)] = v;
     }

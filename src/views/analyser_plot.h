@@ -33,7 +33,8 @@ std::vector<GridLine> LevelGrid(double lo, double hi);
 std::string FormatHz(double hz);
 
 // One level per column of `columns`: the highest of the bins inside the column, or where no
-// bin falls inside, the bin nearest its middle. Peaks never vanish between columns.
+// bin falls inside, the level between the bins around its middle. Peaks never vanish between
+// columns.
 std::vector<float> ColumnLevels(const AnalyserResult& result, const FrequencyAxis& axis, int columns);
 
 // The bin nearest to `hz` (clamped to the result).
