@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 #include "ui/command_line.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
 #include "ui/qt_sound_player.h"
+#include "ui/translations.h"
 #include "ui/ui_services.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonvira"));
     QApplication::setApplicationVersion(QStringLiteral(SONVIRA_VERSION));
+    sonvira::InstallTranslations(QLocale());
     sonvira::QtUiServices services;
     sonvira::QtSoundPlayer player;
     sonvira::frmMain window(services, &player, sonvira::DefaultFolders());

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The German translation is complete: lupdate, run over the window's sources into a copy of the
+# .ts file, finds no text without its translation (a new or changed tr() text, or a new row of
+# the command table, shows up here until sonvira_de.ts has it).
+# usage: translations.sh LUPDATE TS_FILE OUTDIR SOURCE_DIR SOURCE...
+set -euo pipefail
+lupdate=$1 ts=$2 out=$3 src=$4
+shift 4
+[[ -x $lupdate ]] || { echo "skipped: $lupdate is missing"; exit 77; }
+rm -rf "$out" && mkdir -p "$out"
+cp "$ts" "$out/check.ts"
+"$lupdate" -silent -no-obsolete -locations none -I "$src" "$@" -ts "$out/check.ts"
+python3 - "$out/check.ts" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+missing = [(c.findtext('name'), m.findtext('source')) for c in root.iter('context') for m in c.iter('message')
+           if (m.find('translation').get('type') in ('unfinished', 'vanished', 'obsolete')
+               or not (m.findtext('translation') or '').strip())]
+total = sum(1 for _ in root.iter('message'))
+for ctx, src in missing:
+    print(f"no German text for {ctx}: {src!r}", file=sys.stderr)
+if missing:
+    print("FAIL: run `cmake --build BUILD --target update_translations` and translate the new texts in "
+          "resources/translations/sonvira_de.ts", file=sys.stderr)
+    sys.exit(1)
+print(f"translations: all {total} texts have German")
+PY
