@@ -223,6 +223,34 @@
         <source>&amp;About...</source>
         <translation>Ü&amp;ber...</translation>
     </message>
+    <message>
+        <source>T&amp;rim to Selection</source>
+        <translation>Auf Auswahl &amp;zuschneiden</translation>
+    </message>
+    <message>
+        <source>Si&amp;lence Selection</source>
+        <translation>Auswahl stu&amp;mm schalten</translation>
+    </message>
+    <message>
+        <source>Insert Silence&amp;...</source>
+        <translation>Stille &amp;einfügen...</translation>
+    </message>
+    <message>
+        <source>&amp;Normalize...</source>
+        <translation>&amp;Normalisieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Gain...</source>
+        <translation>&amp;Pegel...</translation>
+    </message>
+    <message>
+        <source>S&amp;tatistics</source>
+        <translation>S&amp;tatistik</translation>
+    </message>
+    <message>
+        <source>S&amp;pectrum Analysis...</source>
+        <translation>Spe&amp;ktrumanalyse...</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
