@@ -1,6 +1,7 @@
 // The window's speed, each figure beside its reference from the same run:
 //  - mouse release to repainted views on a 1-hour stereo file, against DrawWave into the
 //    recording canvas on the same document;
+//  - Play Selection of the whole hour until the window goes on, against writing its playback file;
 //  - start to the first painted frmMain, against a bare Qt window of the same size.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -71,12 +72,18 @@ struct Document {
     Document() {
         path = HourLongStereoFile();
         services.path = QString::fromStdString(path);
-        window = std::make_unique<frmMain>(services, nullptr, AppFolders{});
+        AppFolders folders;
+        folders.playFile = QString::fromStdString(path + ".play.wav");
+        window = std::make_unique<frmMain>(services, nullptr, folders);
         window->show();
         window->Open();
         QCoreApplication::processEvents();
     }
-    ~Document() { std::filesystem::remove(path); }
+    ~Document() {
+        window.reset();
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".play.wav");
+    }
 };
 
 // Made on first use; gone before the application object is.
@@ -105,6 +112,27 @@ void BM_DrawWaveIntoRecordingCanvas(benchmark::State& st) {
         DrawWave(state, wave, sel, labels);
         benchmark::DoNotOptimize(wave.Segments().data());
     }
+}
+
+// Play Selection of the whole hour until the window goes on (the samples handed over, the
+// playback file written behind), against writing that playback file, which the window used to
+// wait for.
+void BM_PlaySelectionOfAnHour(benchmark::State& st) {
+    frmMain& w = *Doc().window;
+    w.State().lngSelStart = 1;
+    w.State().lngSelEnd = w.State().wave.DLen();
+    w.EnableSelectionCommands();
+    for (auto _ : st) {
+        w.PlaySelection();
+        st.PauseTiming();
+        w.Player().WaitForPlayFile();
+        st.ResumeTiming();
+    }
+}
+
+void BM_WritePlayFileOfAnHour(benchmark::State& st) {
+    const clsWaveFile& wave = Doc().window->State().wave;
+    for (auto _ : st) wave.WritePlayFile(1, wave.DLen(), Doc().path + ".play.wav");
 }
 
 // Counts the paint events a widget receives.
@@ -149,6 +177,8 @@ void BM_StartToFirstPaint_BareWindow(benchmark::State& st) {
 
 BENCHMARK(BM_ReleaseToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DrawWaveIntoRecordingCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlaySelectionOfAnHour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WritePlayFileOfAnHour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StartToFirstPaint_frmMain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StartToFirstPaint_BareWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -181,6 +211,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
     reporter.Ratio("release to repainted views / DrawWave (recording)", "BM_ReleaseToRepaintedViews",
                    "BM_DrawWaveIntoRecordingCanvas", "(target: at most 2x)");
+    reporter.Ratio("Play Selection of 1 hour / writing its playback file", "BM_PlaySelectionOfAnHour",
+                   "BM_WritePlayFileOfAnHour", "(was 1x: the window waited for the file)");
     reporter.Ratio("start to first paint: frmMain / bare Qt window", "BM_StartToFirstPaint_frmMain",
                    "BM_StartToFirstPaint_BareWindow", "(reported)");
     std::fflush(stdout);

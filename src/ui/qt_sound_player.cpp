@@ -19,6 +19,9 @@ constexpr int kFeedMs = 5;
 constexpr qint64 kEndStallMs = 1500;
 // Not all written and nothing taken for this long: the output is dead.
 constexpr qint64 kDeadMs = 5000;
+// Silence ahead of the sound: a new stream loses its first few milliseconds on the way out, and
+// a short click must not be among them.
+constexpr qint64 kLeadInUs = 30000;
 
 }  // namespace
 
@@ -55,7 +58,9 @@ public:
         m_io = m_sink->start();
         if (!m_io || m_sink->error() != QAudio::NoError)
             return Finish(QStringLiteral("The sound device could not be started."));
-        m_durationUs = m_sound.Frames() * 1000000 / m_sound.FramesPerSecond();
+        m_leadIn = format.framesForDuration(kLeadInUs);
+        m_durationUs = format.durationForFrames(static_cast<qint32>(std::min<int64_t>(m_leadIn, INT32_MAX))) +
+                       m_sound.Frames() * 1000000 / m_sound.FramesPerSecond();
         m_lastProcessed = -1;
         m_sinceProgress.start();
         Feed();
@@ -72,28 +77,48 @@ private:
         if (error != QAudio::NoError && error != QAudio::UnderrunError)
             return Finish(QStringLiteral("The sound device failed while playing."));
         const QAudioFormat format = m_sink->format();
-        // Whole frames only, however many bytes the sink has room for.
-        const auto room = format.framesForBytes(m_sink->bytesFree());
-        const std::span<const int16_t> part = m_sound.FrameRange(m_written, room);
-        if (!part.empty()) {
+        const int64_t frames = m_sound.Frames();
+        // Whole frames only, however many bytes the sink has room for: the lead-in, the sound,
+        // then silence, so that a sound shorter than the server's start threshold is played
+        // too and the stream is never starved before its last frame is heard.
+        auto room = static_cast<int64_t>(format.framesForBytes(m_sink->bytesFree()));
+        if (room > 0 && m_leadIn > 0) {
+            const int64_t n = std::min(room, m_leadIn);
+            m_leadIn -= WriteSilence(format, n);
+            room -= n;
+        }
+        if (room > 0 && m_leadIn == 0 && m_written < frames) {
+            const std::span<const int16_t> part = m_sound.FrameRange(m_written, room);
             const qint64 wrote = m_io->write(reinterpret_cast<const char*>(part.data()),
                                              static_cast<qint64>(part.size_bytes()));
             if (wrote > 0) m_written += format.framesForBytes(wrote);
+            room -= static_cast<int64_t>(part.size()) / m_sound.Channels();
         }
+        if (room > 0 && m_written >= frames) WriteSilence(format, room);
 
         const qint64 processed = m_sink->processedUSecs();
         if (processed != m_lastProcessed) {
             m_lastProcessed = processed;
             m_sinceProgress.restart();
         }
-        const int64_t frames = m_sound.Frames();
-        Publish(std::min<int64_t>(frames, processed * m_sound.FramesPerSecond() / 1000000));
+        const int64_t leadIn = format.framesForDuration(kLeadInUs);
+        const int64_t played = format.framesForDuration(processed) - leadIn;
+        Publish(std::clamp<int64_t>(played, 0, frames));
         if (m_written >= frames) {
-            // Drained: the sound system has played the last frame (or lost track of it).
+            // The last frame has been played (or the sound system lost track of it): what still
+            // waits in the stream is silence.
             if (processed >= m_durationUs || m_sinceProgress.elapsed() > kEndStallMs) Finish(QString());
         } else if (m_sinceProgress.elapsed() > kDeadMs) {
             Finish(QStringLiteral("The sound device stopped playing."));
         }
+    }
+
+    // Writes up to `frames` frames of silence; returns how many the sink took.
+    int64_t WriteSilence(const QAudioFormat& format, int64_t frames) {
+        const auto bytes = format.bytesForFrames(static_cast<qint32>(std::min<int64_t>(frames, 1 << 20)));
+        if (m_silence.size() < bytes) m_silence = QByteArray(bytes, '\0');
+        const qint64 wrote = m_io->write(m_silence.constData(), bytes);
+        return wrote > 0 ? format.framesForBytes(wrote) : 0;
     }
 
     void Publish(int64_t frames) {
@@ -126,7 +151,9 @@ private:
     QIODevice* m_io = nullptr;  // owned by the sink
     PlaySound m_sound;
     unsigned m_generation = 0;
-    int64_t m_written = 0;  // frames
+    int64_t m_written = 0;  // frames of the sound
+    int64_t m_leadIn = 0;   // frames of silence still to go ahead of it
+    QByteArray m_silence;
     qint64 m_durationUs = 0;
     qint64 m_lastProcessed = -1;
     QElapsedTimer m_sinceProgress;
@@ -138,6 +165,8 @@ QtSoundPlayer::QtSoundPlayer() : m_thread(std::make_unique<QThread>()) {
     m_worker->moveToThread(m_thread.get());
     connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
+    // Connects to the sound system ahead of the first play, which then starts as fast as the rest.
+    QMetaObject::invokeMethod(m_worker, [] { (void)QMediaDevices::defaultAudioOutput(); }, Qt::QueuedConnection);
 }
 
 QtSoundPlayer::~QtSoundPlayer() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Playback of the real window into a private PulseAudio with a null sink, recorded from its
-# monitor: a played selection is heard with its length and frequency, Stop ends it at once, and a
-# second Play replaces the first.
+# monitor with the moment of every piece: a played selection is heard whole, at its pitch and
+# soon after the press; the playback cursor follows the sound and goes; Stop, Esc and Space end
+# the sound at once; after twenty plays of odd and even lengths the player still plays.
 # usage: e2e_playback.sh SONVIRA SONVIRA_CLI OUTDIR
 set -euo pipefail
 app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
@@ -33,30 +34,54 @@ for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || fail "the private PulseAudio did not start"
 pactl set-default-sink nullsink
 
-# Two seconds of 440 Hz, then two of 880 Hz.
-$probe tone tone.wav 44100 4 440 880
-parec -d nullsink.monitor --format=s16le --rate=44100 --channels=1 --raw --latency-msec=10 > capture.raw &
+# Stereo, the same in both channels: four seconds of 440 Hz, then two of 880 Hz.
+$probe tone-parts tone.wav 44100 2 440:4 880:2
+parec -d nullsink.monitor --format=s16le --rate=44100 --channels=1 --raw --latency-msec=10 2>/dev/null |
+  $probe record capture.raw capture.times &
 rec=$!
+pids+=($rec)
 
 start_and_open tone.wav
 pids+=($app_pid)
 y=$((wy - Y + wh / 2))
+echo "doc $("$cli" tone.wav print info | awk '$1 == "length" { print $2 }') 2" > events.txt
+echo "views $wx $wy $ww $wh $sx $sy $sw $sh" >> events.txt
 
-# Selects pixels A..B of picWave (697 pixels are the 4 seconds).
+# Selects pixels A..B of picWave (the 6 seconds span its width) and notes the selection.
 select_px() {
   xdotool mousemove --window "$wid" $((wx - X + $1)) $y mousedown 1 \
           mousemove --window "$wid" $((wx - X + ($1 + $2) / 2)) $y \
           mousemove --window "$wid" $((wx - X + $2)) $y mouseup 1
+  read -r S E < <("$cli" tone.wav press left $(($1 * 15)) release left $(($2 * 15)) print selection)
 }
+at_s() { awk -v s="$1" -v w="$ww" 'BEGIN { printf "%d", s * w / 6 + 0.5 }'; }
 click_at() { xdotool mousemove --window "$wid" $(($1 - X)) $(($2 - Y)) click 1; }
-play() { click_at "$px" "$py"; }
-seconds_of() {  # the selection's length in seconds for a drag over pixels A..B
-  "$cli" tone.wav press left $(($1 * 15)) release left $(($2 * 15)) print selection |
-    awk '{ printf "%.3f", ($2 - $1 + 1) / 44100 }'
-}
 now() { date +%s.%N; }
+# play NAME HOW LO HI: starts the selection by the Play button or Space and notes the moment.
+play() {
+  t=$(now)
+  if [[ $2 == space ]]; then xdotool key space; else click_at "$px" "$py"; fi
+  played=("$1" "$t" "$S" "$E" "$3" "$4")
+}
+heard_whole() { echo "play ${played[0]} ${played[1]} - ${played[*]:2}" >> events.txt; }
+# stopped_by HOW: stops the play by the Stop button, Esc or Space, and notes the moment.
+stopped_by() {
+  local t
+  t=$(now)
+  case $1 in
+    button) click_at "$bx" "$by" ;;
+    esc) xdotool key Escape ;;
+    space) xdotool key space ;;
+  esac
+  echo "play ${played[0]} ${played[1]} $t ${played[*]:2}" >> events.txt
+}
+shot() {  # shot NAME: a screenshot with the moments around it, while the play NAME sounds
+  local t0 t1
+  t0=$(now); import -window root "$1.png"; t1=$(now)
+  echo "shot $1.png $t0 $t1 ${played[0]}" >> events.txt
+}
 
-select_px 44 218                      # about 0.25 s .. 1.25 s: 440 Hz
+select_px "$(at_s 0.5)" "$(at_s 0.55)"              # 0.05 s of 440 Hz
 for _ in $(seq 25); do
   import -window root selected.png
   read -r px py bx by < <($probe play-and-stop selected.png) || true
@@ -64,44 +89,38 @@ for _ in $(seq 25); do
   sleep 0.2
 done
 [[ -n "${bx:-}" ]] || fail "Play and Stop are not enabled after a selection"
-play
-sleep 2.5                             # let it end
+play short button 400 480; sleep 0.6; heard_whole
 
-select_px 383 662                     # about 2.2 s .. 3.8 s: 880 Hz
-t0=$(now); play; sleep 0.6
-click_at "$bx" "$by"
-t1=$(now)
-sleep 1.5
+select_px "$(at_s 4.4)" "$(at_s 5.4)"               # 1 s of 880 Hz
+play second button 840 920; sleep 1.5; heard_whole
 
-select_px 44 218; play; sleep 0.4
-select_px 383 662; play               # replaces the 440 Hz sound still playing
-sleep 2.8
-kill -INT $rec; wait $rec 2>/dev/null || true
+select_px "$(at_s 0.4)" "$(at_s 3.4)"               # 3 s of 440 Hz, started by Space
+play long space 400 480
+sleep 0.8; shot cursor-1; sleep 0.8; shot cursor-2
+sleep 2; heard_whole
+import -window root ended.png; echo "gone ended.png" >> events.txt
 
-$probe segments capture.raw 44100 > segments.txt
-cat segments.txt
-[[ $(wc -l < segments.txt) -eq 3 ]] || fail "expected three stretches of sound"
-read -r _ len1 f1 peak1 < <(sed -n 1p segments.txt)
-read -r _ len2 f2 _ < <(sed -n 2p segments.txt)
-read -r start3 len3 _ _ < <(sed -n 3p segments.txt)
-a=$(seconds_of 44 218) b=$(seconds_of 383 662)
-# The sound server may swallow the first few hundredths of a second of a stream.
-awk -v l="$len1" -v f="$f1" -v a="$a" -v p="$peak1" 'BEGIN { exit !(l > a - 0.15 && l < a + 0.06 && f > 425 && f < 455 && p < 12600) }' ||
-  fail "the first play: ${len1}s at ${f1} Hz, peak $peak1; the selection is ${a}s of 440 Hz"
-awk -v l="$len2" -v f="$f2" -v b="$b" -v d="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
-  'BEGIN { exit !(l > 0.3 && l < d + 0.25 && l < b - 0.4 && f > 860 && f < 900) }' ||
-  fail "Stop: heard ${len2}s at ${f2} Hz of a ${b}s selection"
-# The third stretch: 440 Hz cut short, then the whole 880 Hz selection, never both at once.
-freqs=$($probe frequencies capture.raw 44100 "$start3" "$len3")
-echo "third: $freqs"
-echo "$freqs" | tr ' ' '\n' | awk -v b="$b" '
-  function is440(f) { return f >= 420 && f <= 460 }
-  function is880(f) { return f >= 860 && f <= 900 }
-  { f[NR] = $1 }
-  END {
-    for (i = 1; i <= NR && !is880(f[i]); i++) low += is440(f[i])
-    for (; i <= NR; i++) { if (is880(f[i])) high++; else if (is440(f[i])) late++; else other++ }
-    # 50 ms frames: the switch and the end of the stretch may each leave one mixed frame
-    exit !(low >= 3 && low * 0.05 < 0.95 && late == 0 && other <= 2 && high * 0.05 > b - 0.25 && high * 0.05 < b + 0.1)
-  }' || fail "the second Play did not replace the first"
+# Stop by the button, by Esc and by Space, half a second in.
+play stop-button button 400 480; sleep 0.5; stopped_by button; sleep 0.5
+play stop-esc button 400 480; sleep 0.5; stopped_by esc; sleep 0.5
+play stop-space space 400 480; sleep 0.5; stopped_by space; sleep 0.3
+import -window root stopped.png; echo "gone stopped.png" >> events.txt
+
+# Twenty plays of odd and even lengths, each replacing the one before; then the window and the
+# player still answer: the last play is heard whole.
+counts=""
+for i in $(seq 20); do
+  a=$((60 + i * 17)); select_px $a $((a + 3 + i % 7))
+  counts+="$((E - S + 1)) "
+  click_at "$px" "$py"; sleep 0.1
+done
+echo "twenty plays of $counts values"
+sleep 0.6
+select_px "$(at_s 4.6)" "$(at_s 5.1)"               # 0.5 s of 880 Hz
+play after-twenty button 840 920; sleep 1; heard_whole
+sleep 0.3
+
+kill "$rec" 2>/dev/null || true
+cat events.txt
+$probe judge events.txt capture.raw capture.times 44100 || fail "see above"
 echo "playback end to end: passed"

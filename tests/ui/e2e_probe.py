@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Helpers of the end-to-end tests: make a tone file, find the views in a screenshot and count
-their colours, and find the sounds in a raw capture. Standard library only; screenshots are
+their colours, record a capture with the moment of each piece, and judge the plays heard in it
+and the playback cursor in screenshots. Standard library only; screenshots are
 read through ImageMagick's convert."""
 import array
 import math
@@ -114,45 +115,187 @@ def play_and_stop(path):
         print(*centre(play), sx, sy)
 
 
-def segments(raw, rate):
-    """Stretches of sound in a capture (s16le mono): start and length in seconds, frequency by
-    zero crossings, peak. Gaps shorter than 60 ms do not split a stretch."""
+def tone_parts(out, rate, channels, *parts):
+    """16-bit, the same in every channel, level 12000: parts F:SECONDS one after another."""
     data = array.array('h')
-    with open(raw, 'rb') as f:
-        data.frombytes(f.read())
-    frame = rate // 100
-    loud = []
-    for k in range(len(data) // frame):
-        chunk = data[k * frame:(k + 1) * frame]
-        loud.append(math.sqrt(sum(v * v for v in chunk) / frame) > 400)
-    spans, k = [], 0
-    while k < len(loud):
-        if loud[k]:
-            a = k
-            while k < len(loud) and (loud[k] or any(loud[k:k + 6])):
-                k += 1
-            spans.append((a, k))
-        k += 1
-    for a, b in spans:
-        chunk = data[a * frame:b * frame]
-        crossings = sum(1 for i in range(1, len(chunk)) if (chunk[i - 1] < 0) != (chunk[i] < 0))
-        secs = len(chunk) / rate
-        print(f'{a / 100:.2f} {secs:.2f} {crossings / 2 / secs:.0f} {max(abs(v) for v in chunk)}')
+    phase = 0.0
+    for part in parts:
+        f, secs = (float(v) for v in part.split(':'))
+        for _ in range(int(rate * secs)):
+            phase += 2 * math.pi * f / rate
+            data.extend([int(round(12000 * math.sin(phase)))] * channels)
+    body = data.tobytes()
+    header = b'RIFF' + struct.pack('<I', 36 + len(body)) + b'WAVEfmt ' + \
+        struct.pack('<IHHIIHH', 16, 1, channels, rate, rate * 2 * channels, 2 * channels, 16) + \
+        b'data' + struct.pack('<I', len(body))
+    with open(out, 'wb') as f:
+        f.write(header + body)
 
 
-def frequencies(raw, rate, start, length):
-    """The frequency of every 50 ms inside a stretch, by zero crossings."""
-    data = array.array('h')
-    with open(raw, 'rb') as f:
-        data.frombytes(f.read())
-    step = rate // 20
-    a = int(float(start) * rate)
-    out = []
-    for p in range(a, a + int(float(length) * rate) - step + 1, step):
-        chunk = data[p:p + step]
-        crossings = sum(1 for i in range(1, len(chunk)) if (chunk[i - 1] < 0) != (chunk[i] < 0))
-        out.append(str(round(crossings / 2 / 0.05)))
-    print(' '.join(out))
+def record(raw, times):
+    """Copies a raw capture from stdin to RAW and notes in TIMES when each piece arrived (bytes
+    so far, wall clock), so that a sample's moment can be told from its place."""
+    import os
+    import time
+    with open(raw, 'wb') as r, open(times, 'w') as t:
+        total = 0
+        while True:
+            piece = os.read(0, 4096)
+            if not piece:
+                return
+            now = time.time()
+            r.write(piece)
+            r.flush()
+            total += len(piece)
+            t.write(f'{total} {now:.6f}\n')
+            t.flush()
+
+
+LOUD = 2000  # of a tone at 12000: every sample but those next to a zero crossing
+
+
+class Capture:
+    def __init__(self, raw, times, rate):
+        self.rate = rate
+        self.data = array.array('h')
+        with open(raw, 'rb') as f:
+            self.data.frombytes(f.read())
+        self.marks = []
+        with open(times) as f:
+            for line in f:
+                n, t = line.split()
+                self.marks.append((int(n) // 2, float(t)))
+
+    def wall(self, sample):
+        """When `sample` reached the recorder: the arrival of its piece, less the samples after it."""
+        for n, t in self.marks:
+            if n > sample:
+                return t - (n - sample) / self.rate
+        n, t = self.marks[-1]
+        return t + (sample - n) / self.rate
+
+    def sample(self, wall):
+        for n, t in self.marks:
+            if t >= wall:
+                return max(0, int(n - (t - wall) * self.rate))
+        return len(self.data)
+
+    def sound_after(self, wall):
+        """The first stretch of sound from `wall` on: first and last loud sample, or None. A
+        stretch ends at 30 ms without a loud sample."""
+        d, i = self.data, self.sample(wall)
+        while i < len(d) and abs(d[i]) <= LOUD:
+            i += 1
+        if i >= len(d):
+            return None
+        first = last = i
+        gap = int(0.03 * self.rate)
+        while i < len(d) and i - last <= gap:
+            if abs(d[i]) > LOUD:
+                last = i
+            i += 1
+        return first, last
+
+    def pitch(self, first, last):
+        """The median of the frequencies of the 50 ms frames (one frame for a shorter sound)."""
+        step = self.rate // 20
+        spans = [(p, p + step) for p in range(first, last - step + 2, step)] or [(first, last + 1)]
+        freqs = []
+        for a, b in spans:
+            chunk = self.data[a:b]
+            crossings = sum(1 for i in range(1, len(chunk)) if (chunk[i - 1] < 0) != (chunk[i] < 0))
+            freqs.append(crossings / 2 / (len(chunk) / self.rate))
+        freqs.sort()
+        return freqs[len(freqs) // 2]
+
+
+def cursor_column(px, width, x0, y0, w, h):
+    """The column (from x0) of the playback cursor, a yellow line through the view, or -1."""
+    for x in range(x0, x0 + w):
+        hits = sum(1 for y in range(y0, y0 + h) if px[3 * (y * width + x):3 * (y * width + x) + 3] == b'\xff\xff\x00')
+        if hits >= h * 0.8:
+            return x - x0
+    return -1
+
+
+def judge(events, raw, times, rate):
+    """Checks the plays and screenshots that EVENTS lists against the capture; prints the figures
+    and exits non-zero on any fault. Lines of EVENTS:
+      doc LENGTH CHANNELS                        the open file (values) and its channels
+      views WX WY WW WH SX SY SW SH              the two views on the screen
+      play NAME CLICK STOP|- S E LO HI           a play of values S..E pressed at CLICK, stopped at
+                                                 STOP or heard whole, pitch within LO..HI Hz
+      shot PNG T0 T1 NAME                        a screenshot taken between T0 and T1 while NAME plays
+      gone PNG                                   a screenshot with no cursor in either view"""
+    cap = Capture(raw, times, rate)
+    faults, plays, latencies = [], {}, []
+    view_w = 10455.0  # twips; 15 twips to the pixel at 96 dpi
+    order = {'doc': 0, 'views': 0, 'play': 1}  # plays before the screenshots taken during them
+    lines = sorted((line.split() for line in open(events) if line.strip()), key=lambda f: order.get(f[0], 2))
+    for f in lines:
+        if f[0] == 'doc':
+            length, channels = int(f[1]), int(f[2])
+        elif f[0] == 'views':
+            wx, wy, ww, wh, sx, sy, sw, sh = (int(v) for v in f[1:9])
+        elif f[0] == 'play':
+            name, click, stop, s, e, lo, hi = f[1], float(f[2]), f[3], int(f[4]), int(f[5]), float(f[6]), float(f[7])
+            found = cap.sound_after(click - 0.02)
+            if not found:
+                faults.append(f'{name}: nothing heard')
+                continue
+            first, last = found
+            onset = cap.wall(first)
+            heard = (last - first + 1) / rate
+            latency = onset - click
+            latencies.append(latency)
+            pitch = cap.pitch(first, last)
+            plays[name] = (onset, s, e)
+            want = ((e - s + 1) // channels) / rate
+            if stop == '-':
+                print(f'{name}: heard {heard:.4f} s of {want:.4f} s ({(heard - want) * 1000:+.1f} ms), '
+                      f'latency {latency * 1000:.0f} ms, pitch {pitch:.0f} Hz')
+                if abs(heard - want) > 0.010:
+                    faults.append(f'{name}: heard {heard:.4f} s, the selection is {want:.4f} s')
+            else:
+                ended = cap.wall(last) - float(stop)
+                print(f'{name}: stopped after {heard:.3f} s, sound ended {ended * 1000:+.0f} ms after the press, '
+                      f'latency {latency * 1000:.0f} ms, pitch {pitch:.0f} Hz')
+                if not (0.2 < heard < want - 0.5 and ended < 0.15):
+                    faults.append(f'{name}: Stop did not end the sound at once ({heard:.3f} s, {ended:+.3f} s)')
+            if not lo <= pitch <= hi:
+                faults.append(f'{name}: pitch {pitch:.0f} Hz, not {lo:.0f}..{hi:.0f}')
+        elif f[0] in ('shot', 'gone'):
+            width, _, px = read_png(f[1])
+            cw = cursor_column(px, width, wx, wy, ww, wh)
+            cs = cursor_column(px, width, sx, sy, sw, sh)
+            if f[0] == 'gone':
+                print(f'{f[1]}: cursor columns {cw} {cs}')
+                if cw >= 0 or cs >= 0:
+                    faults.append(f'{f[1]}: the cursor is still shown')
+                continue
+            t0, t1, name = float(f[2]), float(f[3]), f[4]
+            if name not in plays:
+                faults.append(f'{f[1]}: {name} was not heard')
+                continue
+            onset, s, e = plays[name]
+
+            def at(t):  # picWave and picSel columns of the frame heard at wall time t
+                index = s + max(0, int((t - onset) * rate)) * channels
+                return (int(index / (length / view_w) / 15), int((index - s + 1) / ((e - s + 1) / view_w) / 15))
+            lo_w, lo_s = at(t0 - 0.03)
+            hi_w, hi_s = at(t1 + 0.03)
+            print(f'{f[1]}: picWave cursor at {cw} (sound: {lo_w}..{hi_w}), picSel at {cs} ({lo_s}..{hi_s})')
+            if not (lo_w - 1 <= cw <= hi_w + 1 and lo_s - 1 <= cs <= hi_s + 1):
+                faults.append(f'{f[1]}: the cursor is not where the sound is')
+    if latencies:
+        latencies.sort()
+        print(f'start latency: median {latencies[len(latencies) // 2] * 1000:.0f} ms, '
+              f'highest {latencies[-1] * 1000:.0f} ms of {len(latencies)} plays')
+        if latencies[-1] > 0.25:
+            faults.append(f'a play started {latencies[-1] * 1000:.0f} ms after the press')
+    for fault in faults:
+        print('FAIL:', fault)
+    sys.exit(1 if faults else 0)
 
 
 if __name__ == '__main__':
@@ -165,9 +308,11 @@ if __name__ == '__main__':
         colours(args[0], *[int(v) for v in args[1:5]])
     elif cmd == 'play-and-stop':
         play_and_stop(args[0])
-    elif cmd == 'segments':
-        segments(args[0], int(args[1]))
-    elif cmd == 'frequencies':
-        frequencies(args[0], int(args[1]), args[2], args[3])
+    elif cmd == 'tone-parts':
+        tone_parts(args[0], int(args[1]), int(args[2]), *args[3:])
+    elif cmd == 'record':
+        record(args[0], args[1])
+    elif cmd == 'judge':
+        judge(args[0], args[1], args[2], int(args[3]))
     else:
         sys.exit(f'unknown command {cmd}')
