@@ -37,6 +37,7 @@ public:
     std::optional<QString> GetOpenFileName(QWidget*, const QString&, const QString&) override { return path; }
     std::optional<QString> GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
     Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
+    bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
     void ShowMessage(QWidget*, const QString& text, const QString&) override {
         std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
     }
