@@ -123,11 +123,11 @@ struct ExtraMemory {
     int64_t before;
 };
 
-void Analyser(benchmark::State& st) {
+void Analyser(benchmark::State& st, int32_t frame) {
     Document& doc = Doc();
     doc.Reset(false);
     const ExtraMemory mem;
-    for (auto _ : st) benchmark::DoNotOptimize(AnalyseSelection(doc.state, {kFrame, 0}).db.data());
+    for (auto _ : st) benchmark::DoNotOptimize(AnalyseSelection(doc.state, {frame, 0}).db.data());
     st.counters["extra_MiB"] = mem.MiB();
 }
 
@@ -173,13 +173,12 @@ void PrintTable(const RecordingReporter& rep) {
     table.Row("  gain, undo on, vs vectorised in place", get("gain/whole_history"), get("baseline/multiply_vectorised"),
               0);
     table.Row("analyser 4096 whole vs FFTW plain frames", get("analyser/whole"), get("baseline/fftw_frames"), 0);
-    const double a = get("analyser/whole");
-    if (a > 0) std::printf("analyser whole file: %.3f s (target <= 1 s: %s)\n", a, a <= 1.0 ? "ok" : "OVER");
-    if (const auto* f = rep.Find("analyser/whole")) {
-        const double mib = f->counters.at("extra_MiB").value;
-        std::printf("analyser memory above the document: %.1f MiB (target <= 64 MB: %s)\n", mib,
-                    mib * 1048576 <= 64e6 ? "ok" : "OVER");
-    }
+    for (const char* name : {"analyser/whole", "analyser/whole_65536"})
+        if (const auto* f = rep.Find(name)) {
+            const double mib = f->counters.at("extra_MiB").value;
+            std::printf("%s: %.3f s, %.1f MiB above the document (targets <= 1 s, <= 64 MB: %s)\n", name, f->seconds,
+                        mib, mib * 1048576 <= 64e6 && f->seconds <= 1.0 ? "ok" : "OVER");
+        }
     std::printf("(%lld samples, stereo 44100 Hz: %.1f minutes)\n", static_cast<long long>(g_samples),
                 static_cast<double>(g_samples) / 88200 / 60);
 }
@@ -197,7 +196,8 @@ int main(int argc, char** argv) {
     bench::Register(3, "gain/whole_history", GainWhole, true);
     bench::Register(3, "normalize/whole_history", NormalizeWhole, true);
     bench::Register(3, "baseline/fftw_frames", FftwFrames);
-    bench::Register(3, "analyser/whole", Analyser);
+    bench::Register(3, "analyser/whole", Analyser, kFrame);
+    bench::Register(3, "analyser/whole_65536", Analyser, kAnalyserMaxFrame);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
