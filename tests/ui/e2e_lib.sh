@@ -18,7 +18,8 @@ wait_window() {
 start_and_open() {
   # No desktop theme: Qt's own file dialog, which xdotool can type into.
   # Settings of the run's own, never the user's: the program writes them when it closes.
-  QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$PWD/config" "$app" >app.log 2>&1 &
+  # English, whatever the machine's language: the scripts type the English access keys.
+  QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$PWD/config" LC_ALL=C.UTF-8 LANGUAGE= "$app" >app.log 2>&1 &
   app_pid=$!
   wid=$(wait_window '^Sonvira$') || fail "the window did not appear"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
