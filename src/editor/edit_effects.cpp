@@ -67,30 +67,6 @@ void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
     else StretchByPattern<F, 0>(p, S, mMax);
 }
 
-// The largest selection for which Expand may take e = f n in single precision: float(f n) must
-// round as f n itself does, or the stretch would not meet the moved rest. A power-of-two factor
-// only scales n, so the product is exact while n fits the 24-bit significand. Otherwise f is the
-// float nearest p / q: the fraction of p n / q lies at least 1 / (2q) from a half, the float
-// factor moves f n off it by up to f n |f - p/q| / (p/q), and the rounding to single precision
-// by half a unit in the last place, at most P 2^-25 below a power of two P. The largest P at
-// which both stay within the margin bounds f n, so n <= P q / p.
-constexpr int64_t kSignificandLimit = int64_t{1} << 24;
-
-constexpr int64_t SingleLimit(int64_t p, int64_t q) {
-    if (q == 1 && (p & (p - 1)) == 0) return kSignificandLimit;
-    const double exact = static_cast<double>(p) / static_cast<double>(q);
-    const auto f = static_cast<double>(static_cast<float>(exact));
-    const double drift = (f > exact ? f - exact : exact - f) / exact;
-    for (int k = 24; k > 0; --k) {
-        const auto P = static_cast<double>(int64_t{1} << k);
-        if (P * 0x1p-25 + P * drift <= 0.5 / static_cast<double>(q)) return (int64_t{1} << k) * q / p;
-    }
-    return 0;
-}
-static_assert(SingleLimit(4, 3) == 1572864 && SingleLimit(2, 1) == kSignificandLimit);
-
-constexpr float kFourThirds = static_cast<float>(4.0 / 3.0);
-
 // The whole factors that stretch by a repeating pattern (StretchByPattern), else 0.
 int WholeStretch(float f) { return f == 2.0f ? 2 : f == 4.0f ? 4 : 0; }
 
@@ -157,12 +133,9 @@ void CompressBody(Edit& edit, float sngFactor) {
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
     const int64_t L = w.DLen();
-    const int64_t d = E - S;
     const double f = sngFactor;
-    const int64_t count = CLng(f * static_cast<double>(d));
-    const int32_t newLen = CLng(static_cast<double>(L) - (1.0 - f) * static_cast<double>(d));
-    const int64_t s = L - newLen;
-    const int32_t selEnd = CLng(f * static_cast<double>(d) + static_cast<double>(S));
+    const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, L, sngFactor);
+    const int64_t count = plan.count, newLen = plan.newLen, s = plan.s, selEnd = plan.selEnd;
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
 
     auto a = Block(w, 1, L);
@@ -180,8 +153,8 @@ void CompressBody(Edit& edit, float sngFactor) {
     // The rest, from E on, moves down s places; ascending, that is exactly memmove.
     std::memmove(&p[E - s], &p[E], static_cast<size_t>(L - E + 1) * sizeof(int16_t));
     p[E - s] = oldE;
-    w.changeSize(newLen);
-    state.lngSelEnd = selEnd;
+    w.changeSize(static_cast<int32_t>(newLen));
+    state.lngSelEnd = static_cast<int32_t>(selEnd);
     edit_detail::KeepSelectionInside(state);
 }
 
@@ -194,30 +167,18 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
     const int64_t L = w.DLen();
-    const int64_t n = E - S + 1;
     const double f = sngFactor;
-    const int32_t newLen = CLng(static_cast<double>(L) + (f - 1.0) * static_cast<double>(n));
+    const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, L, sngFactor);
+    const int64_t newLen = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
+    const double e = plan.e;
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
-    w.changeSize(newLen);
-    const int64_t shift = newLen - L;
+    w.changeSize(static_cast<int32_t>(newLen));
 
     auto a = Block(w, 1, newLen);
     int16_t* const p = a.data() - 1;  // 1-based
     // The rest after the selection moves up; descending, that is exactly memmove.
     if (E < L) std::memmove(&p[E + 1 + shift], &p[E + 1], static_cast<size_t>(L - E) * sizeof(int16_t));
 
-    // Beyond SingleLimit a single-precision e is too coarse for the stretch to meet the moved
-    // rest; there e stays in double precision and the targets are held to one run (below).
-    // Factors other than the commands' own keep the significand's limit.
-    const bool single = n <= (sngFactor == kFourThirds ? SingleLimit(4, 3) : kSignificandLimit);
-    const double e = single ? static_cast<double>(static_cast<float>(f * static_cast<double>(n)))
-                            : f * static_cast<double>(n);
-    // The targets rounded(S + e - t) are rounded(S + e) - t while e's fraction is not a half,
-    // which holds at the single-precision sizes. In double precision it can be a half; there
-    // the run starts where the sample after the selection now stands, one place per step.
-    const int64_t top =
-        single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + shift;
-    const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
     const int whole = WholeStretch(sngFactor);
     if (whole && top == S + steps - 1) {
         // Whole e: target S + m takes the source rounded(S + m / f), m = e down to 0, not past

@@ -149,12 +149,9 @@ void Compress(Edit& edit, float sngFactor) {
     if (sp.Empty()) return RecordNothing(edit);
     clsWaveFile& wave = state.wave;
     const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
-    const int64_t d = E - S;
     const double f = sngFactor;
-    const int64_t count = CLng(f * static_cast<double>(d));
-    const int64_t newLenF = CLng(static_cast<double>(Lf) - (1.0 - f) * static_cast<double>(d));
-    const int64_t s = Lf - newLenF;
-    const int64_t selEndF = CLng(f * static_cast<double>(d) + static_cast<double>(S));
+    const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, Lf, sngFactor);
+    const int64_t count = plan.count, newLenF = plan.newLen, s = plan.s, selEndF = plan.selEnd;
     std::vector<int16_t> oldE(static_cast<size_t>(C));
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
 
@@ -185,20 +182,13 @@ void Expand(Edit& edit, float sngFactor) {
     if (sp.Empty()) return RecordNothing(edit);
     clsWaveFile& wave = state.wave;
     const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
-    const int64_t n = E - S + 1;
     const double f = sngFactor;
-    const int64_t newLenF = CLng(static_cast<double>(Lf) + (f - 1.0) * static_cast<double>(n));
-    const int64_t shift = newLenF - Lf;
+    const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, Lf, sngFactor);
+    const int64_t newLenF = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
+    const double e = plan.e;
     const int32_t newL = CheckedAdd32(sp.L, shift * C);
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
     wave.changeSize(newL);
-
-    // The single-precision e of mono, and its fallback to double precision for long selections.
-    const bool single = n <= (sngFactor == static_cast<float>(4.0 / 3.0) ? 1572864 : 16777216);
-    const double e = single ? static_cast<double>(static_cast<float>(f * static_cast<double>(n)))
-                            : f * static_cast<double>(n);
-    const int64_t top = single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + shift;
-    const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
         // Frames after the selection and any part frame after them move up.

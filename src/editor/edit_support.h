@@ -4,6 +4,7 @@
 // exactly what per-sample GetD/PutD would, without a check per sample.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +12,7 @@
 
 #include "editor/editor_state.h"
 #include "wave/error.h"
+#include "wave/numeric.h"
 #include "wave/wave_file.h"
 
 namespace sonvira::edit_detail {
@@ -41,6 +43,67 @@ constexpr int64_t QuotientEven(int64_t a, int64_t b) {
 inline double RoundSmall(double x) {
     constexpr double kMagic = 6755399441055744.0;
     return (x + kMagic) - kMagic;
+}
+
+// The largest selection for which Expand may take e = f n in single precision: float(f n) must
+// round as f n itself does, or the stretch would not meet the moved rest. A power-of-two factor
+// only scales n, so the product is exact while n fits the 24-bit significand. Otherwise f is the
+// float nearest p / q: the fraction of p n / q lies at least 1 / (2q) from a half, the float
+// factor moves f n off it by up to f n |f - p/q| / (p/q), and the rounding to single precision
+// by half a unit in the last place, at most P 2^-25 below a power of two P. The largest P at
+// which both stay within the margin bounds f n, so n <= P q / p.
+inline constexpr int64_t kSignificandLimit = int64_t{1} << 24;
+
+constexpr int64_t SingleLimit(int64_t p, int64_t q) {
+    if (q == 1 && (p & (p - 1)) == 0) return kSignificandLimit;
+    const double exact = static_cast<double>(p) / static_cast<double>(q);
+    const auto f = static_cast<double>(static_cast<float>(exact));
+    const double drift = (f > exact ? f - exact : exact - f) / exact;
+    for (int k = 24; k > 0; --k) {
+        const auto P = static_cast<double>(int64_t{1} << k);
+        if (P * 0x1p-25 + P * drift <= 0.5 / static_cast<double>(q)) return (int64_t{1} << k) * q / p;
+    }
+    return 0;
+}
+static_assert(SingleLimit(4, 3) == 1572864 && SingleLimit(2, 1) == kSignificandLimit);
+
+inline constexpr float kFourThirds = static_cast<float>(4.0 / 3.0);
+
+// Compress's arithmetic over positions (samples in mono, frames otherwise): the selection S..E of
+// L positions keeps count + 1 of them, the buffer becomes newLen long, the rest from E on moves
+// down s places, and the selection ends at selEnd.
+struct CompressPlan {
+    int64_t count, newLen, s, selEnd;
+};
+inline CompressPlan PlanCompress(int64_t S, int64_t E, int64_t L, float sngFactor) {
+    const double d = static_cast<double>(E - S), f = sngFactor;
+    const int64_t newLen = CLng(static_cast<double>(L) - (1.0 - f) * d);
+    return {CLng(f * d), newLen, L - newLen, CLng(f * d + static_cast<double>(S))};
+}
+
+// Expand's arithmetic over positions: the buffer grows to newLen (shift places after the
+// selection), e = f n, and the stretch's targets run down from top for `steps` steps.
+struct ExpandPlan {
+    int64_t newLen, shift;
+    double e;
+    int64_t top, steps;
+};
+inline ExpandPlan PlanExpand(int64_t S, int64_t E, int64_t L, float sngFactor) {
+    const int64_t n = E - S + 1;
+    const double f = sngFactor;
+    const int64_t newLen = CLng(static_cast<double>(L) + (f - 1.0) * static_cast<double>(n));
+    // Beyond SingleLimit a single-precision e is too coarse for the stretch to meet the moved
+    // rest; there e stays in double precision and the targets are held to one run. Factors
+    // other than the commands' own keep the significand's limit.
+    const bool single = n <= (sngFactor == kFourThirds ? SingleLimit(4, 3) : kSignificandLimit);
+    const double e = single ? static_cast<double>(static_cast<float>(f * static_cast<double>(n)))
+                            : f * static_cast<double>(n);
+    // The targets rounded(S + e - t) are rounded(S + e) - t while e's fraction is not a half,
+    // which holds at the single-precision sizes. In double precision it can be a half; there
+    // the run starts where the position after the selection now stands, one place per step.
+    const int64_t top =
+        single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + (newLen - L);
+    return {newLen, newLen - L, e, top, static_cast<int64_t>(std::floor(e)) + 1};
 }
 
 // Every command works on a selection inside the buffer: 1 <= S <= E <= DLen.

@@ -106,16 +106,17 @@ TEST(StereoStaysStereo, PasteInEveryModeFromEveryRateAndChannelCount) {
         {"mono silence at 22.05 kHz", CopiedFrom(Samples(30, 0), 1, 22050, 2, 29)},
         {"three channels", CopiedFrom(Tone(20, 3), 3, 44100, 1, 60)},
     };
-    for (const auto& [clipName, clip] : clips)
+    for (const auto& named : clips)
         for (uint8_t mode : {kPasteMix, kPasteInsert, kPasteOverwrite})
             for (const auto& [s, e] : kSelections)
-                CheckCommand("paste " + std::to_string(mode) + " of " + clipName, s, e, [&clip, mode](Doc& d) {
-                    d.state.intClip = clip.values;
-                    d.state.lngClipRate = clip.rate;
-                    d.state.intClipChannels = clip.channels;
-                    SetPasteMode(d.state, mode);
-                    Paste(d.state);
-                });
+                CheckCommand("paste " + std::to_string(mode) + " of " + named.first, s, e,
+                             [&clip = named.second, mode](Doc& d) {
+                                 d.state.intClip = clip.values;
+                                 d.state.lngClipRate = clip.rate;
+                                 d.state.intClipChannels = clip.channels;
+                                 SetPasteMode(d.state, mode);
+                                 Paste(d.state);
+                             });
 }
 
 TEST(StereoStaysStereo, AddFileAtEveryRateAndChannelCount) {
