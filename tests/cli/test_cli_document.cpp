@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/cli_fixture.h"
 #include "support/run_cli.h"
 #include "support/wav_bytes.h"
@@ -65,6 +67,11 @@ TEST_F(Cli, ExitStatuses) {
 
     r = RunCli({good, "select", "3", "2"});
     EXPECT_EQ(r.status, 1) << "an unordered selection is no selection";
+    for (const char* first : {"0", "-1"}) {
+        r = RunCli({good, "select", first, first, "print", "selection"});
+        EXPECT_EQ(r.status, 1) << "select " << first << " " << first << " lies before sample 1";
+        EXPECT_EQ(r.out, "");
+    }
 
     r = RunCli({good, "open", bad});
     EXPECT_EQ(r.status, 1);
@@ -78,13 +85,23 @@ TEST_F(Cli, ExitStatuses) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{}, {good, "frobnicate"}, {good, "print", "info", "select", "1"},
                                                {good, "print", "nothing"}, {good, "press", "up", "3"},
-                                               {"--width", "x", good}, {good, "select", "a", "b"}}) {
+                                               {"--width", "x", good}, {"--width", "0", good},
+                                               {"--width", "-1", good}, {good, "select", "a", "b"}}) {
         r = RunCli(args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args.back());
         EXPECT_EQ(r.out, "");
     }
     r = RunCli({"--help"});
     EXPECT_EQ(r.status, 0);
+    // The output files of a run go to $TMPDIR.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp ? tmp : "";
+    setenv("TMPDIR", dir.File("no-such-folder").c_str(), 1);
+    const auto nowhere = RunCli({"--help"});
+    if (tmp) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(nowhere.status, -1);
+    EXPECT_NE(nowhere.err.find("no-such-folder"), std::string::npos) << nowhere.err;
     for (const char* word : {"select", "press", "release", "open", "save", "saveas", "print"})
         EXPECT_NE(r.out.find(std::string("  ") + word + " "), std::string::npos) << word;
 }

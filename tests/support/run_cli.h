@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,23 @@ struct CliResult {
     std::string err;
 };
 
+// A mkstemp pattern in $TMPDIR (or /tmp).
+inline std::string TempPattern(const std::string& name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/" + name + "-XXXXXX";
+}
+
 inline CliResult RunCli(const std::vector<std::string>& args) {
-    std::string outPath = "/tmp/sonvira-cli-out-XXXXXX", errPath = "/tmp/sonvira-cli-err-XXXXXX";
+    std::string outPath = TempPattern("sonvira-cli-out"), errPath = TempPattern("sonvira-cli-err");
     const int outFd = mkstemp(outPath.data());
     const int errFd = mkstemp(errPath.data());
+    CliResult r;
+    if (outFd < 0 || errFd < 0) {
+        if (outFd >= 0) close(outFd), unlink(outPath.c_str());
+        if (errFd >= 0) close(errFd), unlink(errPath.c_str());
+        r.err = "cannot make the output files in " + outPath;
+        return r;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
@@ -36,7 +50,6 @@ inline CliResult RunCli(const std::vector<std::string>& args) {
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    CliResult r;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int st = 0;
         waitpid(pid, &st, 0);

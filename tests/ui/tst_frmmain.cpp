@@ -853,6 +853,46 @@ private slots:
         QVERIFY(lines[1].contains(QStringLiteral("the Sonvira developers")));
     }
 
+    // Only the left button selects: a drag with the right or the middle button over the view
+    // leaves the selection and the selection commands as they were.
+    void otherButtonsSelectNothing() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(3000))));
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        WaveView* view = W().PicWave();
+        for (bool selected : {false, true}) {
+            if (selected) Drag(2000, 5000);
+            const int32_t s = W().State().lngSelStart, e = W().State().lngSelEnd;
+            for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+                QTest::mousePress(view, button, {}, QPoint(500, 50));
+                QTest::mouseMove(view, QPoint(100, 50));
+                QTest::mouseRelease(view, button, {}, QPoint(100, 50));
+                if (auto* menu = W().findChild<QMenu*>(QStringLiteral("mnuContext"))) menu->hide();
+                QCOMPARE(W().State().lngSelStart, s);
+                QCOMPARE(W().State().lngSelEnd, e);
+                QCOMPARE(EnabledNames(W()).count("mnuCut"), size_t(selected ? 1 : 0));
+            }
+        }
+    }
+
+    // Undo gives back the selection before the command, and the selection commands follow it.
+    void undoToASelectionOfFewerThanThreeSamplesDisablesTheSelectionCommands() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(3000))));
+        Drag(2000, 5000);
+        W().MenuItem("mnuCopy")->trigger();
+        Drag(1000, 1000);  // one sample
+        QVERIFY(!W().MenuItem("mnuCut")->isEnabled());
+        W().MenuItem("mnuPaste")->trigger();  // mixes at the single sample
+        Drag(2000, 5000);
+        QVERIFY(W().MenuItem("mnuCut")->isEnabled());
+        W().MenuItem("mnuUndo")->trigger();
+        QCOMPARE(W().State().lngSelEnd - W().State().lngSelStart, 0);
+        QVERIFY(!W().MenuItem("mnuCut")->isEnabled());
+        QVERIFY(!W().MenuItem("mnuReverse")->isEnabled());
+        W().MenuItem("mnuRedo")->trigger();
+        QVERIFY(!W().MenuItem("mnuCut")->isEnabled());  // Paste left the single sample selected
+    }
+
     // Undo and Redo through their shortcuts: enabled by the history, the four procedures leave
     // them alone, Open starts afresh, and undoing back to the saved state clears the flag.
     void undoAndRedo() {

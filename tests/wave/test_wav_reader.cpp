@@ -114,6 +114,36 @@ TEST_F(Reader, EighteenByteFmtBodyIsAccepted) {
     EXPECT_EQ(Samples(), (std::vector<int16_t>{5, 6, 7}));
 }
 
+TEST_F(Reader, OddFmtBodyIsSteppedOverWithItsPadByte) {
+    WavSpec s;
+    s.fmtSize = 17;  // the pad byte follows the body
+    s.data = test::Samples16({5, -6, 7});
+    const Bytes file = MakeWav(s);
+    ASSERT_TRUE(Open(file));
+    EXPECT_EQ(wave.Header().size(), 20u + 17u + 1u + 8u);
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{5, -6, 7}));
+}
+
+TEST_F(Reader, DataChunkHeaderThatEndsTheFileLoadsItsSizeAsZeros) {
+    // The data chunk's header is the file's last 8 bytes: its samples lie past the end and
+    // load as 0, as every missing byte does.
+    for (uint16_t bits : {16, 8}) {
+        WavSpec s;
+        s.bits = bits;
+        Bytes file = MakeWav(s);
+        test::Set32(file, 40, 4);
+        ASSERT_TRUE(Open(file)) << bits;
+        EXPECT_EQ(Samples(), std::vector<int16_t>(bits == 16 ? 2 : 4, 0)) << bits;
+        EXPECT_EQ(wave.Header().size(), 44u);
+    }
+    // One byte short of a whole header is no data chunk.
+    Bytes file = MakeWav(WavSpec{});
+    test::Set32(file, 40, 4);
+    file.pop_back();
+    test::Set32(file, 4, static_cast<uint32_t>(file.size() - 8));
+    EXPECT_FALSE(Open(file));
+}
+
 TEST_F(Reader, OddChunkBeforeDataIsSteppedOverWithItsPadByteAndKept) {
     WavSpec s;
     s.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'a'});  // odd body: pad byte follows
@@ -223,8 +253,7 @@ TEST_F(Reader, EightBitMeanIsSummedInSinglePrecision) {
 TEST_F(Reader, EightBitResultsOutsideSixteenBitsAreClamped) {
     // Byte 0 scales to -33026; with a mean of 0 from the 255s it must still fit.
     ASSERT_TRUE(Open(test::Wav8({0, 255, 255, 0, 128})));
-    for (int16_t v : Samples()) EXPECT_TRUE(v >= -32768 && v <= 32767);
-    EXPECT_EQ(Samples()[0], -32768);
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{-32768, 32767, 32767, -32768, 104}));
     // 32767 with a negative mean of more than one half passes the top.
     ASSERT_TRUE(Open(test::Wav8({255, 0, 0, 0, 0})));
     EXPECT_EQ(Samples()[0], 32767);
