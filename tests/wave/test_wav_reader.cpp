@@ -124,24 +124,23 @@ TEST_F(Reader, OddFmtBodyIsSteppedOverWithItsPadByte) {
     EXPECT_EQ(Samples(), (std::vector<int16_t>{5, -6, 7}));
 }
 
-TEST_F(Reader, DataChunkHeaderThatEndsTheFileLoadsItsSizeAsZeros) {
-    // The data chunk's header is the file's last 8 bytes: its samples lie past the end and
-    // load as 0, as every missing byte does.
+TEST_F(Reader, DataChunkHeaderThatEndsTheFileIsADataChunkWithoutSamples) {
+    // The data chunk's header is the file's last 8 bytes: the walk finds the chunk, whose bytes
+    // all lie past the end, so the file holds no samples. One byte less and there is no chunk.
     for (uint16_t bits : {16, 8}) {
         WavSpec s;
         s.bits = bits;
         Bytes file = MakeWav(s);
         test::Set32(file, 40, 4);
-        ASSERT_TRUE(Open(file)) << bits;
-        EXPECT_EQ(Samples(), std::vector<int16_t>(bits == 16 ? 2 : 4, 0)) << bits;
-        EXPECT_EQ(wave.Header().size(), 44u);
+        EXPECT_FALSE(Open(file)) << bits;
+        EXPECT_EQ(sink.reasons, std::vector<std::string>{"the file holds no samples"}) << bits;
     }
-    // One byte short of a whole header is no data chunk.
     Bytes file = MakeWav(WavSpec{});
     test::Set32(file, 40, 4);
     file.pop_back();
     test::Set32(file, 4, static_cast<uint32_t>(file.size() - 8));
     EXPECT_FALSE(Open(file));
+    EXPECT_EQ(sink.reasons, std::vector<std::string>{"the file has no data chunk"});
 }
 
 TEST_F(Reader, OddChunkBeforeDataIsSteppedOverWithItsPadByteAndKept) {
