@@ -1,5 +1,7 @@
 #include "ui/qt_sound_player.h"
 
+#include <chrono>
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -22,6 +24,15 @@ constexpr qint64 kDeadMs = 5000;
 // Silence ahead of the sound: a new stream loses its first few milliseconds on the way out, and
 // a short click must not be among them.
 constexpr qint64 kLeadInUs = 30000;
+
+// The position read last is carried forward by the time since, up to this far: between two
+// reads of the output the cursor moves on with the sound.
+constexpr int64_t kCarryNs = 30'000'000;
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -103,7 +114,7 @@ private:
         }
         const int64_t leadIn = format.framesForDuration(kLeadInUs);
         const int64_t played = format.framesForDuration(processed) - leadIn;
-        Publish(std::clamp<int64_t>(played, 0, frames));
+        Publish(std::clamp<int64_t>(played, 0, frames), played > 0 && played < frames);
         if (m_written >= frames) {
             // The last frame has been played (or the sound system lost track of it): what still
             // waits in the stream is silence.
@@ -121,10 +132,14 @@ private:
         return wrote > 0 ? format.framesForBytes(wrote) : 0;
     }
 
-    void Publish(int64_t frames) {
+    void Publish(int64_t frames, bool moving = false) {
         std::lock_guard lock(m_position->mutex);
         m_position->generation = m_generation;
         m_position->frames = frames;
+        m_position->atNs = SteadyNs();
+        m_position->rate = m_sound.FramesPerSecond();
+        m_position->total = m_sound.Frames();
+        m_position->moving = moving;
     }
 
     void Finish(const QString& failure) {
@@ -195,7 +210,11 @@ void QtSoundPlayer::Stop() {
 
 int64_t QtSoundPlayer::FramesHeard() const {
     std::lock_guard lock(m_position->mutex);
-    return m_position->generation == m_generation ? m_position->frames : 0;
+    const Position& p = *m_position;
+    if (p.generation != m_generation) return 0;
+    if (!p.moving) return p.frames;
+    const int64_t since = std::clamp<int64_t>(SteadyNs() - p.atNs, 0, kCarryNs);
+    return std::min(p.total, p.frames + since * p.rate / 1'000'000'000);
 }
 
 void QtSoundPlayer::Finished(unsigned generation, const QString& failure) {

@@ -24,11 +24,16 @@ public:
     bool IsPlaying() const override { return m_playing; }
     int64_t FramesHeard() const override;
 
-    // What the output thread publishes: the play it is on and the frames heard of it.
+    // What the output thread publishes: the play it is on, the frames heard of it and when,
+    // the sound's frame rate and length.
     struct Position {
         std::mutex mutex;
         unsigned generation = 0;
         int64_t frames = 0;
+        int64_t atNs = 0;  // steady clock
+        int64_t rate = 0;
+        int64_t total = 0;
+        bool moving = false;
     };
 
 private:

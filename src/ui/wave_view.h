@@ -31,7 +31,7 @@ public:
     // The playback cursor: a vertical line at x twips over the drawing, or none.
     void SetCursor(std::optional<float> xTwips);
     std::optional<int> CursorColumn() const { return m_cursor; }
-    static constexpr QRgb kCursorColour = 0xFFFFFF00u;  // yellow: no colour of the plots
+    static constexpr QRgb kCursorColour = 0xFFFF0000u;  // red: plain on every colour of the plots
 
     // A button pressed or released over the view, x in twips from its left edge.
     std::function<void(MouseButton, float)> onPressed;

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 probe="python3 $here/e2e_probe.py"
 
 if [[ "${SONVIRA_E2E_INNER:-}" != 1 ]]; then
-  for tool in xvfb-run xdotool import convert python3 pulseaudio pactl parec; do
+  for tool in xvfb-run xdotool import xwd convert python3 pulseaudio pactl parec; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
   done
   rm -rf "$out" && mkdir -p "$out"
@@ -77,8 +77,9 @@ stopped_by() {
 }
 shot() {  # shot NAME: a screenshot with the moments around it, while the play NAME sounds
   local t0 t1
-  t0=$(now); import -window root "$1.png"; t1=$(now)
-  echo "shot $1.png $t0 $t1 ${played[0]}" >> events.txt
+  # xwd grabs within a few hundredths of a second of its start, import takes a fifth of one.
+  t0=$(now); xwd -root -silent > "$1.xwd"; t1=$(now)
+  echo "shot $1.xwd $t0 $t1 ${played[0]}" >> events.txt
 }
 
 select_px "$(at_s 0.5)" "$(at_s 0.55)"              # 0.05 s of 440 Hz

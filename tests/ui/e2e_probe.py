@@ -29,11 +29,16 @@ def tone(out, rate, seconds, *freqs):
 
 
 def read_png(path):
-    ppm = subprocess.run(['convert', path, '-depth', '8', 'ppm:-'], check=True, capture_output=True).stdout
+    """A screenshot as width, height and RGB bytes (a PNG, or an X window dump named *.xwd)."""
+    source = 'xwd:' + path if path.endswith('.xwd') else path
+    ppm = subprocess.run(['convert', source, '-depth', '8', 'ppm:-'], check=True, capture_output=True).stdout
     fields, pos = [], 0
-    while len(fields) < 4:  # P6 W H MAX, whitespace separated
+    while len(fields) < 4:  # P6 W H MAX, whitespace separated, comments from # to the line's end
         while ppm[pos:pos + 1].isspace():
             pos += 1
+        if ppm[pos:pos + 1] == b'#':
+            pos = ppm.index(b'\n', pos)
+            continue
         start = pos
         while not ppm[pos:pos + 1].isspace():
             pos += 1
@@ -210,9 +215,9 @@ class Capture:
 
 
 def cursor_column(px, width, x0, y0, w, h):
-    """The column (from x0) of the playback cursor, a yellow line through the view, or -1."""
+    """The column (from x0) of the playback cursor, a red line through the view, or -1."""
     for x in range(x0, x0 + w):
-        hits = sum(1 for y in range(y0, y0 + h) if px[3 * (y * width + x):3 * (y * width + x) + 3] == b'\xff\xff\x00')
+        hits = sum(1 for y in range(y0, y0 + h) if px[3 * (y * width + x):3 * (y * width + x) + 3] == b'\xff\x00\x00')
         if hits >= h * 0.8:
             return x - x0
     return -1
@@ -284,7 +289,10 @@ def judge(events, raw, times, rate):
                 return (int(index / (length / view_w) / 15), int((index - s + 1) / ((e - s + 1) / view_w) / 15))
             lo_w, lo_s = at(t0 - 0.03)
             hi_w, hi_s = at(t1 + 0.03)
-            print(f'{f[1]}: picWave cursor at {cw} (sound: {lo_w}..{hi_w}), picSel at {cs} ({lo_s}..{hi_s})')
+            # The moment the picSel column stands for, against the middle of the grab.
+            shown = onset + (cs * 15 * (e - s + 1) / view_w / channels) / rate
+            print(f'{f[1]}: picWave cursor at {cw} (sound: {lo_w}..{hi_w}), picSel at {cs} ({lo_s}..{hi_s}): '
+                  f'the sound of {((t0 + t1) / 2 - shown) * 1000:.0f} ms before the middle of the grab')
             if not (lo_w - 1 <= cw <= hi_w + 1 and lo_s - 1 <= cs <= hi_s + 1):
                 faults.append(f'{f[1]}: the cursor is not where the sound is')
     if latencies:
