@@ -59,3 +59,16 @@ caption_of() {
   escaped=$(basename "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')
   echo "^$escaped\\*? - Sonvira\$"
 }
+
+# A sound server of the run's own with a null sink as default (libpulse finds it through
+# XDG_RUNTIME_DIR); its pid joins pids. Needs a fail function and a pids array.
+start_private_pulse() {
+  export XDG_RUNTIME_DIR
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --log-target=stderr \
+    --load="module-native-protocol-unix" --load="module-null-sink sink_name=nullsink" 2>pulse.log &
+  pids+=($!)
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl info >/dev/null 2>&1 || fail "the private PulseAudio did not start"
+  pactl set-default-sink nullsink
+}

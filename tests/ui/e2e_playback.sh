@@ -25,14 +25,7 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 
             rm -rf "${XDG_RUNTIME_DIR:-/nonexistent}"; }
 trap cleanup EXIT
 
-# A sound server of this test's own; libpulse finds it through XDG_RUNTIME_DIR.
-export XDG_RUNTIME_DIR=$(mktemp -d)
-pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --log-target=stderr \
-  --load="module-native-protocol-unix" --load="module-null-sink sink_name=nullsink" 2>pulse.log &
-pids+=($!)
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "the private PulseAudio did not start"
-pactl set-default-sink nullsink
+start_private_pulse
 
 # Stereo, the same in both channels: four seconds of 440 Hz, then two of 880 Hz.
 $probe tone-parts tone.wav 44100 2 440:4 880:2

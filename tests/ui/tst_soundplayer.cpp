@@ -1,0 +1,112 @@
+// QtSoundPlayer against the sound server of the environment: with a server (SONVIRA_SOUND=server,
+// a private null sink) every sound of odd or even length plays to its end, whole frames only,
+// and Stop ends one at once; without one a play fails with its reason. Neither ever holds up
+// the caller's thread.
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+#include "ui/qt_sound_player.h"
+
+using namespace sonvira;
+
+namespace {
+
+QStringList g_warnings;
+
+void Collect(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << text;
+}
+
+// `values` interleaved values of a tone in `channels` channels at 44.1 kHz.
+PlaySound Tone(size_t values, int channels) {
+    std::vector<int16_t> v(values);
+    for (size_t i = 0; i < values; ++i)
+        v[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * double(i / size_t(channels)) / 44100.0));
+    return PlaySound(std::move(v), channels, 44100);
+}
+
+// Runs the event loop until `done` or `ms` passed; the longest the loop went without a turn.
+template <class Done>
+qint64 RunUntil(Done done, int ms) {
+    QElapsedTimer clock, turn;
+    clock.start();
+    turn.start();
+    qint64 longest = 0;
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, turn.restart());
+    }
+    return longest;
+}
+
+}  // namespace
+
+class TstSoundPlayer : public QObject {
+    Q_OBJECT
+
+    bool withServer() const { return qEnvironmentVariable("SONVIRA_SOUND") == QStringLiteral("server"); }
+
+private slots:
+    void initTestCase() { qInstallMessageHandler(Collect); }
+
+    void twentySoundsOfOddAndEvenLengthsPlayToTheirEnds() {
+        if (!withServer()) QSKIP("no sound server for this run");
+        QtSoundPlayer player;
+        std::vector<std::string> ends;
+        player.onFinished = [&](const std::string& failure) { ends.push_back(failure); };
+        qint64 longest = 0;
+        for (int i = 0; i < 20; ++i) {
+            // 0.03 .. 0.05 s of stereo, every second one ending in half a frame.
+            const PlaySound sound = Tone(size_t(2 * (1323 + 40 * i) + i % 2), 2);
+            player.Play(sound);
+            QVERIFY(player.IsPlaying());
+            longest = std::max(longest, RunUntil([&] { return ends.size() == size_t(i + 1); }, 3000));
+            QCOMPARE(ends.size(), size_t(i + 1));
+            QCOMPARE(ends.back(), std::string());
+            QVERIFY(!player.IsPlaying());
+            QCOMPARE(player.FramesHeard(), sound.Frames());
+        }
+        QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+    }
+
+    void stopEndsTheSoundAndTellsNothing() {
+        if (!withServer()) QSKIP("no sound server for this run");
+        QtSoundPlayer player;
+        int ends = 0;
+        player.onFinished = [&](const std::string&) { ++ends; };
+        player.Play(Tone(2 * 44100 * 3, 2));
+        RunUntil([&] { return player.FramesHeard() > 4410; }, 3000);
+        const int64_t heard = player.FramesHeard();
+        QVERIFY(heard > 4410 && heard < 3 * 44100);
+        player.Stop();
+        QVERIFY(!player.IsPlaying());
+        QCOMPARE(player.FramesHeard(), int64_t(0));
+        RunUntil([] { return false; }, 300);
+        QCOMPARE(ends, 0);
+        // A new sound after the Stop plays as ever.
+        player.Play(Tone(2 * 2205, 2));
+        RunUntil([&] { return ends == 1; }, 3000);
+        QCOMPARE(ends, 1);
+    }
+
+    void withoutAServerAPlayFailsWithItsReason() {
+        if (withServer()) QSKIP("a sound server is there");
+        QtSoundPlayer player;
+        std::vector<std::string> ends;
+        player.onFinished = [&](const std::string& failure) { ends.push_back(failure); };
+        player.Play(Tone(2 * 4410, 2));
+        const qint64 longest = RunUntil([&] { return !ends.empty(); }, 10000);
+        QCOMPARE(ends.size(), size_t(1));
+        QVERIFY(!ends[0].empty());
+        QVERIFY(!player.IsPlaying());
+        QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSoundPlayer)
+#include "tst_soundplayer.moc"
