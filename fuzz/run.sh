@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh SECONDS: builds the reader's fuzz target with clang into build-fuzz and runs it for
-# SECONDS on a copy of the seed corpus. Exit status 0 when nothing was found; otherwise the
+# SECONDS on a copy of the seed corpus, the tiny test files and the files real programs write
+# (tests/wave/real_files.py makes them when sox, ffmpeg and the rest are there). Exit status 0 when nothing was found; otherwise the
 # failing input is kept under build-fuzz/findings/ and the status is non-zero.
 set -euo pipefail
 
@@ -14,11 +15,13 @@ cmake --build "$build" --target fuzz_wave_reader -j"$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$root"/fuzz/corpus/* "$work"/
+cp "$root"/fuzz/corpus/* "$root"/tests/wave/files/*.wav "$work"/
+python3 "$root/tests/wave/real_files.py" --make "$work/real" >/dev/null 2>&1 || echo "fuzz: real-program seeds not made (writers missing?)"
+[[ -d "$work/real" ]] && mv "$work"/real/*.wav "$work"/ 2>/dev/null; rm -rf "$work/real"
 mkdir -p "$build/findings"
 # The target saves every accepted input with a flush to disk; tmpfs keeps that cheap.
 if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
 "$build/fuzz/fuzz_wave_reader" "$work" \
-    -dict="$root/fuzz/wav.dict" -max_len=512 -timeout=10 -rss_limit_mb=2048 \
+    -dict="$root/fuzz/wav.dict" -max_len=2048 -timeout=10 -rss_limit_mb=2048 \
     -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/findings/"

@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""WAV files from the programs that write them (sox, ffmpeg, libsndfile's tools, Python's wave
+module, espeak-ng), made at test time, plus a few tiny files for what no tool writes. Each row
+says what sonvira-cli must make of its file: the format and length it loads, a CRC-32 of the
+loaded samples (16-bit little-endian), and the note it prints, or the reason it refuses it.
+
+Every file that loads is also saved with `saveas`; Python's wave module and sox must read the
+saved file and agree with each other and with the samples the editor held. A file that loads
+without a note or a conversion must save byte for byte as it was read.
+
+usage: real_files.py --cli PATH [--keep DIR] [--record]
+       real_files.py --make DIR        (only writes the files, e.g. to seed the fuzz target)
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TINY = os.path.join(HERE, "files")
+
+SOX = "sox -q -D -n -r {rate} -c {ch} {enc} {out} synth {dur} sine 440"
+FF = "ffmpeg -loglevel error -y -f lavfi -i sine=f=440:d={dur}:r={rate} -ac {ch} {enc} {out}"
+SRC = "sox -q -D -n -r 22050 -c {ch} -b 16 {src} synth 0.03 sine 440"
+SF = SRC + " && sndfile-convert {enc} {src} {out}"
+
+# name, command ({out} the file, {src} a scratch file), then the expectation:
+#   ("loads", channels, rate, bits, length, crc32, note or "")   note: a text the notes must hold
+#   ("refused", reason)
+ROWS = [
+    # sox
+    ("sox_pcm16_mono", SOX.format(rate=8000, ch=1, enc="-b 16", dur=0.05, out="{out}"),
+     ("loads", 1, 8000, 16, 400, 0x74D00BA1, "")),
+    ("sox_pcm16_stereo", SOX.format(rate=44100, ch=2, enc="-b 16", dur=0.02, out="{out}"),
+     ("loads", 2, 44100, 16, 1764, 0xB7201670, "")),
+    ("sox_u8_mono_odd", SOX.format(rate=11025, ch=1, enc="-b 8 -e unsigned", dur="221s", out="{out}"),
+     ("loads", 1, 11025, 8, 51, 0x913F2DB4, "")),
+    ("sox_u8_stereo", SOX.format(rate=8000, ch=2, enc="-b 8 -e unsigned", dur=0.02, out="{out}"),
+     ("loads", 2, 8000, 8, 320, 0xF5717819, "")),
+    ("sox_s24", SOX.format(rate=48000, ch=1, enc="-b 24", dur=0.01, out="{out}"),
+     ("loads", 1, 48000, 16, 480, 0x9F8C64CD, "converted from 24-bit samples")),
+    ("sox_s32", SOX.format(rate=48000, ch=2, enc="-b 32 -e signed", dur=0.01, out="{out}"),
+     ("loads", 2, 48000, 16, 960, 0x54E51A82, "converted from 32-bit samples")),
+    ("sox_f32", SOX.format(rate=44100, ch=1, enc="-b 32 -e float", dur=0.01, out="{out}"),
+     ("loads", 1, 44100, 16, 441, 0x5CDBD84E, "converted from 32-bit float samples")),
+    ("sox_f64", SOX.format(rate=44100, ch=1, enc="-b 64 -e float", dur=0.01, out="{out}"),
+     ("loads", 1, 44100, 16, 441, 0x201339A9, "converted from 64-bit float samples")),
+    ("sox_alaw", SOX.format(rate=8000, ch=1, enc="-e a-law", dur=0.05, out="{out}"),
+     ("loads", 1, 8000, 16, 400, 0xD554807E, "converted from A-law samples")),
+    ("sox_ulaw", SOX.format(rate=8000, ch=1, enc="-e u-law", dur=0.05, out="{out}"),
+     ("loads", 1, 8000, 16, 400, 0x2A757320, "converted from mu-law samples")),
+    ("sox_4ch_extensible", SOX.format(rate=8000, ch=4, enc="-b 16", dur=0.01, out="{out}"),
+     ("loads", 4, 8000, 16, 320, 0xD328264B, "")),
+    ("sox_6ch_s24", SOX.format(rate=48000, ch=6, enc="-b 24", dur=0.005, out="{out}"),
+     ("loads", 6, 48000, 16, 1440, 0x33D25641, "converted from 24-bit samples")),
+    ("sox_pipe", "sox -q -D -n -r 8000 -b 16 -e signed -t raw - synth 0.125 sine 440"
+     " | sox -q -t raw -r 8000 -e signed -b 16 -c 1 - -t wav - | cat > {out}",
+     ("loads", 1, 8000, 16, 1000, 0xF7ABC365, "the sizes in the header do not match the file")),
+    ("sox_ima_adpcm", SOX.format(rate=8000, ch=1, enc="-e ima-adpcm", dur=0.05, out="{out}"),
+     ("refused", "the file uses compressed format 0x0011 (IMA ADPCM), which is not supported")),
+    ("sox_ms_adpcm", SOX.format(rate=8000, ch=1, enc="-e ms-adpcm", dur=0.05, out="{out}"),
+     ("refused", "the file uses compressed format 0x0002 (Microsoft ADPCM), which is not supported")),
+    ("sox_gsm", SOX.format(rate=8000, ch=1, enc="-e gsm-full-rate", dur=0.05, out="{out}"),
+     ("refused", "the file uses compressed format 0x0031 (GSM 6.10), which is not supported")),
+    ("sox_aiff", SOX.format(rate=8000, ch=1, enc="-b 16 -t aiff", dur=0.01, out="{out}"),
+     ("refused", "the file is not a WAV file (it does not start with RIFF)")),
+    ("sox_w64", SOX.format(rate=8000, ch=1, enc="-b 16 -t w64", dur=0.01, out="{out}"),
+     ("refused", "the file is not a WAV file (it does not start with RIFF)")),
+    # ffmpeg
+    ("ff_pcm16_mono", FF.format(dur=0.02, rate=44100, ch=1, enc="-c:a pcm_s16le", out="{out}"),
+     ("loads", 1, 44100, 16, 882, 0x0ED84204, "")),
+    ("ff_pcm16_stereo_48k", FF.format(dur=0.02, rate=48000, ch=2, enc="-c:a pcm_s16le", out="{out}"),
+     ("loads", 2, 48000, 16, 1920, 0x45E1F25D, "")),
+    ("ff_pcm16_stereo_96k", FF.format(dur=0.01, rate=96000, ch=2, enc="-c:a pcm_s16le", out="{out}"),
+     ("loads", 2, 96000, 16, 1920, 0x3781BAFE, "")),
+    ("ff_pcm16_6ch", FF.format(dur=0.01, rate=48000, ch=6, enc="-c:a pcm_s16le", out="{out}"),
+     ("loads", 6, 48000, 16, 2880, 0xA4D31F52, "")),
+    ("ff_pcm16_8ch", FF.format(dur=0.01, rate=44100, ch=8, enc="-c:a pcm_s16le", out="{out}"),
+     ("loads", 8, 44100, 16, 3528, 0xEB3F173A, "")),
+    ("ff_u8", FF.format(dur=0.02, rate=22050, ch=1, enc="-c:a pcm_u8", out="{out}"),
+     ("loads", 1, 22050, 8, 441, 0xA927DAFF, "")),
+    ("ff_u8_96k_extensible", FF.format(dur=0.01, rate=96000, ch=1, enc="-c:a pcm_u8", out="{out}"),
+     ("loads", 1, 96000, 8, 960, 0xAE3B20AC, "")),
+    ("ff_s24", FF.format(dur=0.01, rate=44100, ch=1, enc="-c:a pcm_s24le", out="{out}"),
+     ("loads", 1, 44100, 16, 441, 0x6FF5F260, "converted from 24-bit samples")),
+    ("ff_s24_stereo_96k", FF.format(dur=0.01, rate=96000, ch=2, enc="-c:a pcm_s24le", out="{out}"),
+     ("loads", 2, 96000, 16, 1920, 0x0B26D3C4, "converted from 24-bit samples")),
+    ("ff_s32", FF.format(dur=0.01, rate=44100, ch=1, enc="-c:a pcm_s32le", out="{out}"),
+     ("loads", 1, 44100, 16, 441, 0x6FF5F260, "converted from 32-bit samples")),
+    ("ff_f32", FF.format(dur=0.01, rate=44100, ch=2, enc="-c:a pcm_f32le", out="{out}"),
+     ("loads", 2, 44100, 16, 882, 0x048FF071, "converted from 32-bit float samples")),
+    ("ff_f64", FF.format(dur=0.01, rate=44100, ch=1, enc="-c:a pcm_f64le", out="{out}"),
+     ("loads", 1, 44100, 16, 441, 0x6FF5F260, "converted from 64-bit float samples")),
+    ("ff_alaw", FF.format(dur=0.02, rate=8000, ch=1, enc="-c:a pcm_alaw", out="{out}"),
+     ("loads", 1, 8000, 16, 160, 0x0F365462, "converted from A-law samples")),
+    ("ff_mulaw", FF.format(dur=0.02, rate=8000, ch=1, enc="-c:a pcm_mulaw", out="{out}"),
+     ("loads", 1, 8000, 16, 160, 0xB016D5E8, "converted from mu-law samples")),
+    ("ff_pipe", FF.format(dur=0.02, rate=8000, ch=1, enc="-c:a pcm_s16le -f wav", out="- > {out}"),
+     ("loads", 1, 8000, 16, 160, 0x5FC93367, "the sizes in the header do not match the file")),
+    ("ff_rf64", FF.format(dur=0.02, rate=8000, ch=2, enc="-c:a pcm_s16le -rf64 always", out="{out}"),
+     ("loads", 2, 8000, 16, 320, 0x62720015, "an RF64 file")),
+    ("ff_junk_before_fmt", FF.format(dur=0.02, rate=8000, ch=1, enc="-c:a pcm_s16le -rf64 auto", out="{out}"),
+     ("loads", 1, 8000, 16, 160, 0x5FC93367, "")),
+    ("ff_metadata", FF.format(dur=0.02, rate=8000, ch=1,
+                              enc="-c:a pcm_s16le -metadata title=Title -metadata artist=Artist", out="{out}"),
+     ("loads", 1, 8000, 16, 160, 0x5FC93367, "")),
+    ("ff_bext", FF.format(dur=0.02, rate=8000, ch=1, enc="-c:a pcm_s16le -write_bext 1 -metadata description=Hi",
+                          out="{out}"),
+     ("loads", 1, 8000, 16, 160, 0x5FC93367, "")),
+    ("ff_peak_after_data", FF.format(dur=0.05, rate=8000, ch=1, enc="-c:a pcm_s16le -write_peak on", out="{out}"),
+     ("loads", 1, 8000, 16, 400, 0x5BA1598D, "")),
+    ("ff_peak_only", FF.format(dur=0.05, rate=8000, ch=1, enc="-c:a pcm_s16le -write_peak only", out="{out}"),
+     ("refused", "the file has no data chunk")),
+    ("ff_cut_short", FF.format(dur=0.02, rate=8000, ch=2, enc="-c:a pcm_s16le", out="{src}")
+     + " && head -c 301 {src} > {out}",
+     ("loads", 2, 8000, 16, 110, 0xB8FA0994, "the sizes in the header do not match the file")),
+    ("ff_trailing_bytes", FF.format(dur=0.02, rate=8000, ch=1, enc="-c:a pcm_s16le", out="{src}")
+     + " && cat {src} > {out} && printf 'garbage' >> {out}",
+     ("loads", 1, 8000, 16, 160, 0x5FC93367, "7 bytes after the end of the RIFF chunk were ignored")),
+    ("ff_adpcm_ms", FF.format(dur=0.05, rate=8000, ch=1, enc="-c:a adpcm_ms", out="{out}"),
+     ("refused", "the file uses compressed format 0x0002 (Microsoft ADPCM), which is not supported")),
+    ("ff_adpcm_ima", FF.format(dur=0.05, rate=8000, ch=1, enc="-c:a adpcm_ima_wav", out="{out}"),
+     ("refused", "the file uses compressed format 0x0011 (IMA ADPCM), which is not supported")),
+    ("ff_adpcm_yamaha", FF.format(dur=0.05, rate=8000, ch=1, enc="-c:a adpcm_yamaha", out="{out}"),
+     ("refused", "the file uses compressed format 0x0020 (Yamaha ADPCM), which is not supported")),
+    ("ff_g726", FF.format(dur=0.05, rate=8000, ch=1, enc="-c:a g726", out="{out}"),
+     ("refused", "the file uses compressed format 0x0045 (G.726 ADPCM), which is not supported")),
+    ("ff_mp3", FF.format(dur=0.1, rate=44100, ch=1, enc="-c:a libmp3lame", out="{out}"),
+     ("refused", "the file uses compressed format 0x0055 (MP3), which is not supported")),
+    # libsndfile
+    ("sf_pcm16", SF.format(ch=1, enc="-pcm16", src="{src}", out="{out}"),
+     ("loads", 1, 22050, 16, 661, 0x9FECF644, "")),
+    ("sf_pcmu8", SF.format(ch=1, enc="-pcmu8", src="{src}", out="{out}"),
+     ("loads", 1, 22050, 8, 661, 0xDFF95712, "")),
+    ("sf_pcm24", SF.format(ch=2, enc="-pcm24", src="{src}", out="{out}"),
+     ("loads", 2, 22050, 16, 1322, 0x0024A4E9, "converted from 24-bit samples")),
+    ("sf_pcm32", SF.format(ch=1, enc="-pcm32", src="{src}", out="{out}"),
+     ("loads", 1, 22050, 16, 661, 0x9FECF644, "converted from 32-bit samples")),
+    ("sf_float32", SF.format(ch=1, enc="-float32", src="{src}", out="{out}"),
+     ("loads", 1, 22050, 16, 661, 0xBA11B596, "converted from 32-bit float samples")),
+    ("sf_float64", SF.format(ch=1, enc="-float64", src="{src}", out="{out}"),
+     ("loads", 1, 22050, 16, 661, 0xBA11B596, "converted from 64-bit float samples")),
+    ("sf_alaw", SF.format(ch=1, enc="-alaw", src="{src}", out="{out}"),
+     ("loads", 1, 22050, 16, 661, 0x9644719B, "converted from A-law samples")),
+    ("sf_ulaw", SF.format(ch=1, enc="-ulaw", src="{src}", out="{out}"),
+     ("loads", 1, 22050, 16, 661, 0x80B89361, "converted from mu-law samples")),
+    ("sf_4ch", SF.format(ch=4, enc="-pcm16", src="{src}", out="{out}"),
+     ("loads", 4, 22050, 16, 2644, 0x19044A08, "")),
+    ("sf_rf64", SF.format(ch=1, enc="-pcm16", src="{src}", out="{src}.rf64") + " && mv {src}.rf64 {out}",
+     ("loads", 1, 22050, 16, 661, 0x9FECF644, "an RF64 file")),
+    ("sf_title_artist_after_data", SRC.format(ch=1, src="{src}")
+     + " && sndfile-metadata-set --str-title 'A title' --str-artist 'An artist' {src} {out}",
+     ("loads", 1, 22050, 16, 661, 0x9FECF644, "")),
+    ("sf_ima_adpcm", SF.format(ch=1, enc="-ima-adpcm", src="{src}", out="{out}"),
+     ("refused", "the file uses compressed format 0x0011 (IMA ADPCM), which is not supported")),
+    ("sf_ms_adpcm", SF.format(ch=1, enc="-ms-adpcm", src="{src}", out="{out}"),
+     ("refused", "the file uses compressed format 0x0002 (Microsoft ADPCM), which is not supported")),
+    ("sf_gsm610", SF.format(ch=1, enc="-gsm610", src="{src}", out="{out}"),
+     ("refused", "the file uses compressed format 0x0031 (GSM 6.10), which is not supported")),
+    # Python's wave module
+    ("py_pcm16_mono", "python:2:1:16000:101", ("loads", 1, 16000, 16, 101, 0x08478DA3, "")),
+    ("py_pcm8_stereo_odd", "python:1:2:8000:51", ("loads", 2, 8000, 8, 102, 0x564531E8, "")),
+    ("py_pcm24", "python:3:1:44100:64", ("loads", 1, 44100, 16, 64, 0x77AB637E, "converted from 24-bit samples")),
+    ("py_pcm32", "python:4:2:44100:32", ("loads", 2, 44100, 16, 64, 0x77AB637E, "converted from 32-bit samples")),
+    # espeak-ng
+    ("espeak_file", "espeak-ng -w {out} 'Sonvira'", ("loads", 1, 22050, 16, 19473, 0x9B2CC356, "")),
+    ("espeak_stdout", "espeak-ng --stdout 'Sonvira' > {out}",
+     ("loads", 1, 22050, 16, 19473, 0x9B2CC356, "the sizes in the header do not match the file")),
+    # What no tool writes: tiny files kept in tests/wave/files.
+    ("tiny_claims_2gib", "copy", ("loads", 1, 44100, 16, 8, 0x5EB156FD, "the sizes in the header do not match the file")),
+    ("tiny_float_specials", "copy", ("loads", 1, 44100, 16, 6, 0xC2FDDCD9, "converted from 32-bit float samples")),
+    ("tiny_odd_data_no_pad", "copy", ("loads", 1, 8000, 8, 3, 0xF4CCCF11, "")),
+    ("tiny_data_before_fmt", "copy", ("refused", "the file has no fmt chunk before its samples")),
+    ("tiny_no_data", "copy", ("refused", "the file has no data chunk")),
+    ("tiny_no_channels", "copy", ("refused", "the file has no channels")),
+    ("tiny_40000_channels", "copy", ("refused", "the file has 40000 channels; at most 32767 are supported")),
+    ("tiny_pcm12", "copy", ("refused", "PCM samples of 12 bits are not supported")),
+    ("tiny_unknown_subformat", "copy", ("refused", "the file uses an unknown extensible sub-format")),
+    ("tiny_not_wave", "copy", ("refused", "the file is a RIFF file but not a WAV file")),
+]
+
+# The chunks of the saved file, for files that have some around the samples: kept in their
+# order; RF64's ds64 becomes JUNK; a converted file writes the chunks from before its samples
+# after them, without fmt's companions fact and ds64.
+KEPT = {
+    "ff_junk_before_fmt": ["JUNK", "fmt ", "LIST", "data"],
+    "ff_bext": ["fmt ", "bext", "LIST", "data"],
+    "ff_peak_after_data": ["fmt ", "LIST", "data", "levl"],
+    "ff_rf64": ["JUNK", "fmt ", "LIST", "data"],
+    "ff_s24": ["fmt ", "data", "LIST"],
+    "ff_alaw": ["fmt ", "data", "LIST"],
+    "sf_float32": ["fmt ", "data", "PEAK"],
+    "sf_rf64": ["JUNK", "fmt ", "data"],
+    "sf_title_artist_after_data": ["fmt ", "data", "LIST"],
+    "tiny_odd_data_no_pad": ["fmt ", "data", "LIST"],
+}
+
+
+def chunks(b):
+    """(id, bytes) of every chunk of a well-formed file, pad bytes left out."""
+    out, p = [], 12
+    while p + 8 <= len(b):
+        size = struct.unpack("<I", b[p + 4:p + 8])[0]
+        out.append((b[p:p + 4].decode("latin1"), b[p:p + 8 + size]))
+        p += 8 + size + (size & 1)
+    return out
+
+
+def write_python_wave(path, width, channels, rate, frames):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(width)
+        w.setframerate(rate)
+        data = bytearray()
+        for i in range(frames * channels):
+            v = (i * 7919) % 251 - 125  # a sawtooth-like pattern through the whole range
+            if width == 1:
+                data.append((v + 128) & 0xFF)
+            else:
+                data += (v << (8 * width - 8)).to_bytes(width, "little", signed=True)
+        w.writeframes(bytes(data))
+
+
+def make(name, command, folder):
+    out = os.path.join(folder, name + ".wav")
+    src = os.path.join(folder, name + ".src.wav")
+    if command == "copy":
+        shutil.copyfile(os.path.join(TINY, name + ".wav"), out)
+    elif command.startswith("python:"):
+        _, width, channels, rate, frames = command.split(":")
+        write_python_wave(out, int(width), int(channels), int(rate), int(frames))
+    else:
+        # The writers' own warnings (a rate GSM does not know, a pipe that cannot seek) are theirs.
+        subprocess.run(command.format(out=out, src=src), shell=True, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    if os.path.exists(src):
+        os.remove(src)
+    return out
+
+
+def run_cli(cli, *args):
+    return subprocess.run([cli, *args], capture_output=True, text=True)
+
+
+def crc16(samples):
+    return zlib.crc32(struct.pack("<%dh" % len(samples), *samples))
+
+
+def read_with_wave(path):
+    """None when the module does not know the extensible fmt chunk (before Python 3.12)."""
+    try:
+        with wave.open(path, "rb") as w:
+            return w.getnchannels(), w.getsampwidth(), w.getframerate(), w.readframes(w.getnframes())
+    except wave.Error as e:
+        if "65534" in str(e):
+            return None
+        raise
+
+
+def read_with_sox(path, width):
+    enc = ["-e", "unsigned"] if width == 1 else ["-e", "signed"]
+    r = subprocess.run(["sox", "-q", "-D", path, "-t", "raw", "-b", str(8 * width), *enc, "-"],
+                       capture_output=True, check=True)
+    return r.stdout
+
+
+def check_row(cli, name, path, expect, workdir, failures, record):
+    def fail(text):
+        failures.append("%s: %s" % (name, text))
+
+    r = run_cli(cli, path, "print", "info", "print", "samples")
+    notes = [line[len("note: "):] for line in r.stderr.splitlines() if line.startswith("note: ")]
+    if expect[0] == "refused":
+        want = "Invalid File: " + expect[1] + "\n"
+        if r.returncode != 1 or r.stderr != want or r.stdout:
+            fail("expected refusal %r, got status %d, stderr %r" % (want, r.returncode, r.stderr))
+        return ("refused", expect[1])
+    if r.returncode != 0:
+        fail("refused: %s" % r.stderr.strip())
+        return None
+    lines = r.stdout.splitlines()
+    info = dict(line.split(" ", 1) for line in lines[:5])
+    samples = [int(v) for v in lines[5:]]
+    got = ("loads", int(info["channels"]), int(info["rate"]), int(info["bits"]), len(samples), crc16(samples),
+           "; ".join(notes))
+    if record:
+        print('%-28s ("loads", %d, %d, %d, %d, 0x%08X, %r)' % ((name,) + got[1:]))
+    _, channels, rate, bits, length, crc, note = expect
+    if got[1:4] != (channels, rate, bits):
+        fail("format %s, expected %s" % (got[1:4], (channels, rate, bits)))
+    if length and got[4] != length:
+        fail("length %d, expected %d" % (got[4], length))
+    if crc and got[5] != crc:
+        fail("checksum 0x%08X, expected 0x%08X" % (got[5], crc))
+    if (note == "") != (not notes) or (note and not any(note in n for n in notes)):
+        fail("notes %r, expected %r" % (notes, note))
+    if len(samples) % channels:
+        fail("%d samples are no whole number of %d-channel frames" % (len(samples), channels))
+    # sox's own reading of the file: the same 16-bit samples, or within one step where it rounds
+    # a finer encoding its own way. 8-bit files differ by the mean the editor takes off.
+    if bits == 16 and not name.startswith("tiny_"):
+        raw = read_with_sox(path, 2)
+        theirs = struct.unpack("<%dh" % (len(raw) // 2), raw)
+        exact = not any(k in note for k in ("24-bit", "32-bit", "float"))
+        if len(theirs) != len(samples):
+            fail("sox reads %d samples, the editor %d" % (len(theirs), len(samples)))
+        elif any(abs(a - b) > (0 if exact else 1) for a, b in zip(theirs, samples)):
+            fail("sox reads other samples than the editor")
+
+    # Saved elsewhere: plain PCM that Python's wave module and sox read alike, holding what the
+    # editor held; unconverted, unrepaired files come back byte for byte.
+    saved = os.path.join(workdir, name + ".saved.wav")
+    s = run_cli(cli, path, "saveas", saved)
+    if s.returncode != 0:
+        fail("saveas failed: %s" % s.stderr.strip())
+        return got
+    width = bits // 8
+    if width == 2:
+        held = struct.pack("<%dh" % len(samples), *samples)
+    else:
+        held = bytes(round(v / 32767.0 * 127.0 + 128.0) for v in samples)
+    by_wave = read_with_wave(saved)
+    if by_wave is not None:
+        ch, w, fr, frames = by_wave
+        if (ch, w * 8, fr) != (channels, bits, rate):
+            fail("the wave module reads %s" % ((ch, w * 8, fr),))
+        if frames != held:
+            fail("the wave module reads other samples than the editor held")
+    if read_with_sox(saved, width) != held:
+        fail("sox reads other samples than the editor held")
+    with open(path, "rb") as f:
+        original = f.read()
+    with open(saved, "rb") as f:
+        written = f.read()
+    if not notes and bits != 8 and written != original:
+        fail("saved without an edit, the file changed")
+    if struct.unpack("<I", written[4:8])[0] != len(written) - 8:
+        fail("the saved RIFF size is not the file's length - 8")
+    if name in KEPT:
+        kept = [cid for cid, _ in chunks(written)]
+        if kept != KEPT[name]:
+            fail("saved chunks %s, expected %s" % (kept, KEPT[name]))
+        # After an edit: every chunk but the samples as before, the samples without the deleted frames.
+        edited = os.path.join(workdir, name + ".edited.wav")
+        e = run_cli(cli, path, "select", "1", str(2 * channels), "delete", "saveas", edited)
+        with open(edited, "rb") as f:
+            after = f.read()
+        if e.returncode != 0 or struct.unpack("<I", after[4:8])[0] != len(after) - 8:
+            fail("saved after an edit: %s" % e.stderr.strip())
+        else:
+            before_edit, after_edit = chunks(written), chunks(after)
+            for (cid, a), (cid2, b) in zip(before_edit, after_edit):
+                if cid != cid2 or (cid != "data" and a != b) or (cid == "data" and a[8 + 2 * width * channels:] != b[8:]):
+                    fail("the %s chunk changed with an edit of the samples" % cid)
+    return got
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli")
+    ap.add_argument("--keep")
+    ap.add_argument("--make")
+    ap.add_argument("--record", action="store_true")
+    a = ap.parse_args()
+    if a.make:
+        os.makedirs(a.make, exist_ok=True)
+        for name, command, _ in ROWS:
+            make(name, command, a.make)
+        return 0
+    workdir = a.keep or tempfile.mkdtemp(prefix="sonvira-real-")
+    os.makedirs(workdir, exist_ok=True)
+    failures = []
+    try:
+        for name, command, expect in ROWS:
+            try:
+                path = make(name, command, workdir)
+            except subprocess.CalledProcessError as e:
+                failures.append("%s: the writer failed: %s" % (name, e))
+                continue
+            check_row(a.cli, name, path, expect, workdir, failures, a.record)
+    finally:
+        if not a.keep:
+            shutil.rmtree(workdir, ignore_errors=True)
+    for f in failures:
+        print("FAIL", f)
+    print("%d files, %d failures" % (len(ROWS), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
