@@ -21,11 +21,8 @@ double RoundToTenthDb(double db) { return std::nearbyint(db * 10.0) / 10.0; }
 
 SampleRange WholeFrameSelection(const EditorState& state) {
     edit_detail::RequireSelection(state);
-    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
-    const int32_t S = state.lngSelStart, E = state.lngSelEnd;
-    const int32_t first = S - (S - 1) % C;
-    const int64_t last = std::min<int64_t>(int64_t{E} + (C - 1 - (E - 1) % C), state.wave.DLen());
-    return {first, static_cast<int32_t>(last)};
+    const EditorState::Range r = state.FrameSelection();
+    return {r.start, r.end};
 }
 
 namespace {
