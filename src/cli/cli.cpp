@@ -64,7 +64,7 @@ void PrintHelp(const Registry& r, std::ostream& out) {
     out << "usage: sonvira-cli [--width TW --height TW] FILE [STEP ...]\n"
            "       sonvira-cli --help | --version\n"
            "\n"
-           "Loads FILE (a PCM WAV file of 8 or 16 bits) as the editor's Open does and runs the\n"
+           "Loads FILE (a WAV file; other encodings than 8/16-bit PCM converted) as Open does, runs the\n"
            "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
            "--width/--height say otherwise. Exit status: 0 when every step ran; 1 when FILE is\n"
            "rejected or a step fails (the steps before it stand); 2 for a usage error.\n"

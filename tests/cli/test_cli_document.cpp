@@ -49,6 +49,22 @@ TEST_F(Cli, SaveAsThenSaveAndOpen) {
     EXPECT_EQ(test::ReadBytes(in), test::Wav8({129, 129, 127, 127}));
 }
 
+TEST_F(Cli, ConvertedFileNotesOnStderrAndRefusesSaveOverItself) {
+    test::WavSpec s;
+    s.bits = 24;
+    s.data = {0, 1, 0, 0, 2, 0};
+    const test::Bytes original = test::MakeWav(s);
+    const std::string in = Write("in.wav", original);
+    const std::string out = dir.File("out.wav");
+    auto r = RunCli({in, "print", "samples", "saveas", out, "save"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1\n2\n");
+    EXPECT_EQ(r.err, "note: converted from 24-bit samples to 16-bit\n"
+                     "sonvira-cli: step 3 (save): This file holds 24-bit samples. Saving writes 16-bit samples over it.\n");
+    EXPECT_EQ(test::ReadBytes(in), original);
+    EXPECT_EQ(test::ReadBytes(out), test::Wav16({1, 2}));
+}
+
 TEST_F(Cli, ExitStatuses) {
     const std::string good = Write("good.wav", test::Wav16({1, 2, 3, 4, 5}));
     test::Bytes badBytes = test::Wav16({1, 2});
