@@ -29,6 +29,10 @@ std::string ExpectChoice(const std::string& value, const std::vector<std::string
     return "expected " + list + ", got '" + value + "'";
 }
 
+std::string ExpectPath(const std::string& value) {
+    return value.empty() ? "PATH is empty" : std::string();
+}
+
 bool ParseInt32(const std::string& text, int32_t& value) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
@@ -143,6 +147,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         break;
     }
     if (i >= words.size()) return usage("no FILE given");
+    if (words[i].empty()) return usage("FILE is empty");
     const std::string file = words[i++];
 
     std::vector<Planned> plan;

@@ -68,6 +68,8 @@ void AddToolSteps(Registry& r);      // normalize, gain, trim, silence, analyse,
 
 // Argument checks for `validate`.
 std::string ExpectChoice(const std::string& value, const std::vector<std::string>& choices);
+// An empty path (an unset variable in a script) never stands for the opened file.
+std::string ExpectPath(const std::string& value);
 bool ParseInt32(const std::string& text, int32_t& value);
 bool ParseFloat(const std::string& text, float& value);
 

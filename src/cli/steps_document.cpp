@@ -69,7 +69,7 @@ void AddDocumentSteps(Registry& r) {
                            c.DrawViews();
                        }});
     r.steps.push_back({"open", {"PATH"}, "opens another file (the clipboard is kept, the selection is 1..1)",
-                       nullptr, [](Context& c, const Args& a) {
+                       [](const Args& a) { return ExpectPath(a[0]); }, [](Context& c, const Args& a) {
                            if (!OpenDocument(c.state, a[0])) {
                                c.picWave.Clear();
                                c.picSel.Clear();
@@ -79,7 +79,8 @@ void AddDocumentSteps(Registry& r) {
     r.steps.push_back({"save", {}, "saves to the path the file was opened from", nullptr,
                        [](Context& c, const Args&) { SaveDocument(c.state); }});
     r.steps.push_back({"saveas", {"PATH"}, "saves to PATH (a later save still writes the opened file)",
-                       nullptr, [](Context& c, const Args& a) { SaveDocument(c.state, a[0]); }});
+                       [](const Args& a) { return ExpectPath(a[0]); },
+                       [](Context& c, const Args& a) { SaveDocument(c.state, a[0]); }});
 
     r.prints.push_back({"info", "lines: channels C, rate R (per channel), interleaved I, bits B, length DLEN",
                         [](Context& c, std::ostream& o) {

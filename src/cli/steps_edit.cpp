@@ -73,7 +73,7 @@ void AddEditSteps(Registry& r) {
     r.steps.push_back(Choice<float>("expand", "F", "expands the selection in time by F: 4/3|2|4",
                                     {{"4/3", static_cast<float>(4.0 / 3.0)}, {"2", 2.0f}, {"4", 4.0f}}, Expand));
     r.steps.push_back({"add", {"PATH"}, "mixes the WAV file at PATH into the whole file; a rejected file fails",
-                       nullptr, [](Context& c, const Args& a) {
+                       [](const Args& a) { return ExpectPath(a[0]); }, [](Context& c, const Args& a) {
                            WatchingSink watch(*c.state.messages);
                            MessageSink* const before = c.state.messages;
                            c.state.messages = &watch;

@@ -18,7 +18,18 @@ bool OpenDocument(EditorState& state, const std::string& path) {
     return true;
 }
 
+void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged, bool overwriteConverted) {
+    if (!overwriteConverted) {
+        const std::string loss = state.wave.OverwriteLoss();
+        if (!loss.empty()) throw std::runtime_error(loss);
+    }
+    state.wave.SaveFile(ifChanged);
+    state.blnChanged = false;
+    state.history.MarkSaved();
+}
+
 void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
+    if (path.empty()) throw Error(kErrPathNotFound, "Cannot write: no file name given");
     if (!overwriteConverted) {
         const std::string loss = state.wave.OverwriteLoss(path);
         if (!loss.empty()) throw std::runtime_error(loss);

@@ -13,10 +13,15 @@ namespace sonvira {
 // the caller.
 bool OpenDocument(EditorState& state, const std::string& path);
 
-// Writes the document to `path` (empty: the path it was read from); then no unsaved changes,
-// and the history's saved point is here. On an error nothing changes but the header's size field.
-// Writing 16-bit samples over the converted file they were read from (24-bit, float ...) fails
-// with the wave object's OverwriteLoss sentence unless `overwriteConverted` says the user agreed.
-void SaveDocument(EditorState& state, const std::string& path = std::string(), bool overwriteConverted = false);
+// Writes the document to the path it was read from; then no unsaved changes, and the history's
+// saved point is here. On an error nothing changes but the header's size field. A file that
+// another program wrote since it was opened is the error kErrFileChanged unless `ifChanged`
+// says Replace. Writing 16-bit samples over the converted file they were read from (24-bit,
+// float ...) fails with the wave object's OverwriteLoss sentence unless `overwriteConverted`
+// says the user agreed.
+void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged = clsWaveFile::IfChanged::Refuse,
+                  bool overwriteConverted = false);
+// The same to `path` (Save As); an empty path is an error, never the opened file.
+void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted = false);
 
 }  // namespace sonvira

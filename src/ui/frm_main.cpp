@@ -43,6 +43,8 @@ const QString kAppTitle = QStringLiteral("Sonvira");
 const QString kFilter = QStringLiteral("Wave Files (*.wav)");
 const QString kSavePrompt = QStringLiteral("Do you want to save changes to this file?");
 const QString kSavePromptTitle = QStringLiteral("Exit");
+const QString kChangedOnDiskPrompt =
+    QStringLiteral("The file has changed on disk since it was opened. Replace it?");
 const QString kAboutText = QStringLiteral("Sonvira\nWritten by the Sonvira developers");
 // The playback cursor's frame interval: 50 frames a second.
 constexpr int kCursorMs = 20;
@@ -498,11 +500,19 @@ bool frmMain::ConfirmOverwriteLoss(const std::string& path) {
 bool frmMain::TrySave() {
     try {
         if (!ConfirmOverwriteLoss({})) return false;
-        SaveDocument(m_state, {}, true);
+        try {
+            SaveDocument(m_state, clsWaveFile::IfChanged::Refuse, true);
+        } catch (const Error& e) {
+            if (e.Number() != kErrFileChanged) throw;
+            if (!m_services.AskYesNo(this, kChangedOnDiskPrompt, kAppTitle)) return false;
+            SaveDocument(m_state, clsWaveFile::IfChanged::Replace, true);
+        }
         Remember(m_filePath);
         return true;
     } catch (const Error& e) {
         ShowError(QString::fromStdString(e.Description()));
+    } catch (const std::bad_alloc&) {
+        ShowError(QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
         ShowError(QString::fromLocal8Bit(e.what()));
     }

@@ -14,8 +14,8 @@ void ThrowSystemError(int errnum, const std::string& what, const std::string& pa
     int number = kErrDeviceIO;
     switch (errnum) {
         case ENOENT: number = what == "open" ? kErrFileNotFound : kErrPathNotFound; break;
-        case ENOTDIR: number = kErrPathNotFound; break;
-        case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: number = kErrPathAccess; break;
+        case ENOTDIR: case ELOOP: case ENAMETOOLONG: number = kErrPathNotFound; break;
+        case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: case ENXIO: number = kErrPathAccess; break;
         case ENOSPC: case EDQUOT: case EFBIG: number = kErrDiskFull; break;
         case ENOMEM: number = kErrOutOfMemory; break;
         default: break;

@@ -16,6 +16,8 @@ enum ErrorNumber : int {
     kErrDiskFull = 61,
     kErrPathAccess = 75,
     kErrPathNotFound = 76,
+    // The program's own numbers count down from the dialog's cancel.
+    kErrFileChanged = 32754,
     kErrCancel = 32755,
 };
 

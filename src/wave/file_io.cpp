@@ -1,32 +1,221 @@
 #include "wave/file_io.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "wave/error.h"
 
 namespace sonvira {
 
+namespace {
+
+constexpr const char* kTempMark = ".sonvira-";
+constexpr size_t kTempMarkLength = 9;
+constexpr size_t kSuffixLength = 6;
+constexpr int kMaxLinkHops = 40;  // the kernel's own limit
+
+std::atomic<bool> g_unnamedTemporaries{true};
+
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<int64_t>(st.st_size);
+    id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
+
+std::string NotRegular(mode_t mode) {
+    const std::string kind = KindOf(mode);
+    return kind.rfind("a ", 0) == 0 ? "it is " + kind + ", not a regular file" : "it is " + kind;
+}
+
+[[noreturn]] void ThrowChanged(const std::string& path) {
+    throw Error(kErrFileChanged, "Cannot write '" + path + "': The file has changed on disk since it was opened");
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string ReadLink(const std::string& path, size_t hint) {
+    std::vector<char> buf(hint + 1 > 256 ? hint + 1 : 256);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0) return std::string();
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// Follows the links at the end of `path` as the kernel would with protected_symlinks set: a
+// link in a sticky world-writable folder only when it belongs to this user or to the folder's
+// owner. Returns the path of the file to replace, which need not exist; a dangling link and a
+// loop are refused.
+std::string ResolveTarget(const std::string& path) {
+    std::string cur = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(cur.c_str(), &st) != 0) {
+            const int e = errno;
+            if (e == ENOENT && hops > 0)
+                throw Error(kErrPathNotFound,
+                            "Cannot write '" + path + "': the link leads to '" + cur + "', which does not exist");
+            if (e == ENOENT) return cur;  // a new file; a missing folder fails when it is opened
+            ThrowSystemError(e, "write", path);
+        }
+        if (!S_ISLNK(st.st_mode)) return cur;
+        if (hops == kMaxLinkHops) ThrowSystemError(ELOOP, "write", path);
+        const std::string folder = SplitPath(cur).first;
+        struct stat dir {};
+        if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
+            st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
+            throw Error(kErrPathAccess, "Cannot write '" + path + "': the link '" + cur +
+                                            "' belongs to another user in the shared folder '" + folder +
+                                            "', so it is not followed");
+        const std::string to = ReadLink(cur, static_cast<size_t>(st.st_size));
+        if (to.empty()) ThrowSystemError(errno ? errno : EINVAL, "write", path);
+        cur = to[0] == '/' || cur.find('/') == std::string::npos ? to : folder + "/" + to;
+    }
+}
+
+std::string RandomSuffix() {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kSuffixLength] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + counter++ * 40503u;
+        for (size_t i = 0; i < kSuffixLength; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string s;
+    for (unsigned char b : bytes) s += kAlphabet[b % 62];
+    return s;
+}
+
+// Removes the temporary files of saves that died (killed, a crash, a power cut) from the folder.
+// A running save holds a lock on its temporary file, so it is never taken; nor is a file of
+// another user or one with more names than one.
+void RemoveStaleTemporaries(int dirFd) {
+    const int scanFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scanFd < 0) return;
+    DIR* d = ::fdopendir(scanFd);
+    if (!d) {
+        ::close(scanFd);
+        return;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* e = ::readdir(d))
+        if (IsTemporaryName(e->d_name)) candidates.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : candidates) {
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {}, now {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino)
+            ::unlinkat(dirFd, name.c_str(), 0);
+        ::close(fd);
+    }
+}
+
+// The owner, ACL, permission bits and extended attributes of the file being replaced.
+void CopyAttributes(int dirFd, const std::string& name, const struct stat& st, int to) {
+    if (::fchown(to, st.st_uid, st.st_gid) != 0) {
+        // Only root keeps another owner, and only a member of the group keeps the group.
+    }
+    const int from = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (from >= 0) {
+        // Best effort: a file system may refuse an attribute the other one held (a security
+        // label, say); the content matters more than that attribute.
+        perm_copy_fd(name.c_str(), from, name.c_str(), to, nullptr);
+        attr_copy_fd(name.c_str(), from, name.c_str(), to, nullptr, nullptr);
+        ::close(from);
+    }
+    // Last: fchown clears set-user-ID and set-group-ID bits.
+    ::fchmod(to, st.st_mode & 07777);
+}
+
+}  // namespace
+
+std::string TemporaryName(const std::string& name, const std::string& suffix, size_t nameMax) {
+    const size_t extra = 1 + kTempMarkLength + suffix.size();
+    size_t keep = name.size();
+    if (keep + extra > nameMax) {
+        keep = nameMax > extra ? nameMax - extra : 0;
+        // Never end inside a UTF-8 sequence: back off over continuation bytes.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    }
+    return "." + name.substr(0, keep) + kTempMark + suffix;
+}
+
+bool IsTemporaryName(const std::string& name) {
+    const size_t tail = kTempMarkLength + kSuffixLength;
+    if (name.size() < 1 + tail || name[0] != '.') return false;
+    if (name.compare(name.size() - tail, kTempMarkLength, kTempMark) != 0) return false;
+    for (size_t i = name.size() - kSuffixLength; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+void SetUnnamedTemporaryFiles(bool allowed) { g_unnamedTemporaries = allowed; }
+
 ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) ThrowSystemError(errno, "open", path);
+    auto refuse = [&](mode_t mode) {
+        if (S_ISDIR(mode)) ThrowSystemError(EISDIR, "open", path);
+        throw Error(kErrPathAccess, "Invalid File: '" + path + "': " + NotRegular(mode));
+    };
+    // A look before the open spares a device the side effects of being opened.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) refuse(before.st_mode);
+    // Non-blocking: a FIFO put there meanwhile must not wait for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
+        const int e = errno;
+        if (e == ENXIO && ::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) refuse(before.st_mode);
+        ThrowSystemError(e, "open", path);
+    }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         const int e = errno;
         ::close(fd_);
         ThrowSystemError(e, "read", path);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        ThrowSystemError(EISDIR, "open", path);
+        refuse(st.st_mode);
     }
-    length_ = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+    length_ = static_cast<int64_t>(st.st_size);
+    identity_ = IdentityOf(st);
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -42,7 +231,7 @@ size_t ReadOnlyFile::ReadAt(int64_t offset, void* into, size_t size) const {
         const size_t chunk = size - done > (1u << 30) ? (1u << 30) : size - done;
         const ssize_t got = ::pread(fd_, p + done, chunk, static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             ThrowSystemError(errno, "read", path_);
         }
         if (got == 0) break;  // the file shrank under us: the rest counts as missing
@@ -51,57 +240,112 @@ size_t ReadOnlyFile::ReadAt(int64_t offset, void* into, size_t size) const {
     return done;
 }
 
-namespace {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& unchangedSince)
+    : path_(path), expected_(unchangedSince) {
+    try {
+        if (path.empty()) throw Error(kErrPathNotFound, "Cannot write: no file name given");
+        std::tie(folder_, name_) = SplitPath(ResolveTarget(path));
+        if (name_.empty() || name_ == "." || name_ == "..") ThrowSystemError(EISDIR, "write", path);
 
-std::string ResolveTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string r(real);
-            std::free(real);
-            return r;
+        dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder that may be searched and written but not listed still takes the file.
+        if (dirFd_ < 0 && errno == EACCES) dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd_ < 0) ThrowSystemError(errno, "write", path);
+
+        struct stat st {};
+        const bool exists = ::fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) ThrowSystemError(errno, "write", path);
+        if (exists) {
+            if (!S_ISREG(st.st_mode)) {
+                if (S_ISDIR(st.st_mode)) ThrowSystemError(EISDIR, "write", path);
+                throw Error(kErrPathAccess, "Cannot write '" + path + "': " + NotRegular(st.st_mode));
+            }
+            // Replacing by rename would also get past a file the user may not write: refuse it
+            // as writing into it would.
+            if (::faccessat(dirFd_, name_.c_str(), W_OK, AT_EACCESS) != 0) ThrowSystemError(errno, "write", path);
+            replaced_ = IdentityOf(st);
+            CheckUnchanged();
         }
-    }
-    return path;
-}
 
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+        RemoveStaleTemporaries(dirFd_);
 
-}  // namespace
-
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(ResolveTarget(path)) {
-    const size_t slash = target_.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    if (base.empty()) ThrowSystemError(EISDIR, "write", path);
-    // Replacing by rename would also get past a file the user may not write: refuse it as
-    // writing into it would.
-    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0)
-        ThrowSystemError(errno, "write", path);
-    const std::string pattern = dir + "." + base + ".sonvira-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) ThrowSystemError(errno, "write", path);
-    temp_ = name.data();
-    struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        ::fchmod(fd_, st.st_mode & 07777);
-        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-            // Only the owner's group or root can keep another owner; the bits still carry over.
+        // An existing file's content may be private: its copy is the user's alone until the
+        // permissions carry over. A new file gets the usual bits and the folder's default ACL.
+        const mode_t createMode = exists ? 0600 : 0666;
+        long nameMax = ::fpathconf(dirFd_, _PC_NAME_MAX);
+        if (nameMax <= 0) nameMax = NAME_MAX;
+        int e = 0;
+        if (g_unnamedTemporaries) {
+            // Unnamed until the commit: a save that dies leaves nothing behind.
+            fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+            e = fd_ < 0 ? errno : 0;
         }
-    } else {
-        ::fchmod(fd_, NewFileMode());
+        if (fd_ < 0 && (!g_unnamedTemporaries || e == EOPNOTSUPP || e == EISDIR || e == EINVAL || e == ENOENT)) {
+            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+                // The name is held before the file exists, so that no failure can lose it.
+                temp_ = TemporaryName(name_, RandomSuffix(), static_cast<size_t>(nameMax));
+                fd_ = ::openat(dirFd_, temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, createMode);
+                if (fd_ < 0) {
+                    e = errno;
+                    temp_.clear();
+                    if (e == EEXIST) continue;
+                    break;
+                }
+                ::flock(fd_, LOCK_EX);
+                // A cleaner may have taken the file between its creation and the lock.
+                struct stat mine {};
+                if (::fstat(fd_, &mine) == 0 && mine.st_nlink == 0) {
+                    ::close(fd_);
+                    fd_ = -1;
+                    temp_.clear();
+                    e = EEXIST;
+                }
+            }
+        } else if (fd_ >= 0) {
+            // Held until the file is renamed, so that its short-lived name is never cleaned away.
+            ::flock(fd_, LOCK_EX);
+        }
+        if (fd_ < 0) {
+            if (exists && (e == EACCES || e == EPERM)) {
+                std::string shown = folder_;
+                if (shown == ".") {
+                    if (char* cwd = ::getcwd(nullptr, 0)) {
+                        shown = cwd;
+                        ::free(cwd);
+                    }
+                }
+                throw Error(kErrPathAccess, "The folder '" + shown +
+                                                "' is read-only, so the file cannot be replaced safely; use Save As");
+            }
+            ThrowSystemError(e, "write", path);
+        }
+        if (exists) CopyAttributes(dirFd_, name_, st, fd_);
+    } catch (const std::bad_alloc&) {
+        Discard();
+        ThrowOutOfMemory();
+    } catch (...) {
+        Discard();
+        throw;
     }
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
+void AtomicFileWriter::Discard() noexcept {
+    // The name goes first, while the lock still keeps cleaners off it.
+    if (!committed_ && !temp_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, temp_.c_str(), 0);
+    temp_.clear();
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+    fd_ = -1;
+    if (dirFd_ >= 0) ::close(dirFd_);
+    dirFd_ = -1;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::CheckUnchanged() {
+    if (!expected_.Known()) return;
+    struct stat st {};
+    if (::fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // gone: Save re-creates it
+    if (IdentityOf(st) != expected_) ThrowChanged(path_);
 }
 
 void AtomicFileWriter::WriteAt(int64_t offset, const void* data, size_t size) {
@@ -112,9 +356,9 @@ void AtomicFileWriter::WriteAt(int64_t offset, const void* data, size_t size) {
         const ssize_t put = ::pwrite(fd_, p + done, chunk, static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (put < 0) {
             if (errno == EINTR) continue;
-            ThrowSystemError(errno, "write", target_);
+            ThrowSystemError(errno, "write", path_);
         }
-        if (put == 0) ThrowSystemError(EIO, "write", target_);
+        if (put == 0) ThrowSystemError(EIO, "write", path_);
         done += static_cast<size_t>(put);
     }
 }
@@ -125,18 +369,39 @@ void AtomicFileWriter::Write(const void* data, size_t size) {
 }
 
 void AtomicFileWriter::Commit() {
-    if (::fsync(fd_) != 0) ThrowSystemError(errno, "write", target_);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) ThrowSystemError(errno, "write", target_);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowSystemError(errno, "write", target_);
-    committed_ = true;
-    const size_t slash = target_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    try {
+        if (::fsync(fd_) != 0) ThrowSystemError(errno, "write", path_);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "write", path_);
+        // As late as it can be: a file another program wrote meanwhile is not lost.
+        CheckUnchanged();
+        if (temp_.empty()) {
+            long nameMax = ::fpathconf(dirFd_, _PC_NAME_MAX);
+            if (nameMax <= 0) nameMax = NAME_MAX;
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+                temp_ = TemporaryName(name_, RandomSuffix(), static_cast<size_t>(nameMax));
+                int rc = ::linkat(AT_FDCWD, self.c_str(), dirFd_, temp_.c_str(), AT_SYMLINK_FOLLOW);
+                // Without /proc the descriptor itself is linked (this needs privileges).
+                if (rc != 0 && errno == ENOENT) rc = ::linkat(fd_, "", dirFd_, temp_.c_str(), AT_EMPTY_PATH);
+                if (rc != 0) {
+                    const int e = errno;
+                    temp_.clear();
+                    if (e != EEXIST) ThrowSystemError(e, "write", path_);
+                }
+            }
+            if (temp_.empty()) ThrowSystemError(EEXIST, "write", path_);
+        }
+        if (::renameat(dirFd_, temp_.c_str(), dirFd_, name_.c_str()) != 0) ThrowSystemError(errno, "write", path_);
+        committed_ = true;
+        temp_.clear();
+        written_id_ = IdentityOf(st);
+        ::fsync(dirFd_);  // fails harmlessly on a folder opened only for searching
+        // Closing releases the lock, now that no temporary name is left.
+        ::close(fd_);
+        fd_ = -1;
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
     }
 }
 

@@ -227,6 +227,7 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     }
 
     strPath_ = Path;
+    identity_ = file.Identity();
     bytHeader_ = std::move(header);
     bytTrailer_ = std::move(trailer);
     strConvertedFrom_ = converted ? DescribeCoding(fmt.coding) : "";
@@ -244,14 +245,28 @@ std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
     return "This file holds " + strConvertedFrom_ + " samples. Saving writes 16-bit samples over it.";
 }
 
+void clsWaveFile::SaveFile(IfChanged ifChanged) {
+    try {
+        WriteFile(strPath_, true, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+}
+
 void clsWaveFile::SaveFile(const std::string& Path) {
+    try {
+        WriteFile(Path, false, FileIdentity());
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+}
+
+void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const FileIdentity& unchangedSince) {
     const int64_t dataSize = static_cast<int64_t>(
         RoundHalfEven(static_cast<double>(static_cast<int64_t>(DLen()) * intBitsPerSample_) / 8.0));
     if (dataSize > INT32_MAX) ThrowOverflow();
     if (bytHeader_.size() < 12) ThrowOutOfRange();
     PutLe32(bytHeader_.data() + bytHeader_.size() - 4, static_cast<int32_t>(dataSize));
-    const std::string& target = Path.empty() ? strPath_ : Path;
-    if (target.empty()) ThrowSystemError(ENOENT, "write", target);
     const int64_t sampleBytes = intBitsPerSample_ == 16 ? 2 * static_cast<int64_t>(intData_.size())
                                                         : static_cast<int64_t>(intData_.size());
     const bool pad = (sampleBytes & 1) != 0 && !bytTrailer_.empty();
@@ -261,7 +276,7 @@ void clsWaveFile::SaveFile(const std::string& Path) {
     // Asked before the write: the rename gives the target a new identity.
     const bool overOriginal = !strConvertedFrom_.empty() && SameFile(target, strPath_);
 
-    AtomicFileWriter out(target);
+    AtomicFileWriter out(target, unchangedSince);
     out.Write(bytHeader_.data(), bytHeader_.size());
     if (intBitsPerSample_ == 16) {
         out.Write(intData_.data(), intData_.size() * 2);
@@ -287,6 +302,8 @@ void clsWaveFile::SaveFile(const std::string& Path) {
     out.Commit();
     // The file that was read now holds what the object holds.
     if (overOriginal) strConvertedFrom_.clear();
+    // Save As onto the opened file itself counts as a save of it.
+    if (toOpenedPath || (identity_.Known() && out.Replaced() == identity_)) identity_ = out.Written();
 }
 
 void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const {

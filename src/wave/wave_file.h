@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wave/error.h"
+#include "wave/file_io.h"
 #include "wave/message_sink.h"
 #include "wave/numeric.h"
 #include "wave/sound_player.h"
@@ -52,12 +53,19 @@ public:
     // object unchanged as well.
     bool OpenFile(const std::string& Path, MessageSink& messages);
 
-    // Writes the object as a WAV file to Path (empty: the path it was read from), atomically:
-    // on any error the file that stood there is left whole. The kept header, the samples, a pad
-    // byte after odd sample data when chunks follow, then the kept chunks. Overflow error when
-    // the data does not fit the format, out-of-range error without samples, an Error for a
-    // failed write. It does not ask: see OverwriteLoss.
-    void SaveFile(const std::string& Path = std::string());
+    // What Save does when another program wrote the opened file since it was read or saved.
+    enum class IfChanged { Refuse, Replace };
+
+    // Writes the object as a WAV file to the path it was read from, atomically: on any error
+    // the file that stood there is left whole. Overflow error when the data does not fit the
+    // format, out-of-range error without samples, an Error for a failed write, out of memory
+    // when memory ran out. A file there that is no longer the one read or last saved is
+    // kErrFileChanged, nothing written, unless `ifChanged` says Replace; a missing one is
+    // written anew.
+    void SaveFile(IfChanged ifChanged = IfChanged::Refuse);
+    // The same to Path, which an empty text cannot stand for: that is an error. The opened
+    // path stays the one a later SaveFile() writes.
+    void SaveFile(const std::string& Path);
 
     // What saving to Path (empty: the path it was read from) would lose of the file there: the
     // sentence for the user when Path is the file that was read and it held samples finer than
@@ -93,7 +101,10 @@ public:
     }
 
 private:
+    void WriteFile(const std::string& target, bool toOpenedPath, const FileIdentity& unchangedSince);
+
     std::string strPath_;
+    FileIdentity identity_;  // of the file at strPath_ as last read or written
     int32_t lngSampleRate_ = 0;
     int16_t intBitsPerSample_ = 0;
     int16_t intChannels_ = 0;

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
 #include <set>
@@ -612,6 +614,54 @@ private slots:
         QVERIFY(W().isVisible());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(!m_services->pointerBusyAtMessage);
+    }
+
+    // Another program wrote the file after Open: Save asks, No (the default) keeps their file.
+    void saveAsksBeforeReplacingAFileChangedOnDisk_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no keeps the other file") << int(Answer::No);
+        QTest::newRow("yes replaces it") << int(Answer::Yes);
+    }
+    void saveAsksBeforeReplacingAFileChangedOnDisk() {
+        QFETCH(int, answer);
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        Drag(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        const test::Bytes theirs = test::Wav16(Ramp(300));
+        test::WriteBytes(m_dir->File("a.new"), theirs);
+        std::filesystem::rename(m_dir->File("a.new"), a.toStdString());
+        m_services->yesNoAnswers.push_back(Answer(answer) == Answer::Yes);
+        W().ToolbarButtonClick("Save");
+        QCOMPARE(m_services->questions.size(), size_t(1));
+        QCOMPARE(m_services->questions[0].text,
+                 QStringLiteral("The file has changed on disk since it was opened. Replace it?"));
+        QVERIFY(m_services->messages.empty());
+        const bool replaced = Answer(answer) == Answer::Yes;
+        QCOMPARE(test::ReadBytes(a.toStdString()) == theirs, !replaced);
+        QCOMPARE(W().State().blnChanged, !replaced);
+        // After the answer the file is known again only when it was written.
+        W().ToolbarButtonClick("Save");
+        QCOMPARE(m_services->questions.size(), size_t(replaced ? 1 : 2));
+    }
+
+    // Open and Add File of a FIFO neither hang nor touch the document: an error box says why.
+    void openAndAddRefuseAFifo() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        const auto before = Samples();
+        const std::string fifo = m_dir->File("fifo");
+        QCOMPARE(mkfifo(fifo.c_str(), 0666), 0);
+        m_services->openAnswers.push_back(QString::fromStdString(fifo));
+        W().MenuItem("mnuAddFile")->trigger();
+        m_services->promptAnswers.push_back(Answer::No);
+        OpenFile(QString::fromStdString(fifo));
+        QCOMPARE(m_services->messages.size(), size_t(2));
+        for (const test::Shown& m : m_services->messages)
+            QVERIFY2(m.text.startsWith(QStringLiteral("Invalid File: '") + QString::fromStdString(fifo)),
+                     qPrintable(m.text));
+        QVERIFY(Samples() == before);
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
     }
 
     void addFileCancelledChangesNothing() {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/as_user.h"
+#include "support/error_of.h"
 #include "support/wav_bytes.h"
 #include "wave/play_file.h"
 #include "wave/wave_file.h"
@@ -185,12 +187,18 @@ TEST_F(Writer, MissingFolderIsAnErrorAndExistingPermissionsAreKept) {
 }
 
 TEST_F(Writer, ReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // In a folder the user may write: a rename would get past the file's own bits.
     Load(test::Wav16({1, 2, 3}));
     const Bytes before = test::ReadBytes(path);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    test::GiveToUnprivileged(path);
     wave.PutD(1, 9);
-    EXPECT_THROW(wave.SaveFile(), Error);
+    const std::string report = test::AsUnprivilegedUser([&]() -> std::string {
+        const int number = test::ErrorOf([&] { wave.SaveFile(); });
+        return number == kErrPathAccess ? "" : "error " + std::to_string(number);
+    });
+    EXPECT_EQ(report, "");
     EXPECT_EQ(test::ReadBytes(path), before);
 }
 
