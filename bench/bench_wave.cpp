@@ -1,6 +1,7 @@
 // Speed and memory of the wave object against plain baselines measured in the same run:
 // opening and saving a large 16-bit file, opening an 8-bit file (bounded by the serial
-// single-precision mean), the peak memory of an open, and the cost of GetD/PutD.
+// single-precision mean), opening a 24-bit file (converted to 16 bits as it is read), the peak
+// memory of an open, and the cost of GetD/PutD.
 //
 //   bench_wave [--samples=N] [benchmark flags]
 //
@@ -37,7 +38,7 @@ int64_t g_samples = 100'000'000;
 
 struct Files {
     std::filesystem::path dir;
-    std::string wave16, wave8, out16, outPlain;
+    std::string wave16, wave8, wave24, out16, outPlain;
 };
 Files g_files;
 
@@ -183,6 +184,26 @@ void Open8MeanOnly(benchmark::State& state) {
     state.counters["samples_per_s"] = bench::PerSecond(g_samples);
 }
 
+// --- opening a 24-bit file: read and converted in blocks, against reading its bytes alone ---
+
+void Open24(benchmark::State& state) {
+    for (auto _ : state) {
+        clsWaveFile w;
+        Load(w, g_files.wave24);
+        benchmark::DoNotOptimize(w.Samples().data());
+    }
+    state.SetBytesProcessed(state.iterations() * g_samples * 3);
+}
+
+void Open24PlainRead(benchmark::State& state) {
+    for (auto _ : state) {
+        uint8_t header[44];
+        auto buf = PlainRead(g_files.wave24, header);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(state.iterations() * g_samples * 3);
+}
+
 // --- peak memory of an open ---
 
 // The object holds a file as large as the one it opens. Allowed on top of what is resident
@@ -279,6 +300,7 @@ void PrintTable(const bench::RecordingReporter& rep) {
     row("save 16-bit vs write+fsync", "save16/sonvira", "save16/plain_write_fsync", 2.0);
     row("save 16-bit vs write (no fsync)", "save16/sonvira", "save16/plain_write", 0);
     row("open 8-bit vs mean loop alone", "open8/sonvira", "open8/mean_only", 1.3);
+    row("open 24-bit vs plain read", "open24/sonvira", "open24/plain_read", 0);
     row("GetD sum vs array sum", "getd/sum", "array/sum", 2.0);
     row("GetD sum vs scalar array sum", "getd/sum", "array/sum_scalar", 0);
     row("PutD fill vs array fill", "putd/fill", "array/fill", 2.0);
@@ -305,10 +327,12 @@ int main(int argc, char** argv) {
     g_files.dir = tmpl;
     g_files.wave16 = (g_files.dir / "in16.wav").string();
     g_files.wave8 = (g_files.dir / "in8.wav").string();
+    g_files.wave24 = (g_files.dir / "in24.wav").string();
     g_files.out16 = (g_files.dir / "out16.wav").string();
     g_files.outPlain = (g_files.dir / "out_plain.wav").string();
     MakeFile(g_files.wave16, 16);
     MakeFile(g_files.wave8, 8);
+    MakeFile(g_files.wave24, 24);
     ::sync();  // later fsyncs should pay for their own data only
 
     using bench::Register;
@@ -319,6 +343,8 @@ int main(int argc, char** argv) {
     Register(3, "save16/sonvira", Save16);
     Register(5, "open8/mean_only", Open8MeanOnly);
     Register(5, "open8/sonvira", Open8);
+    Register(3, "open24/plain_read", Open24PlainRead);
+    Register(3, "open24/sonvira", Open24);
     Register(1, "peak_memory/open16", PeakMemory, 16);
     Register(1, "peak_memory/open8", PeakMemory, 8);
     Register(10, "array/sum", SumArray);
