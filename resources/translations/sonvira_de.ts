@@ -2,6 +2,77 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>sonvira::AnalyserWindow</name>
+    <message>
+        <source>Spectrum Analysis</source>
+        <translation>Spektrumanalyse</translation>
+    </message>
+    <message>
+        <source>Linear</source>
+        <translation>Linear</translation>
+    </message>
+    <message>
+        <source>Logarithmic</source>
+        <translation>Logarithmisch</translation>
+    </message>
+    <message>
+        <source>&amp;Export as CSV...</source>
+        <translation>Als CSV &amp;exportieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Frame size:</source>
+        <translation>&amp;Blockgröße:</translation>
+    </message>
+    <message>
+        <source>&amp;Channel:</source>
+        <translation>&amp;Kanal:</translation>
+    </message>
+    <message>
+        <source>&amp;Axis:</source>
+        <translation>&amp;Achse:</translation>
+    </message>
+    <message>
+        <source>Mixed</source>
+        <translation>Gemischt</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>Kanal %1</translation>
+    </message>
+    <message>
+        <source>No file is open.</source>
+        <translation>Keine Datei geöffnet.</translation>
+    </message>
+    <message>
+        <source>Whole file</source>
+        <translation>Ganze Datei</translation>
+    </message>
+    <message>
+        <source>Selection</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>CSV Files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: %2</source>
+        <translation>Kann „%1“ nicht schreiben: %2</translation>
+    </message>
+</context>
+<context>
     <name>sonvira::Commands</name>
     <message>
         <source>&amp;File</source>
@@ -313,6 +384,405 @@
     <message>
         <source>replace</source>
         <translation>ersetzen</translation>
+    </message>
+    <message>
+        <source>the file is not a WAV file (it does not start with RIFF)</source>
+        <translation>die Datei ist keine WAV-Datei (sie beginnt nicht mit RIFF)</translation>
+    </message>
+    <message>
+        <source>the file is a RIFF file but not a WAV file</source>
+        <translation>die Datei ist eine RIFF-Datei, aber keine WAV-Datei</translation>
+    </message>
+    <message>
+        <source>the RF64 file has no ds64 chunk</source>
+        <translation>die RF64-Datei hat keinen ds64-Block</translation>
+    </message>
+    <message>
+        <source>the file has no data chunk</source>
+        <translation>die Datei hat keinen data-Block</translation>
+    </message>
+    <message>
+        <source>the file has too many chunks before its samples</source>
+        <translation>die Datei hat zu viele Blöcke vor ihren Abtastwerten</translation>
+    </message>
+    <message>
+        <source>the extensible fmt chunk is too short</source>
+        <translation>der erweiterte fmt-Block ist zu kurz</translation>
+    </message>
+    <message>
+        <source>the file uses an unknown extensible sub-format</source>
+        <translation>die Datei verwendet ein unbekanntes erweitertes Unterformat</translation>
+    </message>
+    <message>
+        <source>the file has no channels</source>
+        <translation>die Datei hat keine Kanäle</translation>
+    </message>
+    <message>
+        <source>the file holds no samples</source>
+        <translation>die Datei enthält keine Abtastwerte</translation>
+    </message>
+    <message>
+        <source>the file holds more samples than the editor can take</source>
+        <translation>die Datei enthält mehr Abtastwerte, als der Editor aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>the file has no fmt chunk before its samples</source>
+        <translation>die Datei hat keinen fmt-Block vor ihren Abtastwerten</translation>
+    </message>
+    <message>
+        <source>the file has %1 channels; at most %2 are supported</source>
+        <translation>die Datei hat %1 Kanäle; höchstens %2 werden unterstützt</translation>
+    </message>
+    <message>
+        <source>the sample rate %1 is not valid</source>
+        <translation>die Abtastrate %1 ist ungültig</translation>
+    </message>
+    <message>
+        <source>the sample rate %1 is too high for %2 channels</source>
+        <translation>die Abtastrate %1 ist für %2 Kanäle zu hoch</translation>
+    </message>
+    <message>
+        <source>PCM samples of %1 bits are not supported</source>
+        <translation>PCM-Abtastwerte mit %1 Bit werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>floating-point samples of %1 bits are not supported</source>
+        <translation>Gleitkomma-Abtastwerte mit %1 Bit werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>%1 bytes after the samples form no whole chunk and were dropped</source>
+        <translation>%1 Bytes nach den Abtastwerten bilden keinen ganzen Block und wurden verworfen</translation>
+    </message>
+    <message>
+        <source>%1 bytes after the end of the RIFF chunk were ignored</source>
+        <translation>%1 Bytes nach dem Ende des RIFF-Blocks wurden übergangen</translation>
+    </message>
+    <message>
+        <source>an RF64 file: Save writes it as a plain WAV file</source>
+        <translation>eine RF64-Datei: Speichern schreibt sie als einfache WAV-Datei</translation>
+    </message>
+    <message>
+        <source>converted from %1-bit samples to %2-bit</source>
+        <translation>von %1-Bit-Abtastwerten in %2 Bit umgewandelt</translation>
+    </message>
+    <message>
+        <source>converted from %1-bit float samples to %2-bit</source>
+        <translation>von %1-Bit-Gleitkomma-Abtastwerten in %2 Bit umgewandelt</translation>
+    </message>
+    <message>
+        <source>converted from A-law samples to %1-bit</source>
+        <translation>von A-law-Abtastwerten in %1 Bit umgewandelt</translation>
+    </message>
+    <message>
+        <source>converted from mu-law samples to %1-bit</source>
+        <translation>von mu-law-Abtastwerten in %1 Bit umgewandelt</translation>
+    </message>
+    <message>
+        <source>This file holds %1-bit samples. Saving writes %2-bit samples over it.</source>
+        <translation>Diese Datei enthält %1-Bit-Abtastwerte. Speichern überschreibt sie mit %2-Bit-Abtastwerten.</translation>
+    </message>
+    <message>
+        <source>This file holds %1-bit float samples. Saving writes %2-bit samples over it.</source>
+        <translation>Diese Datei enthält %1-Bit-Gleitkomma-Abtastwerte. Speichern überschreibt sie mit %2-Bit-Abtastwerten.</translation>
+    </message>
+    <message>
+        <source>This file holds A-law samples. Saving writes %1-bit samples over it.</source>
+        <translation>Diese Datei enthält A-law-Abtastwerte. Speichern überschreibt sie mit %1-Bit-Abtastwerten.</translation>
+    </message>
+    <message>
+        <source>This file holds mu-law samples. Saving writes %1-bit samples over it.</source>
+        <translation>Diese Datei enthält mu-law-Abtastwerte. Speichern überschreibt sie mit %1-Bit-Abtastwerten.</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::QtSoundPlayer</name>
+    <message>
+        <source>No sound device is available.</source>
+        <translation>Kein Audiogerät verfügbar.</translation>
+    </message>
+    <message>
+        <source>The sound device cannot play %1 channels at %2 samples per second.</source>
+        <translation>Das Audiogerät kann %1 Kanäle mit %2 Abtastwerten pro Sekunde nicht abspielen.</translation>
+    </message>
+    <message>
+        <source>The sound device could not be started.</source>
+        <translation>Das Audiogerät ließ sich nicht starten.</translation>
+    </message>
+    <message>
+        <source>The sound device failed while playing.</source>
+        <translation>Das Audiogerät ist beim Abspielen ausgefallen.</translation>
+    </message>
+    <message>
+        <source>The sound device stopped playing.</source>
+        <translation>Das Audiogerät hat das Abspielen beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::StatisticsDialog</name>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::frmMain</name>
+    <message>
+        <source>Wave Files (*.wav)</source>
+        <translation>Wave-Dateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>Do you want to save changes to this file?</source>
+        <translation>Möchten Sie die Änderungen an dieser Datei speichern?</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Sonvira
+Written by the Sonvira developers</source>
+        <translation>Sonvira
+Geschrieben von den Sonvira-Entwicklern</translation>
+    </message>
+    <message>
+        <source>Sample rate</source>
+        <translation>Abtastrate</translation>
+    </message>
+    <message>
+        <source>The samples per second of each channel</source>
+        <translation>Die Abtastwerte pro Sekunde jedes Kanals</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Kanäle</translation>
+    </message>
+    <message>
+        <source>Mono, stereo, or the number of channels</source>
+        <translation>Mono, Stereo oder die Zahl der Kanäle</translation>
+    </message>
+    <message>
+        <source>Bits per sample</source>
+        <translation>Bits pro Abtastwert</translation>
+    </message>
+    <message>
+        <source>The size of one sample</source>
+        <translation>Die Größe eines Abtastwerts</translation>
+    </message>
+    <message>
+        <source>File start</source>
+        <translation>Dateianfang</translation>
+    </message>
+    <message>
+        <source>The time at the left edge of the waveform view</source>
+        <translation>Die Zeit am linken Rand der Wellenformansicht</translation>
+    </message>
+    <message>
+        <source>File middle</source>
+        <translation>Dateimitte</translation>
+    </message>
+    <message>
+        <source>The time in the middle of the waveform view</source>
+        <translation>Die Zeit in der Mitte der Wellenformansicht</translation>
+    </message>
+    <message>
+        <source>File end</source>
+        <translation>Dateiende</translation>
+    </message>
+    <message>
+        <source>The time at the right edge of the waveform view</source>
+        <translation>Die Zeit am rechten Rand der Wellenformansicht</translation>
+    </message>
+    <message>
+        <source>Selection start</source>
+        <translation>Auswahlanfang</translation>
+    </message>
+    <message>
+        <source>The time where the selection starts</source>
+        <translation>Die Zeit, an der die Auswahl beginnt</translation>
+    </message>
+    <message>
+        <source>Selection middle</source>
+        <translation>Auswahlmitte</translation>
+    </message>
+    <message>
+        <source>The time in the middle of the selection</source>
+        <translation>Die Zeit in der Mitte der Auswahl</translation>
+    </message>
+    <message>
+        <source>Selection end</source>
+        <translation>Auswahlende</translation>
+    </message>
+    <message>
+        <source>The time where the selection ends</source>
+        <translation>Die Zeit, an der die Auswahl endet</translation>
+    </message>
+    <message>
+        <source>Note: %1</source>
+        <translation>Hinweis: %1</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Buttons for the most used commands</source>
+        <translation>Schaltflächen für die häufigsten Befehle</translation>
+    </message>
+    <message>
+        <source>Waveform</source>
+        <translation>Wellenform</translation>
+    </message>
+    <message>
+        <source>The whole file, the selection in blue. Drag with the left mouse button to select; the right button opens a menu of the selection commands.</source>
+        <translation>Die ganze Datei, die Auswahl in Blau. Ziehen Sie mit der linken Maustaste, um auszuwählen; die rechte Taste öffnet ein Menü mit den Befehlen für die Auswahl.</translation>
+    </message>
+    <message>
+        <source>Selection view</source>
+        <translation>Auswahlansicht</translation>
+    </message>
+    <message>
+        <source>The selection, magnified</source>
+        <translation>Die Auswahl, vergrößert</translation>
+    </message>
+    <message>
+        <source>File notes</source>
+        <translation>Hinweise zur Datei</translation>
+    </message>
+    <message>
+        <source>What the open file needed: a conversion or a repair</source>
+        <translation>Was die geöffnete Datei brauchte: eine Umwandlung oder eine Reparatur</translation>
+    </message>
+    <message>
+        <source>Menu bar</source>
+        <translation>Menüleiste</translation>
+    </message>
+    <message>
+        <source>Toolbar button: %1</source>
+        <translation>Schaltfläche der Werkzeugleiste: %1</translation>
+    </message>
+    <message>
+        <source>Selection: start %1, end %2, length %3</source>
+        <translation>Auswahl: Anfang %1, Ende %2, Länge %3</translation>
+    </message>
+    <message>
+        <source>%1 Save anyway?</source>
+        <translation>%1 Trotzdem speichern?</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists. It is removed from the recent files.</source>
+        <translation>%1 gibt es nicht mehr. Die Datei wird aus der Liste der zuletzt geöffneten Dateien entfernt.</translation>
+    </message>
+    <message>
+        <source>Insert Silence</source>
+        <translation>Stille einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Duration (h:m:s.mmm):</source>
+        <translation>&amp;Dauer (h:m:s.mmm):</translation>
+    </message>
+    <message>
+        <source>That is too long.</source>
+        <translation>Das ist zu lang.</translation>
+    </message>
+    <message>
+        <source>The silence must last at least one frame.</source>
+        <translation>Die Stille muss mindestens einen Frame lang sein.</translation>
+    </message>
+    <message>
+        <source>Normalize</source>
+        <translation>Normalisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Peak level (dBFS):</source>
+        <translation>&amp;Spitzenpegel (dBFS):</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>&amp;Gain (dB):</source>
+        <translation>&amp;Verstärkung (dB):</translation>
+    </message>
+    <message>
+        <source>No sample would be clamped.</source>
+        <translation>Kein Abtastwert würde begrenzt.</translation>
+    </message>
+    <message>
+        <source>1 sample would be clamped.</source>
+        <translation>1 Abtastwert würde begrenzt.</translation>
+    </message>
+    <message>
+        <source>%1 samples would be clamped.</source>
+        <translation>%1 Abtastwerte würden begrenzt.</translation>
+    </message>
+    <message>
+        <source>Peak (sample value)</source>
+        <translation>Spitze (Abtastwert)</translation>
+    </message>
+    <message>
+        <source>Peak (dBFS)</source>
+        <translation>Spitze (dBFS)</translation>
+    </message>
+    <message>
+        <source>RMS (dBFS)</source>
+        <translation>RMS (dBFS)</translation>
+    </message>
+    <message>
+        <source>DC offset</source>
+        <translation>Gleichanteil</translation>
+    </message>
+    <message>
+        <source>Samples at limit</source>
+        <translation>Abtastwerte am Anschlag</translation>
+    </message>
+    <message>
+        <source>Length (samples)</source>
+        <translation>Länge (Abtastwerte)</translation>
+    </message>
+    <message>
+        <source>Length (time)</source>
+        <translation>Länge (Zeit)</translation>
+    </message>
+    <message>
+        <source>%1, samples %2..%3
+
+</source>
+        <translation>%1, Abtastwerte %2..%3
+
+</translation>
+    </message>
+    <message>
+        <source>Whole file</source>
+        <translation>Ganze Datei</translation>
+    </message>
+    <message>
+        <source>Selection</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
     </message>
 </context>
 </TS>

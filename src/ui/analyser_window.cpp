@@ -121,7 +121,7 @@ void SpectrumPlot::leaveEvent(QEvent*) {
 
 AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window), m_state(state), m_services(services) {
-    setWindowTitle(QStringLiteral("Spectrum Analysis"));
+    setWindowTitle(tr("Spectrum Analysis"));
     setObjectName(QStringLiteral("frmSpectrum"));
     auto* layout = new QVBoxLayout(this);
     auto* controls = new QHBoxLayout;
@@ -133,8 +133,8 @@ AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, Q
     m_channel->setObjectName(QStringLiteral("channel"));
     m_axis = new QComboBox(this);
     m_axis->setObjectName(QStringLiteral("axis"));
-    m_axis->addItems({QStringLiteral("Linear"), QStringLiteral("Logarithmic")});
-    m_export = new QPushButton(QStringLiteral("&Export as CSV..."), this);
+    m_axis->addItems({tr("Linear"), tr("Logarithmic")});
+    m_export = new QPushButton(tr("&Export as CSV..."), this);
     m_export->setObjectName(QStringLiteral("export"));
     auto labelled = [&](const QString& text, QWidget* w) {
         auto* l = new QLabel(text, this);
@@ -142,9 +142,9 @@ AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, Q
         controls->addWidget(l);
         controls->addWidget(w);
     };
-    labelled(QStringLiteral("&Frame size:"), m_frameSize);
-    labelled(QStringLiteral("&Channel:"), m_channel);
-    labelled(QStringLiteral("&Axis:"), m_axis);
+    labelled(tr("&Frame size:"), m_frameSize);
+    labelled(tr("&Channel:"), m_channel);
+    labelled(tr("&Axis:"), m_axis);
     controls->addStretch();
     controls->addWidget(m_export);
     m_plot = new SpectrumPlot(this);
@@ -180,10 +180,10 @@ void AnalyserWindow::UpdateChannels() {
     m_channels = channels;
     const QSignalBlocker block(m_channel);
     m_channel->clear();
-    m_channel->addItem(channels > 1 ? QStringLiteral("Mixed") : QStringLiteral("Mono"), 0);
+    m_channel->addItem(channels > 1 ? tr("Mixed") : tr("Mono"), 0);
     for (int c = 1; channels > 1 && c <= channels; ++c)
-        m_channel->addItem(channels == 2 ? (c == 1 ? QStringLiteral("Left") : QStringLiteral("Right"))
-                                         : QStringLiteral("Channel %1").arg(c),
+        m_channel->addItem(channels == 2 ? (c == 1 ? tr("Left") : tr("Right"))
+                                         : tr("Channel %1").arg(c),
                            c);
 }
 
@@ -192,7 +192,7 @@ void AnalyserWindow::Refresh() {
     UpdateChannels();
     if (!m_state.wave.HasSamples()) {
         m_plot->SetResult(std::nullopt, false);
-        m_status->setText(QStringLiteral("No file is open."));
+        m_status->setText(tr("No file is open."));
         m_export->setEnabled(false);
         return;
     }
@@ -203,7 +203,7 @@ void AnalyserWindow::Refresh() {
         const SampleRange r = whole ? SampleRange{1, m_state.wave.DLen()} : WholeFrameSelection(m_state);
         const double seconds = static_cast<double>(r.Count()) / m_state.wave.GetSampleRate();
         m_status->setText(QStringLiteral("%1, %2 (%3 frames of %4 averaged)")
-                              .arg(whole ? QStringLiteral("Whole file") : QStringLiteral("Selection"),
+                              .arg(whole ? tr("Whole file") : tr("Selection"),
                                    QString::fromStdString(FormatTimeText(seconds)), QString::number(result.frames),
                                    QString::number(result.frameSize)));
         m_plot->SetResult(std::move(result), m_axis->currentIndex() == 1);
@@ -217,13 +217,13 @@ void AnalyserWindow::Refresh() {
 
 void AnalyserWindow::ExportCsv() {
     if (!m_plot->Result()) return;
-    const auto path = m_services.GetSaveFileName(this, QStringLiteral("CSV Files (*.csv)"), QStringLiteral("spectrum.csv"));
+    const auto path = m_services.GetSaveFileName(this, tr("CSV Files (*.csv)"), QStringLiteral("spectrum.csv"));
     if (!path) return;
     const std::string csv = AnalyserCsv(*m_plot->Result());
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
         !file.commit()) {
-        m_services.ShowMessage(this, QStringLiteral("Cannot write '%1': %2").arg(*path, file.errorString()),
+        m_services.ShowMessage(this, tr("Cannot write '%1': %2").arg(*path, file.errorString()),
                                QStringLiteral("Sonvira"));
     }
 }

@@ -31,6 +31,7 @@
 #include "editor/time_text.h"
 #include "editor/tools.h"
 #include "ui/analyser_window.h"
+#include "ui/translations.h"
 #include "ui/wave_view.h"
 #include "views/views.h"
 #include "wave/error.h"
@@ -40,12 +41,12 @@ namespace sonvira {
 namespace {
 
 const QString kAppTitle = QStringLiteral("Sonvira");
-const QString kFilter = QStringLiteral("Wave Files (*.wav)");
-const QString kSavePrompt = QStringLiteral("Do you want to save changes to this file?");
-const QString kSavePromptTitle = QStringLiteral("Exit");
-const QString kChangedOnDiskPrompt =
-    QStringLiteral("The file has changed on disk since it was opened. Replace it?");
-const QString kAboutText = QStringLiteral("Sonvira\nWritten by the Sonvira developers");
+// The texts in the user's language, so read when they are shown (not when the program starts).
+QString Filter() { return frmMain::tr("Wave Files (*.wav)"); }
+QString SavePrompt() { return frmMain::tr("Do you want to save changes to this file?"); }
+QString SavePromptTitle() { return frmMain::tr("Exit"); }
+QString ChangedOnDiskPrompt() { return frmMain::tr("The file has changed on disk since it was opened. Replace it?"); }
+QString AboutText() { return frmMain::tr("Sonvira\nWritten by the Sonvira developers"); }
 // The playback cursor's frame interval: 50 frames a second.
 constexpr int kCursorMs = 20;
 
@@ -72,15 +73,24 @@ struct LabelAccess {
     const char* description;
 };
 constexpr LabelAccess kLabelAccess[] = {
-    {"Sample rate", "The samples per second of each channel"},
-    {"Channels", "Mono, stereo, or the number of channels"},
-    {"Bits per sample", "The size of one sample"},
-    {"File start", "The time at the left edge of the waveform view"},
-    {"File middle", "The time in the middle of the waveform view"},
-    {"File end", "The time at the right edge of the waveform view"},
-    {"Selection start", "The time where the selection starts"},
-    {"Selection middle", "The time in the middle of the selection"},
-    {"Selection end", "The time where the selection ends"},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "Sample rate"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The samples per second of each channel")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "Channels"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "Mono, stereo, or the number of channels")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "Bits per sample"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The size of one sample")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "File start"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The time at the left edge of the waveform view")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "File middle"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The time in the middle of the waveform view")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "File end"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The time at the right edge of the waveform view")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "Selection start"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The time where the selection starts")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "Selection middle"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The time in the middle of the selection")},
+    {QT_TRANSLATE_NOOP("sonvira::frmMain", "Selection end"),
+     QT_TRANSLATE_NOOP("sonvira::frmMain", "The time where the selection ends")},
 };
 static_assert(std::size(kLabelAccess) == kViewLabels.size());
 
@@ -119,13 +129,13 @@ QString DroppedFile(const QMimeData* data) {
 }  // namespace
 
 void frmMain::MessageBoxSink::ShowMessage(const std::string& text) {
-    m_owner.m_services.ShowMessage(&m_owner, QString::fromStdString(text), kAppTitle);
+    m_owner.m_services.ShowMessage(&m_owner, CoreText(text), kAppTitle);
 }
 
 void frmMain::MessageBoxSink::ShowNote(const std::string& text) {
     QLabel* notice = m_owner.m_notice;
-    const QString note = QString::fromStdString(text);
-    notice->setText(notice->text().isEmpty() ? QStringLiteral("Note: ") + note : notice->text() + QStringLiteral("; ") + note);
+    const QString note = CoreText(text);
+    notice->setText(notice->text().isEmpty() ? tr("Note: %1").arg(note) : notice->text() + QStringLiteral("; ") + note);
 }
 
 frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, QWidget* parent)
@@ -187,9 +197,9 @@ void frmMain::BuildLayout() {
         label->setObjectName(QString::fromLatin1(kViewLabels[i].name));
         label->setGeometry(px(g.left), px(g.top), px(g.width), px(g.height));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setAccessibleDescription(QString::fromLatin1(kLabelAccess[i].description));
+        label->setAccessibleDescription(tr(kLabelAccess[i].description));
         m_labels[label->objectName()] = label;
-        SetLabelText(label, QString::fromLatin1(kViewLabels[i].layoutCaption));
+        SetLabelText(label, CoreText(kViewLabels[i].layoutCaption));
     }
 
     m_picWave = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
@@ -203,21 +213,21 @@ void frmMain::BuildLayout() {
     m_picSel = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
     m_picSel->setObjectName(QStringLiteral("picSel"));
 
-    m_toolbar->setAccessibleName(QStringLiteral("Toolbar"));
-    m_toolbar->setAccessibleDescription(QStringLiteral("Buttons for the most used commands"));
-    m_picWave->setAccessibleName(QStringLiteral("Waveform"));
-    m_picWave->setAccessibleDescription(QStringLiteral(
-        "The whole file, the selection in blue. Drag with the left mouse button to select; the right "
-        "button opens a menu of the selection commands."));
-    m_picSel->setAccessibleName(QStringLiteral("Selection view"));
-    m_picSel->setAccessibleDescription(QStringLiteral("The selection, magnified"));
+    m_toolbar->setAccessibleName(tr("Toolbar"));
+    m_toolbar->setAccessibleDescription(tr("Buttons for the most used commands"));
+    m_picWave->setAccessibleName(tr("Waveform"));
+    m_picWave->setAccessibleDescription(
+        tr("The whole file, the selection in blue. Drag with the left mouse button to select; the right "
+           "button opens a menu of the selection commands."));
+    m_picSel->setAccessibleName(tr("Selection view"));
+    m_picSel->setAccessibleDescription(tr("The selection, magnified"));
     m_picSel->move(px(kViewLeft), px(kPicSelTop));
 
     // A widget of the status bar rather than its message: hovering a menu item clears messages.
     m_notice = new QLabel(statusBar());
     m_notice->setObjectName(QStringLiteral("lblNotice"));
-    m_notice->setAccessibleName(QStringLiteral("File notes"));
-    m_notice->setAccessibleDescription(QStringLiteral("What the open file needed: a conversion or a repair"));
+    m_notice->setAccessibleName(tr("File notes"));
+    m_notice->setAccessibleDescription(tr("What the open file needed: a conversion or a repair"));
     statusBar()->addWidget(m_notice, 1);
     statusBar()->setSizeGripEnabled(false);
     m_labels[m_notice->objectName()] = m_notice;
@@ -229,8 +239,8 @@ void frmMain::BuildMenus() {
         QMenu* parent = c.parent ? m_menus.at(QString::fromLatin1(c.parent)) : nullptr;
         switch (c.kind) {
             case EntryKind::Menu: {
-                QMenu* menu = parent ? parent->addMenu(QString::fromLatin1(c.caption))
-                                     : menuBar()->addMenu(QString::fromLatin1(c.caption));
+                QMenu* menu = parent ? parent->addMenu(CommandText(c.caption))
+                                     : menuBar()->addMenu(CommandText(c.caption));
                 menu->setObjectName(name);
                 menu->menuAction()->setObjectName(name);
                 m_menus[name] = menu;
@@ -239,7 +249,7 @@ void frmMain::BuildMenus() {
             }
             case EntryKind::Item:
             case EntryKind::CheckItem: {
-                QAction* item = parent->addAction(QString::fromLatin1(c.caption));
+                QAction* item = parent->addAction(CommandText(c.caption));
                 item->setObjectName(name);
                 item->setCheckable(c.kind == EntryKind::CheckItem);
                 QList<QKeySequence> keys;
@@ -291,12 +301,12 @@ void frmMain::BuildContextMenu() {
 }
 
 void frmMain::NameButtons() {
-    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+    menuBar()->setAccessibleName(tr("Menu bar"));
     for (const auto& [key, button] : m_buttons) {
         QWidget* widget = m_toolbar->widgetForAction(button);
         if (!widget) continue;
         widget->setAccessibleName(button->toolTip());
-        widget->setAccessibleDescription(QStringLiteral("Toolbar button: %1").arg(button->toolTip()));
+        widget->setAccessibleDescription(tr("Toolbar button: %1").arg(button->toolTip()));
     }
 }
 
@@ -310,10 +320,10 @@ void frmMain::BuildToolbar() {
     for (const CommandEntry* c : buttons) {
         const QString key = QString::fromLatin1(c->toolKey);
         QAction* button = m_toolbar->addAction(QIcon(QStringLiteral(":/toolbar/%1.xpm").arg(key)),
-                                               QString::fromLatin1(c->toolTip));
+                                               CommandText(c->toolTip));
         button->setObjectName(key);
         button->setData(key);
-        button->setToolTip(QString::fromLatin1(c->toolTip));
+        button->setToolTip(CommandText(c->toolTip));
         m_buttons[key] = button;
     }
     connect(m_toolbar, &QToolBar::actionTriggered, this,
@@ -331,12 +341,12 @@ void frmMain::Load() {
     if (m_player)
         m_player->onFinished = [this](const std::string& failure) {
             PlaybackEnded();
-            if (!failure.empty()) ShowError(QString::fromStdString(failure));
+            if (!failure.empty()) ShowError(CoreText(failure));
         };
     // The writer's thread hands its error over to the window's.
     m_playback->SetPlayFileErrorHandler([this](const std::string& description) {
         QMetaObject::invokeMethod(
-            this, [this, d = QString::fromStdString(description)] { ShowError(d); }, Qt::QueuedConnection);
+            this, [this, d = CoreText(description)] { ShowError(d); }, Qt::QueuedConnection);
     });
     m_cursorTimer = new QTimer(this);
     m_cursorTimer->setInterval(kCursorMs);
@@ -369,13 +379,13 @@ QLabel* frmMain::Label(const QString& name) const {
 
 void frmMain::SetCaption(std::string_view label, const std::string& text) {
     auto it = m_labels.find(QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())));
-    if (it != m_labels.end()) SetLabelText(it->second, QString::fromStdString(text));
+    if (it != m_labels.end()) SetLabelText(it->second, CoreText(text));
 }
 
 void frmMain::SetLabelText(QLabel* label, const QString& text) {
     label->setText(text);
     const LabelAccess* access = LabelAccessOf(label->objectName());
-    const QString name = access ? QString::fromLatin1(access->name) : label->objectName();
+    const QString name = access ? tr(access->name) : label->objectName();
     label->setAccessibleName(text.isEmpty() ? name : name + QStringLiteral(": ") + text);
 }
 
@@ -384,7 +394,7 @@ void frmMain::AnnounceSelection() {
     const std::pair selection(m_state.lngSelStart, m_state.lngSelEnd);
     if (selection == m_announcedSelection) return;
     m_announcedSelection = selection;
-    const QString text = QStringLiteral("Selection: start %1, end %2, length %3")
+    const QString text = tr("Selection: start %1, end %2, length %3")
                              .arg(selection.first)
                              .arg(selection.second)
                              .arg(selection.second - selection.first + 1);
@@ -410,11 +420,11 @@ void frmMain::Trapped(F&& body) {
     try {
         body();
     } catch (const Error& e) {
-        if (e.Number() != kErrCancel) ShowError(QString::fromStdString(e.Description()));
+        if (e.Number() != kErrCancel) ShowError(CoreText(e.Description()));
     } catch (const std::bad_alloc&) {
-        ShowError(QStringLiteral("Out of memory"));
+        ShowError(CoreText("Out of memory"));
     } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
+        ShowError(CoreText(e.what()));
     }
     UpdateHistoryCommands();
     UpdateCaption();
@@ -494,7 +504,7 @@ void frmMain::PicWaveMouseUp(MouseButton button, float x) {
 bool frmMain::ConfirmOverwriteLoss(const std::string& path) {
     const std::string loss = m_state.wave.OverwriteLoss(path);
     return loss.empty() ||
-           m_services.AskYesNo(this, QString::fromStdString(loss) + QStringLiteral(" Save anyway?"), kAppTitle);
+           m_services.AskYesNo(this, tr("%1 Save anyway?").arg(CoreText(loss)), kAppTitle);
 }
 
 bool frmMain::TrySave() {
@@ -504,24 +514,24 @@ bool frmMain::TrySave() {
             SaveDocument(m_state, clsWaveFile::IfChanged::Refuse, true);
         } catch (const Error& e) {
             if (e.Number() != kErrFileChanged) throw;
-            if (!m_services.AskYesNo(this, kChangedOnDiskPrompt, kAppTitle)) return false;
+            if (!m_services.AskYesNo(this, ChangedOnDiskPrompt(), kAppTitle)) return false;
             SaveDocument(m_state, clsWaveFile::IfChanged::Replace, true);
         }
         Remember(m_filePath);
         return true;
     } catch (const Error& e) {
-        ShowError(QString::fromStdString(e.Description()));
+        ShowError(CoreText(e.Description()));
     } catch (const std::bad_alloc&) {
-        ShowError(QStringLiteral("Out of memory"));
+        ShowError(CoreText("Out of memory"));
     } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
+        ShowError(CoreText(e.what()));
     }
     return false;
 }
 
 bool frmMain::AskToSave() {
     if (!m_state.blnChanged) return true;
-    switch (m_services.AskYesNoCancel(this, kSavePrompt, kSavePromptTitle)) {
+    switch (m_services.AskYesNoCancel(this, SavePrompt(), SavePromptTitle())) {
         case UiServices::Answer::Cancel: return false;
         case UiServices::Answer::Yes: return TrySave();  // a failed save stops the caller
         case UiServices::Answer::No: return true;
@@ -531,7 +541,7 @@ bool frmMain::AskToSave() {
 
 void frmMain::Open() {
     if (!AskToSave()) return;
-    const auto path = m_services.GetOpenFileName(this, kFilter, m_dialogFileName);
+    const auto path = m_services.GetOpenFileName(this, Filter(), m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
     LoadFile(*path);
@@ -575,7 +585,7 @@ void frmMain::OpenRecent(const QString& path) {
         m_recent.Remove(path);
         StoreRecent();
         UpdateRecentMenu();
-        ShowError(QStringLiteral("%1 no longer exists. It is removed from the recent files.").arg(path));
+        ShowError(tr("%1 no longer exists. It is removed from the recent files.").arg(path));
         return;
     }
     if (!AskToSave()) return;
@@ -634,7 +644,7 @@ void frmMain::UpdateCaption() {
 void frmMain::Save() { TrySave(); }
 
 void frmMain::SaveAs() {
-    const auto path = m_services.GetSaveFileName(this, kFilter, m_dialogFileName);
+    const auto path = m_services.GetSaveFileName(this, Filter(), m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
     const std::string target = NativePath(*path);
@@ -694,7 +704,7 @@ void frmMain::Insert() { SetPasteModeChecks(kPasteInsert); }
 void frmMain::Overwrite() { SetPasteModeChecks(kPasteOverwrite); }
 
 void frmMain::AddFile() {
-    const auto path = m_services.GetOpenFileName(this, kFilter, m_dialogFileName);
+    const auto path = m_services.GetOpenFileName(this, Filter(), m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
     BusyPointer busy;
@@ -727,13 +737,13 @@ void frmMain::SilenceSelection() { sonvira::SilenceSelection(m_state); }
 
 void frmMain::InsertSilence() {
     const int32_t rate = m_state.wave.SamplesPerSecond();
-    TimeRequest request{QStringLiteral("Insert Silence"), QStringLiteral("&Duration (h:m:s.mmm):"), m_silenceText,
+    TimeRequest request{tr("Insert Silence"), tr("&Duration (h:m:s.mmm):"), m_silenceText,
                         [rate](const QString& text) {
                             const ParsedTime t = ParseTimeText(text.toStdString());
-                            if (!t.seconds) return QString::fromStdString(t.error);
+                            if (!t.seconds) return CoreText(t.error);
                             const auto frames = TimeToFrames(*t.seconds, rate);
-                            if (!frames) return QStringLiteral("That is too long.");
-                            if (*frames < 1) return QStringLiteral("The silence must last at least one frame.");
+                            if (!frames) return tr("That is too long.");
+                            if (*frames < 1) return tr("The silence must last at least one frame.");
                             return QString();
                         }};
     const auto text = m_services.AskTime(this, request);
@@ -748,7 +758,7 @@ void frmMain::InsertSilence() {
 }
 
 void frmMain::Normalize() {
-    LevelRequest request{QStringLiteral("Normalize"), QStringLiteral("&Peak level (dBFS):"), kNormalizeMinDb,
+    LevelRequest request{tr("Normalize"), tr("&Peak level (dBFS):"), kNormalizeMinDb,
                          kNormalizeMaxDb, m_normalizeDb, nullptr};
     const auto db = m_services.AskLevel(this, request);
     if (!db) return;
@@ -758,13 +768,12 @@ void frmMain::Normalize() {
 }
 
 void frmMain::Gain() {
-    LevelRequest request{QStringLiteral("Gain"), QStringLiteral("&Gain (dB):"), kGainMinDb, kGainMaxDb, m_gainDb,
+    LevelRequest request{tr("Gain"), tr("&Gain (dB):"), kGainMinDb, kGainMaxDb, m_gainDb,
                          [this](double db) {
                              const int64_t n = CountGainClamps(m_state, db);
-                             return n == 0 ? QStringLiteral("No sample would be clamped.")
-                                           : QStringLiteral("%1 sample%2 would be clamped.")
-                                                 .arg(n)
-                                                 .arg(n == 1 ? QString() : QStringLiteral("s"));
+                             return n == 0 ? tr("No sample would be clamped.")
+                                  : n == 1 ? tr("1 sample would be clamped.")
+                                           : tr("%1 samples would be clamped.").arg(n);
                          }};
     const auto db = m_services.AskLevel(this, request);
     if (!db) return;
@@ -778,23 +787,27 @@ QString frmMain::StatisticsText() const {
     const auto lines = StatisticsLines(st);
     const int channels = static_cast<int>(st.channels.size());
     static const std::pair<const char*, const char*> kNames[] = {
-        {"peak", "Peak (sample value)"}, {"peak_dbfs", "Peak (dBFS)"},     {"rms_dbfs", "RMS (dBFS)"},
-        {"dc_offset", "DC offset"},      {"clipped", "Samples at limit"}, {"length_samples", "Length (samples)"},
-        {"length_time", "Length (time)"},
+        {"peak", QT_TR_NOOP("Peak (sample value)")},
+        {"peak_dbfs", QT_TR_NOOP("Peak (dBFS)")},
+        {"rms_dbfs", QT_TR_NOOP("RMS (dBFS)")},
+        {"dc_offset", QT_TR_NOOP("DC offset")},
+        {"clipped", QT_TR_NOOP("Samples at limit")},
+        {"length_samples", QT_TR_NOOP("Length (samples)")},
+        {"length_time", QT_TR_NOOP("Length (time)")},
     };
     // Tab-separated columns, so that the copied text pastes into a spreadsheet as a table.
-    QString text = QStringLiteral("%1, samples %2..%3\n\n")
-                       .arg(st.wholeFile ? QStringLiteral("Whole file") : QStringLiteral("Selection"))
+    QString text = tr("%1, samples %2..%3\n\n")
+                       .arg(st.wholeFile ? tr("Whole file") : tr("Selection"))
                        .arg(st.range.first)
                        .arg(st.range.last);
-    text += QStringLiteral("Channel");
+    text += tr("Channel");
     for (int c = 1; c <= channels; ++c)
-        text += QLatin1Char('\t') + (channels == 1   ? QStringLiteral("Mono")
-                                     : channels == 2 ? (c == 1 ? QStringLiteral("Left") : QStringLiteral("Right"))
+        text += QLatin1Char('\t') + (channels == 1   ? tr("Mono")
+                                     : channels == 2 ? (c == 1 ? tr("Left") : tr("Right"))
                                                      : QString::number(c));
     text += QLatin1Char('\n');
     for (const auto& [key, caption] : kNames) {
-        text += QString::fromLatin1(caption);
+        text += tr(caption);
         for (const StatisticsLine& l : lines)
             if (l.name == key) text += QLatin1Char('\t') + QString::fromStdString(l.value);
         text += QLatin1Char('\n');
@@ -872,6 +885,6 @@ void frmMain::Help() {
     if (!page.isEmpty()) m_services.OpenDocument(QUrl::fromLocalFile(page));
 }
 
-void frmMain::About() { m_services.ShowMessage(this, kAboutText, QStringLiteral("About")); }
+void frmMain::About() { m_services.ShowMessage(this, AboutText(), tr("About")); }
 
 }  // namespace sonvira

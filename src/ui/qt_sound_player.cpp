@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QThread>
@@ -56,19 +57,19 @@ public:
         if (m_sound.Frames() == 0) return Finish(QString());
 
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return Finish(QStringLiteral("No sound device is available."));
+        if (device.isNull()) return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "No sound device is available."));
         QAudioFormat format;
         format.setSampleFormat(QAudioFormat::Int16);
         format.setChannelCount(m_sound.Channels());
         format.setSampleRate(m_sound.FramesPerSecond());
         if (m_sound.FramesPerSecond() <= 0 || !device.isFormatSupported(format))
-            return Finish(QStringLiteral("The sound device cannot play %1 channels at %2 samples per second.")
+            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device cannot play %1 channels at %2 samples per second.")
                               .arg(m_sound.Channels())
                               .arg(m_sound.FramesPerSecond()));
         m_sink = std::make_unique<QAudioSink>(device, format);
         m_io = m_sink->start();
         if (!m_io || m_sink->error() != QAudio::NoError)
-            return Finish(QStringLiteral("The sound device could not be started."));
+            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device could not be started."));
         m_leadIn = format.framesForDuration(kLeadInUs);
         m_durationUs = format.durationForFrames(static_cast<qint32>(std::min<int64_t>(m_leadIn, INT32_MAX))) +
                        m_sound.Frames() * 1000000 / m_sound.FramesPerSecond();
@@ -86,7 +87,7 @@ private:
         if (!m_sink) return;
         const QAudio::Error error = m_sink->error();
         if (error != QAudio::NoError && error != QAudio::UnderrunError)
-            return Finish(QStringLiteral("The sound device failed while playing."));
+            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device failed while playing."));
         const QAudioFormat format = m_sink->format();
         const int64_t frames = m_sound.Frames();
         // Whole frames only, however many bytes the sink has room for: the lead-in, the sound,
@@ -120,7 +121,7 @@ private:
             // waits in the stream is silence.
             if (processed >= m_durationUs || m_sinceProgress.elapsed() > kEndStallMs) Finish(QString());
         } else if (m_sinceProgress.elapsed() > kDeadMs) {
-            Finish(QStringLiteral("The sound device stopped playing."));
+            Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device stopped playing."));
         }
     }
 

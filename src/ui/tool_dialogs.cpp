@@ -84,7 +84,7 @@ void TimeDialog::accept() {
 }
 
 StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Statistics"));
+    setWindowTitle(tr("Statistics"));
     auto* layout = new QVBoxLayout(this);
     m_text = new QPlainTextEdit(text, this);
     m_text->setReadOnly(true);
@@ -93,7 +93,7 @@ StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent) : QDial
     m_text->setTabStopDistance(QFontMetricsF(m_text->font()).horizontalAdvance(QLatin1Char(' ')) * 22);
     m_text->setMinimumSize(520, 220);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_copy = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    m_copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
     m_copy->setObjectName(QStringLiteral("copy"));
     connect(m_copy, &QPushButton::clicked, this, [text] { QGuiApplication::clipboard()->setText(text); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

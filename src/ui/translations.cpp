@@ -29,10 +29,58 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "write"),
     QT_TRANSLATE_NOOP("sonvira::Core", "create"),
     QT_TRANSLATE_NOOP("sonvira::Core", "replace"),
+    // Why the reader refused a file, and what a loaded one needed; numbers stand as %1, %2.
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file is not a WAV file (it does not start with RIFF)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file is a RIFF file but not a WAV file"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the RF64 file has no ds64 chunk"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file has no data chunk"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file has too many chunks before its samples"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the extensible fmt chunk is too short"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file uses an unknown extensible sub-format"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file has no channels"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file holds no samples"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file holds more samples than the editor can take"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file has no fmt chunk before its samples"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file has %1 channels; at most %2 are supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the sample rate %1 is not valid"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the sample rate %1 is too high for %2 channels"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "PCM samples of %1 bits are not supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "floating-point samples of %1 bits are not supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "%1 bytes after the samples form no whole chunk and were dropped"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "%1 bytes after the end of the RIFF chunk were ignored"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "an RF64 file: Save writes it as a plain WAV file"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "converted from %1-bit samples to %2-bit"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "converted from %1-bit float samples to %2-bit"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "converted from A-law samples to %1-bit"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "converted from mu-law samples to %1-bit"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "This file holds %1-bit samples. Saving writes %2-bit samples over it."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "This file holds %1-bit float samples. Saving writes %2-bit samples over it."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "This file holds A-law samples. Saving writes %1-bit samples over it."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "This file holds mu-law samples. Saving writes %1-bit samples over it."),
 };
 
+// The translation of `text`; one with numbers is looked up with them as %1, %2 ... and gets them
+// back. Without a translation, `text` as it came.
 QString Core(const QString& text) {
-    return QCoreApplication::translate(kCoreContext, text.toUtf8().constData());
+    const QByteArray source = text.toUtf8();
+    const QString exact = QCoreApplication::translate(kCoreContext, source.constData());
+    if (exact != text) return exact;
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    QStringList numbers;
+    QString pattern;
+    qsizetype at = 0;
+    for (auto it = number.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        pattern += text.mid(at, m.capturedStart() - at) + QLatin1Char('%') + QString::number(numbers.size() + 1);
+        numbers << m.captured();
+        at = m.capturedEnd();
+    }
+    if (numbers.isEmpty()) return text;
+    pattern += text.mid(at);
+    QString translated = QCoreApplication::translate(kCoreContext, pattern.toUtf8().constData());
+    if (translated == pattern) return text;
+    for (const QString& n : numbers) translated = translated.arg(n);
+    return translated;
 }
 
 }  // namespace
@@ -57,6 +105,12 @@ QString CommandText(const char* text) {
 QString CoreText(const std::string& text) {
     const QString t = QString::fromStdString(text);
     if (t.isEmpty()) return t;
+    // A message over several lines ("Invalid File", then the reason): each line on its own.
+    if (t.contains(QLatin1Char('\n'))) {
+        QStringList lines = t.split(QLatin1Char('\n'));
+        for (QString& line : lines) line = CoreText(line.toStdString());
+        return lines.join(QLatin1Char('\n'));
+    }
     // A label's fixed part before its value.
     for (const ViewLabel& l : kViewLabels) {
         const QString fixed = QString::fromLatin1(l.layoutCaption);

@@ -66,12 +66,13 @@ done
 kill -0 $app_pid 2>/dev/null || fail "the program ended after a refused file"
 kill $app_pid; wait $app_pid 2>/dev/null || true
 app_pid=
-# In German: the window comes up with the file, the File menu open, for the screenshot
-# german.png (the texts themselves are checked by the window tests).
+# In German: the window comes up with the file, for the screenshots german-window.png and, with
+# the File menu open, german.png (the texts themselves are checked by the window tests).
 LANG=de_DE.UTF-8 LANGUAGE= LC_ALL= LC_MESSAGES= "$app" test.wav >app.log 2>&1 &
 app_pid=$!
 wid=$(wait_window "$(caption_of "$PWD/test.wav")") || fail "the German window did not open test.wav: $(cat app.log)"
 sleep 0.5
+import -window root german-window.png
 xdotool mousemove --window "$wid" 20 10 click 1
 sleep 0.5
 import -window root german.png

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QTest>
+#include <QTranslator>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/translations.h"
 #include "ui/wave_view.h"
 
 using namespace sonvira;
@@ -402,6 +404,52 @@ private slots:
         W().MenuItem("mnuTo12")->trigger();  // the selection's end moves with the edit
         QCOMPARE(g_valueEvents.size(), 2);
         QVERIFY(g_valueEvents.back().startsWith(QStringLiteral("Selection: start ")));
+    }
+
+    // English and C keep the source texts; German comes with the locale: menus, tool tips, the
+    // labels' fixed parts, messages and prompts.
+    void languageByLocale() {
+        auto titles = [this] {
+            QStringList t;
+            for (QAction* a : W().menuBar()->actions()) t << a->text();
+            return t;
+        };
+        QVERIFY(!InstallTranslations(QLocale::c()));
+        QVERIFY(!InstallTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+        Restart();
+        QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+        QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Sample Rate:"));
+
+        QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
+        Restart();
+        QCOMPARE(titles(), (QStringList{"&Datei", "&Bearbeiten", "&Werkzeuge", "&Hilfe"}));
+        QCOMPARE(W().MenuItem("mnuOpen")->text(), QStringLiteral("Ö&ffnen..."));
+        QCOMPARE(W().ToolButton("Open")->toolTip(), QStringLiteral("Öffnet eine Datei"));
+        QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Abtastrate:"));
+        QCOMPARE(AccessibleText(W().PicWave(), QAccessible::Name), QStringLiteral("Wellenform"));
+        Open(Wav("a.wav"));
+        QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Abtastrate: 44100"));
+        QCOMPARE(W().Label("lblBitsperSample")->text(), QStringLiteral("Bits pro Abtastwert: 16"));
+        QCOMPARE(W().Label("lblMonoStereo")->text(), QStringLiteral("Mono"));
+        Open(Write("bad.wav", test::Bytes(12, 0)));
+        QVERIFY2(m_services->messages.back().text.startsWith(QStringLiteral("Ungültige Datei")),
+                 qPrintable(m_services->messages.back().text));
+        // The core's messages line by line, with their numbers and paths kept.
+        QCOMPARE(CoreText("Invalid File\nthe sample rate 0 is not valid"),
+                 QStringLiteral("Ungültige Datei\ndie Abtastrate 0 ist ungültig"));
+        QCOMPARE(CoreText("Cannot open '/a b/c.wav': No such file"),
+                 QStringLiteral("Kann „/a b/c.wav“ nicht öffnen: No such file"));
+        QCOMPARE(CoreText("something new 12"), QStringLiteral("something new 12"));
+        Select(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        m_services->promptAnswers.push_back(Answer::Cancel);
+        W().close();
+        QCOMPARE(m_services->prompts.back().text, QStringLiteral("Möchten Sie die Änderungen an dieser Datei speichern?"));
+
+        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
     }
 };
 
