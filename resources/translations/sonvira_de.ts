@@ -784,5 +784,9 @@ Geschrieben von den Sonvira-Entwicklern</translation>
         <source>About</source>
         <translation>Über</translation>
     </message>
+    <message>
+        <source>The file has changed on disk since it was opened. Replace it?</source>
+        <translation>Die Datei wurde seit dem Öffnen auf der Festplatte geändert. Ersetzen?</translation>
+    </message>
 </context>
 </TS>
