@@ -12,6 +12,7 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
+#include "editor/tools.h"
 #include "editor/test_history_snapshot.h"
 #include "support/wav_bytes.h"
 
@@ -72,7 +73,7 @@ protected:
         const float amps[] = {1.2f, 1.5f, 2.0f};
         const float comps[] = {0.25f, 0.5f, 0.75f};
         const float exps[] = {static_cast<float>(4.0 / 3.0), 2.0f, 4.0f};
-        const int op = L > 300 ? 1 : Pick(0, 10);
+        const int op = L > 300 ? 1 : Pick(0, 15);
         before = test::Snap(state);
         switch (op) {
         case 0: what += "cut"; Cut(state); break;
@@ -98,7 +99,12 @@ protected:
         case 6: { const int in = Pick(0, 1); what += in ? "fade in" : "fade out"; Fade(state, static_cast<int16_t>(in)); break; }
         case 7: what += "reverse"; Reverse(state); break;
         case 8: { const float f = comps[Pick(0, 2)]; what += "compress " + std::to_string(f); Compress(state, f); break; }
-        default: { const float f = exps[Pick(0, 2)]; what += "expand " + std::to_string(f); Expand(state, f); break; }
+        case 9: case 10: { const float f = exps[Pick(0, 2)]; what += "expand " + std::to_string(f); Expand(state, f); break; }
+        case 11: { const double db = Pick(-600, 0) / 10.0; what += "normalize " + std::to_string(db); Normalize(state, db); break; }
+        case 12: { const double db = Pick(-600, 400) / 10.0; what += "gain " + std::to_string(db); Gain(state, db); break; }
+        case 13: what += "trim"; TrimToSelection(state); break;
+        case 14: what += "silence"; SilenceSelection(state); break;
+        default: { const int n = Pick(1, 20); what += "insert silence " + std::to_string(n); InsertSilence(state, n); break; }
         }
         return what;
     }
