@@ -105,6 +105,17 @@ std::string ResolveTarget(const std::string& path) {
     }
 }
 
+// A folder as the user knows it: the current one by its name.
+std::string ShownFolder(const std::string& folder) {
+    if (folder != ".") return folder;
+    std::string shown = folder;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        shown = cwd;
+        ::free(cwd);
+    }
+    return shown;
+}
+
 std::string RandomSuffix() {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[kSuffixLength] = {};
@@ -306,17 +317,9 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& 
             ::flock(fd_, LOCK_EX);
         }
         if (fd_ < 0) {
-            if (exists && (e == EACCES || e == EPERM)) {
-                std::string shown = folder_;
-                if (shown == ".") {
-                    if (char* cwd = ::getcwd(nullptr, 0)) {
-                        shown = cwd;
-                        ::free(cwd);
-                    }
-                }
-                throw Error(kErrPathAccess, "The folder '" + shown +
+            if (exists && (e == EACCES || e == EPERM))
+                throw Error(kErrPathAccess, "The folder '" + ShownFolder(folder_) +
                                                 "' is read-only, so the file cannot be replaced safely; use Save As");
-            }
             ThrowSystemError(e, "write", path);
         }
         if (exists) CopyAttributes(dirFd_, name_, st, fd_);
@@ -392,7 +395,17 @@ void AtomicFileWriter::Commit() {
             }
             if (temp_.empty()) ThrowSystemError(EEXIST, "write", path_);
         }
-        if (::renameat(dirFd_, temp_.c_str(), dirFd_, name_.c_str()) != 0) ThrowSystemError(errno, "write", path_);
+        if (::renameat(dirFd_, temp_.c_str(), dirFd_, name_.c_str()) != 0) {
+            const int e = errno;
+            struct stat dir {};
+            // A shared sticky folder lets only the file's owner replace it.
+            if ((e == EPERM || e == EACCES) && replaced_.Known() && ::fstat(dirFd_, &dir) == 0 &&
+                (dir.st_mode & S_ISVTX))
+                throw Error(kErrPathAccess, "The folder '" + ShownFolder(folder_) +
+                                                "' is shared and the file belongs to another user, so it cannot "
+                                                "be replaced safely; use Save As");
+            ThrowSystemError(e, "write", path_);
+        }
         committed_ = true;
         temp_.clear();
         written_id_ = IdentityOf(st);

@@ -3,7 +3,9 @@
 // folders, attributes, temporary files of saves that died, and memory running out.
 
 #include <acl/libacl.h>
+#include <linux/fs.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -384,6 +386,93 @@ TEST_F(SafeSave, AReadOnlyFolderSaysSoAndTheFileStaysWhole) {
     EXPECT_EQ(test::ReadBytes(file), original);
     EXPECT_EQ(test::ReadBytes(dir.File("copy.wav")), edited);
     ::chmod(folder.c_str(), 0755);
+}
+
+TEST_F(SafeSave, AnotherUsersFileInASharedStickyFolderSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the file the user may write";
+    const std::string shared = dir.File("shared");
+    const std::string file = shared + "/a.wav";
+    fs::create_directory(shared);
+    test::WriteBytes(file, original);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_TRUE(wave.OpenFile(file, sink));
+    wave.PutD(1, 999);
+    const std::string report = test::AsUnprivilegedUser([&]() -> std::string {
+        const std::string why = DescriptionOf([&] { wave.SaveFile(); });
+        const std::string want = "The folder '" + shared +
+                                 "' is shared and the file belongs to another user, so it cannot be replaced "
+                                 "safely; use Save As";
+        return why == want ? "" : "got: " + why;
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(test::ReadBytes(file), original);
+    EXPECT_TRUE(Temporaries(shared).empty());
+}
+
+TEST_F(SafeSave, OddNamesAndLongPathsOpenAndSave) {
+    std::vector<std::string> names = {"with space.wav", "\xC3\xBCn\xC3\xAF\xE7\xA0\x81.wav", "new\nline.wav",
+                                      "\xFF\xFE invalid.wav", "-dash.wav"};
+    // A path of 3,950 bytes: folders of 200-byte names.
+    std::string deep;
+    while (deep.size() + 201 + 20 < 3950) {
+        deep += (deep.empty() ? "" : "/") + std::string(200, 'd');
+        fs::create_directory(dir.File(deep));
+    }
+    names.push_back(deep + "/" + std::string(3950 - dir.File(deep).size() - 1 - 4, 'n') + ".wav");
+    ASSERT_EQ(dir.File(names.back()).size(), 3950u);
+    for (const bool unnamed : {true, false}) {
+        SetUnnamedTemporaryFiles(unnamed);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name.substr(0, 40) + ", unnamed " + std::to_string(unnamed));
+            const std::string target = dir.File(name);
+            test::WriteBytes(target, original);
+            clsWaveFile w;
+            ASSERT_TRUE(w.OpenFile(target, sink));
+            w.PutD(1, 999);
+            EXPECT_EQ(DescriptionOf([&] { w.SaveFile(); }), "(no error)");
+            EXPECT_EQ(test::ReadBytes(target), edited);
+            EXPECT_TRUE(Temporaries(fs::path(target).parent_path()).empty());
+        }
+    }
+}
+
+TEST_F(SafeSave, PathsThatCannotBeWrittenFailWithTheFileWhole) {
+    test::WriteBytes(dir.File("plain"), original);
+    struct Case {
+        const char* what;
+        std::string target;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"a path through a file", dir.File("plain/a.wav"), kErrPathNotFound},
+        {"a missing folder", dir.File("missing/a.wav"), kErrPathNotFound},
+        {"a trailing slash", dir.File("folder/"), kErrPathAccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(test::ErrorOf([&] { wave.SaveFile(c.target); }), c.number);
+    }
+    EXPECT_EQ(test::ReadBytes(dir.File("plain")), original);
+    EXPECT_TRUE(Temporaries(dir.Path()).empty());
+
+    // An immutable file, where the file system and the user may set the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!immutable) {
+        ::close(fd);
+        std::cout << "[ SKIPPED  ] cannot make a file immutable here\n";
+        return;
+    }
+    EXPECT_EQ(test::ErrorOf([&] { wave.SaveFile(); }), kErrPathAccess);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(test::ReadBytes(path), original);
+    EXPECT_TRUE(Temporaries(dir.Path()).empty());
 }
 
 TEST_F(SafeSave, StaleTemporariesGoAtTheNextSaveButARunningSaveKeepsItsOwn) {
