@@ -1,9 +1,10 @@
 #include "cli/cli.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
+#include <functional>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "editor/document.h"
 #include "views/views.h"
@@ -21,50 +22,78 @@ void StderrMessageSink::ShowNote(const std::string& text) { std::cerr << "note: 
 
 void Context::DrawViews() { DrawWave(state, picWave, picSel, labels); }
 
-std::string ExpectChoice(const std::string& value, const std::vector<std::string>& choices) {
-    for (const auto& c : choices)
-        if (value == c) return {};
-    std::string list;
-    for (const auto& c : choices) list += (list.empty() ? "" : "|") + c;
-    return "expected " + list + ", got '" + value + "'";
-}
-
-std::string ExpectPath(const std::string& value) {
-    return value.empty() ? "PATH is empty" : std::string();
-}
-
-bool ParseInt32(const std::string& text, int32_t& value) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end && !text.empty();
-}
-
-bool ParseFloat(const std::string& text, float& value) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end && !text.empty() && std::isfinite(value);
-}
-
 namespace {
+
+// A step as the command line runs it: its row, with the CLI's handler where it has one.
+struct Step {
+    const CommandRow* row;
+    std::string word;
+    size_t params;
+    std::string help;
+    std::function<std::string(const Args&)> check;
+    std::function<void(Context&, const Args&)> run;
+};
 
 Registry BuildRegistry() {
     Registry r;
-    AddDocumentSteps(r);
-    AddEditSteps(r);
+    AddDocumentPrints(r);
     AddViewSteps(r);
-    AddPlaybackSteps(r);
-    AddHistorySteps(r);
+    AddHistoryPrints(r);
     AddToolSteps(r);
+    // `print` dispatches to the targets the groups registered.
+    auto prints = r.prints;
+    std::vector<std::string> whats;
+    std::string help;
+    for (const auto& p : prints) {
+        whats.push_back(p.what);
+        help += (help.empty() ? "prints to stdout: " : ", ") + p.what;
+    }
+    r.bindings.push_back({"cliPrint",
+                          [prints](Context& c, const Args& a) {
+                              for (const auto& p : prints)
+                                  if (p.what == a[0]) p.print(c, *c.out);
+                          },
+                          help, [whats](const Args& a) { return ExpectChoice(a[0], whats); }});
     return r;
 }
 
-const Step* FindStep(const Registry& r, const std::string& word) {
-    for (const auto& s : r.steps)
+// Every row with a step word, in the order of --help.
+std::vector<Step> BuildSteps(const Registry& r) {
+    std::vector<const CommandRow*> rows;
+    for (const CommandRow& row : CommandTable())
+        if (row.cliWord) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->cliSlot < b->cliSlot; });
+    std::vector<Step> steps;
+    for (const CommandRow* row : rows) {
+        Step s{row, row->cliWord, ParamCount(*row), row->help, nullptr, nullptr};
+        if (row->check) s.check = row->check;
+        auto bound = std::find_if(r.bindings.begin(), r.bindings.end(),
+                                  [&](const Binding& b) { return b.name == row->name; });
+        if (bound != r.bindings.end()) {
+            s.run = bound->run;
+            if (!bound->help.empty()) s.help = bound->help;
+            if (bound->check) s.check = bound->check;
+        } else if (row->run) {
+            s.run = [run = row->run](Context& c, const Args& a) {
+                CommandContext command{c.state, a, c.picWave.Width()};
+                run(command);
+                if (!command.note.empty() && c.err) *c.err << "note: " << command.note << "\n";
+            };
+        } else {
+            throw std::logic_error(std::string("step '") + row->cliWord + "' has no handler");
+        }
+        steps.push_back(std::move(s));
+    }
+    return steps;
+}
+
+const Step* FindStep(const std::vector<Step>& steps, const std::string& word) {
+    for (const auto& s : steps)
         if (s.word == word) return &s;
     return nullptr;
 }
 
-void PrintHelp(const Registry& r, std::ostream& out) {
+void PrintHelp(const std::vector<Step>& steps, const Registry& r, std::ostream& out) {
     out << "usage: sonvira-cli [--width TW --height TW] FILE [STEP ...]\n"
            "       sonvira-cli --help | --version\n"
            "\n"
@@ -77,9 +106,9 @@ void PrintHelp(const Registry& r, std::ostream& out) {
            "or more channels selections and edits work in whole frames: a selection is widened\n"
            "to the frames it touches, and no edit moves a value into another channel.\n"
            "\nSteps:\n";
-    for (const auto& s : r.steps) {
+    for (const auto& s : steps) {
         std::string head = "  " + s.word;
-        for (const auto& p : s.params) head += " " + p;
+        if (*s.row->params) head += std::string(" ") + s.row->params;
         out << head;
         if (head.size() < 26) out << std::string(26 - head.size(), ' ');
         else out << "\n" << std::string(26, ' ');
@@ -100,24 +129,8 @@ struct Planned {
 }  // namespace
 
 int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    Registry registry = BuildRegistry();
-    // `print` dispatches to the targets the groups registered.
-    {
-        std::vector<std::string> whats;
-        for (const auto& p : registry.prints) whats.push_back(p.what);
-        auto prints = registry.prints;
-        registry.steps.push_back(Step{
-            "print", {"WHAT"}, "prints to stdout: " + [&] {
-                std::string s;
-                for (const auto& w : whats) s += (s.empty() ? "" : ", ") + w;
-                return s;
-            }(),
-            [whats](const Args& a) { return ExpectChoice(a[0], whats); },
-            [prints](Context& c, const Args& a) {
-                for (const auto& p : prints)
-                    if (p.what == a[0]) p.print(c, *c.out);
-            }});
-    }
+    const Registry registry = BuildRegistry();
+    const std::vector<Step> steps = BuildSteps(registry);
 
     std::vector<std::string> words(argv + 1, argv + argc);
     auto usage = [&](const std::string& why) {
@@ -129,7 +142,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "--help" || w == "-h") {
-            PrintHelp(registry, out);
+            PrintHelp(steps, registry, out);
             return 0;
         }
         if (w == "--version") {
@@ -152,18 +165,18 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     std::vector<Planned> plan;
     while (i < words.size()) {
-        const Step* s = FindStep(registry, words[i]);
+        const Step* s = FindStep(steps, words[i]);
         if (!s) return usage("unknown step '" + words[i] + "'");
-        if (words.size() - i - 1 < s->params.size())
-            return usage("step '" + s->word + "' needs " + std::to_string(s->params.size()) + " argument(s)");
+        if (words.size() - i - 1 < s->params)
+            return usage("step '" + s->word + "' needs " + std::to_string(s->params) + " argument(s)");
         Args args(words.begin() + static_cast<long>(i) + 1,
-                  words.begin() + static_cast<long>(i + 1 + s->params.size()));
-        if (s->validate) {
-            std::string why = s->validate(args);
+                  words.begin() + static_cast<long>(i + 1 + s->params));
+        if (s->check) {
+            std::string why = s->check(args);
             if (!why.empty()) return usage("step '" + s->word + "': " + why);
         }
         plan.push_back({s, std::move(args)});
-        i += 1 + s->params.size();
+        i += 1 + s->params;
     }
 
     Context ctx(width, height);

@@ -1,13 +1,15 @@
 #pragma once
 // sonvira-cli: loads a file as the window's Open does and runs batch steps on one editor state.
-// Each group of steps registers itself in the step table; `print` targets likewise.
+// The steps and their help come from the command table; the CLI binds its own handlers to the
+// rows that need its views or its output (fft, print), and each group registers its `print`
+// targets.
 
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "editor/command_table.h"
 #include "editor/editor_state.h"
 #include "views/recording_canvas.h"
 
@@ -35,16 +37,15 @@ struct Context {
     void DrawViews();
 };
 
-using Args = std::vector<std::string>;
+using Args = CommandArgs;
 
-struct Step {
-    std::string word;
-    std::vector<std::string> params;  // shown in --help, e.g. {"S", "E"}
-    std::string help;
-    // Checks the arguments before anything runs; returns an error text for a usage error.
-    std::function<std::string(const Args&)> validate;
-    // Runs the step; a sonvira::Error or std::runtime_error fails it.
+// The CLI's own handler for the table's row `name`; a sonvira::Error or std::runtime_error
+// fails the step. A help text or check given here stands for the row's.
+struct Binding {
+    std::string name;
     std::function<void(Context&, const Args&)> run;
+    std::string help = {};
+    std::function<std::string(const Args&)> check = nullptr;
 };
 
 struct PrintTarget {
@@ -54,24 +55,15 @@ struct PrintTarget {
 };
 
 struct Registry {
-    std::vector<Step> steps;
+    std::vector<Binding> bindings;
     std::vector<PrintTarget> prints;
 };
 
-// The groups of steps, each in its own file.
-void AddDocumentSteps(Registry& r);  // select, press, release, open, save, saveas, print info ...
-void AddEditSteps(Registry& r);      // copy, cut, delete, paste, mode, amplify ...
-void AddViewSteps(Registry& r);      // fft, print spectrum, print views
-void AddPlaybackSteps(Registry& r);  // playfile
-void AddHistorySteps(Registry& r);   // undo, redo
-void AddToolSteps(Registry& r);      // normalize, gain, trim, silence, analyse, print stats ...
-
-// Argument checks for `validate`.
-std::string ExpectChoice(const std::string& value, const std::vector<std::string>& choices);
-// An empty path (an unset variable in a script) never stands for the opened file.
-std::string ExpectPath(const std::string& value);
-bool ParseInt32(const std::string& text, int32_t& value);
-bool ParseFloat(const std::string& text, float& value);
+// The groups, each in its own file.
+void AddDocumentPrints(Registry& r);  // print info, samples, selection, clip, changed
+void AddViewSteps(Registry& r);       // fft, print spectrum, print views
+void AddHistoryPrints(Registry& r);   // print history
+void AddToolSteps(Registry& r);       // analyse, analyse-channel, print stats
 
 // Runs the program; returns the exit status.
 int Main(int argc, char** argv, std::ostream& out, std::ostream& err);

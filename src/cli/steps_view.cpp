@@ -44,8 +44,7 @@ void PrintSegments(const RecordingCanvas& view, std::ostream& o) {
 }  // namespace
 
 void AddViewSteps(Registry& r) {
-    r.steps.push_back({"fft", {}, "plots the spectrum of the selection into the waveform view", nullptr,
-                       [](Context& c, const Args&) { ShowFFT(c.state, c.picWave); }});
+    r.bindings.push_back({"mnuFFT", [](Context& c, const Args&) { ShowFFT(c.state, c.picWave); }});
 
     r.prints.push_back({"spectrum", "the N magnitudes of the selection's spectrum, one per line",
                         [](Context& c, std::ostream& o) {

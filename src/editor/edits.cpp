@@ -184,10 +184,11 @@ void Paste(EditorState& state) { RunCommand(state, PasteBody); }
 
 namespace {
 
-void AddFileBody(Edit& edit, const std::string& path) {
+void AddFileBody(Edit& edit, const std::string& path, bool& mixed) {
     EditorState& state = edit.state;
     clsWaveFile added;
     if (!added.OpenFile(path, *state.messages)) return edit.Skip();
+    mixed = true;
     if (edit_detail::ByFrames(state)) return frame_edits::AddFile(edit, added);
     clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
@@ -217,8 +218,10 @@ void AddFileBody(Edit& edit, const std::string& path) {
 
 }  // namespace
 
-void AddFile(EditorState& state, const std::string& path) {
-    RunCommand(state, [&path](Edit& edit) { AddFileBody(edit, path); });
+bool AddFile(EditorState& state, const std::string& path) {
+    bool mixed = false;
+    RunCommand(state, [&path, &mixed](Edit& edit) { AddFileBody(edit, path, mixed); });
+    return mixed;
 }
 
 }  // namespace sonvira

@@ -27,9 +27,9 @@ void SetPasteMode(EditorState& state, uint8_t mode);
 void Paste(EditorState& state);
 
 // Mixes the WAV file at `path` into the whole open file. The caller has shown its dialog
-// (and set blnChanged before it); a file the reader rejects changes no sample, and an error
-// from reading goes to the caller.
-void AddFile(EditorState& state, const std::string& path);
+// (and set blnChanged before it); a file the reader rejects changes no sample and returns false
+// (its message shown), and an error from reading goes to the caller. True when it mixed.
+bool AddFile(EditorState& state, const std::string& path);
 
 // Amplify by 1.2f, 1.5f or 2.0f; Fade with 1 (in) or 0 (out).
 void Amplify(EditorState& state, float sngFactor);

@@ -1,6 +1,7 @@
 #include "ui/frm_main.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -275,7 +276,8 @@ void frmMain::BuildMenus() {
                 m_items[name] = key;
                 break;
             }
-            case EntryKind::ButtonOnly: break;
+            case EntryKind::ButtonOnly:
+            case EntryKind::CliOnly: break;
         }
     }
 }
@@ -319,8 +321,8 @@ void frmMain::BuildToolbar() {
     std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->toolSlot < b->toolSlot; });
     for (const CommandEntry* c : buttons) {
         const QString key = QString::fromLatin1(c->toolKey);
-        QAction* button = m_toolbar->addAction(QIcon(QStringLiteral(":/toolbar/%1.xpm").arg(key)),
-                                               CommandText(c->toolTip));
+        const QIcon picture(QStringLiteral(":/toolbar/%1.xpm").arg(QString::fromLatin1(c->picture)));
+        QAction* button = m_toolbar->addAction(picture, CommandText(c->toolTip));
         button->setObjectName(key);
         button->setData(key);
         button->setToolTip(CommandText(c->toolTip));
@@ -412,7 +414,22 @@ void frmMain::ToolbarButtonClick(const QString& key) {
 }
 
 void frmMain::Run(const CommandEntry& command) {
-    Trapped([&] { (this->*command.run)(); });
+    Trapped([&] {
+        if (const WindowHandler handler = WindowHandlerOf(command)) {
+            (this->*handler)();
+        } else if (command.run) {
+            CommandContext context{m_state, command.arg ? CommandArgs{command.arg} : CommandArgs{},
+                                   m_picWave->Width()};
+            command.run(context);
+            if (command.kind == EntryKind::CheckItem) CheckOnly(command);
+        }
+    });
+}
+
+void frmMain::CheckOnly(const CommandEntry& command) {
+    for (const CommandEntry& c : Commands())
+        if (c.kind == EntryKind::CheckItem && c.parent && std::strcmp(c.parent, command.parent) == 0)
+            m_items.at(QString::fromLatin1(c.name))->setChecked(&c == &command);
 }
 
 template <class F>
@@ -686,22 +703,7 @@ void frmMain::dropEvent(QDropEvent* event) {
     });
 }
 
-// --- edits --------------------------------------------------------------------------------------
-
-void frmMain::Cut() { sonvira::Cut(m_state); }
-void frmMain::Copy() { sonvira::Copy(m_state); }
-void frmMain::Paste() { sonvira::Paste(m_state); }
-void frmMain::Delete() { sonvira::Delete(m_state); }
-
-void frmMain::SetPasteModeChecks(uint8_t mode) {
-    m_items.at(QStringLiteral("mnuMix"))->setChecked(mode == kPasteMix);
-    m_items.at(QStringLiteral("mnuInsert"))->setChecked(mode == kPasteInsert);
-    m_items.at(QStringLiteral("mnuOverwrite"))->setChecked(mode == kPasteOverwrite);
-    SetPasteMode(m_state, mode);
-}
-void frmMain::Mix() { SetPasteModeChecks(kPasteMix); }
-void frmMain::Insert() { SetPasteModeChecks(kPasteInsert); }
-void frmMain::Overwrite() { SetPasteModeChecks(kPasteOverwrite); }
+// --- add file, fft, undo and redo ---------------------------------------------------------------
 
 void frmMain::AddFile() {
     const auto path = m_services.GetOpenFileName(this, Filter(), m_dialogFileName);
@@ -711,19 +713,6 @@ void frmMain::AddFile() {
     sonvira::AddFile(m_state, NativePath(*path));
 }
 
-void frmMain::AmpBy12() { Amplify(m_state, 1.2f); }
-void frmMain::AmpBy15() { Amplify(m_state, 1.5f); }
-void frmMain::AmpBy2() { Amplify(m_state, 2.0f); }
-void frmMain::FadeIn() { Fade(m_state, 1); }
-void frmMain::FadeOut() { Fade(m_state, 0); }
-void frmMain::Reverse() { sonvira::Reverse(m_state); }
-void frmMain::To14() { Compress(m_state, 0.25f); }
-void frmMain::To12() { Compress(m_state, 0.5f); }
-void frmMain::To34() { Compress(m_state, 0.75f); }
-void frmMain::ExpBy43() { Expand(m_state, static_cast<float>(4.0 / 3.0)); }
-void frmMain::ExpBy2() { Expand(m_state, 2.0f); }
-void frmMain::ExpBy4() { Expand(m_state, 4.0f); }
-
 void frmMain::FFT() { ShowFFT(m_state, *m_picWave); }
 
 // --- level and cleanup tools --------------------------------------------------------------------
@@ -732,8 +721,6 @@ void frmMain::TrimToSelection() {
     sonvira::TrimToSelection(m_state);
     AfterSelectionMoved();
 }
-
-void frmMain::SilenceSelection() { sonvira::SilenceSelection(m_state); }
 
 void frmMain::InsertSilence() {
     const int32_t rate = m_state.wave.SamplesPerSecond();

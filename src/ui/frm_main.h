@@ -78,43 +78,23 @@ public:
     // rejected file is reported and leaves the window without a file. True when it loaded.
     bool OpenPath(const QString& path);
 
-    // The commands, as the menus and the toolbar run them.
+    // The commands whose work needs the window; the table binds them to their rows, the others
+    // run their core function.
     void Open();
     void OpenRecent(const QString& path);
     void ClearRecent();
     void Save();
     void SaveAs();
     void Exit();
-    void Cut();
-    void Copy();
-    void Paste();
-    void Delete();
-    void Mix();
-    void Insert();
-    void Overwrite();
     void PlaySelection();
     void StopPlayback();
     // Space: plays a selection of 3 samples or more, or stops the sound that plays.
     void PlayOrStop();
-    Playback& Player() { return *m_playback; }
     void Undo();
     void Redo();
     void FFT();
     void AddFile();
-    void AmpBy12();
-    void AmpBy15();
-    void AmpBy2();
-    void Reverse();
-    void To14();
-    void To12();
-    void To34();
-    void ExpBy43();
-    void ExpBy2();
-    void ExpBy4();
-    void FadeIn();
-    void FadeOut();
     void TrimToSelection();
-    void SilenceSelection();
     void InsertSilence();
     void Normalize();
     void Gain();
@@ -126,6 +106,8 @@ public:
     QString StatisticsText() const;
     void Help();
     void About();
+
+    Playback& Player() { return *m_playback; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -170,7 +152,8 @@ private:
     void UpdatePlaybackCursor();
     void PlaybackEnded();
     void UpdateHistoryCommands();
-    void SetPasteModeChecks(uint8_t mode);
+    // A check item that ran: it alone of its menu's check items is checked.
+    void CheckOnly(const CommandEntry& command);
     void Redraw();
     void AfterHistoryStep();
     // The selection commands follow a selection that a command moved.

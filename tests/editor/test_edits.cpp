@@ -225,7 +225,7 @@ TEST(AddFile, MixesIntoTheWholeFileWithTheRateStep) {
         Doc doc(c.open, c.openChannels, c.openRate);
         const std::string path = doc.Write("added.wav", test::Wav16(c.added, c.addedChannels, c.addedRate));
         doc.Select(2, 3);
-        AddFile(doc.state, path);
+        EXPECT_TRUE(AddFile(doc.state, path));
         EXPECT_EQ(doc.Buffer(), c.after);
         EXPECT_EQ(doc.state.lngSelStart, 2);
         EXPECT_EQ(doc.state.lngSelEnd, 3);
@@ -237,7 +237,7 @@ TEST(AddFile, MixesIntoTheWholeFileWithTheRateStep) {
 TEST(AddFile, RejectedOrMissingFileChangesNoSample) {
     Doc doc(Ramp(5));
     const std::string bad = doc.Write("bad.wav", test::Bytes{'R', 'I', 'F', 'F', 0, 0});
-    AddFile(doc.state, bad);
+    EXPECT_FALSE(AddFile(doc.state, bad));
     EXPECT_EQ(doc.sink.messages, (std::vector<std::string>{"Invalid File"}));
     EXPECT_TRUE(doc.state.blnChanged);
     EXPECT_EQ(doc.redraws, 0);

@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "support/wav_bytes.h"
@@ -243,6 +244,43 @@ private slots:
             pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
         }
         QCOMPARE(pictures.size(), size_t(15));
+    }
+
+    // The window is built from the command table: every row it shows stands where the table
+    // puts it (menus in table order, buttons in their slots), and every item does something.
+    void everyTableRowIsBuiltInItsPlaceAndBound() {
+        std::map<QString, QStringList> children;  // menu name ("" for the menu bar): item names
+        int buttons = 0;
+        for (const CommandEntry& r : CommandTable()) {
+            const QString name = QString::fromLatin1(r.name);
+            if (r.kind == EntryKind::CliOnly) {
+                QVERIFY2(!W().MenuItem(name), r.name);
+                continue;
+            }
+            if (r.kind != EntryKind::ButtonOnly) {
+                QAction* item = W().MenuItem(name);
+                QVERIFY2(item, r.name);
+                if (r.kind != EntryKind::KeyOnly) children[QString::fromLatin1(r.parent ? r.parent : "")] << name;
+                if (r.kind != EntryKind::Separator) QCOMPARE(item->text(), QString::fromLatin1(r.caption));
+                QCOMPARE(item->isCheckable(), r.kind == EntryKind::CheckItem);
+            }
+            if (r.kind == EntryKind::Item || r.kind == EntryKind::CheckItem || r.kind == EntryKind::ButtonOnly ||
+                r.kind == EntryKind::KeyOnly)
+                QVERIFY2(WindowHandlerOf(r) || r.run, r.name);
+            if (r.toolKey) {
+                ++buttons;
+                QCOMPARE(W().Toolbar()->actions().at(r.toolSlot)->data().toString(), QString::fromLatin1(r.toolKey));
+            }
+        }
+        auto names = [](const QList<QAction*>& actions) {
+            QStringList s;
+            for (QAction* a : actions) s << a->objectName();
+            return s;
+        };
+        QCOMPARE(W().Toolbar()->actions().size(), buttons);
+        QCOMPARE(names(W().menuBar()->actions()), children[QString()]);
+        for (const auto& [menu, items] : children)
+            if (!menu.isEmpty()) QCOMPARE(names(W().Menu(menu)->actions()), items);
     }
 
     // Right after load only the always-available items respond; each procedure sets exactly its

@@ -1,0 +1,400 @@
+#include "editor/command_table.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "editor/command_runner.h"
+#include "editor/document.h"
+#include "editor/edits.h"
+#include "editor/time_text.h"
+#include "editor/tools.h"
+
+namespace sonvira {
+
+std::string ExpectChoice(const std::string& value, const std::vector<std::string>& choices) {
+    for (const auto& c : choices)
+        if (value == c) return {};
+    std::string list;
+    for (const auto& c : choices) list += (list.empty() ? "" : "|") + c;
+    return "expected " + list + ", got '" + value + "'";
+}
+
+bool ParseInt32(const std::string& text, int32_t& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty();
+}
+
+bool ParseFloat(const std::string& text, float& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty() && std::isfinite(value);
+}
+
+namespace {
+
+// --- arguments ----------------------------------------------------------------------------------
+
+std::string ExpectInt(const std::string& v) {
+    int32_t x;
+    return ParseInt32(v, x) ? std::string() : "expected a whole number, got '" + v + "'";
+}
+
+std::string ExpectFloat(const std::string& v) {
+    float x;
+    return ParseFloat(v, x) ? std::string() : "expected a number, got '" + v + "'";
+}
+
+float FloatArg(const std::string& v) {
+    float x = 0;
+    ParseFloat(v, x);
+    return x;
+}
+
+// The values a step's one argument picks from, by its word: the menu items pass the same words,
+// so each factor is written here only.
+template <typename T>
+struct Choice {
+    const char* word;
+    T value;
+};
+
+constexpr Choice<uint8_t> kPasteModes[] = {
+    {"mix", kPasteMix}, {"insert", kPasteInsert}, {"overwrite", kPasteOverwrite}};
+constexpr Choice<float> kAmplifyFactors[] = {{"1.2", 1.2f}, {"1.5", 1.5f}, {"2", 2.0f}};
+constexpr Choice<int16_t> kFades[] = {{"in", int16_t{1}}, {"out", int16_t{0}}};
+constexpr Choice<float> kCompressFactors[] = {{"1/4", static_cast<float>(1.0 / 4.0)},
+                                              {"1/2", static_cast<float>(1.0 / 2.0)},
+                                              {"3/4", static_cast<float>(3.0 / 4.0)}};
+constexpr Choice<float> kExpandFactors[] = {
+    {"4/3", static_cast<float>(4.0 / 3.0)}, {"2", 2.0f}, {"4", 4.0f}};
+constexpr Choice<MouseButton> kButtons[] = {
+    {"left", MouseButton::Left}, {"right", MouseButton::Right}, {"middle", MouseButton::Middle}};
+
+template <const auto& table>
+std::string CheckChoice(const CommandArgs& a) {
+    std::vector<std::string> words;
+    for (const auto& c : table) words.emplace_back(c.word);
+    return ExpectChoice(a[0], words);
+}
+
+template <const auto& table>
+auto ValueOf(const std::string& word) {
+    for (const auto& c : table)
+        if (word == c.word) return c.value;
+    throw std::invalid_argument("no choice '" + word + "'");
+}
+
+template <const auto& table, auto command>
+void RunChoice(CommandContext& c) {
+    command(c.state, ValueOf<table>(c.args.at(0)));
+}
+
+template <void (*command)(EditorState&)>
+void RunPlain(CommandContext& c) {
+    command(c.state);
+}
+
+// An empty path (an unset variable in a script) never stands for the opened file.
+std::string CheckPath(const CommandArgs& a) { return a[0].empty() ? "PATH is empty" : std::string(); }
+
+std::string CheckRange(const CommandArgs& a) {
+    std::string why = ExpectInt(a[0]);
+    return why.empty() ? ExpectInt(a[1]) : why;
+}
+
+std::string CheckPointer(const CommandArgs& a) {
+    std::string why = CheckChoice<kButtons>(a);
+    return why.empty() ? ExpectFloat(a[1]) : why;
+}
+
+// The redraw the window does after Open and a mouse release: the views only, no command ends.
+void RedrawViews(const EditorState& state) {
+    if (state.onRedraw) state.onRedraw();
+}
+
+bool ParseDouble(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty() && std::isfinite(value);
+}
+
+double DoubleArg(const std::string& v) {
+    double x = 0;
+    ParseDouble(v, x);
+    return x;
+}
+
+// A level in dB within lo..hi once rounded to the tenth the command uses.
+std::string ExpectDb(const std::string& v, double lo, double hi) {
+    double x = 0;
+    if (!ParseDouble(v, x)) return "expected a level in dB, got '" + v + "'";
+    const double r = RoundToTenthDb(x);
+    if (r < lo || r > hi)
+        return "expected " + std::to_string(static_cast<int>(lo)) + ".." + std::to_string(static_cast<int>(hi)) +
+               " dB, got '" + v + "'";
+    return {};
+}
+
+std::string CheckNormalizeDb(const CommandArgs& a) { return ExpectDb(a[0], kNormalizeMinDb, kNormalizeMaxDb); }
+std::string CheckGainDb(const CommandArgs& a) { return ExpectDb(a[0], kGainMinDb, kGainMaxDb); }
+std::string CheckTime(const CommandArgs& a) { return ParseTimeText(a[0]).error; }
+
+// --- the core functions -------------------------------------------------------------------------
+
+void SelectRange(CommandContext& c) {
+    int32_t s = 0, e = 0;
+    ParseInt32(c.args[0], s);
+    ParseInt32(c.args[1], e);
+    if (s < 1 || s > e || e > c.state.wave.DLen())
+        throw std::runtime_error("selection " + c.args[0] + ".." + c.args[1] + " is outside 1.." +
+                                 std::to_string(c.state.wave.DLen()));
+    c.state.lngSelStart = s;
+    c.state.lngSelEnd = e;
+    c.state.SnapSelectionToFrames();
+    RedrawViews(c.state);
+}
+
+void Press(CommandContext& c) {
+    c.state.PointerPressed(ValueOf<kButtons>(c.args[0]), FloatArg(c.args[1]), c.viewWidth);
+}
+
+void Release(CommandContext& c) {
+    if (!c.state.wave.HasSamples()) return;
+    c.state.PointerReleased(ValueOf<kButtons>(c.args[0]), FloatArg(c.args[1]), c.viewWidth);
+    RedrawViews(c.state);
+}
+
+void OpenPath(CommandContext& c) {
+    if (!OpenDocument(c.state, c.args.at(0))) throw std::runtime_error("Invalid File");
+}
+
+void SaveHere(CommandContext& c) { SaveDocument(c.state); }
+void SaveTo(CommandContext& c) { SaveDocument(c.state, c.args.at(0)); }
+
+void AddPath(CommandContext& c) {
+    if (!AddFile(c.state, c.args.at(0))) throw std::runtime_error("Invalid File");
+}
+
+void WritePlayFile(CommandContext& c) {
+    c.state.wave.WritePlayFile(c.state.lngSelStart, c.state.lngSelEnd, c.args.at(0));
+}
+
+void NormalizeTo(CommandContext& c) { Normalize(c.state, DoubleArg(c.args.at(0))); }
+
+void GainBy(CommandContext& c) {
+    const int64_t clamped = Gain(c.state, DoubleArg(c.args.at(0)));
+    if (clamped > 0) c.note = std::to_string(clamped) + " samples clamped";
+}
+
+void InsertSilenceOf(CommandContext& c) {
+    const auto seconds = ParseTimeText(c.args.at(0)).seconds;
+    if (!seconds) throw std::runtime_error("the silence '" + c.args[0] + "' is not a time");
+    const auto frames = TimeToFrames(*seconds, c.state.wave.SamplesPerSecond());
+    if (!frames) throw std::runtime_error("the silence '" + c.args[0] + "' is too long");
+    InsertSilence(c.state, *frames);
+}
+
+void UndoStep(CommandContext& c) {
+    if (!Undo(c.state)) throw std::runtime_error("nothing to undo");
+}
+
+void RedoStep(CommandContext& c) {
+    if (!Redo(c.state)) throw std::runtime_error("nothing to redo");
+}
+
+// --- the table ----------------------------------------------------------------------------------
+
+using K = EntryKind;
+using G = StateGroup;
+
+constexpr auto kCommands = std::to_array<CommandRow>({
+    {.name = "mnuFile", .kind = K::Menu, .caption = "&File"},
+    {.name = "mnuOpen", .parent = "mnuFile", .caption = "&Open...", .shortcuts = "Ctrl+O", .toolKey = "Open",
+     .picture = "Open", .toolTip = "Opens a file", .toolSlot = 0,
+     .cliWord = "open", .params = "PATH", .help = "opens another file (the clipboard is kept, the selection is 1..1)",
+     .check = CheckPath, .cliSlot = 3, .run = OpenPath},
+    {.name = "mnuSave", .parent = "mnuFile", .caption = "&Save", .shortcuts = "Ctrl+S", .itemGroup = G::File,
+     .toolKey = "Save", .picture = "Save", .toolTip = "Saves the file", .buttonGroup = G::File, .toolSlot = 1,
+     .cliWord = "save", .help = "saves to the path the file was opened from", .cliSlot = 4, .run = SaveHere},
+    {.name = "mnuSaveAs", .parent = "mnuFile", .caption = "Save &As...", .shortcuts = "Ctrl+Shift+S",
+     .itemGroup = G::File,
+     .cliWord = "saveas", .params = "PATH", .help = "saves to PATH (a later save still writes the opened file)",
+     .check = CheckPath, .cliSlot = 5, .run = SaveTo},
+    // The files opened or saved last go above the separator, newest first.
+    {.name = "mnuRecent", .parent = "mnuFile", .kind = K::Menu, .caption = "Open &Recent"},
+    {.name = "mnuRecentSeparator", .parent = "mnuRecent", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuClearRecent", .parent = "mnuRecent", .caption = "&Clear"},
+    {.name = "mnuSeparator", .parent = "mnuFile", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuExit", .parent = "mnuFile", .caption = "&Exit", .shortcuts = "Ctrl+Q"},
+
+    {.name = "mnuEdit", .kind = K::Menu, .caption = "&Edit"},
+    {.name = "mnuCut", .parent = "mnuEdit", .caption = "Cu&t", .shortcuts = "Ctrl+X", .itemGroup = G::Selection,
+     .toolKey = "Cut", .picture = "Cut", .toolTip = "Cut", .buttonGroup = G::Selection, .toolSlot = 2,
+     .cliWord = "cut", .help = "copy, then delete", .cliSlot = 7, .run = RunPlain<Cut>},
+    {.name = "mnuCopy", .parent = "mnuEdit", .caption = "&Copy", .shortcuts = "Ctrl+C", .itemGroup = G::Selection,
+     .toolKey = "Copy", .picture = "Copy", .toolTip = "Copy", .buttonGroup = G::Selection, .toolSlot = 3,
+     .cliWord = "copy", .help = "copies the selection to the clipboard with the file's interleaved rate",
+     .cliSlot = 6, .run = RunPlain<Copy>},
+    {.name = "mnuPaste", .parent = "mnuEdit", .caption = "&Paste", .shortcuts = "Ctrl+V", .itemGroup = G::Paste,
+     .toolKey = "Paste", .picture = "Paste", .toolTip = "Paste", .buttonGroup = G::Paste, .toolSlot = 4,
+     .cliWord = "paste", .help = "writes the clipboard at the selection in the current paste mode", .cliSlot = 9,
+     .run = RunPlain<Paste>},
+    {.name = "mnuDelete", .parent = "mnuEdit", .caption = "&Delete", .shortcuts = "Del", .itemGroup = G::Selection,
+     .toolKey = "Delete", .picture = "Delete", .toolTip = "Delete", .buttonGroup = G::Selection, .toolSlot = 7,
+     .cliWord = "delete", .help = "removes the selection (deleting everything leaves one silent frame)",
+     .cliSlot = 8, .run = RunPlain<Delete>},
+    {.name = "mnuPasteMode", .parent = "mnuEdit", .kind = K::Menu, .caption = "Paste &Mode",
+     .cliWord = "mode", .params = "M", .help = "paste mode M: mix|insert|overwrite (mix at start)",
+     .check = CheckChoice<kPasteModes>, .cliSlot = 10, .run = RunChoice<kPasteModes, SetPasteMode>},
+    {.name = "mnuMix", .parent = "mnuPasteMode", .kind = K::CheckItem, .caption = "&Mix",
+     .run = RunChoice<kPasteModes, SetPasteMode>, .arg = "mix"},
+    {.name = "mnuInsert", .parent = "mnuPasteMode", .kind = K::CheckItem, .caption = "&Insert",
+     .run = RunChoice<kPasteModes, SetPasteMode>, .arg = "insert"},
+    {.name = "mnuOverwrite", .parent = "mnuPasteMode", .kind = K::CheckItem, .caption = "&Overwrite",
+     .run = RunChoice<kPasteModes, SetPasteMode>, .arg = "overwrite"},
+    // The player is the window's: it binds Play, Stop and Space.
+    {.name = "mnuPlaySelection", .parent = "mnuEdit", .caption = "Play &Selection", .itemGroup = G::Selection,
+     .toolKey = "Play", .picture = "Play", .toolTip = "Play Selection", .buttonGroup = G::Selection,
+     .toolSlot = 5},
+    {.name = "mnuStop", .parent = "mnuEdit", .caption = "St&op", .shortcuts = "Esc", .itemGroup = G::Selection,
+     .toolKey = "Stop", .picture = "Stop", .toolTip = "Stop", .buttonGroup = G::Selection, .toolSlot = 6},
+    // Undo and Redo come last, so the other items keep their places and access keys.
+    {.name = "mnuSeparatorHistory", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcuts = "Ctrl+Z", .itemGroup = G::History,
+     .cliWord = "undo", .help = "undoes the last edit (fails when there is nothing to undo)", .cliSlot = 19,
+     .run = UndoStep},
+    {.name = "mnuRedo", .parent = "mnuEdit", .caption = "&Redo", .shortcuts = "Ctrl+Y; Ctrl+Shift+Z",
+     .itemGroup = G::History,
+     .cliWord = "redo", .help = "redoes the last undone edit (fails when there is nothing to redo)",
+     .cliSlot = 20, .run = RedoStep},
+
+    {.name = "mnuTools", .kind = K::Menu, .caption = "&Tools"},
+    // The plot needs a view: each front end binds its own.
+    {.name = "mnuFFT", .parent = "mnuTools", .caption = "&FFT", .itemGroup = G::Selection,
+     .cliWord = "fft", .help = "plots the spectrum of the selection into the waveform view", .cliSlot = 17},
+    {.name = "mnuAddFile", .parent = "mnuTools", .caption = "&Add File...", .itemGroup = G::File,
+     .toolKey = "Add", .picture = "Add", .toolTip = "Add File", .buttonGroup = G::File, .toolSlot = 9,
+     .cliWord = "add", .params = "PATH",
+     .help = "mixes the WAV file at PATH into the whole file; a rejected file fails", .check = CheckPath,
+     .cliSlot = 16,
+     .run = AddPath},
+    {.name = "mnuAmplify", .parent = "mnuTools", .kind = K::Menu, .caption = "A&mplify", .itemGroup = G::Selection,
+     .cliWord = "amplify", .params = "F", .help = "amplifies the selection by F: 1.2|1.5|2 (what does not fit stays)",
+     .check = CheckChoice<kAmplifyFactors>, .cliSlot = 11, .run = RunChoice<kAmplifyFactors, Amplify>},
+    {.name = "mnuAmpBy12", .parent = "mnuAmplify", .caption = "By 1.2", .toolKey = "Amplify",
+     .picture = "Amplify", .toolTip = "Amplify by 1.2", .buttonGroup = G::Selection, .toolSlot = 8,
+     .run = RunChoice<kAmplifyFactors, Amplify>, .arg = "1.2"},
+    {.name = "mnuAmpBy15", .parent = "mnuAmplify", .caption = "By 1.5",
+     .run = RunChoice<kAmplifyFactors, Amplify>, .arg = "1.5"},
+    {.name = "mnuAmpBy2", .parent = "mnuAmplify", .caption = "By 2",
+     .run = RunChoice<kAmplifyFactors, Amplify>, .arg = "2"},
+    {.name = "mnuReverse", .parent = "mnuTools", .caption = "&Reverse", .itemGroup = G::Selection,
+     .toolKey = "Reverse", .picture = "Reverse", .toolTip = "Reverse", .buttonGroup = G::Selection,
+     .toolSlot = 12, .cliWord = "reverse", .help = "reverses the selection", .cliSlot = 13,
+     .run = RunPlain<Reverse>},
+    {.name = "mnuCompress", .parent = "mnuTools", .kind = K::Menu, .caption = "&Compress",
+     .itemGroup = G::Selection,
+     .cliWord = "compress", .params = "F", .help = "compresses the selection in time to F: 1/4|1/2|3/4",
+     .check = CheckChoice<kCompressFactors>, .cliSlot = 14, .run = RunChoice<kCompressFactors, Compress>},
+    {.name = "mnuTo14", .parent = "mnuCompress", .caption = "To 1/4",
+     .run = RunChoice<kCompressFactors, Compress>, .arg = "1/4"},
+    {.name = "mnuTo12", .parent = "mnuCompress", .caption = "To 1/2", .toolKey = "Compress",
+     .picture = "Compress", .toolTip = "Compress to 1/2", .buttonGroup = G::Selection, .toolSlot = 13,
+     .run = RunChoice<kCompressFactors, Compress>, .arg = "1/2"},
+    {.name = "mnuTo34", .parent = "mnuCompress", .caption = "To 3/4",
+     .run = RunChoice<kCompressFactors, Compress>, .arg = "3/4"},
+    {.name = "mnuExpand", .parent = "mnuTools", .kind = K::Menu, .caption = "&Expand", .itemGroup = G::Selection,
+     .cliWord = "expand", .params = "F", .help = "expands the selection in time by F: 4/3|2|4",
+     .check = CheckChoice<kExpandFactors>, .cliSlot = 15, .run = RunChoice<kExpandFactors, Expand>},
+    {.name = "mnuExpBy43", .parent = "mnuExpand", .caption = "By 4/3",
+     .run = RunChoice<kExpandFactors, Expand>, .arg = "4/3"},
+    {.name = "mnuExpBy2", .parent = "mnuExpand", .caption = "By 2", .toolKey = "Expand", .picture = "Expand",
+     .toolTip = "Expand by 2", .buttonGroup = G::Selection, .toolSlot = 14,
+     .run = RunChoice<kExpandFactors, Expand>, .arg = "2"},
+    {.name = "mnuExpBy4", .parent = "mnuExpand", .caption = "By 4",
+     .run = RunChoice<kExpandFactors, Expand>, .arg = "4"},
+    {.name = "mnuFade", .parent = "mnuTools", .kind = K::Menu, .caption = "Fa&de", .itemGroup = G::Selection,
+     .cliWord = "fade", .params = "D", .help = "fades the selection in or out: in|out",
+     .check = CheckChoice<kFades>, .cliSlot = 12, .run = RunChoice<kFades, Fade>},
+    {.name = "mnuIn", .parent = "mnuFade", .caption = "&In", .toolKey = "FadeIn", .picture = "FadeIn",
+     .toolTip = "Fade In", .buttonGroup = G::Selection, .toolSlot = 10,
+     .run = RunChoice<kFades, Fade>, .arg = "in"},
+    {.name = "mnuOut", .parent = "mnuFade", .caption = "&Out", .toolKey = "FadeOut", .picture = "FadeOut",
+     .toolTip = "Fade Out", .buttonGroup = G::Selection, .toolSlot = 11,
+     .run = RunChoice<kFades, Fade>, .arg = "out"},
+
+    {.name = "mnuHelpMenu", .kind = K::Menu, .caption = "&Help"},
+    {.name = "mnuHelp", .parent = "mnuHelpMenu", .caption = "&Help", .shortcuts = "F1"},
+    {.name = "mnuSeparator2", .parent = "mnuHelpMenu", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuAbout", .parent = "mnuHelpMenu", .caption = "&About..."},
+
+    // Space plays the selection, or stops what plays.
+    {.name = "keyPlayOrStop", .kind = K::KeyOnly, .shortcuts = "Space"},
+
+    // Steps of the batch alone.
+    {.name = "cliSelect", .kind = K::CliOnly, .cliWord = "select", .params = "S E",
+     .help = "sets the selection to S..E (1 <= S <= E <= length) as a drag ending on it does, widened to "
+             "whole frames in a file of two or more channels, and redraws",
+     .check = CheckRange, .cliSlot = 0, .run = SelectRange},
+    {.name = "cliPress", .kind = K::CliOnly, .cliWord = "press", .params = "B X",
+     .help = "presses button B (left|right|middle) at X twips over the waveform view", .check = CheckPointer,
+     .cliSlot = 1, .run = Press},
+    {.name = "cliRelease", .kind = K::CliOnly, .cliWord = "release", .params = "B X",
+     .help = "releases button B at X twips (may lie outside the view) and redraws", .check = CheckPointer,
+     .cliSlot = 2, .run = Release},
+    {.name = "cliPlayFile", .kind = K::CliOnly, .cliWord = "playfile", .params = "PATH",
+     .help = "writes to PATH the playback file of the selection (44-byte 16-bit header and the samples) and "
+             "plays nothing",
+     .check = CheckPath, .cliSlot = 18, .run = WritePlayFile},
+    // The level and cleanup tools; the window has no items for them yet.
+    {.name = "cliNormalize", .kind = K::CliOnly, .cliWord = "normalize", .params = "DB",
+     .help = "scales the selection (channels linked) so that its peak is DB dBFS, -60..0 in 0.1 dB steps",
+     .check = CheckNormalizeDb, .cliSlot = 21, .run = NormalizeTo},
+    {.name = "cliGain", .kind = K::CliOnly, .cliWord = "gain", .params = "DB",
+     .help = "changes the level of the selection by DB dB, -60..40 in 0.1 dB steps; what does not fit is "
+             "clamped, with a note of how many samples",
+     .check = CheckGainDb, .cliSlot = 22, .run = GainBy},
+    {.name = "cliTrim", .kind = K::CliOnly, .cliWord = "trim", .help = "keeps only the selection", .cliSlot = 23,
+     .run = RunPlain<TrimToSelection>},
+    {.name = "cliSilence", .kind = K::CliOnly, .cliWord = "silence", .help = "sets the selection to silence",
+     .cliSlot = 24, .run = RunPlain<SilenceSelection>},
+    {.name = "cliInsertSilence", .kind = K::CliOnly, .cliWord = "insert-silence", .params = "TIME",
+     .help = "inserts TIME (h:m:s.mmm, m:s or s) of silence before the selection and selects it",
+     .check = CheckTime, .cliSlot = 25, .run = InsertSilenceOf},
+    // The analyser's figures are the views layer's: the CLI binds these two.
+    {.name = "cliAnalyse", .kind = K::CliOnly, .cliWord = "analyse", .params = "SIZE",
+     .help = "prints 'FREQ DB' lines: the spectrum of the selection (the whole file below 3 samples), frames of "
+             "SIZE, channels mixed",
+     .cliSlot = 26},
+    {.name = "cliAnalyseChannel", .kind = K::CliOnly, .cliWord = "analyse-channel", .params = "SIZE C",
+     .help = "as analyse, of channel C (1 = left) alone", .cliSlot = 27},
+    // The CLI lists its print targets in the help and checks WHAT against them.
+    {.name = "cliPrint", .kind = K::CliOnly, .cliWord = "print", .params = "WHAT", .cliSlot = 28},
+});
+
+}  // namespace
+
+std::span<const CommandRow> CommandTable() { return kCommands; }
+
+const CommandRow* FindCommand(const char* name) {
+    for (const CommandRow& r : kCommands)
+        if (std::strcmp(r.name, name) == 0) return &r;
+    return nullptr;
+}
+
+size_t ParamCount(const CommandRow& row) {
+    size_t n = 0;
+    for (const char* p = row.params; *p;) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        ++n;
+        while (*p && *p != ' ') ++p;
+    }
+    return n;
+}
+
+}  // namespace sonvira
