@@ -41,14 +41,15 @@ TEST(CommandTable, NamesAndStepWordsAreUniqueAndPlacesHaveNoGaps) {
     }
     ExpectDensePlaces([](const CommandRow& r) { return r.cliWord ? r.cliSlot : -2; }, "cliSlot");
     ExpectDensePlaces([](const CommandRow& r) { return r.toolKey ? r.toolSlot : -2; }, "toolSlot");
-    for (const char* name : {"mnuOpen", "btnStop", "cliPrint"}) EXPECT_NE(FindCommand(name), nullptr) << name;
+    for (const char* name : {"mnuOpen", "keyPlayOrStop", "cliPrint"}) EXPECT_NE(FindCommand(name), nullptr) << name;
     EXPECT_EQ(FindCommand("Open"), nullptr);
 }
 
 TEST(CommandTable, EachParentIsAnEarlierMenu) {
     std::set<std::string> menus;
     for (const CommandRow& r : CommandTable()) {
-        const bool placed = r.kind != EntryKind::ButtonOnly && r.kind != EntryKind::CliOnly;
+        const bool placed =
+            r.kind != EntryKind::ButtonOnly && r.kind != EntryKind::KeyOnly && r.kind != EntryKind::CliOnly;
         if (r.parent) EXPECT_TRUE(menus.count(r.parent)) << r.name;
         else EXPECT_TRUE(!placed || r.kind == EntryKind::Menu) << r.name;  // only menus on the menu bar
         if (r.kind == EntryKind::Menu) menus.insert(r.name);
