@@ -75,7 +75,7 @@ std::vector<Step> BuildSteps(const Registry& r) {
             if (bound->check) s.check = bound->check;
         } else if (row->run) {
             s.run = [run = row->run](Context& c, const Args& a) {
-                CommandContext command{c.state, a, c.picWave.Width()};
+                CommandContext command{c.state, a, c.picWave.Width(), {}};
                 run(command);
                 if (!command.note.empty() && c.err) *c.err << "note: " << command.note << "\n";
             };

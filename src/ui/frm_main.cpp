@@ -419,7 +419,7 @@ void frmMain::Run(const CommandEntry& command) {
             (this->*handler)();
         } else if (command.run) {
             CommandContext context{m_state, command.arg ? CommandArgs{command.arg} : CommandArgs{},
-                                   m_picWave->Width()};
+                                   m_picWave->Width(), {}};
             command.run(context);
             if (command.kind == EntryKind::CheckItem) CheckOnly(command);
         }
