@@ -184,11 +184,11 @@ void Paste(EditorState& state) { RunCommand(state, PasteBody); }
 
 namespace {
 
-void AddFileBody(Edit& edit, const std::string& path, bool& mixed) {
+void AddFileBody(Edit& edit, const std::string& path, bool& opened) {
     EditorState& state = edit.state;
     clsWaveFile added;
     if (!added.OpenFile(path, *state.messages)) return edit.Skip();
-    mixed = true;
+    opened = true;
     if (edit_detail::ByFrames(state)) return frame_edits::AddFile(edit, added);
     clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
@@ -219,9 +219,9 @@ void AddFileBody(Edit& edit, const std::string& path, bool& mixed) {
 }  // namespace
 
 bool AddFile(EditorState& state, const std::string& path) {
-    bool mixed = false;
-    RunCommand(state, [&path, &mixed](Edit& edit) { AddFileBody(edit, path, mixed); });
-    return mixed;
+    bool opened = false;
+    RunCommand(state, [&path, &opened](Edit& edit) { AddFileBody(edit, path, opened); });
+    return opened;
 }
 
 }  // namespace sonvira
