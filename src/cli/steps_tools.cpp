@@ -39,7 +39,7 @@ void PrintSpectrum(Context& c, int32_t size, int channel) {
 }  // namespace
 
 void AddToolSteps(Registry& r) {
-    r.bindings.push_back({"cliAnalyse",
+    r.bindings.push_back({"mnuSpectrum",
                           [](Context& c, const Args& a) {
                               int32_t n = 0;
                               ParseInt32(a[0], n);

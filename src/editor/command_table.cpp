@@ -262,6 +262,17 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .toolSlot = 5},
     {.name = "mnuStop", .parent = "mnuEdit", .caption = "St&op", .shortcuts = "Esc", .itemGroup = G::Selection,
      .toolKey = "Stop", .picture = "Stop", .toolTip = "Stop", .buttonGroup = G::Selection, .toolSlot = 6},
+    {.name = "mnuSeparatorTools", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuTrim", .parent = "mnuEdit", .caption = "T&rim to Selection", .shortcuts = "Ctrl+T",
+     .itemGroup = G::Selection, .cliWord = "trim", .help = "keeps only the selection", .cliSlot = 23,
+     .run = RunPlain<TrimToSelection>},
+    {.name = "mnuSilence", .parent = "mnuEdit", .caption = "Si&lence Selection", .shortcuts = "Ctrl+L",
+     .itemGroup = G::Selection, .cliWord = "silence", .help = "sets the selection to silence", .cliSlot = 24,
+     .run = RunPlain<SilenceSelection>},
+    {.name = "mnuInsertSilence", .parent = "mnuEdit", .caption = "Insert Silence&...", .itemGroup = G::File,
+     .cliWord = "insert-silence", .params = "TIME",
+     .help = "inserts TIME (h:m:s.mmm, m:s or s) of silence before the selection and selects it",
+     .check = CheckTime, .cliSlot = 25, .run = InsertSilenceOf},
     // Undo and Redo come last, so the other items keep their places and access keys.
     {.name = "mnuSeparatorHistory", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcuts = "Ctrl+Z", .itemGroup = G::History,
@@ -327,6 +338,25 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .toolTip = "Fade Out", .buttonGroup = G::Selection, .toolSlot = 11,
      .run = RunChoice<kFades, Fade>, .arg = "out"},
 
+    {.name = "mnuSeparatorLevels", .parent = "mnuTools", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuNormalize", .parent = "mnuTools", .caption = "&Normalize...", .itemGroup = G::Selection,
+     .cliWord = "normalize", .params = "DB",
+     .help = "scales the selection (channels linked) so that its peak is DB dBFS, -60..0 in 0.1 dB steps",
+     .check = CheckNormalizeDb, .cliSlot = 21, .run = NormalizeTo},
+    {.name = "mnuGain", .parent = "mnuTools", .caption = "&Gain...", .itemGroup = G::Selection,
+     .cliWord = "gain", .params = "DB",
+     .help = "changes the level of the selection by DB dB, -60..40 in 0.1 dB steps; what does not fit is "
+             "clamped, with a note of how many samples",
+     .check = CheckGainDb, .cliSlot = 22, .run = GainBy},
+    // The CLI prints the figures with `print stats`.
+    {.name = "mnuStatistics", .parent = "mnuTools", .caption = "S&tatistics", .itemGroup = G::File},
+    // The analyser's figures are the views layer's: each front end binds its own.
+    {.name = "mnuSpectrum", .parent = "mnuTools", .caption = "S&pectrum Analysis...", .itemGroup = G::File,
+     .cliWord = "analyse", .params = "SIZE",
+     .help = "prints 'FREQ DB' lines: the spectrum of the selection (the whole file below 3 samples), frames of "
+             "SIZE, channels mixed",
+     .cliSlot = 26},
+
     {.name = "mnuHelpMenu", .kind = K::Menu, .caption = "&Help"},
     {.name = "mnuHelp", .parent = "mnuHelpMenu", .caption = "&Help", .shortcuts = "F1"},
     {.name = "mnuSeparator2", .parent = "mnuHelpMenu", .kind = K::Separator, .caption = "-"},
@@ -350,26 +380,6 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .help = "writes to PATH the playback file of the selection (44-byte 16-bit header and the samples) and "
              "plays nothing",
      .check = CheckPath, .cliSlot = 18, .run = WritePlayFile},
-    // The level and cleanup tools; the window has no items for them yet.
-    {.name = "cliNormalize", .kind = K::CliOnly, .cliWord = "normalize", .params = "DB",
-     .help = "scales the selection (channels linked) so that its peak is DB dBFS, -60..0 in 0.1 dB steps",
-     .check = CheckNormalizeDb, .cliSlot = 21, .run = NormalizeTo},
-    {.name = "cliGain", .kind = K::CliOnly, .cliWord = "gain", .params = "DB",
-     .help = "changes the level of the selection by DB dB, -60..40 in 0.1 dB steps; what does not fit is "
-             "clamped, with a note of how many samples",
-     .check = CheckGainDb, .cliSlot = 22, .run = GainBy},
-    {.name = "cliTrim", .kind = K::CliOnly, .cliWord = "trim", .help = "keeps only the selection", .cliSlot = 23,
-     .run = RunPlain<TrimToSelection>},
-    {.name = "cliSilence", .kind = K::CliOnly, .cliWord = "silence", .help = "sets the selection to silence",
-     .cliSlot = 24, .run = RunPlain<SilenceSelection>},
-    {.name = "cliInsertSilence", .kind = K::CliOnly, .cliWord = "insert-silence", .params = "TIME",
-     .help = "inserts TIME (h:m:s.mmm, m:s or s) of silence before the selection and selects it",
-     .check = CheckTime, .cliSlot = 25, .run = InsertSilenceOf},
-    // The analyser's figures are the views layer's: the CLI binds these two.
-    {.name = "cliAnalyse", .kind = K::CliOnly, .cliWord = "analyse", .params = "SIZE",
-     .help = "prints 'FREQ DB' lines: the spectrum of the selection (the whole file below 3 samples), frames of "
-             "SIZE, channels mixed",
-     .cliSlot = 26},
     {.name = "cliAnalyseChannel", .kind = K::CliOnly, .cliWord = "analyse-channel", .params = "SIZE C",
      .help = "as analyse, of channel C (1 = left) alone", .cliSlot = 27},
     // The CLI lists its print targets in the help and checks WHAT against them.
