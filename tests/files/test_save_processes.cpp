@@ -142,7 +142,7 @@ TEST(SaveProcesses, TwoProcessesSavingOneFileLeaveOneWholeFile) {
     clsWaveFile two = Filled(dir, kSamples, 2222);
     for (const bool unnamed : {true, false}) {
         SetUnnamedTemporaryFiles(unnamed);
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 20; ++round) {
             pid_t children[2];
             for (int k = 0; k < 2; ++k) {
                 children[k] = ::fork();
