@@ -71,6 +71,46 @@
         <source>Cannot write &apos;%1&apos;: %2</source>
         <translation>Kann „%1“ nicht schreiben: %2</translation>
     </message>
+    <message>
+        <source>The number of samples in each transform</source>
+        <translation>Die Zahl der Abtastwerte jeder Transformation</translation>
+    </message>
+    <message>
+        <source>The channel the spectrum is taken of</source>
+        <translation>Der Kanal, dessen Spektrum gezeigt wird</translation>
+    </message>
+    <message>
+        <source>How the frequency axis is drawn</source>
+        <translation>Wie die Frequenzachse gezeichnet wird</translation>
+    </message>
+    <message>
+        <source>Writes the spectrum to a CSV file</source>
+        <translation>Schreibt das Spektrum in eine CSV-Datei</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>Spektrum</translation>
+    </message>
+    <message>
+        <source>The level of each frequency of the selection, in dBFS</source>
+        <translation>Der Pegel jeder Frequenz der Auswahl, in dBFS</translation>
+    </message>
+    <message>
+        <source>Reading</source>
+        <translation>Messwert</translation>
+    </message>
+    <message>
+        <source>The frequency and level under the pointer</source>
+        <translation>Frequenz und Pegel unter dem Zeiger</translation>
+    </message>
+    <message>
+        <source>Analysed range</source>
+        <translation>Analysierter Bereich</translation>
+    </message>
+    <message>
+        <source>What the spectrum was taken of</source>
+        <translation>Wovon das Spektrum genommen wurde</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Commands</name>

@@ -161,6 +161,18 @@ AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, Q
     layout->addLayout(bottom);
     resize(760, 420);
 
+    // For assistive technology; the combo boxes are named by their labels.
+    m_frameSize->setAccessibleDescription(tr("The number of samples in each transform"));
+    m_channel->setAccessibleDescription(tr("The channel the spectrum is taken of"));
+    m_axis->setAccessibleDescription(tr("How the frequency axis is drawn"));
+    m_export->setAccessibleDescription(tr("Writes the spectrum to a CSV file"));
+    m_plot->setAccessibleName(tr("Spectrum"));
+    m_plot->setAccessibleDescription(tr("The level of each frequency of the selection, in dBFS"));
+    m_readout->setAccessibleName(tr("Reading"));
+    m_readout->setAccessibleDescription(tr("The frequency and level under the pointer"));
+    m_status->setAccessibleName(tr("Analysed range"));
+    m_status->setAccessibleDescription(tr("What the spectrum was taken of"));
+
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);
     m_refresh->setInterval(0);
