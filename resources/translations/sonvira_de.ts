@@ -533,6 +533,10 @@
         <source>This file holds mu-law samples. Saving writes %1-bit samples over it.</source>
         <translation>Diese Datei enthält mu-law-Abtastwerte. Speichern überschreibt sie mit %1-Bit-Abtastwerten.</translation>
     </message>
+    <message>
+        <source>%1 Channels</source>
+        <translation>%1 Kanäle</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::QtSoundPlayer</name>

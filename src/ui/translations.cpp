@@ -18,6 +18,7 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "Bits per Sample:"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Mono"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Stereo"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "%1 Channels"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Invalid File"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Overflow"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Index out of range"),

@@ -440,6 +440,8 @@ private slots:
         QCOMPARE(CoreText("Cannot open '/a b/c.wav': No such file"),
                  QStringLiteral("Kann „/a b/c.wav“ nicht öffnen: No such file"));
         QCOMPARE(CoreText("something new 12"), QStringLiteral("something new 12"));
+        QCOMPARE(CoreText("3 Channels"), QStringLiteral("3 Kanäle"));
+        QCOMPARE(CoreText("0:1:2.500"), QStringLiteral("0:1:2.500"));
         Select(1000, 5000);
         W().MenuItem("mnuReverse")->trigger();
         m_services->promptAnswers.push_back(Answer::Cancel);
