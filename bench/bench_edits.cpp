@@ -28,6 +28,7 @@
 
 #include "bench_support.h"
 #include "editor/edits.h"
+#include "wave/parallel.h"
 
 const char* const sonvira::bench::kProgram = "bench_edits";
 
@@ -180,6 +181,20 @@ void RegisterAll() {
     reg("fade/in_whole", [](benchmark::State& st) {
         Timed(st, Select(1, N()), [](EditorState& s) { Fade(s, 1); });
     }, 3);
+    // The same passes held to one core: the result is the same to the bit, the time is the
+    // baseline of the threads.
+    reg("one_core/fade_in_whole", [](benchmark::State& st) {
+        Timed(st, Select(1, N()), [](EditorState& s) { WithThreads(1, [&] { Fade(s, 1); }); });
+    }, 3);
+    reg("one_core/amplify_1.5_whole", [](benchmark::State& st) {
+        Timed(st, Select(1, N()), [](EditorState& s) { WithThreads(1, [&] { Amplify(s, 1.5f); }); });
+    }, 3);
+    reg("one_core/reverse_whole", [](benchmark::State& st) {
+        Timed(st, Select(1, N()), [](EditorState& s) { WithThreads(1, [&] { Reverse(s); }); });
+    }, 3);
+    reg("stereo/fade_in_whole", [](benchmark::State& st) {
+        Timed(st, Select(1, N()), [](EditorState& s) { Fade(s, 1); }, StereoDoc());
+    }, 3);
     reg("stereo/reverse_whole", [](benchmark::State& st) { Timed(st, Select(1, N()), Reverse, StereoDoc()); }, 10);
     reg("stereo/compress_half_of_first_half", [](benchmark::State& st) {
         Timed(st, Select(1, N() / 2), [](EditorState& s) { Compress(s, 0.5f); }, StereoDoc());
@@ -234,6 +249,16 @@ void PrintTable(const RecordingReporter& rep) {
     rate("mix-paste halving whole", "paste_mix/halving_whole", 5e8);
     rate("fade in whole", "fade/in_whole", 0);
     rate("bare std::exp loop", "baseline/exp_loop", 0);
+    row("fade in whole, all cores vs one", "fade/in_whole", "one_core/fade_in_whole", 0);
+    row("amplify 1.5 whole, all cores vs one", "amplify/1.5_whole", "one_core/amplify_1.5_whole", 0);
+    row("reverse whole, all cores vs one", "reverse/whole", "one_core/reverse_whole", 0);
+    // A 1-hour 44.1 kHz stereo file holds 317,520,000 values; the time scales with the count.
+    if (const double fade = get("stereo/fade_in_whole"); fade > 0) {
+        const double hour = fade * 317'520'000.0 / static_cast<double>(g_samples);
+        std::printf("%-44s %8.3f s  <=0.5 %s\n", "stereo fade in whole, per 1-hour file", hour,
+                    hour <= 0.5 ? "ok" : "OVER");
+    }
+    std::printf("(%d cores used by the passes)\n", ParallelThreads());
     std::printf("(%lld samples; undo history %s)\n", static_cast<long long>(g_samples),
                 g_history ? "on, default cap" : "off");
 }

@@ -297,7 +297,7 @@ void PrintTable(const bench::RecordingReporter& rep) {
         table.Row(what, rep.Seconds(ours), rep.Seconds(base), target);
     };
     row("open 16-bit vs plain read", "open16/sonvira", "open16/plain_read", 2.0);
-    row("save 16-bit vs write+fsync", "save16/sonvira", "save16/plain_write_fsync", 2.0);
+    row("save 16-bit vs write+fsync", "save16/sonvira", "save16/plain_write_fsync", 1.3);
     row("save 16-bit vs write (no fsync)", "save16/sonvira", "save16/plain_write", 0);
     row("open 8-bit vs mean loop alone", "open8/sonvira", "open8/mean_only", 1.3);
     row("open 24-bit vs plain read", "open24/sonvira", "open24/plain_read", 0);

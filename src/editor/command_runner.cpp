@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "editor/edit_support.h"
+#include "wave/parallel.h"
 
 namespace sonvira {
 
@@ -61,21 +62,66 @@ void Edit::Map(int64_t first, int64_t last, const SampleOp& op) {
     state.wave.ReplaceSamples(std::move(fresh));
 }
 
+namespace {
+
+// MapEach reports between rounds of this many samples, on the command's own thread: the round's
+// pieces run at once, and a round stays short enough for a prompt cancel.
+constexpr int64_t kRound = int64_t{1} << 21;
+
+}  // namespace
+
+void Edit::MapEach(int64_t first, int64_t last, const SampleOp& op) {
+    std::vector<int16_t> fresh;
+    const auto* old = TakeWhole(Touch::Keep(static_cast<int32_t>(first), static_cast<int32_t>(last)),
+                                state.wave.Samples().size(), fresh);
+    const int64_t total = last - first + 1;
+    if (!old) {
+        const std::span<int16_t> run = edit_detail::Block(state.wave, first, last);
+        for (int64_t r = 0; r < total; r += kRound) {
+            progress.Advance(r, total);
+            const int64_t n = std::min(kRound, total - r);
+            ForEachRange(n, [&](int64_t b, int64_t e) {
+                op(run.subspan(static_cast<size_t>(r + b), static_cast<size_t>(e - b)), r + b);
+            }, kPiece);
+        }
+        return;
+    }
+    const auto at = [old](int64_t i) { return old->begin() + static_cast<std::ptrdiff_t>(i); };
+    fresh.insert(fresh.end(), old->begin(), at(first - 1));
+    for (int64_t r = 0; r < total; r += kRound) {
+        progress.Advance(r, total);
+        const int64_t n = std::min(kRound, total - r);
+        const size_t start = fresh.size();
+        // The round's room is made (and first touched) here; its pieces are copied and mapped
+        // on all cores while they are in the cache.
+        fresh.resize(start + static_cast<size_t>(n));
+        const int16_t* const from = old->data() + (first - 1 + r);
+        int16_t* const to = fresh.data() + start;
+        ForEachRange(n, [&](int64_t b, int64_t e) {
+            std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+            op(std::span<int16_t>(to + b, static_cast<size_t>(e - b)), r + b);
+        }, kPiece);
+    }
+    fresh.insert(fresh.end(), at(last), old->end());
+    state.wave.ReplaceSamples(std::move(fresh));
+}
+
 void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
     int64_t newSize = 0;
     for (const Piece& p : pieces) newSize += p.count;
     std::vector<int16_t> fresh;
     if (const auto* old = TakeWhole(touch, static_cast<size_t>(newSize), fresh)) {
-        const auto at = [old](int64_t i) { return old->begin() + static_cast<std::ptrdiff_t>(i); };
         for (const Piece& p : pieces) {
-            switch (p.kind) {
-            case Piece::Copy: fresh.insert(fresh.end(), at(p.from), at(p.from + p.count)); break;
-            case Piece::Reversed:
-                fresh.insert(fresh.end(), std::make_reverse_iterator(at(p.from + p.count)),
-                             std::make_reverse_iterator(at(p.from)));
-                break;
-            case Piece::Zeros: fresh.resize(fresh.size() + static_cast<size_t>(p.count), 0); break;
-            }
+            const size_t start = fresh.size();
+            fresh.resize(start + static_cast<size_t>(p.count));
+            if (p.kind == Piece::Zeros) continue;
+            const int16_t* const from = old->data() + p.from;
+            int16_t* const to = fresh.data() + start;
+            const bool reversed = p.kind == Piece::Reversed;
+            ForEachRange(p.count, [&](int64_t b, int64_t e) {
+                if (reversed) std::reverse_copy(from + (p.count - e), from + (p.count - b), to + b);
+                else std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+            });
         }
         state.wave.ReplaceSamples(std::move(fresh));
         return;
@@ -104,7 +150,7 @@ void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
         if (first[i].kind == Piece::Copy && to[i] < first[i].from) move(first[i], to[i]);
     for (size_t i = 0; i < pieces.size(); ++i) {
         int16_t* const run = base + to[i];
-        if (first[i].kind == Piece::Reversed) std::reverse(run, run + first[i].count);
+        if (first[i].kind == Piece::Reversed) edit_detail::ReverseInPlace(run, first[i].count);
         else if (first[i].kind == Piece::Zeros) std::fill(run, run + first[i].count, int16_t{0});
     }
     if (newSize < oldSize) w.changeSize(static_cast<int32_t>(newSize));

@@ -81,6 +81,9 @@ public:
     // Samples first..last go through `op`, the length stays: in place, or copied through `op`
     // into a new block when the undo step takes the whole buffer.
     void Map(int64_t first, int64_t last, const SampleOp& op);
+    // The same for an `op` that reads and writes only the piece it is given (and its offset):
+    // the pieces run on all cores, with the same result as Map's one after another.
+    void MapEach(int64_t first, int64_t last, const SampleOp& op);
     // The buffer becomes `pieces` laid end to end. In place the pieces must stay apart: a run
     // that moves reads nothing another moved run writes, and a reversed run stays where it is.
     void Rearrange(Touch touch, std::initializer_list<Piece> pieces);

@@ -87,7 +87,7 @@ void AmplifyBody(Edit& edit, float sngFactor) {
                 v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
             }
         };
-        edit.Map(first, last, amplify);
+        edit.MapEach(first, last, amplify);
     }
 }
 
@@ -97,21 +97,21 @@ void FadeBody(Edit& edit, int16_t intFadeIn) {
     edit_detail::RequireSelection(state);
     const auto [S, E] = state.FrameSelection();
     const int32_t n = E - S + 1;
-    edit.Record(Touch::Keep(S, E));
     // e must come from the same exp as e^q, or the gain at q = 1 would not be exactly 1; an
     // opaque argument keeps the compiler from folding it to a value of its own.
     volatile double one = 1.0;
     const double e1 = std::exp(one);
-    auto a = Block(state.wave, S, E);
-    for (int32_t i = 0; i < n; ++i) {
-        const double q = static_cast<double>(n - i) / n;
-        const double ratio = (std::exp(q) - 1.0) / (e1 - 1.0);
-        const float g = static_cast<float>(std::fabs(ratio - intFadeIn));
-        // 0 <= g <= 1, so the exact product always rounds into range.
-        const double r = RoundSmall(static_cast<double>(a[static_cast<size_t>(i)]) * g);
-        if (!(r >= -32768.0 && r <= 32767.0)) ThrowOverflow();
-        a[static_cast<size_t>(i)] = static_cast<int16_t>(r);
-    }
+    auto fade = [n, e1, intFadeIn](std::span<int16_t> piece, int64_t at) {
+        for (size_t k = 0; k < piece.size(); ++k) {
+            const int64_t i = at + static_cast<int64_t>(k);
+            const double q = static_cast<double>(n - i) / n;
+            const double ratio = (std::exp(q) - 1.0) / (e1 - 1.0);
+            const float g = static_cast<float>(std::fabs(ratio - intFadeIn));
+            // 0 <= g <= 1, so the exact product always rounds into range.
+            piece[k] = static_cast<int16_t>(RoundSmall(static_cast<double>(piece[k]) * g));
+        }
+    };
+    edit.MapEach(S, E, fade);
 }
 
 void ReverseBody(Edit& edit) {

@@ -125,6 +125,14 @@ void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mMax) {
     while (m >= 0) step();
 }
 
+// Every value halved, rounding to even (the mix's first pass), on all cores.
+void HalveAll(clsWaveFile& wave) {
+    int16_t* const p = wave.MutableSamples().data();
+    ForEachRange(static_cast<int64_t>(wave.Samples().size()), [p](int64_t b, int64_t e) {
+        for (int64_t v = b; v < e; ++v) p[v] = static_cast<int16_t>(HalfEven(p[v]));
+    });
+}
+
 }  // namespace
 
 void Reverse(Edit& edit) {
@@ -138,8 +146,11 @@ void Reverse(Edit& edit) {
         // then put back, frame by frame. Both passes vectorise.
         int16_t* const from = FrameAt(p, w, s.first);
         int16_t* const to = FrameAt(p, w, s.last + 1);
-        std::reverse(from, to);
-        for (int16_t* f = from; f < to; f += w.n()) std::reverse(f, f + w.n());
+        edit_detail::ReverseInPlace(from, to - from);
+        const int64_t n = w.n();
+        ForEachRange((to - from) / n, [&](int64_t b, int64_t e) {
+            for (int16_t* f = from + b * n; f < from + e * n; f += n) std::reverse(f, f + n);
+        });
     });
 }
 
@@ -250,7 +261,7 @@ void Paste(Edit& edit) {
     switch (state.bytPasteMode) {
     case kPasteMix: {
         edit.Record(Touch::Keep(1, static_cast<int32_t>(sp.L)));
-        for (int16_t& v : wave.MutableSamples()) v = static_cast<int16_t>(HalfEven(v));
+        HalveAll(wave);
         break;
     }
     case kPasteInsert: {
@@ -317,15 +328,21 @@ void AddFile(Edit& edit, const clsWaveFile& added) {
     edit.Record(Touch::Keep(1, static_cast<int32_t>(L)));
     int16_t* p = wave.MutableSamples().data();
     const int16_t* in = added.Samples().data();
-    std::vector<int16_t> frame(static_cast<size_t>(C));
-    for (int64_t i = 1; i <= mixed; ++i) {
-        int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
-        if (k == 0) k = 1;  // d >= 4 rounds the first frames to 0: take the first frame
-        MapFrame(in + (k - 1) * K, K, frame.data(), C);
-        int16_t* to = p + (i - 1) * C;
-        for (int64_t c = 0; c < C; ++c) to[c] = static_cast<int16_t>(HalfEven(frame[static_cast<size_t>(c)] + to[c]));
-    }
-    for (int64_t v = mixed * C; v < L; ++v) p[v] = static_cast<int16_t>(HalfEven(p[v]));
+    // Each frame is mixed from its own source frame alone, so the frames go on all cores.
+    ForEachRange(mixed, [&](int64_t b, int64_t e) {
+        std::vector<int16_t> frame(static_cast<size_t>(C));
+        for (int64_t i = b + 1; i <= e; ++i) {
+            int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
+            if (k == 0) k = 1;  // d >= 4 rounds the first frames to 0: take the first frame
+            MapFrame(in + (k - 1) * K, K, frame.data(), C);
+            int16_t* to = p + (i - 1) * C;
+            for (int64_t c = 0; c < C; ++c)
+                to[c] = static_cast<int16_t>(HalfEven(frame[static_cast<size_t>(c)] + to[c]));
+        }
+    }, std::max<int64_t>(1, kParallelBlock / C));
+    ForEachRange(L - mixed * C, [&](int64_t b, int64_t e) {
+        for (int64_t v = mixed * C + b; v < mixed * C + e; ++v) p[v] = static_cast<int16_t>(HalfEven(p[v]));
+    });
 }
 
 }  // namespace sonvira::frame_edits

@@ -13,9 +13,17 @@
 #include "editor/editor_state.h"
 #include "wave/error.h"
 #include "wave/numeric.h"
+#include "wave/parallel.h"
 #include "wave/wave_file.h"
 
 namespace sonvira::edit_detail {
+
+// std::reverse of run[0..n) on all cores: the pairs that trade places are split between blocks.
+inline void ReverseInPlace(int16_t* run, int64_t n) {
+    ForEachRange(n / 2, [run, n](int64_t b, int64_t e) {
+        for (int64_t i = b; i < e; ++i) std::swap(run[i], run[n - 1 - i]);
+    });
+}
 
 // Samples first..last (1-based, inclusive) as one block; out-of-range error unless
 // 1 <= first <= last <= DLen.

@@ -152,7 +152,7 @@ void PasteBody(Edit& edit) {
         auto halve = [](std::span<int16_t> piece, int64_t) {
             for (int16_t& v : piece) v = static_cast<int16_t>(HalfEven(v));
         };
-        edit.Map(1, L, halve);
+        edit.MapEach(1, L, halve);
         WriteClip(state, plan, true);
         break;
     }
@@ -213,7 +213,7 @@ void AddFileBody(Edit& edit, const std::string& path, bool& opened) {
         for (size_t i = static_cast<size_t>(std::clamp(mixed - at, int64_t{0}, end - at)); i < out.size(); ++i)
             out[i] = static_cast<int16_t>(HalfEven(out[i]));
     };
-    edit.Map(1, L, mix);
+    edit.MapEach(1, L, mix);
 }
 
 }  // namespace

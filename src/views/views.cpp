@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "wave/numeric.h"
+#include "wave/parallel.h"
 
 namespace sonvira {
 
@@ -13,17 +15,33 @@ namespace {
 
 // The largest value of p[0..n), or the lowest sample value when n is 0. A plain reduction the
 // compiler turns into packed compares: the peak search reads the whole file on every redraw.
-int16_t MaxOf(const int16_t* p, size_t n) {
+int16_t MaxOfRun(const int16_t* p, size_t n) {
     int16_t m = std::numeric_limits<int16_t>::min();
     for (size_t i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
     return m;
 }
 
-int16_t MinOf(const int16_t* p, size_t n) {
+int16_t MinOfRun(const int16_t* p, size_t n) {
     int16_t m = std::numeric_limits<int16_t>::max();
     for (size_t i = 0; i < n; ++i) m = p[i] < m ? p[i] : m;
     return m;
 }
+
+// A run's extreme on all cores: the extreme of each block's, which is the same whatever the order.
+template <int16_t (*Run)(const int16_t*, size_t)>
+int16_t Extreme(const int16_t* p, size_t n) {
+    constexpr size_t kBlock = size_t{1} << 18;
+    if (n <= kBlock) return Run(p, n);
+    std::vector<int16_t> of((n + kBlock - 1) / kBlock);
+    ForEachRange(static_cast<int64_t>(of.size()), [&](int64_t b, int64_t e) {
+        for (auto k = static_cast<size_t>(b); k < static_cast<size_t>(e); ++k)
+            of[k] = Run(p + k * kBlock, std::min(kBlock, n - k * kBlock));
+    }, 1);
+    return Run(of.data(), of.size());
+}
+
+int16_t MaxOf(const int16_t* p, size_t n) { return Extreme<MaxOfRun>(p, n); }
+int16_t MinOf(const int16_t* p, size_t n) { return Extreme<MinOfRun>(p, n); }
 
 // (halfHeight / peak) in single precision. A peak of 0 has no scale of its own: all zeros
 // give a flat line at the centre, and negative samples are scaled by their largest magnitude

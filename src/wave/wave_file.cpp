@@ -15,6 +15,7 @@
 #include "wave/file_io.h"
 #include "wave/large_buffer.h"
 #include "wave/numeric.h"
+#include "wave/parallel.h"
 #include "wave/play_file.h"
 #include "wave/sample_codecs.h"
 #include "wave/wav_chunks.h"
@@ -98,7 +99,7 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<in
     for (int b = 0; b < 256; ++b) quotient[b] = scaled[b] / n;
     // Bytes past the end of the file count as 0; they need no reading.
     const size_t present = static_cast<size_t>(std::clamp<int64_t>(file.Length() - at, 0, static_cast<int64_t>(count)));
-    std::vector<uint8_t> block(std::clamp<size_t>(present, 1, size_t{1} << 18));
+    std::vector<uint8_t> block(std::clamp<size_t>(present, 1, size_t{1} << 21));
     float m = 0.0f;
     ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
         for (size_t i = 0; i < k; ++i) m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
@@ -112,9 +113,14 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<in
     // Full scale can leave the 16-bit range once the mean is removed; such samples are clamped.
     std::array<int16_t, 256> result{};
     for (int b = 0; b < 256; ++b) result[b] = ClampToSample(scaled[b] - static_cast<double>(m));
-    // Appended into the reserved room rather than resized first: each sample is written once.
+    // Each block read is mapped through the table on all cores into the room reserved for it.
     ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
-        out.insert(out.end(), MappedBytes{bytes, &result}, MappedBytes{bytes + k, &result});
+        const size_t start = out.size();
+        out.resize(start + k);
+        int16_t* const to = out.data() + start;
+        ForEachRange(static_cast<int64_t>(k), [&](int64_t b, int64_t e) {
+            std::copy(MappedBytes{bytes + b, &result}, MappedBytes{bytes + e, &result}, to + b);
+        });
     });
     out.insert(out.end(), count - present, result[0]);
 }
@@ -281,13 +287,17 @@ void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const 
     if (intBitsPerSample_ == 16) {
         out.Write(intData_.data(), intData_.size() * 2);
     } else {
-        std::vector<uint8_t> chunk(1 << 16);
+        // Converted on all cores a chunk at a time, each chunk written while the next waits.
+        std::vector<uint8_t> chunk(std::min<size_t>(intData_.size(), size_t{1} << 22));
         for (size_t at = 0; at < intData_.size(); at += chunk.size()) {
             const size_t count = std::min(chunk.size(), intData_.size() - at);
-            for (size_t k = 0; k < count; ++k) {
-                const double s = intData_[at + k];
-                chunk[k] = static_cast<uint8_t>(RoundHalfEven(s / 32767.0 * 127.0 + 128.0));
-            }
+            const int16_t* const from = intData_.data() + at;
+            ForEachRange(static_cast<int64_t>(count), [&](int64_t b, int64_t e) {
+                for (int64_t k = b; k < e; ++k) {
+                    const double s = from[k];
+                    chunk[static_cast<size_t>(k)] = static_cast<uint8_t>(RoundHalfEven(s / 32767.0 * 127.0 + 128.0));
+                }
+            });
             out.Write(chunk.data(), count);
         }
     }

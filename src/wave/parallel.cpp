@@ -1,0 +1,33 @@
+#include "wave/parallel.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
+namespace sonvira {
+
+void ForEachRange(int64_t n, const std::function<void(int64_t, int64_t)>& use, int64_t block) {
+    if (n <= 0) return;
+    if (block < 1) block = 1;
+    // A pass of one block is not worth waking a thread for.
+    if (n <= block) return use(0, n);
+    const int64_t blocks = (n + block - 1) / block;
+    // simple_partitioner keeps every range at one block, so `use` sees the same blocks whatever
+    // the number of threads.
+    tbb::parallel_for(
+        tbb::blocked_range<int64_t>(0, blocks, 1),
+        [&](const tbb::blocked_range<int64_t>& r) {
+            for (int64_t b = r.begin(); b != r.end(); ++b) use(b * block, std::min(n, (b + 1) * block));
+        },
+        tbb::simple_partitioner());
+}
+
+void WithThreads(int threads, const std::function<void()>& work) {
+    tbb::task_arena arena(threads < 1 ? 1 : threads);
+    arena.execute(work);
+}
+
+int ParallelThreads() { return tbb::this_task_arena::max_concurrency(); }
+
+}  // namespace sonvira

@@ -1,0 +1,134 @@
+// The whole-buffer passes that run on all cores, on buffers large enough to be split into many
+// blocks (odd sizes, so the last block is short): on 1, 2 and 15 threads each command must give
+// the reference model's per-sample result bit for bit, in place (part of the buffer selected)
+// and through a new block (all of it), in mono and stereo.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "edit_model.h"
+#include "editor/edits.h"
+#include "support/wav_bytes.h"
+#include "test_edits_fixture.h"
+#include "wave/parallel.h"
+
+namespace sonvira {
+namespace {
+
+using test::Doc;
+using test::Model;
+using test::Samples;
+
+Samples RandomSamples(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> v(-32768, 32767);
+    Samples s(n);
+    for (auto& x : s) x = static_cast<int16_t>(v(gen));
+    return s;
+}
+
+struct Case {
+    const char* name;
+    void (*command)(EditorState&);
+    void (*model)(Model&);
+};
+
+const Case kCases[] = {
+    {"Amplify 1.5", [](EditorState& s) { Amplify(s, 1.5f); }, [](Model& m) { m.Amplify(1.5f); }},
+    {"Amplify 0.3", [](EditorState& s) { Amplify(s, 0.3f); }, [](Model& m) { m.Amplify(0.3f); }},
+    {"Fade in", [](EditorState& s) { Fade(s, 1); }, [](Model& m) { m.Fade(1); }},
+    {"Fade out", [](EditorState& s) { Fade(s, 0); }, [](Model& m) { m.Fade(0); }},
+    {"Reverse", [](EditorState& s) { Reverse(s); }, [](Model& m) { m.Reverse(); }},
+    {"Paste mix", [](EditorState& s) { Paste(s); }, [](Model& m) { m.Paste(); }},
+};
+
+// Odd lengths around the block and the runner's round of 2^21 samples.
+const int32_t kLengths[] = {65537, (1 << 22) + 3};
+
+TEST(ParallelPasses, EqualToTheModelOnOneTwoAndFifteenThreads) {
+    const Samples clip = RandomSamples(1001, 7);
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        const Doc file({0, 0}, channels);
+        for (const int32_t L : kLengths) {
+            const Samples start = RandomSamples(static_cast<size_t>(L), static_cast<uint32_t>(L));
+            // All of it (the step takes the buffer's block), and an odd part in place.
+            for (const auto [s, e] : {std::pair{1, L}, std::pair{L / 4 + 1, L - L / 4 + 1}}) {
+                for (const Case& c : kCases) {
+                    EditorState base;
+                    base.wave = file.state.wave;
+                    base.wave.MutableSamples() = start;
+                    base.lngSelStart = s;
+                    base.lngSelEnd = e;
+                    base.bytPasteMode = kPasteMix;
+                    base.intClip = {0};
+                    base.intClip.insert(base.intClip.end(), clip.begin(), clip.end());
+                    base.lngClipRate = base.wave.GetSampleRate();
+                    Model m = test::ModelOf(base);
+                    c.model(m);
+                    const Samples want(m.a.begin() + 1, m.a.end());
+                    for (const int threads : {1, 2, 15}) {
+                        EditorState a;
+                        a.wave = base.wave;
+                        a.lngSelStart = s;
+                        a.lngSelEnd = e;
+                        a.bytPasteMode = base.bytPasteMode;
+                        a.intClip = base.intClip;
+                        a.lngClipRate = base.lngClipRate;
+                        WithThreads(threads, [&] { c.command(a); });
+                        ASSERT_TRUE(a.wave.Samples() == want)
+                            << c.name << ", " << channels << " channels, length " << L << ", selection " << s
+                            << ".." << e << ", " << threads << " threads";
+                        ASSERT_EQ(a.lngSelEnd, m.E) << c.name;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ParallelPasses, AddFileMixEqualToTheModel) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        for (const uint32_t rate : {44100u, 22050u, 88200u}) {
+            const Samples open = RandomSamples(3 * 65536 + 9, 11), added = RandomSamples(2 * 65536 + 3, 12);
+            for (const int threads : {1, 2, 15}) {
+                Doc a(open, channels);
+                Model m = test::ModelOf(a.state);
+                const std::string path = a.Write("added.wav", test::Wav16(added, channels, rate));
+                WithThreads(threads, [&] { AddFile(a.state, path); });
+                m.AddFile(added, channels, static_cast<int32_t>(rate));
+                ASSERT_TRUE(a.Buffer() == Samples(m.a.begin() + 1, m.a.end()))
+                    << channels << " channels, added rate " << rate << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+// 8-bit samples are converted on open and on save a block at a time on all cores.
+TEST(ParallelPasses, EightBitOpenAndSaveAlikeOnOneAndFifteenThreads) {
+    test::TempDir dir;
+    test::Bytes bytes(5 * 65536 + 11);
+    std::mt19937 gen(3);
+    for (auto& b : bytes) b = static_cast<uint8_t>(gen());
+    const std::string path = dir.File("eight.wav");
+    test::WriteBytes(path, test::Wav8(bytes));
+    std::vector<Samples> opened;
+    std::vector<test::Bytes> saved;
+    for (const int threads : {1, 15}) {
+        WithThreads(threads, [&] {
+            test::RecordingSink sink;
+            clsWaveFile w;
+            ASSERT_TRUE(w.OpenFile(path, sink));
+            opened.push_back(w.Samples());
+            const std::string out = dir.File("saved" + std::to_string(threads) + ".wav");
+            w.SaveFile(out);
+            saved.push_back(test::ReadBytes(out));
+        });
+    }
+    EXPECT_TRUE(opened[0] == opened[1]);
+    EXPECT_TRUE(saved[0] == saved[1]);
+    EXPECT_EQ(saved[0].size(), test::Wav8(bytes).size());
+}
+
+}  // namespace
+}  // namespace sonvira
