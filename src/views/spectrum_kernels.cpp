@@ -152,7 +152,8 @@ SONVIRA_AVX2 void LastFourStagesAvx2(float* re, float* im, int32_t count, const 
     }
 }
 
-// The reordering's tile of magnitudes, four points at a time, as Magnitudes takes them.
+// The reordering's tile of magnitudes, four points at a time, as Magnitudes in spectrum.cpp
+// takes them.
 SONVIRA_AVX2 void TileMagnitudesAvx2(const float* re, const float* im, int high, float (*to)[16], double inv) {
     const __m256d vinv = _mm256_set1_pd(inv);
     auto load = [vinv](const float* p) SONVIRA_AVX2 {

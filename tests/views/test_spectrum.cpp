@@ -1,5 +1,5 @@
-// The spectrum: transform size, magnitudes, the fast transform against the plain loops and
-// against an exact DFT, and the plot.
+// The spectrum: transform size, magnitudes, the fast transform against the plain one
+// (spectrum_reference.cpp) and against an exact DFT, and the plot.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
