@@ -184,7 +184,13 @@ std::string TemporaryName(const std::string& name, const std::string& suffix, si
         // Never end inside a UTF-8 sequence: back off over continuation bytes.
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     }
-    return "." + name.substr(0, keep) + kTempMark + suffix;
+    std::string t;
+    t.reserve(keep + extra);
+    t += '.';
+    t.append(name, 0, keep);
+    t += kTempMark;
+    t += suffix;
+    return t;
 }
 
 bool IsTemporaryName(const std::string& name) {

@@ -329,7 +329,9 @@ TEST_F(SafeSave, AttributesOwnerAndAclCarryOver) {
     ASSERT_NE(acl, nullptr);
     const bool haveAcl = acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
     acl_free(acl);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), test::kNobody, test::kNobody), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), test::kNobody, test::kNobody), 0);
+    }
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 

@@ -112,7 +112,9 @@ TEST(SaveProcesses, KillNineAtRandomMomentsLeavesAWholeFile) {
             int status = 0;
             ::waitpid(child, &status, 0);
             killed += WIFSIGNALED(status);
-            if (WIFEXITED(status)) ASSERT_EQ(WEXITSTATUS(status), 0);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+            }
             const int value = WholeFileValue(target, kSamples);
             ASSERT_TRUE(value == old || value == next) << "round " << round << ": not a whole file";
             (value == old ? oldKept : newWritten)++;
