@@ -757,7 +757,13 @@ void frmMain::Normalize() {
 void frmMain::Gain() {
     LevelRequest request{tr("Gain"), tr("&Gain (dB):"), kGainMinDb, kGainMaxDb, m_gainDb,
                          [this](double db) {
-                             const int64_t n = CountGainClamps(m_state, db);
+                             // Called from the field's signal, where an error must not escape.
+                             int64_t n = 0;
+                             try {
+                                 n = CountGainClamps(m_state, db);
+                             } catch (const std::exception&) {
+                                 return QString();
+                             }
                              return n == 0 ? tr("No sample would be clamped.")
                                   : n == 1 ? tr("1 sample would be clamped.")
                                            : tr("%1 samples would be clamped.").arg(n);

@@ -111,6 +111,9 @@ private slots:
         QCOMPARE(r.note(39.7), QStringLiteral("2 samples would be clamped."));
         QCOMPARE(r.note(0.0), QStringLiteral("No sample would be clamped."));
         QCOMPARE(S().history.UndoCount(), size_t{0});
+        S().lngSelEnd = 99;  // the note is read from the field's signal: no error may escape it
+        QCOMPARE(r.note(3.0), QString());
+        S().lngSelEnd = 5;
         m_services->levelAnswers.push_back(40.0);
         W().MenuItem("mnuGain")->trigger();
         QCOMPARE(S().wave.Samples(), (std::vector<int16_t>{32767, -32768, 32700, -32768, 100}));
