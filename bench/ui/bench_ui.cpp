@@ -178,8 +178,9 @@ void BM_StartToFirstPaint_BareWindow(benchmark::State& st) {
 
 BENCHMARK(BM_ReleaseToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DrawWaveIntoRecordingCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlaySelectionOfAnHour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WritePlayFileOfAnHour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Each run also writes the 635 MB file outside the timing: a fixed count, not a minimum time.
+BENCHMARK(BM_PlaySelectionOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_WritePlayFileOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_StartToFirstPaint_frmMain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StartToFirstPaint_BareWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -197,7 +198,7 @@ public:
     }
     void Ratio(const char* what, const std::string& a, const std::string& b, const char* target) {
         if (seconds.count(a) && seconds.count(b) && seconds[b] > 0)
-            std::printf("%-52s %6.2fx %s\n", what, seconds[a] / seconds[b], target);
+            std::printf("%-52s %7.3fx %s\n", what, seconds[a] / seconds[b], target);
     }
 };
 

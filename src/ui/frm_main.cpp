@@ -354,6 +354,12 @@ void frmMain::Load() {
     m_cursorTimer->setInterval(kCursorMs);
     m_cursorTimer->setTimerType(Qt::PreciseTimer);
     connect(m_cursorTimer, &QTimer::timeout, this, [this] { UpdatePlaybackCursor(); });
+    // The rest of a long selection goes over between events, a slice at a time.
+    m_copyTimer = new QTimer(this);
+    m_copyTimer->setInterval(0);
+    connect(m_copyTimer, &QTimer::timeout, this, [this] {
+        if (!m_playback->CopyMore()) m_copyTimer->stop();
+    });
     m_items.at(QStringLiteral("mnuMix"))->setChecked(true);
     DisableAll();
     UpdateHistoryCommands();
@@ -414,6 +420,9 @@ void frmMain::ToolbarButtonClick(const QString& key) {
 }
 
 void frmMain::Run(const CommandEntry& command) {
+    // A selection still being handed to the player is copied whole before any command may
+    // change the samples it comes from.
+    m_playback->FinishCopy();
     Trapped([&] {
         if (const WindowHandler handler = WindowHandlerOf(command)) {
             (this->*handler)();
@@ -571,6 +580,7 @@ bool frmMain::OpenPath(const QString& path) {
 }
 
 bool frmMain::LoadFile(const QString& path) {
+    m_playback->FinishCopy();
     // The notes of the new file replace those of the old one; a rejected file brings none.
     const QString notice = m_notice->text();
     m_notice->clear();
@@ -840,6 +850,7 @@ void frmMain::Redo() {
 
 void frmMain::PlaySelection() {
     m_playback->PlayPart(m_state.wave, m_state.lngSelStart, m_state.lngSelEnd);
+    if (m_playback->Copying()) m_copyTimer->start();
     UpdateStopCommand();
     if (m_playback->IsPlaying()) {
         UpdatePlaybackCursor();

@@ -185,6 +185,7 @@ private:
     QString m_dialogFileName;  // the shared file dialog offers the name chosen last
     std::unique_ptr<Playback> m_playback;
     QTimer* m_cursorTimer = nullptr;
+    QTimer* m_copyTimer = nullptr;
     QString m_filePath;
     std::pair<int32_t, int32_t> m_announcedSelection{0, 0};
     bool m_dragging = false;

@@ -5,6 +5,7 @@
 
 #include "wave/error.h"
 #include "wave/file_io.h"
+#include "wave/large_buffer.h"
 #include "wave/numeric.h"
 
 namespace sonvira {
@@ -24,15 +25,74 @@ void PutLe16(uint8_t* p, int16_t v) {
 }  // namespace
 
 PlaySound::PlaySound(std::vector<int16_t> values, int channels, int32_t framesPerSecond)
-    : values_(std::make_shared<const std::vector<int16_t>>(std::move(values))),
-      channels_(std::max(1, channels)),
-      rate_(framesPerSecond) {}
+    : buffer_(std::make_shared<Buffer>()), channels_(std::max(1, channels)), rate_(framesPerSecond) {
+    buffer_->owned = std::move(values);
+    buffer_->data = buffer_->owned.data();
+    buffer_->total = buffer_->owned.size();
+    buffer_->ready.store(buffer_->total, std::memory_order_release);
+}
+
+PlaySound PlaySound::Growing(size_t total, int channels, int32_t framesPerSecond) {
+    PlaySound sound;
+    sound.buffer_ = std::make_shared<Buffer>();
+    sound.channels_ = std::max(1, channels);
+    sound.rate_ = framesPerSecond;
+    try {
+        sound.buffer_->raw.reset(new int16_t[std::max<size_t>(total, 1)]);
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    AdviseHugePages(sound.buffer_->raw.get(), total * sizeof(int16_t));
+    sound.buffer_->data = sound.buffer_->raw.get();
+    sound.buffer_->total = total;
+    return sound;
+}
+
+std::span<const int16_t> PlaySound::Values() const {
+    if (!buffer_) return {};
+    return {buffer_->data, buffer_->ready.load(std::memory_order_acquire)};
+}
 
 std::span<const int16_t> PlaySound::FrameRange(int64_t first, int64_t count) const {
-    const int64_t frames = Frames();
+    const std::span<const int16_t> arrived = Values();
+    const auto frames = static_cast<int64_t>(arrived.size()) / channels_;
     if (first < 0 || count <= 0 || first >= frames) return {};
     const int64_t n = std::min(count, frames - first);
-    return Values().subspan(static_cast<size_t>(first * channels_), static_cast<size_t>(n * channels_));
+    return arrived.subspan(static_cast<size_t>(first * channels_), static_cast<size_t>(n * channels_));
+}
+
+void PlaySound::Append(const int16_t* values, size_t n) {
+    if (!buffer_) return;
+    const size_t at = buffer_->ready.load(std::memory_order_relaxed);
+    n = std::min(n, buffer_->total - at);
+    std::copy_n(values, n, buffer_->raw.get() + at);
+    {
+        std::lock_guard lock(buffer_->mutex);
+        buffer_->ready.store(at + n, std::memory_order_release);
+    }
+    if (at + n == buffer_->total) buffer_->arrived.notify_all();
+}
+
+size_t PlaySound::Missing() const {
+    return buffer_ ? buffer_->total - buffer_->ready.load(std::memory_order_acquire) : 0;
+}
+
+void PlaySound::Abandon() {
+    if (!buffer_) return;
+    {
+        std::lock_guard lock(buffer_->mutex);
+        buffer_->abandoned = true;
+    }
+    buffer_->arrived.notify_all();
+}
+
+bool PlaySound::WaitComplete() const {
+    if (!buffer_) return true;
+    std::unique_lock lock(buffer_->mutex);
+    buffer_->arrived.wait(lock, [this] {
+        return buffer_->abandoned || buffer_->ready.load(std::memory_order_acquire) == buffer_->total;
+    });
+    return buffer_->ready.load(std::memory_order_acquire) == buffer_->total;
 }
 
 void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t samplesPerSecond,
@@ -100,11 +160,14 @@ void PlayFileWriter::Run() {
         busy_ = true;
         lock.unlock();
         std::string failure;
-        try {
-            const auto channels = static_cast<int16_t>(job.sound.Channels());
-            WritePlayFile(job.sound.Values(), channels, job.sound.FramesPerSecond(), job.path);
-        } catch (const std::exception& e) {
-            failure = e.what();
+        // A sound still arriving is written once whole; one given up on is not written at all.
+        if (job.sound.WaitComplete()) {
+            try {
+                const auto channels = static_cast<int16_t>(job.sound.Channels());
+                WritePlayFile(job.sound.Values(), channels, job.sound.FramesPerSecond(), job.path);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
         }
         job = Job{};  // the samples are let go before the next wait
         if (!failure.empty() && onError) onError(failure);

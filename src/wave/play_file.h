@@ -22,7 +22,8 @@ void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t sa
                    const std::string& path);
 
 // Writes playback files one after another on its own thread. A request waiting for its turn is
-// replaced by a newer one; the file being written is finished first.
+// replaced by a newer one; the file being written is finished first. A growing sound is written
+// once whole: it must be completed or abandoned before Wait or the writer's end.
 class PlayFileWriter {
 public:
     PlayFileWriter();

@@ -325,11 +325,9 @@ void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::str
 PlaySound clsWaveFile::SoundOf(int32_t lngStart, int32_t lngEnd) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
     const size_t n = static_cast<size_t>(lngEnd - lngStart) + 1;
-    std::vector<int16_t> values;
-    ReserveLarge(values, n);
-    const auto first = intData_.begin() + (lngStart - 1);
-    values.insert(values.end(), first, first + static_cast<std::ptrdiff_t>(n));
-    return PlaySound(std::move(values), intChannels_, lngSampleRate_);
+    PlaySound sound = PlaySound::Growing(n, intChannels_, lngSampleRate_);
+    sound.Append(intData_.data() + (lngStart - 1), n);
+    return sound;
 }
 
 }  // namespace sonvira

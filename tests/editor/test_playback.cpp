@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/playback.h"
@@ -63,6 +64,53 @@ TEST(Playback, HandsTheSamplesOverAndWritesTheFileBehind) {
     EXPECT_FALSE(silent.IsPlaying());
     silent.WaitForPlayFile();
     EXPECT_EQ(test::ReadBytes(play), test::Wav16({1, 2, 3, 4}, 2, 8000));
+}
+
+// A long selection goes over in slices: the first at once, the rest by CopyMore, the file once
+// it is whole; samples changed without FinishCopy give stale values, never a read outside.
+TEST(Playback, LongSelectionsArriveInSlices) {
+    test::TempDir dir;
+    test::RecordingSink sink;
+    const size_t n = 2 * Playback::kSlice + 1000;
+    std::vector<int16_t> values(n);
+    for (size_t i = 0; i < n; ++i) values[i] = static_cast<int16_t>(i * 7);
+    clsWaveFile wave;
+    test::WriteBytes(dir.File("in.wav"), test::Wav16(values, 1, 44100));
+    ASSERT_TRUE(wave.OpenFile(dir.File("in.wav"), sink));
+    FakePlayer player;
+    const std::string play = dir.File("temp.wav");
+    {
+        Playback p(&player, play);
+        p.PlayPart(wave, 2, static_cast<int32_t>(n));
+        const PlaySound& sound = player.played.at(0);
+        EXPECT_EQ(sound.Frames(), static_cast<int64_t>(n - 1));
+        EXPECT_EQ(sound.Values().size(), Playback::kSlice);
+        EXPECT_EQ(sound.FrameRange(Playback::kSlice - 1, 5).size(), 1u);
+        EXPECT_TRUE(p.Copying());
+        EXPECT_TRUE(p.CopyMore());
+        EXPECT_FALSE(p.CopyMore());
+        EXPECT_FALSE(p.Copying());
+        EXPECT_TRUE(std::equal(sound.Values().begin(), sound.Values().end(), values.begin() + 1, values.end()));
+        p.WaitForPlayFile();
+        EXPECT_EQ(test::ReadBytes(play), test::Wav16(std::vector<int16_t>(values.begin() + 1, values.end()), 1, 44100));
+
+        // The buffer replaced by a shorter one between slices: what is gone arrives as silence.
+        p.PlayPart(wave, 1, static_cast<int32_t>(n));
+        wave.ReplaceSamples(std::vector<int16_t>(Playback::kSlice + 10, 5));
+        p.FinishCopy();
+        const std::span<const int16_t> got = player.played.at(1).Values();
+        ASSERT_EQ(got.size(), n);
+        EXPECT_EQ(got[Playback::kSlice + 9], 5);
+        EXPECT_EQ(got[Playback::kSlice + 10], 0);
+        EXPECT_EQ(got[n - 1], 0);
+        p.WaitForPlayFile();
+
+        // A copy still running when playback goes: no file, no wait.
+        std::filesystem::remove(play);
+        p.PlayPart(wave, 1, static_cast<int32_t>(Playback::kSlice + 10));
+        EXPECT_TRUE(p.Copying());
+    }
+    EXPECT_FALSE(std::filesystem::exists(play));
 }
 
 }  // namespace

@@ -821,6 +821,30 @@ private slots:
         QVERIFY(!W().MenuItem("mnuStop")->isEnabled() || W().MenuItem("mnuPlaySelection")->isEnabled());
     }
 
+    // A long selection is handed over in slices between events; a command first completes it,
+    // so the sound is the selection as it was when Play was pressed.
+    void longSelectionIsCopiedBeforeACommandChangesIt() {
+        const int n = int(3 * Playback::kSlice);
+        OpenFile(Write("long.wav", test::Wav16(Ramp(n), 2, 44100)));
+        const auto before = Samples();
+        W().State().lngSelStart = 1;
+        W().State().lngSelEnd = n;
+        W().EnableSelectionCommands();
+        W().ToolbarButtonClick("Play");
+        QVERIFY(W().Player().Copying());
+        QCOMPARE(m_player->played.at(0).Values().size(), Playback::kSlice);
+        W().MenuItem("mnuAmpBy2")->trigger();
+        QVERIFY(!W().Player().Copying());
+        QVERIFY(Samples() != before);
+        const auto values = ValuesOf(m_player->played.at(0));
+        QVERIFY(values == before);
+        // Without a command the slices run between events.
+        W().ToolbarButtonClick("Play");
+        QVERIFY(W().Player().Copying());
+        QTRY_VERIFY(!W().Player().Copying());
+        QVERIFY(ValuesOf(m_player->played.at(1)) == Samples());
+    }
+
     // Stop answers whenever sound plays, whatever the selection; the end of the sound, a failed
     // start and Stop each switch it back; Esc stops and Space plays or stops.
     void stopWhileSoundPlays() {
