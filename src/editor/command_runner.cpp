@@ -111,7 +111,10 @@ void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
     for (const Piece& p : pieces) newSize += p.count;
     std::vector<int16_t> fresh;
     if (const auto* old = TakeWhole(touch, static_cast<size_t>(newSize), fresh)) {
+        int64_t done = 0;
         for (const Piece& p : pieces) {
+            progress.Advance(done, newSize);
+            done += p.count;
             const size_t start = fresh.size();
             fresh.resize(start + static_cast<size_t>(p.count));
             if (p.kind == Piece::Zeros) continue;
@@ -144,11 +147,19 @@ void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
         next += p.count;
     }
     const Piece* const first = pieces.begin();
+    // Between the moves the buffer is half laid out: a cancel there goes back through the step.
     for (size_t i = pieces.size(); i-- > 0;)
-        if (first[i].kind == Piece::Copy && to[i] > first[i].from) move(first[i], to[i]);
+        if (first[i].kind == Piece::Copy && to[i] > first[i].from) {
+            progress.Advance(to[i], newSize);
+            move(first[i], to[i]);
+        }
     for (size_t i = 0; i < pieces.size(); ++i)
-        if (first[i].kind == Piece::Copy && to[i] < first[i].from) move(first[i], to[i]);
+        if (first[i].kind == Piece::Copy && to[i] < first[i].from) {
+            progress.Advance(to[i], newSize);
+            move(first[i], to[i]);
+        }
     for (size_t i = 0; i < pieces.size(); ++i) {
+        progress.Advance(to[i], newSize);
         int16_t* const run = base + to[i];
         if (first[i].kind == Piece::Reversed) edit_detail::ReverseInPlace(run, first[i].count);
         else if (first[i].kind == Piece::Zeros) std::fill(run, run + first[i].count, int16_t{0});
@@ -163,11 +174,16 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
     Edit edit(state, progress);
     try {
         body(edit);
+        // The last point to stop at: a body that writes in place without reporting is put back
+        // from its step like one cancelled part-way.
+        if (!edit.Skipped()) progress.Advance(1, 1);
     } catch (const Error& e) {
         // A cancelled command leaves the document as it was: its step, if it has one, gives back
         // the samples it has written so far. Without a step (no room for one) they stay.
-        if (e.Number() == kErrCancel && (!edit.Stated() || state.history.RevertCommand(state)))
+        if (e.Number() == kErrCancel && (!edit.Stated() || state.history.RevertCommand(state))) {
             state.blnChanged = wasChanged;
+            if (edit.onCancel_) edit.onCancel_();
+        }
         throw;
     }
     if (edit.Skipped()) return;
@@ -180,18 +196,37 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
     }
 }
 
+namespace {
+
+NoProgress gNoProgress;
+thread_local Progress* tProgress = &gNoProgress;
+
+}  // namespace
+
+Progress& CurrentProgress() { return *tProgress; }
+
+ProgressScope::ProgressScope(Progress& progress)
+    : previous_(std::exchange(tProgress, &progress)),
+      previousIo_(SetIoReport([&progress](int64_t done, int64_t total) { progress.Advance(done, total); })) {}
+
+ProgressScope::~ProgressScope() {
+    tProgress = previous_;
+    SetIoReport(std::move(previousIo_));
+}
+
 void RunCommand(EditorState& state, const std::function<void(Edit&)>& body, RedrawErrors redrawErrors) {
-    NoProgress none;
-    RunCommand(state, none, body, redrawErrors);
+    RunCommand(state, CurrentProgress(), body, redrawErrors);
 }
 
 bool Undo(EditorState& state) {
+    CurrentProgress().Advance(0, 1);
     if (!state.history.Undo(state)) return false;
     state.Redraw();
     return true;
 }
 
 bool Redo(EditorState& state) {
+    CurrentProgress().Advance(0, 1);
     if (!state.history.Redo(state)) return false;
     state.Redraw();
     return true;

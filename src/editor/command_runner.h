@@ -13,10 +13,12 @@
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "editor/editor_state.h"
 #include "wave/error.h"
+#include "wave/io_progress.h"
 
 namespace sonvira {
 
@@ -40,6 +42,24 @@ protected:
 class NoProgress final : public Progress {
 protected:
     bool Report(int64_t, int64_t) override { return true; }
+};
+
+// The Progress of the command that runs on this thread: what RunCommand without one, Undo,
+// Redo and the file reads and writes of Open, Save and Add File report to. NoProgress unless a
+// ProgressScope is set (the window's worker sets one for the command it runs, a test one that
+// cancels).
+Progress& CurrentProgress();
+
+class ProgressScope {
+public:
+    explicit ProgressScope(Progress& progress);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    Progress* previous_;
+    IoReport previousIo_;
 };
 
 // The samples a command writes, 1-based: a kept range first..last, or a change of length that
@@ -67,6 +87,8 @@ struct Piece {
 // A pass over a run of samples: piece of it, and the piece's offset from the run's first sample.
 using SampleOp = std::function<void(std::span<int16_t> piece, int64_t offset)>;
 
+enum class RedrawErrors { Propagate, EndQuietly };
+
 class Edit {
 public:
     Edit(EditorState& state, Progress& progress) : state(state), progress(progress) {}
@@ -90,6 +112,9 @@ public:
     // The command did nothing after all: no redraw (Paste with an empty clipboard, a file Add
     // File rejected).
     void Skip() { skipped_ = true; }
+    // What else a cancel of the command puts back, beside the samples and the selection its
+    // step gives back (Cut's clipboard).
+    void OnCancel(std::function<void()> restore) { onCancel_ = std::move(restore); }
 
     bool Skipped() const { return skipped_; }
     bool Stated() const { return stated_; }
@@ -102,13 +127,14 @@ private:
 
     bool stated_ = false;
     bool skipped_ = false;
-};
+    std::function<void()> onCancel_;
 
-enum class RedrawErrors { Propagate, EndQuietly };
+    friend void RunCommand(EditorState&, Progress&, const std::function<void(Edit&)>&, RedrawErrors);
+};
 
 // Runs one command: sets blnChanged, runs `body`, then ends the command for the history and
 // redraws once (unless the body skipped). With EndQuietly an error of the redraw ends the command
-// without reaching the caller.
+// without reaching the caller. Reports to CurrentProgress().
 void RunCommand(EditorState& state, const std::function<void(Edit&)>& body,
                 RedrawErrors redrawErrors = RedrawErrors::Propagate);
 // The same with a watcher of the command's progress.
@@ -116,7 +142,8 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
                 RedrawErrors redrawErrors = RedrawErrors::Propagate);
 
 // Undo and Redo as commands: the history's step, then one redraw. False (no redraw) when there
-// is no step or it could not be taken.
+// is no step or it could not be taken. A step cannot stop part-way: it is cancelled only before
+// it starts.
 bool Undo(EditorState& state);
 bool Redo(EditorState& state);
 

@@ -67,7 +67,14 @@ void DeleteBody(Edit& edit) {
 
 void Cut(EditorState& state) {
     RunCommand(state, [](Edit& edit) {
-        Copy(edit.state);
+        EditorState& s = edit.state;
+        // A cancelled Cut leaves the clipboard as it was too.
+        edit.OnCancel([&s, clip = s.intClip, rate = s.lngClipRate, channels = s.intClipChannels]() mutable {
+            s.intClip.swap(clip);
+            s.lngClipRate = rate;
+            s.intClipChannels = channels;
+        });
+        Copy(s);
         DeleteBody(edit);
     });
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,10 +19,17 @@
 #include <vector>
 
 #include "wave/error.h"
+#include "wave/io_progress.h"
 
 namespace sonvira {
 
 namespace {
+
+// Reads and writes go in pieces of this size: a long one reports (and may be cancelled) between
+// them, a few milliseconds apart, at no cost to its speed.
+constexpr size_t kIoChunk = size_t{16} << 20;
+
+thread_local IoReport tIoReport;
 
 constexpr const char* kTempMark = ".sonvira-";
 constexpr size_t kTempMarkLength = 9;
@@ -239,13 +247,20 @@ ReadOnlyFile::~ReadOnlyFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+IoReport SetIoReport(IoReport report) { return std::exchange(tIoReport, std::move(report)); }
+
+void ReportIo(int64_t done, int64_t total) {
+    if (tIoReport) tIoReport(done, total);
+}
+
 size_t ReadOnlyFile::ReadAt(int64_t offset, void* into, size_t size) const {
     if (offset < 0 || offset >= length_) return 0;
     if (static_cast<uint64_t>(length_ - offset) < size) size = static_cast<size_t>(length_ - offset);
     auto* p = static_cast<char*>(into);
     size_t done = 0;
     while (done < size) {
-        const size_t chunk = size - done > (1u << 30) ? (1u << 30) : size - done;
+        ReportIo(static_cast<int64_t>(done), static_cast<int64_t>(size));
+        const size_t chunk = std::min(size - done, kIoChunk);
         const ssize_t got = ::pread(fd_, p + done, chunk, static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -361,7 +376,8 @@ void AtomicFileWriter::WriteAt(int64_t offset, const void* data, size_t size) {
     const auto* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
-        const size_t chunk = size - done > (1u << 30) ? (1u << 30) : size - done;
+        ReportIo(static_cast<int64_t>(done), static_cast<int64_t>(size));
+        const size_t chunk = std::min(size - done, kIoChunk);
         const ssize_t put = ::pwrite(fd_, p + done, chunk, static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (put < 0) {
             if (errno == EINTR) continue;

@@ -1,0 +1,169 @@
+// Every command of the table that changes samples or files, cancelled at each point where it
+// reports: the document, the history, the unsaved-changes flag, the selection, the clipboard and
+// the files on disk are bit for bit as before, and the history still undoes and redoes the same.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "editor/command_runner.h"
+#include "editor/command_table.h"
+#include "support/error_of.h"
+#include "test_edits_fixture.h"
+
+namespace sonvira::test {
+namespace {
+
+// Stops the command at its n-th report.
+class CancelAt final : public Progress {
+public:
+    explicit CancelAt(int n) : n_(n) {}
+    int calls = 0;
+
+protected:
+    bool Report(int64_t, int64_t) override { return ++calls < n_; }
+
+private:
+    int n_;
+};
+
+std::optional<std::string> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Whole {
+    Samples samples;
+    int channels = 0, rate = 0, bits = 0;
+    int32_t selStart = 0, selEnd = 0;
+    bool changed = false;
+    Samples clip;
+    int32_t clipRate = 0;
+    int clipChannels = 0, pasteMode = 0;
+    size_t undos = 0, redos = 0, stored = 0;
+    std::optional<std::string> opened, savedAs;
+
+    bool operator==(const Whole&) const = default;
+};
+
+// A stereo document with two steps to undo (and with `redo`, one of them undone), saved, a
+// selection inside frames and a clipboard. A command that records its step still drops the redo
+// steps even when it is cancelled afterwards (a known gap): only Redo starts with one.
+struct CancelDoc : Doc {
+    static Samples Noise(int n) {
+        Samples v(static_cast<size_t>(n));
+        uint32_t x = 12345;
+        for (int16_t& s : v) s = static_cast<int16_t>((x = x * 1664525u + 1013904223u) >> 16);
+        return v;
+    }
+    CancelDoc(uint8_t pasteMode, bool redo) : Doc(Noise(kLength), 2) {
+        other = Write("other.wav", Wav16(Noise(5000), 2));
+        saveAs = dir.File("saved.wav");
+        opened = dir.File("open.wav");
+        RunCommand(state, [](Edit& e) { e.Map(11, 20, [](std::span<int16_t> p, int64_t) { p[0] = 3; }); });
+        RunCommand(state, [](Edit& e) { e.Map(31, 40, [](std::span<int16_t> p, int64_t) { p[0] = 4; }); });
+        if (redo) Undo(state);
+        state.blnChanged = false;
+        state.history.MarkSaved();
+        SetClip(Noise(30001), 44100 * 2);
+        state.intClipChannels = 2;
+        state.bytPasteMode = pasteMode;
+        Select(1001, 150000);
+    }
+    Whole Capture() const {
+        const auto& w = state.wave;
+        return {w.Samples(), w.GetNoOfChannels(), static_cast<int>(w.GetSampleRate()), w.GetBitsPerSample(),
+                state.lngSelStart, state.lngSelEnd, state.blnChanged, state.intClip,
+                state.lngClipRate, state.intClipChannels, state.bytPasteMode, state.history.UndoCount(),
+                state.history.RedoCount(), state.history.StoredBytes(), FileBytes(opened), FileBytes(saveAs)};
+    }
+    // The samples after each undo back to the start, then each redo to the end.
+    std::vector<Samples> Walk() {
+        std::vector<Samples> seen;
+        while (Undo(state)) seen.push_back(Buffer());
+        while (Redo(state)) seen.push_back(Buffer());
+        return seen;
+    }
+    static constexpr int kLength = 200000;  // several of the runner's pieces
+    std::string other, saveAs, opened;
+};
+
+struct Case {
+    const char* row;
+    std::vector<std::string> args;
+    uint8_t pasteMode = kPasteMix;
+    bool redo = false;
+};
+
+TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
+    const std::vector<Case> cases = {
+        {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"mnuAddFile", {"@other"}},
+        {"mnuCut", {}}, {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert},
+        {"mnuPaste", {}, kPasteOverwrite}, {"mnuDelete", {}}, {"mnuTrim", {}}, {"mnuSilence", {}},
+        {"mnuInsertSilence", {"0:00:01.5"}}, {"mnuUndo", {}}, {"mnuRedo", {}, kPasteMix, true}, {"mnuAmplify", {"2"}},
+        {"mnuReverse", {}}, {"mnuCompress", {"1/4"}}, {"mnuCompress", {"3/4"}}, {"mnuExpand", {"4/3"}},
+        {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
+        {"mnuGain", {"6"}},
+    };
+    // The rows with a core function that change neither samples nor files.
+    const std::set<std::string> unchanging = {"mnuCopy", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite",
+                                              "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
+                                              "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn",
+                                              "mnuOut", "cliSelect", "cliPress", "cliRelease", "cliPlayFile"};
+    for (const CommandRow& row : CommandTable()) {
+        if (!row.run || unchanging.count(row.name)) continue;
+        const bool covered = std::any_of(cases.begin(), cases.end(),
+                                         [&](const Case& c) { return std::strcmp(c.row, row.name) == 0; });
+        EXPECT_TRUE(covered) << row.name << " changes the document: give it a case here";
+    }
+
+    for (const Case& c : cases) {
+        const CommandRow* row = FindCommand(c.row);
+        ASSERT_TRUE(row && row->run) << c.row;
+        int points = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + ") cancelled at report " +
+                         std::to_string(n));
+            ASSERT_LT(n, 200) << "the command never ends";
+            CancelDoc doc(c.pasteMode, c.redo);
+            CancelDoc reference(c.pasteMode, c.redo);
+            const Whole before = doc.Capture();
+            const int redraws = doc.redraws;
+            CommandArgs args = c.args;
+            for (std::string& a : args)
+                if (a == "@other") a = doc.other;
+                else if (a == "@saveAs") a = doc.saveAs;
+            CommandContext context{doc.state, args, 0, {}};
+            CancelAt cancel(n);
+            int error = 0;
+            {
+                ProgressScope scope(cancel);
+                error = ErrorOf([&] { row->run(context); });
+            }
+            if (error != kErrCancel) {
+                EXPECT_EQ(error, 0);
+                break;
+            }
+            ++points;
+            const Whole after = doc.Capture();
+            ASSERT_TRUE(after.samples == before.samples);
+            ASSERT_EQ(std::tie(after.selStart, after.selEnd, after.changed), std::tie(before.selStart, before.selEnd, before.changed));
+            ASSERT_EQ(std::tie(after.undos, after.redos, after.stored), std::tie(before.undos, before.redos, before.stored));
+            ASSERT_TRUE(after == before) << "the clipboard, the format or a file on disk changed";
+            EXPECT_EQ(doc.redraws, redraws);
+            ASSERT_EQ(doc.Walk(), reference.Walk()) << "the history undoes and redoes otherwise";
+        }
+        EXPECT_GE(points, 1) << c.row << " has no point to stop at";
+    }
+}
+
+}  // namespace
+}  // namespace sonvira::test
