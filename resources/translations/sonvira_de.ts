@@ -539,6 +539,21 @@
     </message>
 </context>
 <context>
+    <name>sonvira::LevelDialog</name>
+    <message>
+        <source>The level in decibels, in steps of 0.1 dB</source>
+        <translation>Der Pegel in Dezibel, in Schritten von 0,1 dB</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>What the level would do to the selection</source>
+        <translation>Was der Pegel mit der Auswahl machen würde</translation>
+    </message>
+</context>
+<context>
     <name>sonvira::QtSoundPlayer</name>
     <message>
         <source>No sound device is available.</source>
@@ -570,6 +585,25 @@
     <message>
         <source>&amp;Copy</source>
         <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>The figures of each channel, one line each</source>
+        <translation>Die Kennzahlen jedes Kanals, je eine Zeile</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::TimeDialog</name>
+    <message>
+        <source>A time as h:m:s.mmm, m:s or s</source>
+        <translation>Eine Zeit als h:m:s.mmm, m:s oder s</translation>
+    </message>
+    <message>
+        <source>Problem</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>Why the time cannot be used</source>
+        <translation>Warum die Zeit nicht verwendet werden kann</translation>
     </message>
 </context>
 <context>

@@ -41,6 +41,10 @@ LevelDialog::LevelDialog(const LevelRequest& request, QWidget* parent)
     label->setBuddy(m_field);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("note"));
+    // The field is named by its label.
+    m_field->setAccessibleDescription(tr("The level in decibels, in steps of 0.1 dB"));
+    m_note->setAccessibleName(tr("Note"));
+    m_note->setAccessibleDescription(tr("What the level would do to the selection"));
     layout->addWidget(label);
     layout->addWidget(m_field);
     layout->addWidget(m_note);
@@ -66,6 +70,9 @@ TimeDialog::TimeDialog(const TimeRequest& request, QWidget* parent) : QDialog(pa
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("problem"));
     m_problem->setWordWrap(true);
+    m_field->setAccessibleDescription(tr("A time as h:m:s.mmm, m:s or s"));
+    m_problem->setAccessibleName(tr("Problem"));
+    m_problem->setAccessibleDescription(tr("Why the time cannot be used"));
     layout->addWidget(label);
     layout->addWidget(m_field);
     layout->addWidget(m_problem);
@@ -88,6 +95,8 @@ StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent) : QDial
     auto* layout = new QVBoxLayout(this);
     m_text = new QPlainTextEdit(text, this);
     m_text->setReadOnly(true);
+    m_text->setAccessibleName(tr("Statistics"));
+    m_text->setAccessibleDescription(tr("The figures of each channel, one line each"));
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setTabStopDistance(QFontMetricsF(m_text->font()).horizontalAdvance(QLatin1Char(' ')) * 22);
