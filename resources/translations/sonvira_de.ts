@@ -537,6 +537,34 @@
         <source>%1 Channels</source>
         <translation>%1 Kanäle</translation>
     </message>
+    <message>
+        <source>no time given</source>
+        <translation>keine Zeit angegeben</translation>
+    </message>
+    <message>
+        <source>expected a time as h:m:s.mmm, got &apos;%1&apos;</source>
+        <translation>erwartet war eine Zeit als h:m:s.mmm, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>the seconds must be below %1 in &apos;%2&apos;</source>
+        <translation>die Sekunden müssen in „%2“ unter %1 liegen</translation>
+    </message>
+    <message>
+        <source>the minutes must be below %1 in &apos;%2&apos;</source>
+        <translation>die Minuten müssen in „%2“ unter %1 liegen</translation>
+    </message>
+    <message>
+        <source>The peak level must lie between -%1 and %2 dB</source>
+        <translation>Der Spitzenpegel muss zwischen -%1 und %2 dB liegen</translation>
+    </message>
+    <message>
+        <source>The gain must lie between -%1 and +%2 dB</source>
+        <translation>Die Verstärkung muss zwischen -%1 und +%2 dB liegen</translation>
+    </message>
+    <message>
+        <source>The silence must last at least one frame</source>
+        <translation>Die Stille muss mindestens einen Frame lang sein</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::LevelDialog</name>

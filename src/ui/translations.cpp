@@ -58,22 +58,33 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "This file holds %1-bit float samples. Saving writes %2-bit samples over it."),
     QT_TRANSLATE_NOOP("sonvira::Core", "This file holds A-law samples. Saving writes %1-bit samples over it."),
     QT_TRANSLATE_NOOP("sonvira::Core", "This file holds mu-law samples. Saving writes %1-bit samples over it."),
+    // The tools' checks of what was typed.
+    QT_TRANSLATE_NOOP("sonvira::Core", "no time given"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected a time as h:m:s.mmm, got '%1'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the seconds must be below %1 in '%2'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the minutes must be below %1 in '%2'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The peak level must lie between -%1 and %2 dB"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The gain must lie between -%1 and +%2 dB"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The silence must last at least one frame"),
 };
 
-// The translation of `text`; one with numbers is looked up with them as %1, %2 ... and gets them
-// back. Without a translation, `text` as it came.
+// The translation of `text`; one with numbers or a quoted part is looked up with them as %1,
+// %2 ... and gets them back. Without a translation, `text` as it came.
 QString Core(const QString& text) {
     const QByteArray source = text.toUtf8();
     const QString exact = QCoreApplication::translate(kCoreContext, source.constData());
     if (exact != text) return exact;
-    static const QRegularExpression number(QStringLiteral("\\d+"));
+    static const QRegularExpression variable(QStringLiteral("'[^']*'|\\d+"));
     QStringList numbers;
     QString pattern;
     qsizetype at = 0;
-    for (auto it = number.globalMatch(text); it.hasNext();) {
+    for (auto it = variable.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        pattern += text.mid(at, m.capturedStart() - at) + QLatin1Char('%') + QString::number(numbers.size() + 1);
-        numbers << m.captured();
+        const QString token = m.captured();
+        const QString place = QLatin1Char('%') + QString::number(numbers.size() + 1);
+        const bool quoted = token.startsWith(QLatin1Char('\''));
+        pattern += text.mid(at, m.capturedStart() - at) + (quoted ? QLatin1Char('\'') + place + QLatin1Char('\'') : place);
+        numbers << (quoted ? token.mid(1, token.size() - 2) : token);
         at = m.capturedEnd();
     }
     if (numbers.isEmpty()) return text;

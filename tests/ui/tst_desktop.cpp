@@ -441,6 +441,8 @@ private slots:
                  QStringLiteral("Kann „/a b/c.wav“ nicht öffnen: No such file"));
         QCOMPARE(CoreText("something new 12"), QStringLiteral("something new 12"));
         QCOMPARE(CoreText("3 Channels"), QStringLiteral("3 Kanäle"));
+        QCOMPARE(CoreText("the seconds must be below 60 in '1:75'"),
+                 QStringLiteral("die Sekunden müssen in „1:75“ unter 60 liegen"));
         QCOMPARE(CoreText("0:1:2.500"), QStringLiteral("0:1:2.500"));
         Select(1000, 5000);
         W().MenuItem("mnuReverse")->trigger();
