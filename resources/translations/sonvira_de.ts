@@ -894,5 +894,21 @@ Geschrieben von den Sonvira-Entwicklern</translation>
         <source>The file has changed on disk since it was opened. Replace it?</source>
         <translation>Die Datei wurde seit dem Öffnen auf der Festplatte geändert. Ersetzen?</translation>
     </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>How far the running command is</source>
+        <translation>Wie weit der laufende Befehl ist</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stops the running command and leaves the file as it was</source>
+        <translation>Hält den laufenden Befehl an und lässt die Datei, wie sie war</translation>
+    </message>
 </context>
 </TS>

@@ -199,8 +199,21 @@ void AnalyserWindow::UpdateChannels() {
                            c);
 }
 
+void AnalyserWindow::SetHeld(bool held) {
+    m_held = held;
+    setEnabled(!held);
+    if (!held && m_refreshWhenFree) {
+        m_refreshWhenFree = false;
+        ScheduleRefresh();
+    }
+}
+
 void AnalyserWindow::Refresh() {
     m_refresh->stop();
+    if (m_held) {
+        m_refreshWhenFree = true;
+        return;
+    }
     UpdateChannels();
     if (!m_state.wave.HasSamples()) {
         m_plot->SetResult(std::nullopt, false);

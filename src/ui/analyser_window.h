@@ -58,6 +58,9 @@ public:
     // Analyses now.
     void Refresh();
     void ExportCsv();
+    // While a command runs off the main window's thread the samples are not to be read: the
+    // window keeps what it shows, takes no input and analyses again once released.
+    void SetHeld(bool held);
 
     SpectrumPlot* Plot() const { return m_plot; }
     QComboBox* FrameSizeBox() const { return m_frameSize; }
@@ -80,6 +83,8 @@ private:
     QLabel* m_readout = nullptr;
     QLabel* m_status = nullptr;
     QTimer* m_refresh = nullptr;
+    bool m_held = false;
+    bool m_refreshWhenFree = false;
     int m_channels = 0;  // the channel count the channel list was built for
 };
 

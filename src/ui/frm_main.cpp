@@ -1,9 +1,13 @@
 #include "ui/frm_main.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 
 #include <QAccessible>
 #include <QAction>
@@ -14,15 +18,21 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -101,15 +111,6 @@ const LabelAccess* LabelAccessOf(const QString& name) {
     return nullptr;
 }
 
-// The busy pointer for the life of the object: back to the arrow on every way out.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
-
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 bool InGroup(StateGroup g) { return g == StateGroup::File || g == StateGroup::Paste || g == StateGroup::Selection; }
@@ -130,13 +131,16 @@ QString DroppedFile(const QMimeData* data) {
 }  // namespace
 
 void frmMain::MessageBoxSink::ShowMessage(const std::string& text) {
-    m_owner.m_services.ShowMessage(&m_owner, CoreText(text), kAppTitle);
+    m_owner.OnWindowThread([this, text] { m_owner.m_services.ShowMessage(&m_owner, CoreText(text), kAppTitle); });
 }
 
 void frmMain::MessageBoxSink::ShowNote(const std::string& text) {
-    QLabel* notice = m_owner.m_notice;
-    const QString note = CoreText(text);
-    notice->setText(notice->text().isEmpty() ? tr("Note: %1").arg(note) : notice->text() + QStringLiteral("; ") + note);
+    m_owner.OnWindowThread([this, text] {
+        QLabel* notice = m_owner.m_notice;
+        const QString note = CoreText(text);
+        notice->setText(notice->text().isEmpty() ? tr("Note: %1").arg(note)
+                                                 : notice->text() + QStringLiteral("; ") + note);
+    });
 }
 
 frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, QWidget* parent)
@@ -230,6 +234,20 @@ void frmMain::BuildLayout() {
     m_notice->setAccessibleName(tr("File notes"));
     m_notice->setAccessibleDescription(tr("What the open file needed: a conversion or a repair"));
     statusBar()->addWidget(m_notice, 1);
+    m_progressBar = new QProgressBar(statusBar());
+    m_progressBar->setObjectName(QStringLiteral("barProgress"));
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setAccessibleName(tr("Progress"));
+    m_progressBar->setAccessibleDescription(tr("How far the running command is"));
+    m_progressBar->hide();
+    statusBar()->addPermanentWidget(m_progressBar);
+    m_cancelButton = new QPushButton(tr("Cancel"), statusBar());
+    m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancelButton->setAccessibleDescription(tr("Stops the running command and leaves the file as it was"));
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_cancelAsked = true; });
+    statusBar()->addPermanentWidget(m_cancelButton);
     statusBar()->setSizeGripEnabled(false);
     m_labels[m_notice->objectName()] = m_notice;
 }
@@ -335,10 +353,12 @@ void frmMain::BuildToolbar() {
 void frmMain::Load() {
     m_state.Initialise();
     m_state.messages = &m_messages;
-    m_state.onRedraw = [this] { Redraw(); };
+    m_state.onRedraw = [this] { OnWindowThread([this] { Redraw(); }); };
     m_state.onPasteAvailable = [this] {
-        m_items.at(QStringLiteral("mnuPaste"))->setEnabled(true);
-        m_buttons.at(QStringLiteral("Paste"))->setEnabled(true);
+        OnWindowThread([this] {
+            m_items.at(QStringLiteral("mnuPaste"))->setEnabled(true);
+            m_buttons.at(QStringLiteral("Paste"))->setEnabled(true);
+        });
     };
     if (m_player)
         m_player->onFinished = [this](const std::string& failure) {
@@ -420,6 +440,8 @@ void frmMain::ToolbarButtonClick(const QString& key) {
 }
 
 void frmMain::Run(const CommandEntry& command) {
+    // Nothing starts while a command runs (its items are off; a key may still arrive).
+    if (m_busy) return;
     // A selection still being handed to the player is copied whole before any command may
     // change the samples it comes from.
     m_playback->FinishCopy();
@@ -429,7 +451,8 @@ void frmMain::Run(const CommandEntry& command) {
         } else if (command.run) {
             CommandContext context{m_state, command.arg ? CommandArgs{command.arg} : CommandArgs{},
                                    m_picWave->Width(), {}};
-            command.run(context);
+            if (command.kind == EntryKind::CheckItem) command.run(context);
+            else RunOffThread([&] { command.run(context); });
             if (command.kind == EntryKind::CheckItem) CheckOnly(command);
         }
     });
@@ -455,6 +478,101 @@ void frmMain::Trapped(F&& body) {
     UpdateHistoryCommands();
     UpdateCaption();
     AnnounceSelection();
+}
+
+// What the worker's command reports: kept for the window's timer to show, and whether Cancel
+// was pressed.
+class frmMain::WorkerProgress final : public Progress {
+public:
+    explicit WorkerProgress(frmMain& owner) : m_owner(owner) {}
+
+protected:
+    bool Report(int64_t done, int64_t total) override {
+        m_owner.m_progressDone = done;
+        m_owner.m_progressTotal = total;
+        for (int waited = 0; waited < m_owner.m_reportPauseMs && !m_owner.m_cancelAsked; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return !m_owner.m_cancelAsked;
+    }
+
+private:
+    frmMain& m_owner;
+};
+
+void frmMain::OnWindowThread(std::function<void()> f) {
+    if (QThread::currentThread() == thread()) {
+        f();
+        return;
+    }
+    const std::lock_guard lock(m_deferredMutex);
+    m_deferred.push_back(std::move(f));
+}
+
+void frmMain::RunOffThread(const std::function<void()>& work) {
+    if (m_busy) throw std::logic_error("a second command while one runs");
+    m_busy = true;
+    m_reportPauseMs = std::clamp(qEnvironmentVariableIntValue("SONVIRA_SLOW_PROGRESS_MS"), 0, 1000);
+    m_cancelAsked = false;
+    m_progressDone = 0;
+    m_progressTotal = 0;
+    // Every item and button off, as each was, to be put back as it was.
+    std::vector<std::pair<QAction*, bool>> wasEnabled;
+    for (auto* actions : {&m_items, &m_buttons})
+        for (const auto& [name, action] : *actions) {
+            wasEnabled.emplace_back(action, action->isEnabled());
+            action->setEnabled(false);
+        }
+    if (m_analyser) m_analyser->SetHeld(true);
+
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        WorkerProgress progress(*this);
+        ProgressScope scope(progress);
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QElapsedTimer since;
+    since.start();
+    bool shown = false;
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (since.elapsed() < kProgressAfterMs) return;
+        const int64_t total = m_progressTotal, done = m_progressDone;
+        m_progressBar->setValue(total > 0 ? static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 1000)) : 0);
+        if (!shown) {
+            shown = true;
+            m_progressBar->show();
+            m_cancelButton->show();
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        }
+    });
+    tick.start();
+    // Input still arrives (the window moves, repaints, takes Cancel); nothing else starts.
+    loop.exec();
+    worker.join();
+    tick.stop();
+    if (shown) {
+        m_progressBar->hide();
+        m_cancelButton->hide();
+        QApplication::restoreOverrideCursor();
+    }
+    for (const auto& [action, enabled] : wasEnabled) action->setEnabled(enabled);
+    std::vector<std::function<void()>> deferred;
+    {
+        const std::lock_guard lock(m_deferredMutex);
+        deferred.swap(m_deferred);
+    }
+    m_busy = false;
+    if (m_analyser) m_analyser->SetHeld(false);
+    for (const auto& f : deferred) f();
+    UpdateStopCommand();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void frmMain::ShowError(const QString& description) { m_services.ShowMessage(this, description, kAppTitle); }
@@ -506,6 +624,7 @@ void frmMain::Redraw() {
 }
 
 void frmMain::PicWaveMouseDown(MouseButton button, float x) {
+    if (m_busy) return;
     // Without samples there is nothing to select.
     if (!m_state.wave.HasSamples()) return;
     // A drag is announced once, when it ends.
@@ -514,6 +633,7 @@ void frmMain::PicWaveMouseDown(MouseButton button, float x) {
 }
 
 void frmMain::PicWaveMouseUp(MouseButton button, float x) {
+    if (m_busy) return;
     m_dragging = false;
     if (m_state.wave.HasSamples()) {
         Trapped([&] {
@@ -537,16 +657,16 @@ bool frmMain::TrySave() {
     try {
         if (!ConfirmOverwriteLoss({})) return false;
         try {
-            SaveDocument(m_state, clsWaveFile::IfChanged::Refuse, true);
+            RunOffThread([&] { SaveDocument(m_state, clsWaveFile::IfChanged::Refuse, true); });
         } catch (const Error& e) {
             if (e.Number() != kErrFileChanged) throw;
             if (!m_services.AskYesNo(this, ChangedOnDiskPrompt(), kAppTitle)) return false;
-            SaveDocument(m_state, clsWaveFile::IfChanged::Replace, true);
+            RunOffThread([&] { SaveDocument(m_state, clsWaveFile::IfChanged::Replace, true); });
         }
         Remember(m_filePath);
         return true;
     } catch (const Error& e) {
-        ShowError(CoreText(e.Description()));
+        if (e.Number() != kErrCancel) ShowError(CoreText(e.Description()));
     } catch (const std::bad_alloc&) {
         ShowError(CoreText("Out of memory"));
     } catch (const std::exception& e) {
@@ -585,10 +705,7 @@ bool frmMain::LoadFile(const QString& path) {
     const QString notice = m_notice->text();
     m_notice->clear();
     bool loaded = false;
-    {
-        BusyPointer busy;
-        loaded = OpenDocument(m_state, NativePath(path));
-    }
+    RunOffThread([&] { loaded = OpenDocument(m_state, NativePath(path)); });
     // A rejected file changed nothing: the open document stays as it was, with its commands.
     if (!loaded) {
         m_notice->setText(notice);
@@ -676,16 +793,18 @@ void frmMain::SaveAs() {
     m_dialogFileName = *path;
     const std::string target = NativePath(*path);
     if (!ConfirmOverwriteLoss(target)) return;
-    {
-        BusyPointer busy;
-        SaveDocument(m_state, target, true);
-    }
+    RunOffThread([&] { SaveDocument(m_state, target, true); });
     Remember(*path);
 }
 
 void frmMain::Exit() { close(); }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // The command must end first (Cancel ends it at once): its state cannot be saved or dropped.
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
     if (!AskToSave()) {
         event->ignore();
         return;
@@ -697,16 +816,26 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
 }
 
+void frmMain::keyPressEvent(QKeyEvent* event) {
+    if (m_busy && event->key() == Qt::Key_Escape) {
+        m_cancelAsked = true;
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_busy) return;
     if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void frmMain::dropEvent(QDropEvent* event) {
     const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || m_busy) return;
     event->acceptProposedAction();
     // After the drop has finished: the prompt must not hold up the program the file came from.
     QTimer::singleShot(0, this, [this, path] {
+        if (m_busy) return;
         Trapped([&] {
             if (AskToSave()) LoadFile(path);
         });
@@ -719,8 +848,7 @@ void frmMain::AddFile() {
     const auto path = m_services.GetOpenFileName(this, Filter(), m_dialogFileName);
     if (!path) return;
     m_dialogFileName = *path;
-    BusyPointer busy;
-    sonvira::AddFile(m_state, NativePath(*path));
+    RunOffThread([&] { sonvira::AddFile(m_state, NativePath(*path)); });
 }
 
 void frmMain::FFT() { ShowFFT(m_state, *m_picWave); }
@@ -728,7 +856,7 @@ void frmMain::FFT() { ShowFFT(m_state, *m_picWave); }
 // --- level and cleanup tools --------------------------------------------------------------------
 
 void frmMain::TrimToSelection() {
-    sonvira::TrimToSelection(m_state);
+    RunOffThread([&] { sonvira::TrimToSelection(m_state); });
     AfterSelectionMoved();
 }
 
@@ -747,10 +875,7 @@ void frmMain::InsertSilence() {
     if (!text) return;
     m_silenceText = *text;
     const auto frames = TimeToFrames(*ParseTimeText(text->toStdString()).seconds, rate);
-    {
-        BusyPointer busy;
-        sonvira::InsertSilence(m_state, frames.value_or(0));
-    }
+    RunOffThread([&] { sonvira::InsertSilence(m_state, frames.value_or(0)); });
     AfterSelectionMoved();
 }
 
@@ -760,8 +885,7 @@ void frmMain::Normalize() {
     const auto db = m_services.AskLevel(this, request);
     if (!db) return;
     m_normalizeDb = RoundToTenthDb(*db);
-    BusyPointer busy;
-    sonvira::Normalize(m_state, m_normalizeDb);
+    RunOffThread([&] { sonvira::Normalize(m_state, m_normalizeDb); });
 }
 
 void frmMain::Gain() {
@@ -781,8 +905,7 @@ void frmMain::Gain() {
     const auto db = m_services.AskLevel(this, request);
     if (!db) return;
     m_gainDb = RoundToTenthDb(*db);
-    BusyPointer busy;
-    sonvira::Gain(m_state, m_gainDb);
+    RunOffThread([&] { sonvira::Gain(m_state, m_gainDb); });
 }
 
 QString frmMain::StatisticsText() const {
@@ -839,11 +962,15 @@ void frmMain::AfterHistoryStep() {
 }
 
 void frmMain::Undo() {
-    if (sonvira::Undo(m_state)) AfterHistoryStep();
+    bool done = false;
+    RunOffThread([&] { done = sonvira::Undo(m_state); });
+    if (done) AfterHistoryStep();
 }
 
 void frmMain::Redo() {
-    if (sonvira::Redo(m_state)) AfterHistoryStep();
+    bool done = false;
+    RunOffThread([&] { done = sonvira::Redo(m_state); });
+    if (done) AfterHistoryStep();
 }
 
 // --- playback, help, about ----------------------------------------------------------------------
@@ -869,6 +996,7 @@ void frmMain::PlayOrStop() {
 }
 
 void frmMain::UpdatePlaybackCursor() {
+    if (m_busy) return;  // the samples are the worker's; the cursor moves on afterwards
     const auto index = m_playback->HeardIndex();
     if (!index) return PlaybackEnded();
     const CursorPlaces at = PlaybackCursor(m_state, *index, m_picWave->Width(), m_picSel->Width());

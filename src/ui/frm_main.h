@@ -2,10 +2,13 @@
 // frmMain: the one window. It lays out the controls, builds the menus and the toolbar from the
 // command table, and wires every event to the editor state and the views; the core decides.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <QAccessible>
 #include <QMainWindow>
@@ -25,6 +28,8 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QTimer;
 class QToolBar;
 
@@ -109,8 +114,17 @@ public:
 
     Playback& Player() { return *m_playback; }
 
+    // A long command runs on a worker thread while the window stays live; after kProgressAfterMs
+    // its progress bar and Cancel show in the status bar, and every command is off until it ends.
+    static constexpr int kProgressAfterMs = 300;
+    bool Busy() const { return m_busy; }
+    QProgressBar* ProgressBar() const { return m_progressBar; }
+    QPushButton* CancelButton() const { return m_cancelButton; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc while a command runs is its Cancel (Stop, Esc otherwise, is off meanwhile).
+    void keyPressEvent(QKeyEvent* event) override;
     // A dropped local file opens as Open opens it, after the same prompt.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -144,6 +158,15 @@ private:
     void Run(const CommandEntry& command);
     template <class F> void Trapped(F&& body);
     void ShowError(const QString& description);
+
+    // Runs `work` (a command over m_state) on a worker thread that reports to the progress bar,
+    // and returns when it has ended, with its exception. Meanwhile the window only repaints and
+    // moves: the views keep their image, nothing here reads or changes the state.
+    void RunOffThread(const std::function<void()>& work);
+    // Runs `f` on the window's thread: now when called there, else once the worker has ended
+    // (the redraw, the paste-available switch and the messages of a command run off the thread).
+    void OnWindowThread(std::function<void()> f);
+    class WorkerProgress;
 
     void SetGroupEnabled(StateGroup group, bool enabled);
     // Stop: on while sound plays, else as the selection commands are.
@@ -196,6 +219,17 @@ private:
     double m_gainDb = 0;
     QString m_silenceText = QStringLiteral("0:00:01.000");
     std::vector<QAction*> m_recentItems;
+
+    bool m_busy = false;
+    std::atomic<bool> m_cancelAsked{false};
+    std::atomic<int64_t> m_progressDone{0}, m_progressTotal{0};
+    // A pause at each report of a command run off the thread (SONVIRA_SLOW_PROGRESS_MS): how
+    // the tests catch a command part-way on any machine.
+    int m_reportPauseMs = 0;
+    std::mutex m_deferredMutex;
+    std::vector<std::function<void()>> m_deferred;
+    QProgressBar* m_progressBar = nullptr;  // in the status bar, hidden while no command runs
+    QPushButton* m_cancelButton = nullptr;
 
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
     WaveView* m_picWave = nullptr;

@@ -3,6 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "support/wav_bytes.h"
 #include "ui/fakes.h"
@@ -31,6 +37,11 @@ using test::FakePlayer;
 using test::FakeServices;
 
 namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 std::vector<int16_t> ValuesOf(const PlaySound& s) { return {s.Values().begin(), s.Values().end()}; }
 
@@ -1007,6 +1018,66 @@ private slots:
 
     // Undo and Redo through their shortcuts: enabled by the history, the four procedures leave
     // them alone, Open starts afresh, and undoing back to the saved state clears the flag.
+    // A long command runs off the window's thread: after a moment the progress bar and Cancel
+    // show, every command is off, the views keep their image; Cancel ends it at once and leaves
+    // the samples, the selection, the history, the unsaved-changes mark and the file as before
+    // (and so does Esc).
+    void longCommandShowsProgressAndCancelLeavesEverythingAsBefore() {
+        const QString path = Write("long.wav", test::Wav16(Ramp(400000), 2));
+        const QByteArray fileBefore = ReadAll(path);
+        W().show();
+        OpenFile(path);
+        Drag(0, W().PicWave()->Width());
+        W().MenuItem("mnuReverse")->trigger();  // a step to undo, unsaved
+        QVERIFY(W().State().blnChanged);
+        const QImage picture = W().PicWave()->grab().toImage();
+        QVERIFY(!AllBlack(picture));
+
+        for (const char* item : {"mnuIn", "mnuSave", "mnuUndo", "mnuDelete"}) {
+            QTest::qWait(0);
+            const auto samples = Samples();
+            const auto selection = std::pair(W().State().lngSelStart, W().State().lngSelEnd);
+            const size_t undos = W().State().history.UndoCount(), redos = W().State().history.RedoCount();
+            const std::set<QString> enabled = EnabledNames(W());
+            // Each report waits, so the command is caught part-way on any machine.
+            qputenv("SONVIRA_SLOW_PROGRESS_MS", "1000");
+            bool barShown = false, allOff = false, sameImage = false;
+            QElapsedTimer sinceCancel;
+            QTimer::singleShot(frmMain::kProgressAfterMs + 250, &W(), [&] {
+                barShown = W().Busy() && W().ProgressBar()->isVisible() && W().CancelButton()->isVisible();
+                allOff = EnabledNames(W()).empty();
+                sameImage = W().PicWave()->grab().toImage() == picture;
+                W().PicWaveMouseDown(MouseButton::Left, 100);  // no new selection meanwhile
+                W().PicWaveMouseUp(MouseButton::Left, 200);
+                sinceCancel.start();
+                if (std::string_view(item) == "mnuSave") QTest::keyClick(&W(), Qt::Key_Escape);
+                else QTest::mouseClick(W().CancelButton(), Qt::LeftButton);
+            });
+            W().MenuItem(item)->trigger();
+            qunsetenv("SONVIRA_SLOW_PROGRESS_MS");
+            QVERIFY2(barShown, item);
+            QVERIFY2(allOff, item);
+            QVERIFY2(sameImage, item);
+            QVERIFY2(sinceCancel.isValid() && sinceCancel.elapsed() < 900, item);  // not the rest of the pause
+            QVERIFY(!W().Busy() && W().ProgressBar()->isHidden() && W().CancelButton()->isHidden());
+            QVERIFY2(Samples() == samples, item);
+            QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), selection);
+            QCOMPARE(W().State().history.UndoCount(), undos);
+            QCOMPARE(W().State().history.RedoCount(), redos);
+            QVERIFY2(W().State().blnChanged, item);
+            QVERIFY(W().isWindowModified());
+            QCOMPARE(EnabledNames(W()), enabled);
+            QCOMPARE(ReadAll(path), fileBefore);
+            QVERIFY(m_services->messages.empty());  // a cancel is no error
+        }
+
+        // Uncancelled, the same command ends as it always has, redrawn on the window's thread.
+        W().MenuItem("mnuIn")->trigger();
+        QVERIFY(Samples() != std::vector<int16_t>(Ramp(400000)));
+        QVERIFY(W().PicWave()->grab().toImage() != picture);
+        QCOMPARE(W().State().history.UndoCount(), size_t{2});
+    }
+
     void undoAndRedo() {
         const auto original = Ramp(3000);
         const QString a = Write("a.wav", test::Wav16(original));
