@@ -1,6 +1,7 @@
 // The window's speed, each figure beside its reference from the same run:
-//  - mouse release to repainted views on a 1-hour stereo file, against DrawWave into the
-//    recording canvas on the same document;
+//  - mouse release to repainted views on a 1-hour and a 3-hour stereo file (at most 16 ms),
+//    against DrawWave into the recording canvas on the same document and against one plain
+//    pass over the hour's samples for its peak (what every redraw read before the block maxima);
 //  - Play Selection of the whole hour until the window goes on, against writing its playback file;
 //  - start to the first painted frmMain, against a bare Qt window of the same size.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -14,6 +15,7 @@
 #include <QEvent>
 #include <QMainWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -44,18 +46,19 @@ public:
     bool OpenDocument(const QUrl&) override { return false; }
 };
 
-// One hour of 44.1 kHz stereo: a tone whose level swells, written once per run.
-std::string HourLongStereoFile() {
+// Hours of 44.1 kHz stereo: a tone whose level swells, written once per run.
+std::string HourLongStereoFile(uint32_t hours) {
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("sonvira-bench-" + std::to_string(::getpid()) + ".wav")).string();
-    const uint32_t frames = 3600u * 44100u, bytes = frames * 4u;
+                              ("sonvira-bench-" + std::to_string(::getpid()) + "-" + std::to_string(hours) + "h.wav"))
+                                 .string();
+    const uint32_t frames = hours * 3600u * 44100u, bytes = frames * 4u;
     std::ofstream f(path, std::ios::binary);
     auto put32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto put16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
     f.write("RIFF", 4), put32(36 + bytes), f.write("WAVEfmt ", 8), put32(16), put16(1), put16(2);
     put32(44100), put32(44100 * 4), put16(4), put16(16), f.write("data", 4), put32(bytes);
     std::vector<int16_t> block(2 * 44100);
-    for (uint32_t s = 0; s < 3600; ++s) {
+    for (uint32_t s = 0; s < hours * 3600; ++s) {
         for (uint32_t i = 0; i < 44100; ++i) {
             const double t = s + i / 44100.0;
             const double v = (0.5 + 0.45 * std::sin(t / 60.0)) * 20000.0 * std::sin(2 * M_PI * 220.0 * t);
@@ -70,8 +73,8 @@ struct Document {
     NoDialogs services;
     std::unique_ptr<frmMain> window;
     std::string path;
-    Document() {
-        path = HourLongStereoFile();
+    explicit Document(uint32_t hours) {
+        path = HourLongStereoFile(hours);
         services.path = QString::fromStdString(path);
         AppFolders folders;
         folders.playFile = QString::fromStdString(path + ".play.wav");
@@ -88,14 +91,13 @@ struct Document {
 };
 
 // Made on first use; gone before the application object is.
-std::unique_ptr<Document> g_doc;
+std::unique_ptr<Document> g_doc, g_doc3;
 Document& Doc() {
-    if (!g_doc) g_doc = std::make_unique<Document>();
+    if (!g_doc) g_doc = std::make_unique<Document>(1);
     return *g_doc;
 }
 
-void BM_ReleaseToRepaintedViews(benchmark::State& st) {
-    frmMain& w = *Doc().window;
+void ReleaseToRepaintedViews(benchmark::State& st, frmMain& w) {
     for (auto _ : st) {
         w.PicWaveMouseDown(MouseButton::Left, 2000.0f);
         w.PicWaveMouseUp(MouseButton::Left, 6000.0f);
@@ -103,6 +105,19 @@ void BM_ReleaseToRepaintedViews(benchmark::State& st) {
         w.PicSel()->repaint();
     }
     st.counters["samples"] = w.State().wave.DLen();
+}
+
+void BM_ReleaseToRepaintedViews(benchmark::State& st) { ReleaseToRepaintedViews(st, *Doc().window); }
+
+void BM_ReleaseToRepaintedViews3h(benchmark::State& st) {
+    if (!g_doc3) g_doc3 = std::make_unique<Document>(3);
+    ReleaseToRepaintedViews(st, *g_doc3->window);
+}
+
+// The redraw's read before the block maxima: every sample of the hour for its peak.
+void BM_PeakPassOverAnHour(benchmark::State& st) {
+    const auto& v = Doc().window->State().wave.Samples();
+    for (auto _ : st) benchmark::DoNotOptimize(*std::max_element(v.begin(), v.end()));
 }
 
 void BM_DrawWaveIntoRecordingCanvas(benchmark::State& st) {
@@ -177,12 +192,15 @@ void BM_StartToFirstPaint_BareWindow(benchmark::State& st) {
 }
 
 BENCHMARK(BM_ReleaseToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PeakPassOverAnHour)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawWaveIntoRecordingCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Each run also writes the 635 MB file outside the timing: a fixed count, not a minimum time.
 BENCHMARK(BM_PlaySelectionOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_WritePlayFileOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_StartToFirstPaint_frmMain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StartToFirstPaint_BareWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Last, so the 3-hour document's 1.9 GB come after the other figures.
+BENCHMARK(BM_ReleaseToRepaintedViews3h)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Prints each figure against its reference once the run is done.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -195,6 +213,11 @@ public:
             seconds[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+    void Absolute(const char* what, const std::string& a, double targetMs) {
+        if (!seconds.count(a)) return;
+        const double ms = seconds[a];  // the benchmarks run in milliseconds
+        std::printf("%-52s %6.2f ms (target: at most %.0f ms) %s\n", what, ms, targetMs, ms <= targetMs ? "ok" : "OVER");
     }
     void Ratio(const char* what, const std::string& a, const std::string& b, const char* target) {
         if (seconds.count(a) && seconds.count(b) && seconds[b] > 0)
@@ -213,12 +236,17 @@ int main(int argc, char** argv) {
     std::printf("\n");
     reporter.Ratio("release to repainted views / DrawWave (recording)", "BM_ReleaseToRepaintedViews",
                    "BM_DrawWaveIntoRecordingCanvas", "(target: at most 2x)");
+    reporter.Absolute("release to repainted views, 1 hour", "BM_ReleaseToRepaintedViews", 16);
+    reporter.Absolute("release to repainted views, 3 hours", "BM_ReleaseToRepaintedViews3h", 16);
+    reporter.Ratio("release to repainted views / one peak pass over 1 hour", "BM_ReleaseToRepaintedViews",
+                   "BM_PeakPassOverAnHour", "(the redraw's read before the block maxima)");
     reporter.Ratio("Play Selection of 1 hour / writing its playback file", "BM_PlaySelectionOfAnHour",
                    "BM_WritePlayFileOfAnHour", "(was 1x: the window waited for the file)");
     reporter.Ratio("start to first paint: frmMain / bare Qt window", "BM_StartToFirstPaint_frmMain",
                    "BM_StartToFirstPaint_BareWindow", "(reported)");
     std::fflush(stdout);
     g_doc.reset();
+    g_doc3.reset();
     benchmark::Shutdown();
     return 0;
 }

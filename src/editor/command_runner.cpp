@@ -11,20 +11,21 @@
 
 namespace sonvira {
 
-void Edit::State() {
+void Edit::State(Touch touch) {
     // A second statement would record a second step for one command.
     if (stated_) throw std::logic_error("a command states what it touches once");
     stated_ = true;
+    touch_ = touch;
 }
 
 void Edit::Record(Touch touch) {
-    State();
+    State(touch);
     if (touch.resize) state.history.RecordResize(state, touch.first);
     else state.history.RecordKeep(state, touch.first, touch.last);
 }
 
 const std::vector<int16_t>* Edit::TakeWhole(Touch touch, size_t newSize, std::vector<int16_t>& out) {
-    State();
+    State(touch);
     return touch.resize ? state.history.TakeResize(state, touch.first, newSize, out)
                         : state.history.TakeKeep(state, touch.first, touch.last, out);
 }
@@ -170,6 +171,7 @@ void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
 void RunCommand(EditorState& state, Progress& progress, const std::function<void(Edit&)>& body,
                 RedrawErrors redrawErrors) {
     const bool wasChanged = state.blnChanged;
+    const uint64_t before = state.wave.Stamp();
     state.blnChanged = true;
     Edit edit(state, progress);
     try {
@@ -189,6 +191,13 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
     if (edit.Skipped()) return;
     // The selection the command left is the one Redo gives back.
     state.history.NoteCommandEnd(state);
+    // The redraw reads the block maxima of what the command wrote only.
+    if (edit.Stated()) {
+        const Touch& t = edit.Touched();
+        if (t.resize) state.peaks.ChangedFrom(t.first);
+        else state.peaks.Changed(t.first, t.last);
+    }
+    state.peaks.Accept(state.wave, before);
     try {
         state.Redraw();
     } catch (const Error&) {

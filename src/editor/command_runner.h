@@ -118,14 +118,17 @@ public:
 
     bool Skipped() const { return skipped_; }
     bool Stated() const { return stated_; }
+    // What the body said it writes; only when Stated().
+    const Touch& Touched() const { return touch_; }
 
 private:
-    void State();
+    void State(Touch touch);
     // The whole-buffer path: when the step takes the buffer's block, it is returned and `out` has
     // room for `newSize` samples; otherwise the step is recorded as by Record and null returned.
     const std::vector<int16_t>* TakeWhole(Touch touch, size_t newSize, std::vector<int16_t>& out);
 
     bool stated_ = false;
+    Touch touch_{};
     bool skipped_ = false;
     std::function<void()> onCancel_;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/history.h"
+#include "wave/peak_cache.h"
 #include "wave/message_sink.h"
 #include "wave/wave_file.h"
 
@@ -34,6 +35,10 @@ public:
 
     // Undo/redo steps of the sample-changing commands.
     History history;
+
+    // The block maxima of the samples for the redraw's peaks; the runner says what each command
+    // wrote (wave/peak_cache.h).
+    mutable PeakCache peaks;
 
     // Asked once at the end of every command (command_runner.h) and after Open: the window and
     // the CLI draw the views (DrawWave).

@@ -13,35 +13,26 @@ namespace sonvira {
 
 namespace {
 
-// The largest value of p[0..n), or the lowest sample value when n is 0. A plain reduction the
-// compiler turns into packed compares: the peak search reads the whole file on every redraw.
-int16_t MaxOfRun(const int16_t* p, size_t n) {
-    int16_t m = std::numeric_limits<int16_t>::min();
-    for (size_t i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
-    return m;
-}
-
+// The lowest value of p[0..n), or the highest sample value when n is 0. A plain reduction the
+// compiler turns into packed compares.
 int16_t MinOfRun(const int16_t* p, size_t n) {
     int16_t m = std::numeric_limits<int16_t>::max();
     for (size_t i = 0; i < n; ++i) m = p[i] < m ? p[i] : m;
     return m;
 }
 
-// A run's extreme on all cores: the extreme of each block's, which is the same whatever the order.
-template <int16_t (*Run)(const int16_t*, size_t)>
-int16_t Extreme(const int16_t* p, size_t n) {
+// The lowest value on all cores: the lowest of each block's. Only a file without a positive
+// sample needs it; the peaks come from the block maxima (wave/peak_cache.h).
+int16_t MinOf(const int16_t* p, size_t n) {
     constexpr size_t kBlock = size_t{1} << 18;
-    if (n <= kBlock) return Run(p, n);
+    if (n <= kBlock) return MinOfRun(p, n);
     std::vector<int16_t> of((n + kBlock - 1) / kBlock);
     ForEachRange(static_cast<int64_t>(of.size()), [&](int64_t b, int64_t e) {
         for (auto k = static_cast<size_t>(b); k < static_cast<size_t>(e); ++k)
-            of[k] = Run(p + k * kBlock, std::min(kBlock, n - k * kBlock));
+            of[k] = MinOfRun(p + k * kBlock, std::min(kBlock, n - k * kBlock));
     }, 1);
-    return Run(of.data(), of.size());
+    return MinOfRun(of.data(), of.size());
 }
-
-int16_t MaxOf(const int16_t* p, size_t n) { return Extreme<MaxOfRun>(p, n); }
-int16_t MinOf(const int16_t* p, size_t n) { return Extreme<MinOfRun>(p, n); }
 
 // (halfHeight / peak) in single precision. A peak of 0 has no scale of its own: all zeros
 // give a flat line at the centre, and negative samples are scaled by their largest magnitude
@@ -109,13 +100,13 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     const int32_t E = state.lngSelEnd;
     const int16_t* data = wave.Samples().data();
 
-    // Both peaks in one pass over the file: the part before the selection, the selection and
-    // the part after it (each clamped to the buffer).
+    // Both peaks from the block maxima: the part before the selection, the selection and the
+    // part after it (each clamped to the buffer).
     const int64_t a = std::clamp<int64_t>(static_cast<int64_t>(S) - 1, 0, L);
     const int64_t b = std::clamp<int64_t>(E, a, L);
-    const int16_t selPeak = MaxOf(data + a, static_cast<size_t>(b - a));
-    const int16_t peak = std::max({MaxOf(data, static_cast<size_t>(a)), selPeak,
-                                   MaxOf(data + b, static_cast<size_t>(L - b))});
+    PeakCache& peaks = state.peaks;
+    const int16_t selPeak = peaks.Max(wave, a, b);
+    const int16_t peak = std::max({peaks.Max(wave, 0, a), selPeak, peaks.Max(wave, b, L)});
 
     labels.SetCaption(kViewLabels[kLabelMonoStereo].name, channels == 1   ? "Mono"
                                                       : channels == 2 ? "Stereo"

@@ -1,7 +1,8 @@
 #include "wave/wave_file.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -170,8 +171,14 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+uint64_t clsWaveFile::NewStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void clsWaveFile::changeSize(int32_t length) {
     if (length < 1) ThrowOutOfRange();
+    stamp_ = 0;
     const auto n = static_cast<size_t>(length);
     try {
         if (n > intData_.capacity() && n >= kLargeGrowth) {
@@ -241,6 +248,7 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     lngSampleRate_ = fmt.rate;
     intBitsPerSample_ = converted ? 16 : fmt.bits;
     intData_ = std::move(samples);
+    stamp_ = 0;
     if (converted) messages.ShowNote("converted from " + strConvertedFrom_ + " samples to 16-bit");
     for (const std::string& note : l.notes) messages.ShowNote(note);
     return true;

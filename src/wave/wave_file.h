@@ -35,6 +35,7 @@ public:
     void PutD(int32_t Index, int16_t Data) {
         if (Index < 1 || Index > static_cast<int32_t>(intData_.size())) ThrowOutOfRange();
         intData_[static_cast<size_t>(Index) - 1] = Data;
+        stamp_ = 0;
     }
     // The number of samples (the array's upper bound); out-of-range error without samples.
     int32_t DLen() const {
@@ -92,16 +93,30 @@ public:
     const std::vector<uint8_t>& Trailer() const { return bytTrailer_; }
     // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1.
     const std::vector<int16_t>& Samples() const { return intData_; }
-    std::vector<int16_t>& MutableSamples() { return intData_; }
+    std::vector<int16_t>& MutableSamples() {
+        stamp_ = 0;
+        return intData_;
+    }
     // Installs a whole new buffer (a command that wrote its result out of place); out-of-range
     // error, samples unchanged, unless it holds 1..2^31-1 samples.
     void ReplaceSamples(std::vector<int16_t>&& samples) {
         if (samples.empty() || samples.size() > static_cast<size_t>(INT32_MAX)) ThrowOutOfRange();
         intData_ = std::move(samples);
+        stamp_ = 0;
+    }
+
+    // A number that names the samples as they stand: it changes with every access that may
+    // write them, and no other object's samples ever had it (a copy shares it with its source
+    // until one of them is written). What was worked out from the samples under one stamp
+    // still holds while the stamp is the same.
+    uint64_t Stamp() const {
+        if (stamp_ == 0) stamp_ = NewStamp();
+        return stamp_;
     }
 
 private:
     void WriteFile(const std::string& target, bool toOpenedPath, const FileIdentity& unchangedSince);
+    static uint64_t NewStamp();
 
     std::string strPath_;
     FileIdentity identity_;  // of the file at strPath_ as last read or written
@@ -112,6 +127,7 @@ private:
     std::vector<uint8_t> bytHeader_;
     std::vector<uint8_t> bytTrailer_;
     std::string strConvertedFrom_;
+    mutable uint64_t stamp_ = 0;  // 0: not yet named since the last write
 };
 
 }  // namespace sonvira

@@ -1,0 +1,105 @@
+// The block maxima behind the redraw's peaks: after every kind of write, said or not, the peak
+// of any range is the largest sample there as the buffer stands.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "editor/command_runner.h"
+#include "editor/edits.h"
+#include "test_edits_fixture.h"
+#include "wave/peak_cache.h"
+
+namespace sonvira {
+namespace {
+
+using test::Doc;
+using test::Samples;
+
+// The peak of many ranges, blocks cut at both ends, whole blocks, single samples and empty ones.
+void ExpectPeaksOf(const clsWaveFile& w, PeakCache& peaks, std::mt19937& gen, const char* after) {
+    const auto& v = w.Samples();
+    const auto n = static_cast<int64_t>(v.size());
+    const int64_t B = PeakCache::kBlock;
+    std::vector<std::pair<int64_t, int64_t>> ranges = {{0, n}, {0, 0}, {n, n}, {B, 3 * B}, {B - 1, 2 * B + 1}};
+    for (int k = 0; k < 30; ++k) {
+        const int64_t a = std::uniform_int_distribution<int64_t>(0, n)(gen);
+        ranges.emplace_back(a, std::uniform_int_distribution<int64_t>(a, n)(gen));
+    }
+    for (auto [a, b] : ranges) {
+        a = std::min(a, n), b = std::clamp(b, a, n);
+        const int16_t want = a == b ? int16_t{-32768} : *std::max_element(v.begin() + a, v.begin() + b);
+        ASSERT_EQ(peaks.Max(w, a, b), want) << "after " << after << ", range [" << a << ", " << b << ")";
+    }
+}
+
+TEST(PeakCache, FollowsSaidAndUnsaidWritesAndNewBuffers) {
+    std::mt19937 gen(5);
+    auto value = [&] { return static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32000)(gen)); };
+    clsWaveFile w;
+    w.changeSize(10 * PeakCache::kBlock + 17);
+    for (auto& x : w.MutableSamples()) x = value();
+    PeakCache peaks;
+    ExpectPeaksOf(w, peaks, gen, "the first look");
+    for (int round = 0; round < 200; ++round) {
+        const int kind = round % 5;
+        const uint64_t before = w.Stamp();
+        const auto n = static_cast<int32_t>(w.Samples().size());
+        const int32_t first = std::uniform_int_distribution<int32_t>(1, n)(gen);
+        const int32_t last = std::uniform_int_distribution<int32_t>(first, std::min(n, first + 9000))(gen);
+        // A peak above all others, so that a missed block shows.
+        const int16_t top = static_cast<int16_t>(32001 + round);
+        if (kind == 0) {  // said, the length kept
+            w.PutD(last, top);
+            w.PutD(first, value());
+            peaks.Changed(first, last);
+            peaks.Accept(w, before);
+        } else if (kind == 1) {  // said, a new length
+            w.changeSize(std::max(1, n + std::uniform_int_distribution<int32_t>(-9000, 9000)(gen)));
+            w.PutD(std::min(first, w.DLen()), top);
+            peaks.ChangedFrom(std::min(first, n));
+            peaks.Accept(w, before);
+        } else if (kind == 2) {  // unsaid
+            w.PutD(first, top);
+        } else if (kind == 3) {  // said, after an unsaid write that it does not cover
+            w.PutD(first, top);
+            const uint64_t later = w.Stamp();
+            w.PutD(last, value());
+            peaks.Changed(last, last);
+            peaks.Accept(w, later);
+        } else {  // another buffer copied in
+            clsWaveFile other = w;
+            other.PutD(first, top);
+            w = other;
+        }
+        ExpectPeaksOf(w, peaks, gen, kind == 0 ? "a said write" : kind == 1 ? "a new length" : kind == 2 ? "an unsaid write" : kind == 3 ? "a partly said write" : "a copy");
+    }
+}
+
+// The runner says what each command wrote; the redraw's peaks follow the commands, Undo and Redo.
+TEST(PeakCache, FollowsTheCommands) {
+    std::mt19937 gen(9);
+    Samples start(5 * PeakCache::kBlock + 3);
+    for (auto& x : start) x = static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(gen));
+    Doc d(start);
+    EditorState& s = d.state;
+    d.SetClip(Samples(3000, 32767), 44100);
+    for (int round = 0; round < 60; ++round) {
+        const auto n = static_cast<int32_t>(s.wave.Samples().size());
+        const int32_t a = std::uniform_int_distribution<int32_t>(1, n)(gen);
+        d.Select(a, std::uniform_int_distribution<int32_t>(a, n)(gen));
+        switch (round % 6) {
+        case 0: Amplify(s, 1.7f); break;
+        case 1: Reverse(s); break;
+        case 2: s.bytPasteMode = static_cast<uint8_t>(round % 3); Paste(s); break;
+        case 3: Delete(s); break;
+        case 4: Undo(s); break;
+        case 5: Fade(s, 1); break;
+        }
+        ExpectPeaksOf(s.wave, s.peaks, gen, "a command");
+    }
+}
+
+}  // namespace
+}  // namespace sonvira
