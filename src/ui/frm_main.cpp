@@ -22,7 +22,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -248,6 +247,12 @@ void frmMain::BuildLayout() {
     m_cancelButton->hide();
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_cancelAsked = true; });
     statusBar()->addPermanentWidget(m_cancelButton);
+    m_cancelKey = new QAction(this);
+    m_cancelKey->setObjectName(QStringLiteral("keyCancel"));
+    m_cancelKey->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_cancelKey->setEnabled(false);
+    connect(m_cancelKey, &QAction::triggered, this, [this] { m_cancelAsked = true; });
+    addAction(m_cancelKey);
     statusBar()->setSizeGripEnabled(false);
     m_labels[m_notice->objectName()] = m_notice;
 }
@@ -523,6 +528,7 @@ void frmMain::RunOffThread(const std::function<void()>& work) {
             action->setEnabled(false);
         }
     if (m_analyser) m_analyser->SetHeld(true);
+    m_cancelKey->setEnabled(true);
 
     QEventLoop loop;
     std::exception_ptr failure;
@@ -562,6 +568,7 @@ void frmMain::RunOffThread(const std::function<void()>& work) {
         m_cancelButton->hide();
         QApplication::restoreOverrideCursor();
     }
+    m_cancelKey->setEnabled(false);
     for (const auto& [action, enabled] : wasEnabled) action->setEnabled(enabled);
     std::vector<std::function<void()>> deferred;
     {
@@ -814,14 +821,6 @@ void frmMain::closeEvent(QCloseEvent* event) {
         QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
         settings.setValue(kGeometryKey, saveGeometry());
     }
-}
-
-void frmMain::keyPressEvent(QKeyEvent* event) {
-    if (m_busy && event->key() == Qt::Key_Escape) {
-        m_cancelAsked = true;
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent* event) {

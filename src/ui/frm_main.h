@@ -123,8 +123,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Esc while a command runs is its Cancel (Stop, Esc otherwise, is off meanwhile).
-    void keyPressEvent(QKeyEvent* event) override;
     // A dropped local file opens as Open opens it, after the same prompt.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -230,6 +228,7 @@ private:
     std::vector<std::function<void()>> m_deferred;
     QProgressBar* m_progressBar = nullptr;  // in the status bar, hidden while no command runs
     QPushButton* m_cancelButton = nullptr;
+    QAction* m_cancelKey = nullptr;  // Esc while a command runs (Stop, Esc otherwise, is off then)
 
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
     WaveView* m_picWave = nullptr;

@@ -1050,7 +1050,7 @@ private slots:
                 W().PicWaveMouseDown(MouseButton::Left, 100);  // no new selection meanwhile
                 W().PicWaveMouseUp(MouseButton::Left, 200);
                 sinceCancel.start();
-                if (std::string_view(item) == "mnuSave") QTest::keyClick(&W(), Qt::Key_Escape);
+                if (std::string_view(item) == "mnuSave") QTest::keyClick(W().menuBar(), Qt::Key_Escape);
                 else QTest::mouseClick(W().CancelButton(), Qt::LeftButton);
             });
             W().MenuItem(item)->trigger();
