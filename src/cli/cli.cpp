@@ -1,11 +1,18 @@
 #include "cli/cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "editor/command_runner.h"
 #include "editor/document.h"
 #include "views/views.h"
 #include "wave/error.h"
@@ -94,13 +101,15 @@ const Step* FindStep(const std::vector<Step>& steps, const std::string& word) {
 }
 
 void PrintHelp(const std::vector<Step>& steps, const Registry& r, std::ostream& out) {
-    out << "usage: sonvira-cli [--width TW --height TW] FILE [STEP ...]\n"
+    out << "usage: sonvira-cli [--width TW --height TW] [--progress] FILE [STEP ...]\n"
            "       sonvira-cli --help | --version\n"
            "\n"
            "Loads FILE (a WAV file; other encodings than 8/16-bit PCM converted) as Open does, runs the\n"
            "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
            "--width/--height say otherwise. Exit status: 0 when every step ran; 1 when FILE is\n"
-           "rejected or a step fails (the steps before it stand); 2 for a usage error.\n"
+           "rejected or a step fails (the steps before it stand); 2 for a usage error. With\n"
+           "--progress a long step shows how far it is on one line of stderr, when that is a\n"
+           "terminal.\n"
            "\n"
            "Positions count values, the channels of a frame one after another. In a file of two\n"
            "or more channels selections and edits work in whole frames: a selection is widened\n"
@@ -121,6 +130,65 @@ void PrintHelp(const std::vector<Step>& steps, const Registry& r, std::ostream& 
     }
 }
 
+// --progress on a terminal: "WORD 42%" on one line of stderr once a step has run a moment,
+// redrawn as the figure moves and wiped when the step ends.
+class LineProgress final : public Progress {
+public:
+    explicit LineProgress(std::ostream& err) : err_(err) {
+        // The tests' way to make a short step long (as in the window).
+        if (const char* pause = std::getenv("SONVIRA_SLOW_PROGRESS_MS")) pauseMs_ = std::clamp(std::atoi(pause), 0, 1000);
+    }
+    void Begin(std::string what) {
+        what_ = std::move(what);
+        start_ = Clock::now();
+        shown_ = -1;
+    }
+    void End() {
+        if (shown_ >= 0) err_ << "\r\x1b[K" << std::flush;
+        shown_ = -1;
+    }
+
+protected:
+    bool Report(int64_t done, int64_t total) override {
+        if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+        if (total <= 0 || Clock::now() - start_ < kAfter) return true;
+        const int percent = static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100));
+        if (percent != shown_) {
+            shown_ = percent;
+            err_ << "\r" << what_ << ' ' << percent << '%' << std::flush;
+        }
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kAfter = std::chrono::milliseconds(300);  // as long as the window waits
+    std::ostream& err_;
+    std::string what_;
+    Clock::time_point start_;
+    int shown_ = -1;
+    int pauseMs_ = 0;
+};
+
+// The progress of one step for the life of the object.
+class StepProgress {
+public:
+    StepProgress(LineProgress* line, std::string what) : line_(line) {
+        if (!line_) return;
+        line_->Begin(std::move(what));
+        scope_.emplace(*line_);
+    }
+    ~StepProgress() {
+        if (line_) line_->End();
+    }
+    StepProgress(const StepProgress&) = delete;
+    StepProgress& operator=(const StepProgress&) = delete;
+
+private:
+    LineProgress* line_;
+    std::optional<ProgressScope> scope_;
+};
+
 struct Planned {
     const Step* step;
     Args args;
@@ -138,6 +206,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     };
     float width = 10455.0f, height = 3015.0f;
+    bool progress = false;
     size_t i = 0;
     for (; i < words.size(); ++i) {
         const std::string& w = words[i];
@@ -148,6 +217,10 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (w == "--version") {
             out << "sonvira-cli " << SONVIRA_VERSION << "\n";
             return 0;
+        }
+        if (w == "--progress") {
+            progress = true;
+            continue;
         }
         if (w == "--width" || w == "--height") {
             float v = 0;
@@ -184,7 +257,12 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ctx.err = &err;
     ctx.state.messages = &ctx.messages;
     ctx.state.onRedraw = [&ctx] { ctx.DrawViews(); };
+    // Nothing but a terminal gets the line: a log or a pipe keeps only the messages.
+    std::optional<LineProgress> line;
+    if (progress && ::isatty(STDERR_FILENO)) line.emplace(err);
+    LineProgress* const shown = line ? &*line : nullptr;
     try {
+        const StepProgress step(shown, "open");
         if (!OpenDocument(ctx.state, file)) return 1;
     } catch (const std::exception& e) {
         err << "sonvira-cli: " << e.what() << "\n";
@@ -192,6 +270,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     for (size_t k = 0; k < plan.size(); ++k) {
         try {
+            const StepProgress step(shown, plan[k].step->word);
             plan[k].step->run(ctx, plan[k].args);
         } catch (const std::exception& e) {
             out.flush();

@@ -19,7 +19,7 @@ complete_after() {
 
 steps=$("$cli" --help | sed -n '/^Steps:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' | sort | xargs)
 cases=(
-  "--|--height --help --version --width"
+  "--|--height --help --progress --version --width"
   "|a.wav b.wav sub"
   "--width 3000 |a.wav b.wav sub"
   "--width |"
