@@ -850,7 +850,17 @@ void frmMain::AddFile() {
     RunOffThread([&] { sonvira::AddFile(m_state, NativePath(*path)); });
 }
 
-void frmMain::FFT() { ShowFFT(m_state, *m_picWave); }
+void frmMain::FFT() {
+    // The transform reads the samples on the worker; the plot is the view's, drawn here. A
+    // cancel drops the magnitudes (the transform itself has no point to stop at).
+    std::vector<float> magnitudes;
+    RunOffThread([&] {
+        CurrentProgress().Advance(0, 1);
+        magnitudes = Spectrum(m_state);
+        CurrentProgress().Advance(1, 1);
+    });
+    DrawSpectrum(magnitudes, *m_picWave);
+}
 
 // --- level and cleanup tools --------------------------------------------------------------------
 

@@ -391,8 +391,10 @@ double RoundMagnitude(float v) {
 
 }  // namespace
 
-void ShowFFT(const EditorState& state, Canvas& picWave) {
-    const std::vector<float> mag = Spectrum(state);
+void ShowFFT(const EditorState& state, Canvas& picWave) { DrawSpectrum(Spectrum(state), picWave); }
+
+void DrawSpectrum(const std::vector<float>& mag, Canvas& picWave) {
+    if (mag.empty()) return;
     const auto N = static_cast<int32_t>(mag.size());
     picWave.Clear();
     const float W = picWave.Width();

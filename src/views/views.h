@@ -86,5 +86,7 @@ std::vector<float> Spectrum(const EditorState& state);
 // Plots the spectrum of the selection into picWave in place of the waveform. Nothing is drawn
 // when the spectrum fails.
 void ShowFFT(const EditorState& state, Canvas& picWave);
+// ShowFFT's plot of magnitudes that Spectrum gave (the window takes them on another thread).
+void DrawSpectrum(const std::vector<float>& magnitudes, Canvas& picWave);
 
 }  // namespace sonvira

@@ -1033,7 +1033,7 @@ private slots:
         const QImage picture = W().PicWave()->grab().toImage();
         QVERIFY(!AllBlack(picture));
 
-        for (const char* item : {"mnuIn", "mnuSave", "mnuUndo", "mnuDelete"}) {
+        for (const char* item : {"mnuIn", "mnuSave", "mnuUndo", "mnuDelete", "mnuFFT"}) {
             QTest::qWait(0);
             const auto samples = Samples();
             const auto selection = std::pair(W().State().lngSelStart, W().State().lngSelEnd);
@@ -1069,6 +1069,7 @@ private slots:
             QCOMPARE(EnabledNames(W()), enabled);
             QCOMPARE(ReadAll(path), fileBefore);
             QVERIFY(m_services->messages.empty());  // a cancel is no error
+            QVERIFY2(W().PicWave()->grab().toImage() == picture, item);  // nor a redraw
         }
 
         // Uncancelled, the same command ends as it always has, redrawn on the window's thread.
