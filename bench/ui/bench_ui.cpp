@@ -126,7 +126,7 @@ void BM_DrawWaveIntoRecordingCanvas(benchmark::State& st) {
     RecordingLabels labels;
     for (auto _ : st) {
         DrawWave(state, wave, sel, labels);
-        benchmark::DoNotOptimize(wave.Segments().data());
+        benchmark::DoNotOptimize(wave.Segments().size());
     }
 }
 

@@ -74,6 +74,9 @@ void WaveView::Clear() {
 void WaveView::LineTo(float x, float y, Rgb colour) {
     if (m_pending.empty()) update();
     m_pending.push_back({QPointF(x / m_twipsPerPixel, y / m_twipsPerPixel), qRgb(colour.r, colour.g, colour.b)});
+    // A spectrum hands over one point per bin, up to 2^30: they go into the image in bounded
+    // batches (the same lines in the same order) instead of being kept until the paint.
+    if (m_pending.size() >= kPendingLimit) Flush();
 }
 
 // One-pixel line from a to b (both already clipped near the image), straight into the image:

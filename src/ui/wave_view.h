@@ -48,6 +48,7 @@ private:
         QRgb colour;
     };
     void Flush();
+    static constexpr size_t kPendingLimit = size_t{1} << 16;
 
     float m_widthTwips;
     float m_heightTwips;

@@ -2,6 +2,9 @@
 // A canvas that keeps the segments drawn since its last clear, and a label sink that keeps the
 // captions: the views of the CLI and of the tests.
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,29 +18,93 @@ struct Segment {
     Rgb colour;
 };
 
+// The segments drawn since a clear, kept compactly: a spectrum draws one per bin, up to 2^30.
+// Each is held as its end point (it starts where the one before ended, the first at 0, 0), and
+// the colours as runs of one colour; a segment is put together when it is read.
+class SegmentList {
+public:
+    size_t size() const { return points_.size(); }
+    bool empty() const { return points_.empty(); }
+    Segment operator[](size_t i) const {
+        // The last run that starts at or before i.
+        auto run = std::upper_bound(runs_.begin(), runs_.end(), i, [](size_t k, const Run& r) { return k < r.from; });
+        return At(i, std::prev(run)->colour);
+    }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Segment;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Segment;
+        const_iterator() = default;
+        const_iterator(const SegmentList* list, size_t i) : list_(list), i_(i) {}
+        Segment operator*() const {
+            while (run_ + 1 < list_->runs_.size() && list_->runs_[run_ + 1].from <= i_) ++run_;
+            return list_->At(i_, list_->runs_[run_].colour);
+        }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator t = *this;
+            ++i_;
+            return t;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const SegmentList* list_ = nullptr;
+        size_t i_ = 0;
+        mutable size_t run_ = 0;  // ascends with i_
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, points_.size()}; }
+
+    void Clear() {
+        points_.clear();
+        runs_.clear();
+    }
+    void Add(float x, float y, Rgb colour) {
+        if (runs_.empty() || !(runs_.back().colour == colour)) runs_.push_back({points_.size(), colour});
+        points_.push_back({x, y});
+    }
+
+private:
+    struct Point {
+        float x, y;
+    };
+    struct Run {
+        size_t from;  // the first segment of the run
+        Rgb colour;
+    };
+    Segment At(size_t i, Rgb colour) const {
+        const Point from = i == 0 ? Point{0.0f, 0.0f} : points_[i - 1];
+        return {from.x, from.y, points_[i].x, points_[i].y, colour};
+    }
+    std::vector<Point> points_;
+    std::vector<Run> runs_;
+};
+
 class RecordingCanvas final : public Canvas {
 public:
     RecordingCanvas(float width = 10455.0f, float height = 3015.0f) : width_(width), height_(height) {}
     float Width() const override { return width_; }
     float Height() const override { return height_; }
     void Clear() override {
-        segments_.clear();
-        penX_ = penY_ = 0.0f;
+        segments_.Clear();
         ++clears_;
     }
-    void LineTo(float x, float y, Rgb colour) override {
-        segments_.push_back({penX_, penY_, x, y, colour});
-        penX_ = x;
-        penY_ = y;
-    }
-    const std::vector<Segment>& Segments() const { return segments_; }
+    void LineTo(float x, float y, Rgb colour) override { segments_.Add(x, y, colour); }
+    const SegmentList& Segments() const { return segments_; }
     int Clears() const { return clears_; }
 
 private:
     float width_, height_;
-    float penX_ = 0.0f, penY_ = 0.0f;
     int clears_ = 0;
-    std::vector<Segment> segments_;
+    SegmentList segments_;
 };
 
 class RecordingLabels final : public LabelSink {
