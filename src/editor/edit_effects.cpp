@@ -11,6 +11,7 @@
 #include "editor/edit_frames.h"
 #include "editor/edit_support.h"
 #include "editor/edits.h"
+#include "editor/marker_edits.h"
 #include "wave/numeric.h"
 
 namespace sonvira {
@@ -122,6 +123,7 @@ void ReverseBody(Edit& edit) {
     // The pairwise exchange from both ends, which in place is std::reverse.
     edit.Rearrange(Touch::Keep(S, E), {Piece::Copied(0, S - 1), Piece::ReversedRun(S - 1, E - S + 1),
                                        Piece::Copied(E, state.wave.DLen() - E)});
+    marker_moves::Mirror(state.wave.MutableMarkers(), S, E);
 }
 
 void CompressBody(Edit& edit, float sngFactor) {
@@ -137,6 +139,7 @@ void CompressBody(Edit& edit, float sngFactor) {
     const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, L, sngFactor);
     const int64_t count = plan.count, newLen = plan.newLen, s = plan.s, selEnd = plan.selEnd;
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
+    marker_moves::Compress(w.MutableMarkers(), S, E, plan, sngFactor);
 
     auto a = Block(w, 1, L);
     int16_t* const p = a.data() - 1;  // 1-based
@@ -172,6 +175,7 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const int64_t newLen = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
     const double e = plan.e;
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
+    marker_moves::Expand(w.MutableMarkers(), S, E, plan, sngFactor);
     w.changeSize(static_cast<int32_t>(newLen));
 
     auto a = Block(w, 1, newLen);

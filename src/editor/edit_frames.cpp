@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/edit_support.h"
+#include "editor/marker_edits.h"
 #include "wave/numeric.h"
 
 namespace sonvira::frame_edits {
@@ -140,6 +141,7 @@ void Reverse(Edit& edit) {
     const Span s = SelectedFrames(state);
     if (s.Empty()) return RecordNothing(edit);
     edit.Record(Touch::Keep(static_cast<int32_t>(s.FirstValue()), static_cast<int32_t>(s.last * s.C)));
+    marker_moves::Mirror(state.wave.MutableMarkers(), s.first, s.last);
     WithWidth(s.C, [&](auto w) {
         int16_t* p = state.wave.MutableSamples().data();
         // Reversing the values reverses the frames and the channels in each; the channels are
@@ -165,6 +167,7 @@ void Compress(Edit& edit, float sngFactor) {
     const int64_t count = plan.count, newLenF = plan.newLen, s = plan.s, selEndF = plan.selEnd;
     std::vector<int16_t> oldE(static_cast<size_t>(C));
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
+    marker_moves::Compress(wave.MutableMarkers(), S, E, plan, sngFactor);
 
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
@@ -199,6 +202,7 @@ void Expand(Edit& edit, float sngFactor) {
     const double e = plan.e;
     const int32_t newL = CheckedAdd32(sp.L, shift * C);
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
+    marker_moves::Expand(wave.MutableMarkers(), S, E, plan, sngFactor);
     wave.changeSize(newL);
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
@@ -269,6 +273,7 @@ void Paste(Edit& edit) {
         const int32_t newL = CheckedAdd32(sp.L, g * C);
         const int64_t t = E + g;
         edit.Record(Touch::ResizeFrom(static_cast<int32_t>((S - 1) * C + 1)));
+        marker_moves::Shift(wave.MutableMarkers(), E, g);
         wave.changeSize(newL);
         if (g > 0) {
             // Frames from the selection's end, and any part frame after them, move up g frames.

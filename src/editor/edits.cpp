@@ -10,6 +10,7 @@
 #include "editor/command_runner.h"
 #include "editor/edit_frames.h"
 #include "editor/edit_support.h"
+#include "editor/marker_edits.h"
 #include "wave/numeric.h"
 
 namespace sonvira {
@@ -53,6 +54,7 @@ void DeleteBody(Edit& edit) {
         state.wave.changeSize(1);
         state.wave.PutD(1, 0);
         state.wave.changeSize(C);
+        marker_moves::Remove(state.wave.MutableMarkers(), 1, L / C);
         state.lngSelStart = 1;
         state.lngSelEnd = C;
         return;
@@ -60,6 +62,8 @@ void DeleteBody(Edit& edit) {
     // Everything before the selection, then everything after it (the ascending per-sample move
     // from n places above, which in place is exactly memmove).
     edit.Rearrange(Touch::ResizeFrom(S), {Piece::Copied(0, S - 1), Piece::Copied(S - 1 + n, L - (S - 1 + n))});
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    marker_moves::Remove(state.wave.MutableMarkers(), (S - 1) / C + 1, n / C);
     edit_detail::KeepSelectionInside(state);
 }
 
@@ -173,6 +177,8 @@ void PasteBody(Edit& edit) {
         const int32_t kept = std::min(t - 1, L);
         edit.Rearrange(Touch::ResizeFrom(S), {Piece::Copied(0, kept), Piece::ZeroRun(t - 1 - kept),
                                               Piece::Copied(t - 1 - g, L - (t - 1 - g))});
+        // The old sound from the selection's end on is what moves up.
+        marker_moves::Shift(state.wave.MutableMarkers(), state.lngSelEnd, g);
         WriteClip(state, plan, false);
         break;
     }

@@ -124,6 +124,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
         s.length = static_cast<int64_t>(n);
         s.selStart = state.lngSelStart;
         s.selEnd = state.lngSelEnd;
+        s.markers = state.wave.Markers();
         steps_.push_back(std::move(s));
     } catch (const std::bad_alloc&) {
         Release(out);
@@ -162,6 +163,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
     try {
+        s.markers = state.wave.Markers();
         if (Reusable(spare_, n)) {
             stored_ -= BytesOf(spare_);
             s.data.swap(spare_);
@@ -209,6 +211,7 @@ bool History::RevertCommand(EditorState& state) {
     }
     state.lngSelStart = s.selStart;
     state.lngSelEnd = s.selEnd;
+    state.wave.MutableMarkers() = std::move(s.markers);
     stored_ -= bytes;
     steps_.pop_back();
     pos_ = steps_.size();
@@ -290,6 +293,7 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
     s->otherSelStart = state.lngSelStart = toStart;
     s->otherSelEnd = state.lngSelEnd = toEnd;
     s->otherKnown = true;
+    std::swap(s->markers, state.wave.MutableMarkers());
     awaitingEnd_ = false;
     return o;
 }

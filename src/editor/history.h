@@ -12,6 +12,8 @@
 #include <deque>
 #include <vector>
 
+#include "wave/markers.h"
+
 namespace sonvira {
 
 class EditorState;
@@ -83,6 +85,8 @@ private:
         int32_t otherSelStart = 1;
         int32_t otherSelEnd = 1;
         bool otherKnown = false;
+        // The markers of the side the step holds: every step carries them whole.
+        MarkerSet markers;
         // The stored block: data followed by extra (extra only holds what grew beyond data's
         // allocation, so that the larger block is never reallocated and copied).
         std::vector<int16_t> data;

@@ -9,6 +9,7 @@
 
 #include "editor/command_runner.h"
 #include "editor/edit_support.h"
+#include "editor/marker_edits.h"
 #include "editor/time_text.h"
 #include "wave/numeric.h"
 
@@ -150,6 +151,8 @@ void TrimToSelection(EditorState& state) {
         const SampleRange r = WholeFrameSelection(state);
         const int32_t n = r.Count();
         edit.Rearrange(Touch::ResizeFrom(1), {Piece::Copied(r.first - 1, n)});
+        const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+        marker_moves::Keep(state.wave.MutableMarkers(), (r.first - 1) / C + 1, r.last / C);
         state.lngSelStart = 1;
         state.lngSelEnd = n;
     });
@@ -177,6 +180,7 @@ void InsertSilence(EditorState& state, int64_t frames) {
         const int32_t P = r.first;
         edit.Rearrange(Touch::ResizeFrom(P),
                        {Piece::Copied(0, P - 1), Piece::ZeroRun(n), Piece::Copied(P - 1, L - P + 1)});
+        marker_moves::Shift(state.wave.MutableMarkers(), (P - 1) / C + 1, frames);
         state.lngSelStart = P;
         state.lngSelEnd = P + n - 1;
     });

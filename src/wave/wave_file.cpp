@@ -212,19 +212,51 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
 
     std::vector<uint8_t> header, trailer;
     std::vector<int16_t> samples;
+    MarkerReader markerReader;
+    std::vector<uint8_t> bareHeader, bareTrailer;
+    MarkerSet markers;
     try {
         const auto count = static_cast<size_t>(l.sampleCount);
+        // The marker chunks are read into the markers. The kept bytes hold them as they are, for
+        // a save with the markers unchanged; the bare ones leave them out, for a save that
+        // writes the markers as they then stand.
+        const auto isMarkers = [&](const ChunkSpan& c) {
+            uint8_t head[4] = {};
+            const size_t n = static_cast<size_t>(std::min<int64_t>(c.size, 4));
+            if (std::memcmp(c.id.data(), "LIST", 4) == 0) file.ReadAt(c.at + 8, head, n);
+            if (!IsMarkerChunk(c.id.data(), head, n)) return false;
+            std::vector<uint8_t> body(static_cast<size_t>(c.size));
+            file.ReadAt(c.at + 8, body.data(), body.size());
+            markerReader.Read(c.id.data(), body);
+            return true;
+        };
         if (converted) {
             // Written back as plain 16-bit PCM: a fresh header, and every other chunk after the samples.
             header = PlainHeader16(fmt.channels, fmt.rate, 0);
+            bareHeader = header;
             for (const ChunkSpan& c : l.before)
-                if (KeptWhenConverted(c)) AppendChunk(file, c, trailer);
+                if (KeptWhenConverted(c)) {
+                    AppendChunk(file, c, trailer);
+                    if (!isMarkers(c)) AppendChunk(file, c, bareTrailer);
+                }
         } else {
             header.resize(static_cast<size_t>(l.dataAt + 8));
             file.ReadAt(0, header.data(), header.size());
             if (l.rf64) MakePlainRiff(header);
+            bareHeader = header;
+            // Cut from the top down, so that the earlier chunks keep their places in the header.
+            for (auto c = l.before.rbegin(); c != l.before.rend(); ++c) {
+                if (!isMarkers(*c)) continue;
+                const auto from = bareHeader.begin() + static_cast<std::ptrdiff_t>(c->at);
+                const auto whole = std::min<int64_t>(PaddedSize(8 + c->size), l.dataAt - c->at);
+                bareHeader.erase(from, from + static_cast<std::ptrdiff_t>(whole));
+            }
         }
-        for (const ChunkSpan& c : l.after) AppendChunk(file, c, trailer);
+        for (const ChunkSpan& c : l.after) {
+            AppendChunk(file, c, trailer);
+            if (!isMarkers(c)) AppendChunk(file, c, bareTrailer);
+        }
+        markers = markerReader.Finish();
         if (fmt.coding == SampleCoding::kPcm8) {
             Load8Bit(file, l.dataAt + 8, count, samples);
         } else if (fmt.coding == SampleCoding::kPcm16) {
@@ -243,6 +275,11 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     identity_ = file.Identity();
     bytHeader_ = std::move(header);
     bytTrailer_ = std::move(trailer);
+    bytBareHeader_ = std::move(bareHeader);
+    bytBareTrailer_ = std::move(bareTrailer);
+    markersRead_ = markers;
+    markers_ = std::move(markers);
+    markersRewritten_ = false;
     strConvertedFrom_ = converted ? DescribeCoding(fmt.coding) : "";
     intChannels_ = fmt.channels;
     lngSampleRate_ = fmt.rate;
@@ -279,19 +316,24 @@ void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const 
     const int64_t dataSize = static_cast<int64_t>(
         RoundHalfEven(static_cast<double>(static_cast<int64_t>(DLen()) * intBitsPerSample_) / 8.0));
     if (dataSize > INT32_MAX) ThrowOverflow();
-    if (bytHeader_.size() < 12) ThrowOutOfRange();
-    PutLe32(bytHeader_.data() + bytHeader_.size() - 4, static_cast<int32_t>(dataSize));
+    // Markers as the file had them are written as the file had them, byte for byte.
+    const bool rewrite = markersRewritten_ || markers_ != markersRead_;
+    std::vector<uint8_t>& header = rewrite ? bytBareHeader_ : bytHeader_;
+    const std::vector<uint8_t>& trailer = rewrite ? bytBareTrailer_ : bytTrailer_;
+    if (header.size() < 12) ThrowOutOfRange();
+    PutLe32(header.data() + header.size() - 4, static_cast<int32_t>(dataSize));
     const int64_t sampleBytes = intBitsPerSample_ == 16 ? 2 * static_cast<int64_t>(intData_.size())
                                                         : static_cast<int64_t>(intData_.size());
-    const bool pad = (sampleBytes & 1) != 0 && !bytTrailer_.empty();
-    const int64_t riffSize = static_cast<int64_t>(bytHeader_.size()) + sampleBytes + (pad ? 1 : 0) +
-                             static_cast<int64_t>(bytTrailer_.size()) - 8;
+    const std::vector<uint8_t> markerChunks = rewrite ? MarkerChunks(markers_) : std::vector<uint8_t>();
+    const bool pad = (sampleBytes & 1) != 0 && !(trailer.empty() && markerChunks.empty());
+    const int64_t riffSize = static_cast<int64_t>(header.size()) + sampleBytes + (pad ? 1 : 0) +
+                             static_cast<int64_t>(trailer.size() + markerChunks.size()) - 8;
     if (riffSize > INT32_MAX) ThrowOverflow();
     // Asked before the write: the rename gives the target a new identity.
     const bool overOriginal = !strConvertedFrom_.empty() && SameFile(target, strPath_);
 
     AtomicFileWriter out(target, unchangedSince);
-    out.Write(bytHeader_.data(), bytHeader_.size());
+    out.Write(header.data(), header.size());
     if (intBitsPerSample_ == 16) {
         out.Write(intData_.data(), intData_.size() * 2);
     } else {
@@ -313,11 +355,13 @@ void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const 
         const uint8_t zero = 0;
         out.Write(&zero, 1);
     }
-    out.Write(bytTrailer_.data(), bytTrailer_.size());
+    out.Write(trailer.data(), trailer.size());
+    out.Write(markerChunks.data(), markerChunks.size());
     uint8_t riff[4];
     PutLe32(riff, static_cast<int32_t>(riffSize));
     out.WriteAt(4, riff, 4);
     out.Commit();
+    if (rewrite) markersRewritten_ = true;
     // The file that was read now holds what the object holds.
     if (overOriginal) strConvertedFrom_.clear();
     // Save As onto the opened file itself counts as a save of it.

@@ -12,6 +12,7 @@
 
 #include "wave/error.h"
 #include "wave/file_io.h"
+#include "wave/markers.h"
 #include "wave/message_sink.h"
 #include "wave/numeric.h"
 #include "wave/sound_player.h"
@@ -91,6 +92,9 @@ public:
     const std::vector<uint8_t>& Header() const { return bytHeader_; }
     // The chunks written after the samples, each whole with its pad byte.
     const std::vector<uint8_t>& Trailer() const { return bytTrailer_; }
+    // The markers, read from the file's marker chunks and written in their place on save.
+    const MarkerSet& Markers() const { return markers_; }
+    MarkerSet& MutableMarkers() { return markers_; }
     // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1.
     const std::vector<int16_t>& Samples() const { return intData_; }
     std::vector<int16_t>& MutableSamples() {
@@ -126,6 +130,12 @@ private:
     std::vector<int16_t> intData_;
     std::vector<uint8_t> bytHeader_;
     std::vector<uint8_t> bytTrailer_;
+    // The same without the marker chunks, for a save that writes the markers anew.
+    std::vector<uint8_t> bytBareHeader_;
+    std::vector<uint8_t> bytBareTrailer_;
+    MarkerSet markers_;
+    MarkerSet markersRead_;   // as the file held them
+    bool markersRewritten_ = false;  // a save wrote them anew: later saves do too
     std::string strConvertedFrom_;
     mutable uint64_t stamp_ = 0;  // 0: not yet named since the last write
 };

@@ -13,9 +13,10 @@ namespace sonvira::test {
 struct Snapshot {
     std::vector<int16_t> samples;
     int32_t selStart = 0, selEnd = 0;
+    MarkerSet markers;
 };
 
-inline Snapshot Snap(const EditorState& s) { return {s.wave.Samples(), s.lngSelStart, s.lngSelEnd}; }
+inline Snapshot Snap(const EditorState& s) { return {s.wave.Samples(), s.lngSelStart, s.lngSelEnd, s.wave.Markers()}; }
 
 // Names the first difference rather than dumping two buffers.
 inline ::testing::AssertionResult Same(const Snapshot& got, const Snapshot& want) {
@@ -29,6 +30,7 @@ inline ::testing::AssertionResult Same(const Snapshot& got, const Snapshot& want
     if (got.selStart != want.selStart || got.selEnd != want.selEnd)
         return ::testing::AssertionFailure() << "selection " << got.selStart << ".." << got.selEnd
                                              << ", expected " << want.selStart << ".." << want.selEnd;
+    if (!(got.markers == want.markers)) return ::testing::AssertionFailure() << "the markers differ";
     return ::testing::AssertionSuccess();
 }
 

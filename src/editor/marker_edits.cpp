@@ -1,0 +1,179 @@
+#include "editor/marker_edits.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "editor/command_runner.h"
+
+namespace sonvira {
+
+namespace {
+
+int64_t Frames(const EditorState& state) {
+    if (!state.wave.HasSamples()) ThrowOutOfRange();
+    return state.wave.DLen() / std::max<int16_t>(state.wave.GetNoOfChannels(), 1);
+}
+
+// A marker command: a step without samples that carries the markers.
+void RunMarkerCommand(EditorState& state, const std::function<void(MarkerSet&)>& change) {
+    Frames(state);
+    RunCommand(state, [&change](Edit& edit) {
+        edit.Record(Touch::Keep(1, 0));
+        change(edit.state.wave.MutableMarkers());
+    });
+}
+
+Marker& At(EditorState& state, size_t index) {
+    auto& points = state.wave.MutableMarkers().points;
+    if (index >= points.size()) ThrowOutOfRange();
+    return points[index];
+}
+
+}  // namespace
+
+void AddMarker(EditorState& state, int64_t frame, const std::string& name) {
+    if (frame < 0 || frame > Frames(state)) ThrowOutOfRange();
+    RunMarkerCommand(state, [&](MarkerSet& set) {
+        Marker m;
+        m.frame = frame;
+        m.name = name;
+        const auto at = std::upper_bound(set.points.begin(), set.points.end(), frame,
+                                         [](int64_t f, const Marker& x) { return f < x.frame; });
+        set.points.insert(at, std::move(m));
+    });
+}
+
+void RenameMarker(EditorState& state, size_t index, const std::string& name) {
+    At(state, index);
+    RunMarkerCommand(state, [&](MarkerSet& set) { set.points[index].name = name; });
+}
+
+void DeleteMarker(EditorState& state, size_t index) {
+    At(state, index);
+    RunMarkerCommand(state, [&](MarkerSet& set) { set.points.erase(set.points.begin() + static_cast<std::ptrdiff_t>(index)); });
+}
+
+void DeleteMarkersAt(EditorState& state, int64_t frame) {
+    Frames(state);
+    const auto& points = state.wave.Markers().points;
+    if (std::none_of(points.begin(), points.end(), [frame](const Marker& m) { return m.frame == frame; }))
+        throw Error(kErrOutOfRange, "No marker at frame " + std::to_string(frame));
+    RunMarkerCommand(state, [frame](MarkerSet& set) {
+        std::erase_if(set.points, [frame](const Marker& m) { return m.frame == frame; });
+    });
+}
+
+std::optional<int64_t> NextMarker(const EditorState& state, int64_t frame) {
+    for (const Marker& m : state.wave.Markers().points)
+        if (m.frame > frame) return m.frame;
+    return std::nullopt;
+}
+
+std::optional<int64_t> PreviousMarker(const EditorState& state, int64_t frame) {
+    const auto& points = state.wave.Markers().points;
+    for (auto m = points.rbegin(); m != points.rend(); ++m)
+        if (m->frame < frame) return m->frame;
+    return std::nullopt;
+}
+
+int64_t FrameOfIndex(const EditorState& state, int32_t index) {
+    return (int64_t{index} - 1) / std::max<int16_t>(state.wave.GetNoOfChannels(), 1);
+}
+
+int32_t IndexOfFrame(const EditorState& state, int64_t frame) {
+    return static_cast<int32_t>(frame * std::max<int16_t>(state.wave.GetNoOfChannels(), 1) + 1);
+}
+
+namespace marker_moves {
+
+namespace {
+
+// Every position p (from 1) goes to map(p), or away when that is empty. A loop goes with its
+// ends, and away with either of them.
+void MapAll(MarkerSet& set, const std::function<std::optional<int64_t>(int64_t)>& map) {
+    std::vector<Marker> kept;
+    for (Marker& m : set.points)
+        if (const auto p = map(m.frame + 1)) {
+            m.frame = *p - 1;
+            kept.push_back(std::move(m));
+        }
+    set.points = std::move(kept);
+    set.Sort();
+    std::vector<Loop> loops;
+    for (Loop l : set.loops) {
+        const auto a = map(l.start + 1), b = map(l.end + 1);
+        if (!a || !b) continue;
+        l.start = std::min(*a, *b) - 1;
+        l.end = std::max(*a, *b) - 1;
+        loops.push_back(l);
+    }
+    set.loops = std::move(loops);
+}
+
+// The first place T of lo..hi whose source src(T) is at or after p (sources rise with T); hi
+// when none is.
+int64_t FirstPlaceFrom(int64_t lo, int64_t hi, int64_t p, const std::function<int64_t(int64_t)>& src) {
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (src(mid) >= p) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+}  // namespace
+
+void Remove(MarkerSet& set, int64_t first, int64_t count) {
+    MapAll(set, [=](int64_t p) -> std::optional<int64_t> {
+        if (p < first) return p;
+        if (p < first + count) return std::nullopt;
+        return p - count;
+    });
+}
+
+void Shift(MarkerSet& set, int64_t from, int64_t by) {
+    MapAll(set, [=](int64_t p) -> std::optional<int64_t> { return p >= from ? p + by : p; });
+}
+
+void Mirror(MarkerSet& set, int64_t first, int64_t last) {
+    MapAll(set, [=](int64_t p) -> std::optional<int64_t> { return p >= first && p <= last ? first + last - p : p; });
+}
+
+void Keep(MarkerSet& set, int64_t first, int64_t last) {
+    MapAll(set, [=](int64_t p) -> std::optional<int64_t> {
+        if (p < first || p > last) return std::nullopt;
+        return p - first + 1;
+    });
+}
+
+void Compress(MarkerSet& set, int64_t S, int64_t E, const edit_detail::CompressPlan& plan, float f) {
+    const double fd = f;
+    // Place S + i takes the sound at rounded(i / f + S), as the command's loop reads it.
+    const auto src = [&](int64_t place) {
+        return static_cast<int64_t>(edit_detail::RoundSmall(static_cast<double>(place - S) / fd + static_cast<double>(S)));
+    };
+    MapAll(set, [&](int64_t p) -> std::optional<int64_t> {
+        if (p < S) return p;
+        if (p >= E) return p - plan.s;  // E itself moves with the rest
+        return std::min(FirstPlaceFrom(S, S + plan.count, p, src), E - plan.s);
+    });
+}
+
+void Expand(MarkerSet& set, int64_t S, int64_t E, const edit_detail::ExpandPlan& plan, float f) {
+    const double fd = f;
+    // Target T takes the sound at rounded((e - (top - T)) / f + S), never above T.
+    const auto src = [&](int64_t T) {
+        const double j = plan.e - static_cast<double>(plan.top - T);
+        return std::min(T, static_cast<int64_t>(edit_detail::RoundSmall(j / fd + static_cast<double>(S))));
+    };
+    const int64_t hi = std::min(plan.top, plan.newLen);
+    MapAll(set, [&](int64_t p) -> std::optional<int64_t> {
+        if (p < S) return p;
+        if (p > E) return p + plan.shift;
+        return FirstPlaceFrom(S, hi, p, src);
+    });
+}
+
+}  // namespace marker_moves
+
+}  // namespace sonvira

@@ -1,0 +1,167 @@
+#include "wave/markers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sonvira {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+
+// Opens a chunk; Close writes its size and pad byte.
+size_t Open(std::vector<uint8_t>& out, const char* id) {
+    PutId(out, id);
+    Put32(out, 0);
+    return out.size();
+}
+
+void Close(std::vector<uint8_t>& out, size_t bodyAt) {
+    const auto size = static_cast<uint32_t>(out.size() - bodyAt);
+    for (int i = 0; i < 4; ++i) out[bodyAt - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    if (size & 1) out.push_back(0);
+}
+
+// A text entry's bytes up to its first zero.
+std::string Text(const uint8_t* p, size_t n) {
+    const auto* end = static_cast<const uint8_t*>(std::memchr(p, 0, n));
+    return std::string(reinterpret_cast<const char*>(p), end ? static_cast<size_t>(end - p) : n);
+}
+
+void PutText(std::vector<uint8_t>& out, const char* id, uint32_t cue, const std::string& text) {
+    const size_t at = Open(out, id);
+    Put32(out, cue);
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    Close(out, at);
+}
+
+}  // namespace
+
+void MarkerSet::Sort() {
+    std::stable_sort(points.begin(), points.end(), [](const Marker& a, const Marker& b) { return a.frame < b.frame; });
+}
+
+bool IsMarkerChunk(const char* id, const uint8_t* head, size_t headSize) {
+    if (std::memcmp(id, "cue ", 4) == 0 || std::memcmp(id, "smpl", 4) == 0) return true;
+    return std::memcmp(id, "LIST", 4) == 0 && headSize >= 4 && std::memcmp(head, "adtl", 4) == 0;
+}
+
+void MarkerReader::Read(const char* id, const std::vector<uint8_t>& body) {
+    const uint8_t* p = body.data();
+    const size_t n = body.size();
+    if (std::memcmp(id, "cue ", 4) == 0) {
+        if (n < 4) return;
+        const size_t count = std::min<size_t>(Le32(p), (n - 4) / 24);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* c = p + 4 + 24 * i;
+            // The sample offset is the frame; the position field is often left 0 by writers.
+            cues_.emplace_back(Le32(c), int64_t{Le32(c + 20)});
+        }
+    } else if (std::memcmp(id, "smpl", 4) == 0) {
+        if (n < 36) return;
+        set_.samplerHead.assign(p, p + 36);
+        const size_t loops = std::min<size_t>(Le32(p + 28), (n - 36) / 24);
+        for (size_t i = 0; i < loops; ++i) {
+            const uint8_t* l = p + 36 + 24 * i;
+            Loop loop;
+            loop.id = Le32(l);
+            loop.type = Le32(l + 4);
+            loop.start = Le32(l + 8);
+            loop.end = Le32(l + 12);
+            loop.fraction = Le32(l + 16);
+            loop.playCount = Le32(l + 20);
+            set_.loops.push_back(loop);
+        }
+        const size_t tail = 36 + 24 * loops;
+        const size_t data = std::min<size_t>(Le32(p + 32), n - tail);
+        set_.samplerData.assign(p + tail, p + tail + data);
+        set_.samplerHead[28] = set_.samplerHead[29] = set_.samplerHead[30] = set_.samplerHead[31] = 0;
+    } else if (n >= 4) {  // LIST adtl
+        for (size_t at = 4; at + 8 <= n;) {
+            const uint8_t* c = p + at;
+            const size_t size = std::min<size_t>(Le32(c + 4), n - at - 8);
+            const size_t whole = std::min(8 + size + (size & 1), n - at);
+            const bool label = std::memcmp(c, "labl", 4) == 0, note = std::memcmp(c, "note", 4) == 0;
+            if ((label || note) && size >= 4) (label ? labels_ : notes_).emplace_back(Le32(c + 8), Text(c + 12, size - 4));
+            else if (!label && !note) set_.otherAdtl.insert(set_.otherAdtl.end(), c, c + whole);
+            at += whole;
+        }
+    }
+}
+
+MarkerSet MarkerReader::Finish() {
+    MarkerSet set = std::move(set_);
+    for (const auto& [id, frame] : cues_) {
+        Marker m;
+        m.frame = frame;
+        for (const auto& [lid, text] : labels_)
+            if (lid == id) m.name = text;
+        for (const auto& [nid, text] : notes_)
+            if (nid == id) m.note = text;
+        set.points.push_back(std::move(m));
+    }
+    set.Sort();
+    return set;
+}
+
+std::vector<uint8_t> MarkerChunks(const MarkerSet& set) {
+    std::vector<uint8_t> out;
+    if (!set.points.empty()) {
+        const size_t at = Open(out, "cue ");
+        Put32(out, static_cast<uint32_t>(set.points.size()));
+        for (size_t i = 0; i < set.points.size(); ++i) {
+            const auto frame = static_cast<uint32_t>(set.points[i].frame);
+            Put32(out, static_cast<uint32_t>(i + 1));
+            Put32(out, frame);
+            PutId(out, "data");
+            Put32(out, 0);
+            Put32(out, 0);
+            Put32(out, frame);
+        }
+        Close(out, at);
+    }
+    bool texts = !set.otherAdtl.empty();
+    for (const Marker& m : set.points) texts = texts || !m.name.empty() || !m.note.empty();
+    if (texts) {
+        const size_t at = Open(out, "LIST");
+        PutId(out, "adtl");
+        for (size_t i = 0; i < set.points.size(); ++i) {
+            const Marker& m = set.points[i];
+            if (!m.name.empty()) PutText(out, "labl", static_cast<uint32_t>(i + 1), m.name);
+            if (!m.note.empty()) PutText(out, "note", static_cast<uint32_t>(i + 1), m.note);
+        }
+        out.insert(out.end(), set.otherAdtl.begin(), set.otherAdtl.end());
+        Close(out, at);
+    }
+    if (!set.loops.empty() || !set.samplerHead.empty()) {
+        const size_t at = Open(out, "smpl");
+        std::vector<uint8_t> head = set.samplerHead;
+        head.resize(36, 0);
+        out.insert(out.end(), head.begin(), head.begin() + 28);
+        Put32(out, static_cast<uint32_t>(set.loops.size()));
+        Put32(out, static_cast<uint32_t>(set.samplerData.size()));
+        for (size_t i = 0; i < set.loops.size(); ++i) {
+            const Loop& l = set.loops[i];
+            Put32(out, l.id);
+            Put32(out, l.type);
+            Put32(out, static_cast<uint32_t>(l.start));
+            Put32(out, static_cast<uint32_t>(l.end));
+            Put32(out, l.fraction);
+            Put32(out, l.playCount);
+        }
+        out.insert(out.end(), set.samplerData.begin(), set.samplerData.end());
+        Close(out, at);
+    }
+    return out;
+}
+
+}  // namespace sonvira
