@@ -37,6 +37,9 @@ void AddDocumentPrints(Registry& r) {
                             if (c.state.ClipUpper() >= 2)
                                 for (size_t k = 1; k < clip.size(); ++k) o << clip[k] << "\n";
                         }});
+    r.prints.push_back({"markers", "the markers in order, one per line: FRAME NAME", [](Context& c, std::ostream& o) {
+                            for (const Marker& m : c.state.wave.Markers().points) o << m.frame << " " << m.name << "\n";
+                        }});
     r.prints.push_back({"changed", "true or false: unsaved changes", [](Context& c, std::ostream& o) {
                             o << (c.state.blnChanged ? "true" : "false") << "\n";
                         }});

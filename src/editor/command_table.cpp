@@ -9,6 +9,7 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
+#include "editor/marker_edits.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
 
@@ -142,6 +143,10 @@ std::string ExpectDb(const std::string& v, double lo, double hi) {
 std::string CheckNormalizeDb(const CommandArgs& a) { return ExpectDb(a[0], kNormalizeMinDb, kNormalizeMaxDb); }
 std::string CheckGainDb(const CommandArgs& a) { return ExpectDb(a[0], kGainMinDb, kGainMaxDb); }
 std::string CheckTime(const CommandArgs& a) { return ParseTimeText(a[0]).error; }
+std::string ExpectFrame(const CommandArgs& a) {
+    int32_t f = 0;
+    return ParseInt32(a[0], f) && f >= 0 ? std::string() : "expected a frame (0 or more), got '" + a[0] + "'";
+}
 
 // --- the core functions -------------------------------------------------------------------------
 
@@ -196,6 +201,23 @@ void InsertSilenceOf(CommandContext& c) {
     const auto frames = TimeToFrames(*seconds, c.state.wave.SamplesPerSecond());
     if (!frames) throw std::runtime_error("the silence '" + c.args[0] + "' is too long");
     InsertSilence(c.state, *frames);
+}
+
+void MarkFrame(CommandContext& c) {
+    int32_t frame = 0;
+    ParseInt32(c.args.at(0), frame);
+    AddMarker(c.state, frame, c.args.at(1));
+}
+
+void UnmarkFrame(CommandContext& c) {
+    int32_t frame = 0;
+    ParseInt32(c.args.at(0), frame);
+    DeleteMarkersAt(c.state, frame);
+}
+
+template <bool (*go)(EditorState&)>
+void GoTo(CommandContext& c) {
+    go(c.state);
 }
 
 void UndoStep(CommandContext& c) {
@@ -384,6 +406,12 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .help = "as analyse, of channel C (1 = left) alone", .cliSlot = 27},
     // The CLI lists its print targets in the help and checks WHAT against them.
     {.name = "cliPrint", .kind = K::CliOnly, .cliWord = "print", .params = "WHAT", .cliSlot = 28},
+    {.name = "cliMarker", .kind = K::CliOnly, .cliWord = "marker", .params = "FRAME NAME",
+     .help = "adds a marker named NAME at frame FRAME (0 = the first frame, the length in frames = the end)",
+     .check = ExpectFrame, .cliSlot = 29, .run = MarkFrame},
+    {.name = "cliUnmark", .kind = K::CliOnly, .cliWord = "unmark", .params = "FRAME",
+     .help = "deletes the markers at frame FRAME (fails when there is none)", .check = ExpectFrame, .cliSlot = 30,
+     .run = UnmarkFrame},
 });
 
 }  // namespace

@@ -63,6 +63,33 @@ void DeleteMarkersAt(EditorState& state, int64_t frame) {
     });
 }
 
+void AddMarkerAtSelection(EditorState& state) {
+    AddMarker(state, FrameOfIndex(state, state.lngSelStart), std::to_string(state.wave.Markers().points.size() + 1));
+}
+
+namespace {
+
+bool StartAt(EditorState& state, std::optional<int64_t> frame) {
+    if (!frame || !state.wave.HasSamples()) return false;
+    const int32_t C = std::max<int16_t>(state.wave.GetNoOfChannels(), 1);
+    // A marker at the end selects the last frame.
+    const int32_t start = std::min(IndexOfFrame(state, *frame), state.wave.DLen() - C + 1);
+    state.lngSelStart = std::max(start, 1);
+    state.lngSelEnd = std::max(state.lngSelEnd, state.lngSelStart + C - 1);
+    state.Redraw();
+    return true;
+}
+
+}  // namespace
+
+bool GoToNextMarker(EditorState& state) {
+    return StartAt(state, NextMarker(state, FrameOfIndex(state, state.lngSelStart)));
+}
+
+bool GoToPreviousMarker(EditorState& state) {
+    return StartAt(state, PreviousMarker(state, FrameOfIndex(state, state.lngSelStart)));
+}
+
 std::optional<int64_t> NextMarker(const EditorState& state, int64_t frame) {
     for (const Marker& m : state.wave.Markers().points)
         if (m.frame > frame) return m.frame;

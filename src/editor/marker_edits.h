@@ -20,6 +20,12 @@ void RenameMarker(EditorState& state, size_t index, const std::string& name);
 void DeleteMarker(EditorState& state, size_t index);
 // Deletes every marker at `frame`; an error naming the frame when there is none.
 void DeleteMarkersAt(EditorState& state, int64_t frame);
+// Adds a marker at the selection's first frame, named by its number in the list.
+void AddMarkerAtSelection(EditorState& state);
+// Moves the selection's start to the next / previous marker (the end along when it would fall
+// before it) and redraws; false, nothing changed, when there is none.
+bool GoToNextMarker(EditorState& state);
+bool GoToPreviousMarker(EditorState& state);
 // The first marker's frame after / the last one before `frame`, if any.
 std::optional<int64_t> NextMarker(const EditorState& state, int64_t frame);
 std::optional<int64_t> PreviousMarker(const EditorState& state, int64_t frame);
