@@ -50,6 +50,7 @@ struct Whole {
     int clipChannels = 0, pasteMode = 0;
     size_t undos = 0, redos = 0, stored = 0;
     std::optional<std::string> opened, savedAs;
+    MarkerSet markers;
 
     bool operator==(const Whole&) const = default;
 };
@@ -68,6 +69,8 @@ struct CancelDoc : Doc {
         other = Write("other.wav", Wav16(Noise(5000), 2));
         saveAs = dir.File("saved.wav");
         opened = dir.File("open.wav");
+        // Inside the selection and after it: the edits move or remove both.
+        state.wave.MutableMarkers().points = {{600, "in", ""}, {90000, "after", ""}};
         RunCommand(state, [](Edit& e) { e.Map(11, 20, [](std::span<int16_t> p, int64_t) { p[0] = 3; }); });
         RunCommand(state, [](Edit& e) { e.Map(31, 40, [](std::span<int16_t> p, int64_t) { p[0] = 4; }); });
         if (redo) Undo(state);
@@ -83,7 +86,8 @@ struct CancelDoc : Doc {
         return {w.Samples(), w.GetNoOfChannels(), static_cast<int>(w.GetSampleRate()), w.GetBitsPerSample(),
                 state.lngSelStart, state.lngSelEnd, state.blnChanged, state.intClip,
                 state.lngClipRate, state.intClipChannels, state.bytPasteMode, state.history.UndoCount(),
-                state.history.RedoCount(), state.history.StoredBytes(), FileBytes(opened), FileBytes(saveAs)};
+                state.history.RedoCount(), state.history.StoredBytes(), FileBytes(opened), FileBytes(saveAs),
+                w.Markers()};
     }
     // The samples after each undo back to the start, then each redo to the end.
     std::vector<Samples> Walk() {
@@ -113,11 +117,14 @@ TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
         {"mnuGain", {"6"}},
     };
-    // The rows with a core function that change neither samples nor files.
+    // The rows with a core function that change neither samples nor files (the marker rows
+    // change the markers alone, at once).
     const std::set<std::string> unchanging = {"mnuCopy", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite",
                                               "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
                                               "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn",
-                                              "mnuOut", "cliSelect", "cliPress", "cliRelease", "cliPlayFile"};
+                                              "mnuOut", "cliSelect", "cliPress", "cliRelease", "cliPlayFile",
+                                              "cliMarker", "cliUnmark", "mnuAddMarker", "keyNextMarker",
+                                              "keyPreviousMarker"};
     for (const CommandRow& row : CommandTable()) {
         if (!row.run || unchanging.count(row.name)) continue;
         const bool covered = std::any_of(cases.begin(), cases.end(),
