@@ -362,6 +362,10 @@
         <source>S&amp;pectrum Analysis...</source>
         <translation>Spe&amp;ktrumanalyse...</translation>
     </message>
+    <message>
+        <source>&amp;New...</source>
+        <translation>&amp;Neu...</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -579,6 +583,49 @@
     <message>
         <source>What the level would do to the selection</source>
         <translation>Was der Pegel mit der Auswahl machen würde</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::NewFileDialog</name>
+    <message>
+        <source>New File</source>
+        <translation>Neue Datei</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>16 bits</source>
+        <translation>16 Bit</translation>
+    </message>
+    <message>
+        <source>8 bits</source>
+        <translation>8 Bit</translation>
+    </message>
+    <message>
+        <source>Sample &amp;rate:</source>
+        <translation>Abtast&amp;rate:</translation>
+    </message>
+    <message>
+        <source>&amp;Channels:</source>
+        <translation>&amp;Kanäle:</translation>
+    </message>
+    <message>
+        <source>&amp;Bits per sample:</source>
+        <translation>&amp;Bits pro Abtastwert:</translation>
+    </message>
+    <message>
+        <source>&amp;Length of silence (h:m:s.mmm):</source>
+        <translation>&amp;Länge der Stille (h:m:s.mmm):</translation>
     </message>
 </context>
 <context>
@@ -909,6 +956,10 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>Stops the running command and leaves the file as it was</source>
         <translation>Hält den laufenden Befehl an und lässt die Datei, wie sie war</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include <thread>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -102,11 +103,15 @@ const Step* FindStep(const std::vector<Step>& steps, const std::string& word) {
 
 void PrintHelp(const std::vector<Step>& steps, const Registry& r, std::ostream& out) {
     out << "usage: sonvira-cli [--width TW --height TW] [--progress] FILE [STEP ...]\n"
+           "       sonvira-cli [--width TW --height TW] [--progress] --new RATE CHANNELS BITS TIME [STEP ...]\n"
            "       sonvira-cli --help | --version\n"
            "\n"
            "Loads FILE (a WAV file; other encodings than 8/16-bit PCM converted) as Open does, runs the\n"
            "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
-           "--width/--height say otherwise. Exit status: 0 when every step ran; 1 when FILE is\n"
+           "--width/--height say otherwise. --new starts on a new untitled file of TIME\n"
+           "(h:m:s.mmm, m:s or s) of silence instead, as File > New does: RATE one of\n"
+           "8000|11025|16000|22050|32000|44100|48000|96000, CHANNELS 1|2, BITS 8|16; it has no\n"
+           "path, so save it with saveas PATH. Exit status: 0 when every step ran; 1 when FILE is\n"
            "rejected or a step fails (the steps before it stand); 2 for a usage error. With\n"
            "--progress a long step shows how far it is on one line of stderr, when that is a\n"
            "terminal.\n"
@@ -233,8 +238,18 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         break;
     }
     if (i >= words.size()) return usage("no FILE given");
-    if (words[i].empty()) return usage("FILE is empty");
-    const std::string file = words[i++];
+    std::optional<NewFormat> made;
+    std::string file;
+    if (words[i] == "--new") {
+        if (words.size() - i - 1 < 4) return usage("--new needs RATE CHANNELS BITS TIME");
+        const ParsedNewFormat parsed = ParseNewFormat(words[i + 1], words[i + 2], words[i + 3], words[i + 4]);
+        if (!parsed.format) return usage("--new: " + parsed.error);
+        made = parsed.format;
+        i += 5;
+    } else {
+        if (words[i].empty()) return usage("FILE is empty");
+        file = words[i++];
+    }
 
     std::vector<Planned> plan;
     while (i < words.size()) {
@@ -262,8 +277,9 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (progress && ::isatty(STDERR_FILENO)) line.emplace(err);
     LineProgress* const shown = line ? &*line : nullptr;
     try {
-        const StepProgress step(shown, "open");
-        if (!OpenDocument(ctx.state, file)) return 1;
+        const StepProgress step(shown, made ? "new" : "open");
+        if (made) NewDocument(ctx.state, *made);
+        else if (!OpenDocument(ctx.state, file)) return 1;
     } catch (const std::exception& e) {
         err << "sonvira-cli: " << e.what() << "\n";
         return 1;

@@ -235,6 +235,8 @@ using G = StateGroup;
 
 constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuFile", .kind = K::Menu, .caption = "&File"},
+    // The dialog is the window's; the CLI starts a new file with --new.
+    {.name = "mnuNew", .parent = "mnuFile", .caption = "&New...", .shortcuts = "Ctrl+N"},
     {.name = "mnuOpen", .parent = "mnuFile", .caption = "&Open...", .shortcuts = "Ctrl+O", .toolKey = "Open",
      .picture = "Open", .toolTip = "Opens a file", .toolSlot = 0,
      .cliWord = "open", .params = "PATH", .help = "opens another file (the clipboard is kept, the selection is 1..1)",

@@ -1,6 +1,11 @@
 #include "editor/document.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
 #include <stdexcept>
+
+#include "editor/time_text.h"
 
 namespace sonvira {
 
@@ -16,6 +21,54 @@ bool OpenDocument(EditorState& state, const std::string& path) {
     state.Redraw();
     state.blnChanged = false;
     return true;
+}
+
+namespace {
+
+bool WholeNumber(const std::string& text, int32_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty();
+}
+
+}  // namespace
+
+ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& channels, const std::string& bits,
+                               const std::string& time) {
+    NewFormat f;
+    int32_t n = 0;
+    if (!WholeNumber(rate, n) || std::find(kNewRates.begin(), kNewRates.end(), n) == kNewRates.end()) {
+        std::string list;
+        for (int32_t r : kNewRates) list += (list.empty() ? "" : "|") + std::to_string(r);
+        return {std::nullopt, "expected a rate of " + list + ", got '" + rate + "'"};
+    }
+    f.rate = n;
+    if (!WholeNumber(channels, n) || (n != 1 && n != 2))
+        return {std::nullopt, "expected 1 or 2 channels, got '" + channels + "'"};
+    f.channels = static_cast<int16_t>(n);
+    if (!WholeNumber(bits, n) || (n != 8 && n != 16))
+        return {std::nullopt, "expected 8 or 16 bits, got '" + bits + "'"};
+    f.bits = static_cast<int16_t>(n);
+    const ParsedTime t = ParseTimeText(time);
+    if (!t.seconds) return {std::nullopt, t.error};
+    const auto frames = TimeToFrames(*t.seconds, f.rate);
+    if (!frames || *frames > std::numeric_limits<int32_t>::max() / f.channels)
+        return {std::nullopt, "the length '" + time + "' is too long"};
+    f.frames = static_cast<int32_t>(*frames);
+    return {f, {}};
+}
+
+void NewDocument(EditorState& state, const NewFormat& format) {
+    // Built aside, so that running out of memory leaves the open document whole.
+    clsWaveFile made;
+    const int32_t frames = std::max(format.frames, int32_t{1});
+    made.NewFile(format.rate, format.channels, format.bits, frames * format.channels);
+    state.wave = std::move(made);
+    state.lngSelStart = 1;
+    state.lngSelEnd = 1;
+    state.history.Clear();
+    state.Redraw();
+    state.blnChanged = false;
 }
 
 void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged, bool overwriteConverted) {

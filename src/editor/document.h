@@ -1,6 +1,8 @@
 #pragma once
 // Open and save as the document sees them: the state changes that go with reading and writing.
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "editor/editor_state.h"
@@ -12,6 +14,29 @@ namespace sonvira {
 // is unchanged, and so it is for errors (a file that cannot be opened or read), which go to
 // the caller.
 bool OpenDocument(EditorState& state, const std::string& path);
+
+// The format of a new document.
+struct NewFormat {
+    int32_t rate = 44100;
+    int16_t channels = 2;
+    int16_t bits = 16;
+    int32_t frames = 44100;  // of silence; none still leaves one silent frame
+};
+inline constexpr std::array<int32_t, 8> kNewRates = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
+inline constexpr const char* kNewDefaultLength = "0:0:1.0";
+
+// The format the words RATE CHANNELS BITS TIME (h:m:s.mmm, m:s or s) give, or why they do not
+// give one: a rate of kNewRates, 1 or 2 channels, 8 or 16 bits, a length that fits.
+struct ParsedNewFormat {
+    std::optional<NewFormat> format;
+    std::string error;
+};
+ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& channels, const std::string& bits,
+                               const std::string& time);
+
+// Makes the state a new untitled document of silence in that format: selection 1..1, an empty
+// history, no unsaved changes, then the redraw. An error (out of memory) leaves it unchanged.
+void NewDocument(EditorState& state, const NewFormat& format);
 
 // Writes the document to the path it was read from; then no unsaved changes, and the history's
 // saved point is here. On an error nothing changes but the header's size field. A file that

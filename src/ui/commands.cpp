@@ -11,6 +11,7 @@ namespace {
 
 // The rows whose work needs the window: dialogs, views, the player, the window's own states.
 constexpr std::pair<const char*, WindowHandler> kHandlers[] = {
+    {"mnuNew", &frmMain::New},
     {"mnuOpen", &frmMain::Open},
     {"mnuClearRecent", &frmMain::ClearRecent},
     {"mnuSave", &frmMain::Save},

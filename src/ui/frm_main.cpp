@@ -662,6 +662,7 @@ bool frmMain::ConfirmOverwriteLoss(const std::string& path) {
 
 bool frmMain::TrySave() {
     try {
+        if (m_filePath.isEmpty()) return SaveUnder();
         if (!ConfirmOverwriteLoss({})) return false;
         try {
             RunOffThread([&] { SaveDocument(m_state, clsWaveFile::IfChanged::Refuse, true); });
@@ -690,6 +691,27 @@ bool frmMain::AskToSave() {
         case UiServices::Answer::No: return true;
     }
     return false;
+}
+
+void frmMain::New() {
+    if (!AskToSave()) return;
+    const auto format = m_services.AskNewFormat(this, m_newFormat, m_newLength);
+    if (!format) return;
+    m_playback->FinishCopy();
+    RunOffThread([&] { NewDocument(m_state, *format); });
+    m_newFormat = *format;
+    m_newLength = QString::fromStdString(FormatTimeText(static_cast<double>(format->frames) / format->rate));
+    if (m_playback->IsPlaying()) StopPlayback();
+    m_notice->clear();
+    m_notice->setToolTip(QString());
+    DisableSelectionCommands();
+    for (const char* name : {"lblSelStart", "lblSelMid", "lblSelEnd"})
+        SetLabelText(m_labels.at(QString::fromLatin1(name)), QString());
+    EnableFileCommands();
+    m_filePath.clear();
+    m_dialogFileName.clear();
+    centralWidget()->setToolTip(QString());
+    UpdateCaption();
 }
 
 void frmMain::Open() {
@@ -783,7 +805,9 @@ void frmMain::UpdateRecentMenu() {
 }
 
 void frmMain::UpdateCaption() {
-    if (m_filePath.isEmpty()) {
+    if (m_filePath.isEmpty() && m_state.wave.HasSamples()) {
+        setWindowTitle(tr("Untitled") + QStringLiteral("[*] - ") + kAppTitle);
+    } else if (m_filePath.isEmpty()) {
         setWindowTitle(kAppTitle);
     } else {
         setWindowTitle(QFileInfo(m_filePath).fileName() + QStringLiteral("[*] - ") + kAppTitle);
@@ -794,14 +818,19 @@ void frmMain::UpdateCaption() {
 
 void frmMain::Save() { TrySave(); }
 
-void frmMain::SaveAs() {
+void frmMain::SaveAs() { SaveUnder(); }
+
+bool frmMain::SaveUnder() {
     const auto path = m_services.GetSaveFileName(this, Filter(), m_dialogFileName);
-    if (!path) return;
+    if (!path) return false;
     m_dialogFileName = *path;
     const std::string target = NativePath(*path);
-    if (!ConfirmOverwriteLoss(target)) return;
+    if (!ConfirmOverwriteLoss(target)) return false;
     RunOffThread([&] { SaveDocument(m_state, target, true); });
+    if (m_filePath.isEmpty()) m_filePath = *path;
     Remember(*path);
+    UpdateCaption();
+    return true;
 }
 
 void frmMain::Exit() { close(); }

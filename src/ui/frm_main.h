@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "editor/document.h"
 #include "editor/editor_state.h"
 #include "editor/playback.h"
 #include "editor/tools.h"
@@ -59,7 +60,7 @@ public:
     // picWave's right-click menu: the selection commands and Paste, the menus' own items.
     QMenu* ContextMenu() const { return m_contextMenu; }
     const QStringList& RecentPaths() const { return m_recent.Paths(); }
-    // The file the window works on, empty before the first Open.
+    // The file the window works on, empty before the first Open and for a new untitled one.
     const QString& FilePath() const { return m_filePath; }
 
     // Where the window's accessibility events go: Qt's, unless a test listens (the offscreen
@@ -85,6 +86,8 @@ public:
 
     // The commands whose work needs the window; the table binds them to their rows, the others
     // run their core function.
+    // File > New: after the unsaved-changes prompt, an untitled document from the dialog.
+    void New();
     void Open();
     void OpenRecent(const QString& path);
     void ClearRecent();
@@ -192,8 +195,11 @@ private:
 
     // The unsaved-changes prompt: true when the caller may go on.
     bool AskToSave();
-    // Save with its error shown; false when it failed (the document stays changed).
+    // Save with its error shown; false when it failed or was cancelled (the document stays
+    // changed). An untitled document is saved as Save As saves it.
     bool TrySave();
+    // Save As; false when cancelled. An untitled document becomes the file it was saved as.
+    bool SaveUnder();
     // Asks before 16-bit samples are written over the converted file at `path` (empty: the
     // file that was opened). True when nothing is lost or the user said Yes.
     bool ConfirmOverwriteLoss(const std::string& path);
@@ -216,6 +222,8 @@ private:
     double m_normalizeDb = kNormalizeDefaultDb;  // the dialogs offer the value used last
     double m_gainDb = 0;
     QString m_silenceText = QStringLiteral("0:00:01.000");
+    NewFormat m_newFormat;  // File > New offers the format chosen last
+    QString m_newLength = QString::fromLatin1(kNewDefaultLength);
     std::vector<QAction*> m_recentItems;
 
     bool m_busy = false;

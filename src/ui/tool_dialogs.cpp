@@ -1,8 +1,13 @@
 #include "ui/tool_dialogs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -12,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "ui/translations.h"
 
 namespace sonvira {
 
@@ -87,6 +94,52 @@ void TimeDialog::accept() {
         m_field->setFocus();
         return;
     }
+    QDialog::accept();
+}
+
+NewFileDialog::NewFileDialog(const NewFormat& initial, const QString& length, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("New File"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_rate = new QComboBox(this);
+    m_rate->setObjectName(QStringLiteral("rate"));
+    for (int32_t r : kNewRates) m_rate->addItem(tr("%1 Hz").arg(r), r);
+    m_rate->setCurrentIndex(std::max(0, m_rate->findData(initial.rate)));
+    m_channels = new QComboBox(this);
+    m_channels->setObjectName(QStringLiteral("channels"));
+    m_channels->addItem(tr("Mono"), 1);
+    m_channels->addItem(tr("Stereo"), 2);
+    m_channels->setCurrentIndex(initial.channels == 1 ? 0 : 1);
+    m_bits = new QComboBox(this);
+    m_bits->setObjectName(QStringLiteral("bits"));
+    m_bits->addItem(tr("16 bits"), 16);
+    m_bits->addItem(tr("8 bits"), 8);
+    m_bits->setCurrentIndex(initial.bits == 8 ? 1 : 0);
+    m_length = new QLineEdit(length, this);
+    m_length->setObjectName(QStringLiteral("length"));
+    form->addRow(tr("Sample &rate:"), m_rate);
+    form->addRow(tr("&Channels:"), m_channels);
+    form->addRow(tr("&Bits per sample:"), m_bits);
+    form->addRow(tr("&Length of silence (h:m:s.mmm):"), m_length);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    layout->addLayout(form);
+    layout->addWidget(m_problem);
+    layout->addWidget(OkCancel(this));
+    connect(m_length, &QLineEdit::textEdited, m_problem, &QLabel::clear);
+}
+
+void NewFileDialog::accept() {
+    const ParsedNewFormat parsed =
+        ParseNewFormat(std::to_string(m_rate->currentData().toInt()), std::to_string(m_channels->currentData().toInt()),
+                       std::to_string(m_bits->currentData().toInt()), m_length->text().toStdString());
+    if (!parsed.format) {
+        m_problem->setText(CoreText(parsed.error));
+        m_length->setFocus();
+        return;
+    }
+    m_format = parsed.format;
     QDialog::accept();
 }
 

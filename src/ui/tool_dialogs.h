@@ -5,10 +5,14 @@
 // them with exec().
 
 #include <functional>
+#include <optional>
 
 #include <QDialog>
 #include <QString>
 
+#include "editor/document.h"
+
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +62,31 @@ private:
     std::function<QString(const QString&)> m_check;
     QLineEdit* m_field = nullptr;
     QLabel* m_problem = nullptr;
+};
+
+// File > New: rate, channels, bits and a length of silence, offered as `initial` (its frames
+// as the length text `length`).
+class NewFileDialog final : public QDialog {
+    Q_OBJECT
+public:
+    NewFileDialog(const NewFormat& initial, const QString& length, QWidget* parent = nullptr);
+    QComboBox* Rate() const { return m_rate; }
+    QComboBox* Channels() const { return m_channels; }
+    QComboBox* Bits() const { return m_bits; }
+    QLineEdit* Length() const { return m_length; }
+    QLabel* Problem() const { return m_problem; }
+    // The chosen format; set once the dialog accepted.
+    const std::optional<NewFormat>& Format() const { return m_format; }
+    // Accepts when the length can be read; otherwise shows why and stays.
+    void accept() override;
+
+private:
+    QComboBox* m_rate = nullptr;
+    QComboBox* m_channels = nullptr;
+    QComboBox* m_bits = nullptr;
+    QLineEdit* m_length = nullptr;
+    QLabel* m_problem = nullptr;
+    std::optional<NewFormat> m_format;
 };
 
 class StatisticsDialog final : public QDialog {

@@ -60,4 +60,10 @@ void QtUiServices::ShowStatistics(QWidget* owner, const QString& text) {
     dialog.exec();
 }
 
+std::optional<NewFormat> QtUiServices::AskNewFormat(QWidget* owner, const NewFormat& initial, const QString& length) {
+    NewFileDialog dialog(initial, length, owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Format();
+}
+
 }  // namespace sonvira

@@ -47,6 +47,11 @@ public:
         return std::nullopt;
     }
     virtual void ShowStatistics(QWidget* owner, const QString& text) { (void)owner, (void)text; }
+    // File > New's dialog, offering `initial` with its length as `length`; nothing when cancelled.
+    virtual std::optional<NewFormat> AskNewFormat(QWidget* owner, const NewFormat& initial, const QString& length) {
+        (void)owner, (void)initial, (void)length;
+        return std::nullopt;
+    }
 };
 
 // The real dialogs and QDesktopServices.
@@ -63,6 +68,7 @@ public:
     std::optional<double> AskLevel(QWidget* owner, const LevelRequest& request) override;
     std::optional<QString> AskTime(QWidget* owner, const TimeRequest& request) override;
     void ShowStatistics(QWidget* owner, const QString& text) override;
+    std::optional<NewFormat> AskNewFormat(QWidget* owner, const NewFormat& initial, const QString& length) override;
 };
 
 }  // namespace sonvira

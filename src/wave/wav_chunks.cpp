@@ -207,7 +207,12 @@ int64_t WalkAfterData(const ReadOnlyFile& file, int64_t from, int64_t to, std::v
 }  // namespace
 
 std::vector<uint8_t> PlainHeader16(int16_t channels, int32_t rate, uint32_t dataBytes) {
+    return PlainHeader(channels, rate, 16, dataBytes);
+}
+
+std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, uint32_t dataBytes) {
     std::vector<uint8_t> h(44);
+    const auto bytes = static_cast<uint32_t>(bits / 8);
     auto put = [&h](size_t at, uint32_t v, int width) {
         for (int i = 0; i < width; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
@@ -219,9 +224,9 @@ std::vector<uint8_t> PlainHeader16(int16_t channels, int32_t rate, uint32_t data
     put(20, 1, 2);
     put(22, ch, 2);
     put(24, static_cast<uint32_t>(rate), 4);
-    put(28, static_cast<uint32_t>(rate) * ch * 2, 4);  // channels x rate fits 31 bits
-    put(32, ch * 2, 2);
-    put(34, 16, 2);
+    put(28, static_cast<uint32_t>(rate) * ch * bytes, 4);  // channels x rate fits 31 bits
+    put(32, ch * bytes, 2);
+    put(34, static_cast<uint32_t>(bits), 2);
     std::memcpy(h.data() + 36, "data", 4);
     put(40, dataBytes, 4);
     return h;

@@ -50,6 +50,8 @@ struct WavParse {
 
 // The 44-byte header of a plain 16-bit PCM file, with the sizes for `dataBytes` of samples.
 std::vector<uint8_t> PlainHeader16(int16_t channels, int32_t rate, uint32_t dataBytes);
+// The same for 8- or 16-bit samples.
+std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, uint32_t dataBytes);
 
 // Reads the structure of `file`. Never throws for malformed content: such a file gets a short,
 // plain reason. A failed read is an Error.

@@ -199,6 +199,28 @@ void clsWaveFile::changeSize(int32_t length) {
     }
 }
 
+void clsWaveFile::NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t samples) {
+    if (rate < 1 || channels < 1 || (bits != 8 && bits != 16) || samples < 1) ThrowOutOfRange();
+    if (static_cast<int64_t>(rate) * channels * (bits / 8) > INT32_MAX) ThrowOverflow();
+    std::vector<int16_t> silence;
+    try {
+        silence.assign(static_cast<size_t>(samples), 0);
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    } catch (const std::length_error&) {
+        ThrowOutOfMemory();
+    }
+    strPath_.clear();
+    identity_ = FileIdentity();
+    bytHeader_ = PlainHeader(channels, rate, bits, 0);
+    bytTrailer_.clear();
+    strConvertedFrom_.clear();
+    intChannels_ = channels;
+    lngSampleRate_ = rate;
+    intBitsPerSample_ = bits;
+    intData_ = std::move(silence);
+}
+
 bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     ReadOnlyFile file(Path);
     const WavParse parsed = ParseWav(file);
@@ -297,6 +319,7 @@ std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
 }
 
 void clsWaveFile::SaveFile(IfChanged ifChanged) {
+    if (strPath_.empty()) throw Error(kErrPathNotFound, "Cannot write: the new file has no name yet");
     try {
         WriteFile(strPath_, true, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
     } catch (const std::bad_alloc&) {
@@ -366,6 +389,11 @@ void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const 
     if (overOriginal) strConvertedFrom_.clear();
     // Save As onto the opened file itself counts as a save of it.
     if (toOpenedPath || (identity_.Known() && out.Replaced() == identity_)) identity_ = out.Written();
+    // A new file is the one it was first saved as.
+    if (strPath_.empty()) {
+        strPath_ = target;
+        identity_ = out.Written();
+    }
 }
 
 void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const {

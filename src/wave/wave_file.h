@@ -49,6 +49,11 @@ public:
     // Channels times samples per second per channel; overflow error when that leaves 32 bits.
     int32_t GetSampleRate() const { return CheckedMul32(intChannels_, lngSampleRate_); }
 
+    // Becomes a new file that has no path yet: plain PCM of `bits` (8 or 16) bits, `channels`
+    // and `rate`, holding `samples` silent values (at least one). Out-of-range error, the
+    // object unchanged, for another format; out of memory when the samples do not fit.
+    void NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t samples);
+
     // Reads the WAV file at Path. True when it was loaded, after a note went to `messages` for
     // each conversion or repair; false after "Invalid File" and its reason went to `messages`,
     // the object unchanged. A file that cannot be opened or read is an Error to the caller, the
@@ -66,7 +71,8 @@ public:
     // written anew.
     void SaveFile(IfChanged ifChanged = IfChanged::Refuse);
     // The same to Path, which an empty text cannot stand for: that is an error. The opened
-    // path stays the one a later SaveFile() writes.
+    // path stays the one a later SaveFile() writes; a new file without a path takes Path as
+    // its own.
     void SaveFile(const std::string& Path);
 
     // What saving to Path (empty: the path it was read from) would lose of the file there: the

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# sonvira-cli's bash completion, word by word: options, FILE, step words, the choices of mode,
+# sonvira-cli's bash completion, word by word: options, FILE or --new's four numbers, step words, the choices of mode,
 # fade, press and print, and file names for PATH arguments.
 # usage: completion.sh COMPLETION_SCRIPT SONVIRA_CLI OUTDIR
 set -uo pipefail
@@ -19,7 +19,11 @@ complete_after() {
 
 steps=$("$cli" --help | sed -n '/^Steps:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' | sort | xargs)
 cases=(
-  "--|--height --help --progress --version --width"
+  "--|--height --help --new --progress --version --width"
+  "--new 44100 |"
+  "--new 44100 2 16 |"
+  "--new 44100 2 16 0:0:1 |$steps"
+  "--new 8000 1 8 1 saveas |a.wav b.wav sub"
   "|a.wav b.wav sub"
   "--width 3000 |a.wav b.wav sub"
   "--width |"

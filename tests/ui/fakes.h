@@ -76,6 +76,12 @@ public:
         levelRequests.push_back(request);
         return TakeAny(levelAnswers);
     }
+    std::deque<std::optional<NewFormat>> newAnswers;
+    std::vector<std::pair<NewFormat, QString>> newRequests;
+    std::optional<NewFormat> AskNewFormat(QWidget*, const NewFormat& initial, const QString& length) override {
+        newRequests.emplace_back(initial, length);
+        return TakeAny(newAnswers);
+    }
     std::optional<QString> AskTime(QWidget*, const TimeRequest& request) override {
         timeRequests.push_back(request);
         return TakeAny(timeAnswers);

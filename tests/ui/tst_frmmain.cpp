@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(texts(W().menuBar()->actions()),
                  (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
         QCOMPARE(texts(W().Menu("mnuFile")->actions()),
-                 (QStringList{"&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
+                 (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
                               "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "&Undo",
@@ -213,6 +213,7 @@ private slots:
         QCOMPARE(texts(W().Menu("mnuHelpMenu")->actions()), (QStringList{"&Help", "-", "&About..."}));
 
         const std::pair<const char*, QList<QKeySequence>> shortcuts[] = {
+            {"mnuNew", {QKeySequence(Qt::CTRL | Qt::Key_N)}},
             {"mnuOpen", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
             {"mnuSave", {QKeySequence(Qt::CTRL | Qt::Key_S)}},
             {"mnuSaveAs", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
@@ -576,6 +577,76 @@ private slots:
         W().MenuItem("mnuSaveAs")->trigger();
         QVERIFY(W().State().blnChanged);
         QVERIFY(m_services->messages.empty());
+    }
+
+    // File > New: the prompt as Open asks it, the dialog's format, an untitled document that
+    // Save saves as Save As does and that then is the file it was saved as.
+    void newMakesAnUntitledDocument() {
+        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+        OpenFile(a);
+        Drag(1000, 5000);
+        W().MenuItem("mnuReverse")->trigger();
+        const auto edited = Samples();
+        // Cancel at the prompt, then at the dialog: nothing changes.
+        m_services->promptAnswers.push_back(Answer::Cancel);
+        W().MenuItem("mnuNew")->trigger();
+        QVERIFY(m_services->newRequests.empty());
+        m_services->promptAnswers.push_back(Answer::No);
+        W().MenuItem("mnuNew")->trigger();
+        QCOMPARE(m_services->newRequests.size(), size_t(1));
+        QCOMPARE(m_services->newRequests[0].first.rate, 44100);
+        QCOMPARE(m_services->newRequests[0].first.channels, int16_t(2));
+        QCOMPARE(m_services->newRequests[0].first.bits, int16_t(16));
+        QCOMPARE(m_services->newRequests[0].second, QStringLiteral("0:0:1.0"));
+        QCOMPARE(Samples(), edited);
+        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
+
+        NewFormat f;
+        f.rate = 8000;
+        f.channels = 1;
+        f.bits = 8;
+        f.frames = 4000;
+        m_services->promptAnswers.push_back(Answer::No);
+        m_services->newAnswers.push_back(f);
+        W().MenuItem("mnuNew")->trigger();
+        QCOMPARE(Samples(), std::vector<int16_t>(4000, 0));
+        QCOMPARE(W().State().wave.SamplesPerSecond(), 8000);
+        QCOMPARE(W().State().wave.GetBitsPerSample(), int16_t(8));
+        QCOMPARE(W().windowTitle(), QStringLiteral("Untitled[*] - Sonvira"));
+        QVERIFY(!W().isWindowModified());
+        QVERIFY(W().FilePath().isEmpty());
+        QVERIFY(!W().MenuItem("mnuCut")->isEnabled());
+        QVERIFY(W().MenuItem("mnuSave")->isEnabled());
+        QCOMPARE(test::ReadBytes(a.toStdString()), test::Wav16(Ramp(500)));  // No: a.wav kept as it was
+
+        m_services->timeAnswers.push_back(QStringLiteral("0.5"));
+        W().MenuItem("mnuInsertSilence")->trigger();
+        QVERIFY(W().isWindowModified());
+        // Save asks for a name; cancelled, the document stays untitled and changed.
+        const int dialogs = m_services->saveDialogs;
+        W().MenuItem("mnuSave")->trigger();
+        QCOMPARE(m_services->saveDialogs, dialogs + 1);
+        QVERIFY(W().State().blnChanged);
+        m_services->saveAnswers.push_back(File("new.wav"));
+        W().MenuItem("mnuSave")->trigger();
+        QVERIFY(!W().State().blnChanged);
+        QCOMPARE(W().windowTitle(), QStringLiteral("new.wav[*] - Sonvira"));
+        QCOMPARE(W().FilePath(), File("new.wav"));
+        QCOMPARE(W().RecentPaths().front(), File("new.wav"));
+        QCOMPARE(test::ReadBytes(m_dir->File("new.wav")), test::Wav8(std::vector<uint8_t>(8000, 128), 1, 8000));
+        // From now on Save writes that file without asking.
+        W().State().lngSelStart = 1;
+        W().State().lngSelEnd = 10;
+        W().MenuItem("mnuReverse")->setEnabled(true);
+        W().MenuItem("mnuReverse")->trigger();
+        W().MenuItem("mnuSave")->trigger();
+        QCOMPARE(m_services->saveDialogs, dialogs + 2);
+        QVERIFY(m_services->messages.empty());
+
+        // The next New offers the format chosen last.
+        W().MenuItem("mnuNew")->trigger();
+        QCOMPARE(m_services->newRequests.back().first.rate, 8000);
+        QCOMPARE(m_services->newRequests.back().second, QStringLiteral("0:00:00.500"));
     }
 
     void closeRequest_data() {
