@@ -1,0 +1,99 @@
+#include "editor/recording.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "editor/command_runner.h"
+#include "editor/tools.h"
+#include "wave/error.h"
+
+namespace sonvira {
+
+RecordingTake::RecordingTake(EditorState& state)
+    : state_(state),
+      position_(WholeFrameSelection(state).first),
+      channels_(std::max<int32_t>(state.wave.GetNoOfChannels(), 1)) {
+    (void)state.wave.DLen();  // out of range without samples
+}
+
+RecordingTake::~RecordingTake() {
+    if (active_) Abandon();
+}
+
+void RecordingTake::Append(std::span<const int16_t> values) {
+    if (!active_ || values.empty()) return;
+    std::vector<int16_t> joined;
+    if (!partial_.empty()) {
+        joined.assign(partial_.begin(), partial_.end());
+        joined.insert(joined.end(), values.begin(), values.end());
+        values = joined;
+    }
+    const size_t whole = values.size() - values.size() % static_cast<size_t>(channels_);
+    std::vector<int16_t>& samples = state_.wave.MutableSamples();
+    if (samples.size() + whole > static_cast<size_t>(INT32_MAX)) ThrowOverflow();
+    try {
+        const auto at = samples.begin() + (position_ - 1) + static_cast<std::ptrdiff_t>(recorded_);
+        samples.insert(at, values.begin(), values.begin() + static_cast<std::ptrdiff_t>(whole));
+        partial_.assign(values.begin() + static_cast<std::ptrdiff_t>(whole), values.end());
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    } catch (const std::length_error&) {
+        ThrowOutOfMemory();
+    }
+    recorded_ += static_cast<int64_t>(whole);
+}
+
+void RecordingTake::RemoveShown(std::vector<int16_t>* into) {
+    std::vector<int16_t>& samples = state_.wave.MutableSamples();
+    const auto first = samples.begin() + (position_ - 1);
+    const auto last = first + static_cast<std::ptrdiff_t>(recorded_);
+    if (into) into->assign(first, last);
+    samples.erase(first, last);
+    recorded_ = 0;
+}
+
+int64_t RecordingTake::Finish() {
+    if (!active_) return 0;
+    active_ = false;
+    partial_.clear();
+    const int64_t n = recorded_;
+    if (n == 0) return 0;
+    // The take is moved out of the file and back in by a command, so that the history holds
+    // the file as it was before the take.
+    std::vector<int16_t> take;
+    try {
+        RemoveShown(&take);
+    } catch (const std::bad_alloc&) {
+        // No room for a copy: the take stays in the file, kept without an undo step of its own.
+        state_.blnChanged = true;
+        state_.history.Clear();
+        state_.lngSelStart = position_;
+        state_.lngSelEnd = position_ + static_cast<int32_t>(n) - 1;
+        state_.Redraw();
+        return n / channels_;
+    }
+    const int32_t P = position_;
+    RunCommand(state_, [&take, P](Edit& edit) {
+        EditorState& state = edit.state;
+        const int32_t L = state.wave.DLen();
+        const auto count = static_cast<int32_t>(take.size());
+        edit.Rearrange(Touch::ResizeFrom(P),
+                       {Piece::Copied(0, P - 1), Piece::ZeroRun(count), Piece::Copied(P - 1, L - P + 1)});
+        std::memcpy(state.wave.MutableSamples().data() + (P - 1), take.data(), take.size() * sizeof(int16_t));
+        state.lngSelStart = P;
+        state.lngSelEnd = P + count - 1;
+    });
+    return n / channels_;
+}
+
+void RecordingTake::Abandon() {
+    if (!active_) return;
+    active_ = false;
+    partial_.clear();
+    RemoveShown(nullptr);
+    state_.Redraw();
+}
+
+}  // namespace sonvira
