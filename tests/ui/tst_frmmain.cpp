@@ -101,7 +101,7 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 
 // The always-available items (never touched by the four procedures) plus Undo/Redo's own group.
 const std::set<QString> kAlways = Names(
-    {"mnuFile", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
+    {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence",
