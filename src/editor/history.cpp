@@ -106,9 +106,13 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
     if (newSize == 0 || n * sizeof(int16_t) > cap_ || !Reusable(buf, n)) return false;
     const size_t bytes = BytesOf(buf);
     if (bytes > cap_) return false;
-    DiscardRedo(true);
-    // Oldest steps go first; the block of a dropped step may take the command's result.
-    while (stored_ - BytesOf(spare_) + bytes > cap_ && pos_ > 0) DropFront(true);
+    SetRedoAside();
+    // The redo steps go first, then the oldest; the block of a dropped step may take the
+    // command's result.
+    while (stored_ - BytesOf(spare_) + bytes > cap_ && (pos_ > 0 || !aside_.empty())) {
+        if (!aside_.empty()) DropAsideBack(true);
+        else DropFront(true);
+    }
     try {
         if (Reusable(spare_, newSize)) {
             stored_ -= BytesOf(spare_);
@@ -141,7 +145,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
 void History::Record(EditorState& state, bool resize, int64_t first, int64_t count) {
     const auto n = static_cast<size_t>(count);
     const size_t bytes = n * sizeof(int16_t);
-    DiscardRedo(true);
+    SetRedoAside();
     if (bytes > cap_) {
         // The command still runs; only its step cannot be kept, and with it goes every way
         // back to an earlier state.
@@ -149,11 +153,13 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
         saved_ = -1;
         return;
     }
-    // Oldest steps go first; the block of a dropped step is taken over when it fits.
+    // The redo steps go first, then the oldest; the block of a dropped step is taken over when
+    // it fits.
     while (!Reusable(spare_, n)) {
         ReleaseSpare();
-        if (stored_ + bytes <= cap_ || pos_ == 0) break;
-        DropFront(true);
+        if (stored_ + bytes <= cap_ || (pos_ == 0 && aside_.empty())) break;
+        if (!aside_.empty()) DropAsideBack(true);
+        else DropFront(true);
     }
     const Block& src = state.wave.Samples();
     Step s;
@@ -185,6 +191,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
 }
 
 void History::NoteCommandEnd(const EditorState& state) {
+    DropAside();
     if (!awaitingEnd_) return;
     awaitingEnd_ = false;
     if (pos_ == 0 || pos_ != steps_.size()) return;
@@ -216,10 +223,22 @@ bool History::RevertCommand(EditorState& state) {
     steps_.pop_back();
     pos_ = steps_.size();
     awaitingEnd_ = false;
+    if (!aside_.empty() && pos_ == asideAt_) {
+        // Back where the redo steps were set aside: they follow again, and so does a saved
+        // state among those that are left.
+        const size_t kept = aside_.size();
+        for (Step& a : aside_) steps_.push_back(std::move(a));
+        aside_.clear();
+        if (savedBeforeAside_ <= static_cast<int64_t>(pos_ + kept)) saved_ = savedBeforeAside_;
+        savedBeforeAside_ = -1;
+    }
+    DropAside();
+    ReleaseSpare();
     return true;
 }
 
 bool History::Undo(EditorState& state) {
+    DropAside();
     if (!CanUndo()) return false;
     size_t j = pos_ - 1;
     const Outcome o = Exchange(state, j);
@@ -232,6 +251,7 @@ bool History::Undo(EditorState& state) {
 }
 
 bool History::Redo(EditorState& state) {
+    DropAside();
     if (!CanRedo()) return false;
     size_t j = pos_;
     const Outcome o = Exchange(state, j);
@@ -400,6 +420,10 @@ void History::DropFront(bool keepBlock) {
     steps_.pop_front();
     --pos_;
     if (saved_ >= 0) --saved_;  // the saved state was the one before the dropped step: gone
+    if (!aside_.empty()) {
+        --asideAt_;
+        if (savedBeforeAside_ >= 0) --savedBeforeAside_;
+    }
 }
 
 void History::DropBack(bool keepBlock) {
@@ -412,9 +436,37 @@ void History::DiscardRedo(bool keepBlock) {
     while (pos_ < steps_.size()) DropBack(keepBlock);
 }
 
+void History::SetRedoAside() {
+    // Left over from a command that recorded a step and never ended: not this one's to keep.
+    if (!aside_.empty() && (awaitingEnd_ || pos_ != asideAt_)) DropAside();
+    if (pos_ == steps_.size()) return;
+    if (aside_.empty()) {
+        asideAt_ = pos_;
+        savedBeforeAside_ = saved_;
+    }
+    while (pos_ < steps_.size()) {
+        aside_.push_back(std::move(steps_[pos_]));
+        steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    }
+    // Meanwhile the saved state is reachable only if it is not among them.
+    if (saved_ > static_cast<int64_t>(pos_)) saved_ = -1;
+}
+
+void History::DropAsideBack(bool keepBlock) {
+    Retire(aside_.back(), keepBlock);
+    aside_.pop_back();
+}
+
+void History::DropAside() {
+    while (!aside_.empty()) DropAsideBack(false);
+    savedBeforeAside_ = -1;
+}
+
 void History::DropAll() {
     saved_ = saved_ == static_cast<int64_t>(pos_) ? 0 : -1;
     steps_.clear();
+    aside_.clear();
+    savedBeforeAside_ = -1;
     Release(spare_);
     pos_ = 0;
     stored_ = 0;
@@ -423,6 +475,8 @@ void History::DropAll() {
 
 void History::Clear() {
     steps_.clear();
+    aside_.clear();
+    savedBeforeAside_ = -1;
     Release(spare_);
     pos_ = 0;
     saved_ = 0;
@@ -430,9 +484,13 @@ void History::Clear() {
     awaitingEnd_ = false;
 }
 
-void History::MarkSaved() { saved_ = static_cast<int64_t>(pos_); }
+void History::MarkSaved() {
+    DropAside();
+    saved_ = static_cast<int64_t>(pos_);
+}
 
 void History::SetCapBytes(size_t bytes) {
+    DropAside();
     cap_ = bytes;
     size_t none = kNone;
     MakeRoom(0, none);

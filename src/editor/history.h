@@ -49,8 +49,9 @@ public:
     bool Redo(EditorState& state);
 
     // The command whose step was recorded last was cancelled before it ended: the samples and
-    // the selection go back to the step's and the step is dropped. False (nothing changed) when
-    // that command recorded no step.
+    // the selection go back to the step's and the step is dropped; the redo steps its recording
+    // set aside come back (those the cap made it drop, farthest first, and the oldest steps it
+    // dropped stay gone). False (nothing changed) when that command recorded no step.
     bool RevertCommand(EditorState& state);
 
     // A command has ended: the selection it left is the one Redo gives back.
@@ -116,12 +117,20 @@ private:
     void DropFront(bool keepBlock);
     void DropBack(bool keepBlock);
     void DiscardRedo(bool keepBlock);
+    // A command's recording keeps the redo steps aside until it ends, for a cancel to put back;
+    // they still count in stored_, and go first (farthest first) when room is needed.
+    void SetRedoAside();
+    void DropAsideBack(bool keepBlock);
+    void DropAside();
     void Retire(Step& step, bool keepBlock);
     void ReleaseSpare();
     // Empties the history; the saved point stays reachable only if it is the current state.
     void DropAll();
 
     std::deque<Step> steps_;
+    std::deque<Step> aside_;       // the redo steps of the command being recorded, in order
+    size_t asideAt_ = 0;           // pos_ when they were set aside
+    int64_t savedBeforeAside_ = -1;  // saved_ then
     std::vector<int16_t> spare_;  // only ever held while a step is being recorded; counted
     size_t pos_ = 0;       // steps before pos_ can be undone, the others redone
     bool awaitingEnd_ = false;  // a step was recorded and its command has not ended yet

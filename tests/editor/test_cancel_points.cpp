@@ -55,9 +55,8 @@ struct Whole {
     bool operator==(const Whole&) const = default;
 };
 
-// A stereo document with two steps to undo (and with `redo`, one of them undone), saved, a
-// selection inside frames and a clipboard. A command that records its step still drops the redo
-// steps even when it is cancelled afterwards (a known gap): only Redo starts with one.
+// A stereo document with a step to undo and one to redo, saved there or (`savedAhead`) after the
+// step to redo, a selection inside frames and a clipboard.
 struct CancelDoc : Doc {
     static Samples Noise(int n) {
         Samples v(static_cast<size_t>(n));
@@ -65,7 +64,7 @@ struct CancelDoc : Doc {
         for (int16_t& s : v) s = static_cast<int16_t>((x = x * 1664525u + 1013904223u) >> 16);
         return v;
     }
-    CancelDoc(uint8_t pasteMode, bool redo) : Doc(Noise(kLength), 2) {
+    CancelDoc(uint8_t pasteMode, bool savedAhead) : Doc(Noise(kLength), 2) {
         other = Write("other.wav", Wav16(Noise(5000), 2));
         saveAs = dir.File("saved.wav");
         opened = dir.File("open.wav");
@@ -73,9 +72,12 @@ struct CancelDoc : Doc {
         state.wave.MutableMarkers().points = {{600, "in", ""}, {90000, "after", ""}};
         RunCommand(state, [](Edit& e) { e.Map(11, 20, [](std::span<int16_t> p, int64_t) { p[0] = 3; }); });
         RunCommand(state, [](Edit& e) { e.Map(31, 40, [](std::span<int16_t> p, int64_t) { p[0] = 4; }); });
-        if (redo) Undo(state);
-        state.blnChanged = false;
-        state.history.MarkSaved();
+        if (savedAhead) state.history.MarkSaved();
+        Undo(state);
+        if (!savedAhead) {
+            state.blnChanged = false;
+            state.history.MarkSaved();
+        }
         SetClip(Noise(30001), 44100 * 2);
         state.intClipChannels = 2;
         state.bytPasteMode = pasteMode;
@@ -104,7 +106,6 @@ struct Case {
     const char* row;
     std::vector<std::string> args;
     uint8_t pasteMode = kPasteMix;
-    bool redo = false;
 };
 
 TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
@@ -112,7 +113,7 @@ TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"mnuAddFile", {"@other"}},
         {"mnuCut", {}}, {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert},
         {"mnuPaste", {}, kPasteOverwrite}, {"mnuDelete", {}}, {"mnuTrim", {}}, {"mnuSilence", {}},
-        {"mnuInsertSilence", {"0:00:01.5"}}, {"mnuUndo", {}}, {"mnuRedo", {}, kPasteMix, true}, {"mnuAmplify", {"2"}},
+        {"mnuInsertSilence", {"0:00:01.5"}}, {"mnuUndo", {}}, {"mnuRedo", {}}, {"mnuAmplify", {"2"}},
         {"mnuReverse", {}}, {"mnuCompress", {"1/4"}}, {"mnuCompress", {"3/4"}}, {"mnuExpand", {"4/3"}},
         {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
         {"mnuGain", {"6"}},
@@ -132,16 +133,17 @@ TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         EXPECT_TRUE(covered) << row.name << " changes the document: give it a case here";
     }
 
+    for (const bool savedAhead : {false, true})
     for (const Case& c : cases) {
         const CommandRow* row = FindCommand(c.row);
         ASSERT_TRUE(row && row->run) << c.row;
         int points = 0;
         for (int n = 1;; ++n) {
-            SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + ") cancelled at report " +
-                         std::to_string(n));
+            SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + (savedAhead ? ", saved ahead" : "") +
+                         ") cancelled at report " + std::to_string(n));
             ASSERT_LT(n, 200) << "the command never ends";
-            CancelDoc doc(c.pasteMode, c.redo);
-            CancelDoc reference(c.pasteMode, c.redo);
+            CancelDoc doc(c.pasteMode, savedAhead);
+            CancelDoc reference(c.pasteMode, savedAhead);
             const Whole before = doc.Capture();
             const int redraws = doc.redraws;
             CommandArgs args = c.args;
@@ -167,6 +169,8 @@ TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
             ASSERT_TRUE(after == before) << "the clipboard, the format or a file on disk changed";
             EXPECT_EQ(doc.redraws, redraws);
             ASSERT_EQ(doc.Walk(), reference.Walk()) << "the history undoes and redoes otherwise";
+            ASSERT_EQ(doc.state.blnChanged, reference.state.blnChanged) << "the saved point moved";
+            ASSERT_EQ(doc.state.history.SavedPointReachable(), reference.state.history.SavedPointReachable());
         }
         EXPECT_GE(points, 1) << c.row << " has no point to stop at";
     }

@@ -236,6 +236,48 @@ TEST_F(HistoryTest, CapDropsTheOldestStepsAndKeepsTheNewestExact) {
     EXPECT_EQ(state.history.StoredBytes(), 0u);
 }
 
+// A cancelled command puts back the redo steps its recording set aside, as far as the cap let
+// them stay beside its step: the farthest go first, then the oldest undo steps, for good.
+TEST_F(HistoryTest, ACancelPutsBackTheRedoStepsTheCapLeft) {
+    struct Case {
+        size_t cap;  // bytes; the steps hold 200 (undo), 20 and 20 (redo), the new one 200
+        size_t undos, redos;
+    };
+    for (const Case& c : {Case{440, 1, 2}, Case{420, 1, 1}, Case{400, 1, 0}, Case{399, 0, 0}}) {
+        SCOPED_TRACE(c.cap);
+        Load(100);
+        std::vector<Snapshot> snaps{Snap()};
+        KeepEdit(1, 100);
+        snaps.push_back(Snap());
+        for (int k = 0; k < 2; ++k) {
+            KeepEdit(1, 10);
+            snaps.push_back(Snap());
+        }
+        ASSERT_TRUE(Undo(state));
+        ASSERT_TRUE(Undo(state));
+        state.history.SetCapBytes(c.cap);
+        const Snapshot before = Snap();
+        struct Stop final : Progress {
+            bool Report(int64_t, int64_t) override { return false; }
+        } stop;
+        EXPECT_THROW(RunCommand(state, stop, [](Edit& e) {
+            e.Record(Touch::Keep(1, 100));
+            for (int32_t i = 1; i <= 100; ++i) e.state.wave.PutD(i, 7);
+            e.progress.Advance(0, 1);
+        }), Error);
+        EXPECT_TRUE(Same(Snap(), before));
+        ExpectWithinCap();
+        EXPECT_EQ(state.history.UndoCount(), c.undos);
+        EXPECT_EQ(state.history.RedoCount(), c.redos);
+        for (size_t k = 0; k < c.redos; ++k) {
+            ASSERT_TRUE(Redo(state));
+            EXPECT_TRUE(Same(Snap(), snaps[2 + k]));
+        }
+        while (Undo(state)) {}
+        EXPECT_TRUE(Same(Snap(), c.undos ? snaps[0] : snaps[1]));
+    }
+}
+
 TEST_F(HistoryTest, StepLargerThanTheCapEmptiesTheHistory) {
     Load(100);
     state.history.SetCapBytes(60 * sizeof(int16_t));
