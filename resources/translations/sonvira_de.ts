@@ -366,6 +366,14 @@
         <source>&amp;New...</source>
         <translation>&amp;Neu...</translation>
     </message>
+    <message>
+        <source>Add &amp;Marker</source>
+        <translation>&amp;Marke setzen</translation>
+    </message>
+    <message>
+        <source>Mar&amp;kers...</source>
+        <translation>Mar&amp;ken...</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -583,6 +591,29 @@
     <message>
         <source>What the level would do to the selection</source>
         <translation>Was der Pegel mit der Auswahl machen würde</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::MarkerDialog</name>
+    <message>
+        <source>Markers</source>
+        <translation>Marken</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
     </message>
 </context>
 <context>
@@ -960,6 +991,22 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>Untitled</source>
         <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>&amp;Rename Marker...</source>
+        <translation>Marke &amp;umbenennen...</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Marker</source>
+        <translation>Marke &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Rename Marker</source>
+        <translation>Marke umbenennen</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
     </message>
 </context>
 </TS>

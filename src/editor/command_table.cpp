@@ -298,6 +298,13 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .help = "inserts TIME (h:m:s.mmm, m:s or s) of silence before the selection and selects it",
      .check = CheckTime, .cliSlot = 25, .run = InsertSilenceOf},
     // Undo and Redo come last, so the other items keep their places and access keys.
+    {.name = "mnuSeparatorMarkers", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
+    // The window adds the marker at the playback cursor while a sound plays.
+    {.name = "mnuAddMarker", .parent = "mnuEdit", .caption = "Add &Marker", .shortcuts = "M", .itemGroup = G::File,
+     .run = RunPlain<AddMarkerAtSelection>},
+    {.name = "mnuMarkers", .parent = "mnuEdit", .caption = "Mar&kers...", .itemGroup = G::File},
+    {.name = "keyNextMarker", .kind = K::KeyOnly, .shortcuts = "Alt+Right", .itemGroup = G::File, .run = GoTo<GoToNextMarker>},
+    {.name = "keyPreviousMarker", .kind = K::KeyOnly, .shortcuts = "Alt+Left", .itemGroup = G::File, .run = GoTo<GoToPreviousMarker>},
     {.name = "mnuSeparatorHistory", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcuts = "Ctrl+Z", .itemGroup = G::History,
      .cliWord = "undo", .help = "undoes the last edit (fails when there is nothing to undo)", .cliSlot = 19,

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -38,9 +39,11 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
+#include "editor/marker_edits.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
 #include "ui/analyser_window.h"
+#include "ui/marker_dialog.h"
 #include "ui/translations.h"
 #include "ui/wave_view.h"
 #include "views/views.h"
@@ -635,12 +638,63 @@ void frmMain::PicWaveMouseDown(MouseButton button, float x) {
     // Without samples there is nothing to select.
     if (!m_state.wave.HasSamples()) return;
     // A drag is announced once, when it ends.
+    if (button == MouseButton::Right && MarkerMenu(x)) {
+        m_markerMenuShown = true;
+        return;
+    }
     m_dragging = button == MouseButton::Left;
     Trapped([&] { m_state.PointerPressed(button, x, m_picWave->Width()); });
 }
 
+bool frmMain::MarkerMenu(float x) {
+    const auto columns = m_picWave->MarkColumns();
+    const double perPixel = m_picWave->Width() / std::max(1, m_picWave->width());
+    const int pointer = static_cast<int>(x / perPixel);
+    size_t index = columns.size();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (std::abs(columns[i] - pointer) <= 2) index = i;
+    if (index == columns.size()) return false;
+    QMenu menu(this);
+    QAction* rename = menu.addAction(tr("&Rename Marker..."));
+    QAction* remove = menu.addAction(tr("&Delete Marker"));
+    QAction* chosen = menu.exec(QCursor::pos());
+    Trapped([&] {
+        if (chosen == remove) {
+            sonvira::DeleteMarker(m_state, index);
+        } else if (chosen == rename) {
+            bool ok = false;
+            const QString name = QInputDialog::getText(
+                this, tr("Rename Marker"), tr("&Name:"), QLineEdit::Normal,
+                QString::fromStdString(m_state.wave.Markers().points.at(index).name), &ok);
+            if (ok) RenameMarker(m_state, index, name.toStdString());
+        }
+    });
+    return true;
+}
+
+void frmMain::AddMarker() {
+    const auto heard = m_playback->HeardIndex();
+    const int64_t index = heard ? *heard : m_state.lngSelStart;
+    const int64_t frame = FrameOfIndex(m_state, static_cast<int32_t>(std::max<int64_t>(index, 1)));
+    sonvira::AddMarker(m_state, frame, std::to_string(m_state.wave.Markers().points.size() + 1));
+}
+
+void frmMain::Markers() {
+    MarkerDialog dialog(m_state, [this] { UpdateHistoryCommands(); UpdateCaption(); }, this);
+    dialog.exec();
+}
+
+void frmMain::NextMarker() {
+    if (GoToNextMarker(m_state)) AfterSelectionMoved();
+}
+
+void frmMain::PreviousMarker() {
+    if (GoToPreviousMarker(m_state)) AfterSelectionMoved();
+}
+
 void frmMain::PicWaveMouseUp(MouseButton button, float x) {
     if (m_busy) return;
+    if (std::exchange(m_markerMenuShown, false) && button == MouseButton::Right) return;
     m_dragging = false;
     if (m_state.wave.HasSamples()) {
         Trapped([&] {

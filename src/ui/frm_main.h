@@ -78,6 +78,9 @@ public:
 
     // Pointer events of picWave, x in twips from its left edge.
     void PicWaveMouseDown(MouseButton button, float x);
+    // A right press on a marker's line: its Rename and Delete; true when it was on one.
+    bool MarkerMenu(float x);
+    bool m_markerMenuShown = false;
     void PicWaveMouseUp(MouseButton button, float x);
 
     // Opens the file at `path` as Open does after its dialog (no prompt: the caller asks); a
@@ -98,6 +101,11 @@ public:
     void StopPlayback();
     // Space: plays a selection of 3 samples or more, or stops the sound that plays.
     void PlayOrStop();
+    // At the selection's start, or at the playback cursor while a sound plays.
+    void AddMarker();
+    void Markers();
+    void NextMarker();
+    void PreviousMarker();
     void Undo();
     void Redo();
     void FFT();

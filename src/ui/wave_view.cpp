@@ -66,6 +66,7 @@ WaveView::WaveView(float widthTwips, float heightTwips, double twipsPerPixel, QW
 
 void WaveView::Clear() {
     m_pending.clear();
+    m_marks.clear();
     m_image.fill(Qt::black);
     m_flushedPen = QPointF(0, 0);
     update();
@@ -113,6 +114,19 @@ void WaveView::Flush() {
     m_pending.clear();
 }
 
+void WaveView::Mark(float x, Rgb colour, const std::string& name) {
+    if (!std::isfinite(x)) return;
+    const int column = std::clamp(static_cast<int>(std::floor(x / m_twipsPerPixel)), 0, m_image.width() - 1);
+    m_marks.push_back({column, qRgb(colour.r, colour.g, colour.b), QString::fromStdString(name)});
+    update();
+}
+
+std::vector<int> WaveView::MarkColumns() const {
+    std::vector<int> columns;
+    for (const Marked& m : m_marks) columns.push_back(m.column);
+    return columns;
+}
+
 const QImage& WaveView::Image() {
     Flush();
     return m_image;
@@ -133,6 +147,13 @@ void WaveView::paintEvent(QPaintEvent* event) {
     Flush();
     QPainter painter(this);
     painter.drawImage(event->rect(), m_image, event->rect());
+    for (const Marked& m : m_marks) {
+        const QColor colour = QColor::fromRgb(m.colour);
+        painter.fillRect(m.column, 0, 1, height(), colour);
+        if (m.name.isEmpty()) continue;
+        painter.setPen(colour);
+        painter.drawText(QPoint(m.column + 3, painter.fontMetrics().ascent() + 2), m.name);
+    }
     if (m_cursor) painter.fillRect(*m_cursor, 0, 1, height(), QColor::fromRgb(kCursorColour));
 }
 

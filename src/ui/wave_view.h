@@ -24,6 +24,9 @@ public:
     float Height() const override { return m_heightTwips; }
     void Clear() override;
     void LineTo(float x, float y, Rgb colour) override;
+    void Mark(float x, Rgb colour, const std::string& name) override;
+    // The pixel columns of the markers drawn, in their order.
+    std::vector<int> MarkColumns() const;
 
     // What the view shows, with every line drawn so far (the playback cursor not included).
     const QImage& Image();
@@ -57,6 +60,12 @@ private:
     QPointF m_flushedPen;  // pixels: where the first pending line starts
     std::vector<Pending> m_pending;
     std::optional<int> m_cursor;  // pixel column
+    struct Marked {
+        int column;
+        QRgb colour;
+        QString name;
+    };
+    std::vector<Marked> m_marks;  // painted over the image, under the cursor
 };
 
 }  // namespace sonvira

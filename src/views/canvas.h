@@ -16,6 +16,8 @@ struct Rgb {
 inline constexpr Rgb kGreen{0, 255, 0};
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kLightCyan{0, 255, 255};
+// Markers: apart from the plots' green, blue and cyan and the playback cursor's red.
+inline constexpr Rgb kMarkerColour{255, 160, 0};
 
 // A view that keeps what was drawn into it. Coordinates are twips from the top-left corner,
 // x to the right, y downwards.
@@ -29,6 +31,11 @@ public:
     virtual void Clear() = 0;
     // Draws a straight line from the pen to (x, y) in `colour`; the pen stays at (x, y).
     virtual void LineTo(float x, float y, Rgb colour) = 0;
+    // A marker: a vertical line over the whole height at x in `colour`, with its name beside it
+    // at the top. Until the next Clear; a surface that shows none may ignore it.
+    virtual void Mark(float x, Rgb colour, const std::string& name) {
+        (void)x, (void)colour, (void)name;
+    }
 };
 
 // The captions of the window's labels, set by name (lblSampleRate, lblSelStart ...).

@@ -95,16 +95,25 @@ public:
     float Height() const override { return height_; }
     void Clear() override {
         segments_.Clear();
+        marks_.clear();
         ++clears_;
     }
     void LineTo(float x, float y, Rgb colour) override { segments_.Add(x, y, colour); }
+    struct Marked {
+        float x;
+        Rgb colour;
+        std::string name;
+    };
+    void Mark(float x, Rgb colour, const std::string& name) override { marks_.push_back({x, colour, name}); }
     const SegmentList& Segments() const { return segments_; }
+    const std::vector<Marked>& Marks() const { return marks_; }
     int Clears() const { return clears_; }
 
 private:
     float width_, height_;
     int clears_ = 0;
     SegmentList segments_;
+    std::vector<Marked> marks_;
 };
 
 class RecordingLabels final : public LabelSink {

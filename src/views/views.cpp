@@ -126,9 +126,23 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
         return colour;
     });
 
+    // A marker stands at the first sample of its frame, where the plot puts that sample.
+    const int64_t C = std::max<int16_t>(channels, 1);
+    const auto& markers = wave.Markers().points;
+    for (const Marker& m : markers) {
+        const double d = static_cast<double>(m.frame * C + 1);
+        picWave.Mark(static_cast<float>(d * picWave.Width() / L), kMarkerColour, m.name);
+    }
+
     picSel.Clear();
     const int32_t n = CheckedAdd32(CheckedAdd32(E, -static_cast<int64_t>(S)), 1);
     if (n <= 1) return;
+    for (const Marker& m : markers) {
+        const int64_t first = m.frame * C + 1;
+        if (first < S || first > E) continue;
+        const double d = static_cast<double>(first - S + 1);
+        picSel.Mark(static_cast<float>(d * picSel.Width() / n), kMarkerColour, m.name);
+    }
     labels.SetCaption(kViewLabels[kLabelSelStart].name, FormatTime(S / rate));
     labels.SetCaption(kViewLabels[kLabelSelEnd].name, FormatTime(E / rate));
     labels.SetCaption(kViewLabels[kLabelSelMid].name, FormatTime(CheckedAdd32(E, S) / rate / 2.0));

@@ -105,6 +105,7 @@ const std::set<QString> kAlways = Names(
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence",
+                                                "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
 const std::set<QString> kSelection =
@@ -200,8 +201,8 @@ private slots:
                  (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
-                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "&Undo",
-                              "&Redo"}));
+                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "Add &Marker",
+                              "Mar&kers...", "-", "&Undo", "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
                  (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "-",
@@ -229,6 +230,9 @@ private slots:
             {"mnuTrim", {QKeySequence(Qt::CTRL | Qt::Key_T)}},
             {"mnuSilence", {QKeySequence(Qt::CTRL | Qt::Key_L)}},
             {"keyPlayOrStop", {QKeySequence(Qt::Key_Space)}},
+            {"mnuAddMarker", {QKeySequence(Qt::Key_M)}},
+            {"keyNextMarker", {QKeySequence(Qt::ALT | Qt::Key_Right)}},
+            {"keyPreviousMarker", {QKeySequence(Qt::ALT | Qt::Key_Left)}},
         };
         std::set<QString> withKeys;
         for (const auto& [name, keys] : shortcuts) {

@@ -234,3 +234,31 @@ TEST(PlaybackCursor, AtThePlottedPlaceOfTheSampleHeard) {
 
 }  // namespace
 }  // namespace sonvira
+
+namespace sonvira {
+namespace {
+
+// Markers stand where the plot puts the first sample of their frame: in the waveform view all of
+// them, in the selection view those whose frame starts inside the selection.
+TEST(DrawWave, MarkersInBothViewsAtTheirFramesFirstSample) {
+    test::LoadedFile f(std::vector<int16_t>(40, 100), 2);  // 20 frames
+    f.state.wave.MutableMarkers().points = {{0, "a", ""}, {4, "b", ""}, {9, "c", ""}, {10, "d", ""}, {20, "e", ""}};
+    f.Select(9, 20);  // frames 4..9
+    RecordingCanvas wave(4000, 1000), sel(1200, 1000);
+    RecordingLabels labels;
+    DrawWave(f.state, wave, sel, labels);
+    std::vector<std::pair<float, std::string>> w, s;
+    for (const auto& m : wave.Marks()) {
+        EXPECT_EQ(m.colour, kMarkerColour);
+        w.emplace_back(m.x, m.name);
+    }
+    for (const auto& m : sel.Marks()) s.emplace_back(m.x, m.name);
+    EXPECT_EQ(w, (std::vector<std::pair<float, std::string>>{{100, "a"}, {900, "b"}, {1900, "c"}, {2100, "d"}, {4100, "e"}}));
+    EXPECT_EQ(s, (std::vector<std::pair<float, std::string>>{{100, "b"}, {1100, "c"}}));
+    EXPECT_NE(kMarkerColour, kGreen);
+    EXPECT_NE(kMarkerColour, kBlue);
+    EXPECT_NE(kMarkerColour, kLightCyan);
+}
+
+}  // namespace
+}  // namespace sonvira
