@@ -227,16 +227,32 @@ void RunCommand(EditorState& state, const std::function<void(Edit&)>& body, Redr
     RunCommand(state, CurrentProgress(), body, redrawErrors);
 }
 
+namespace {
+
+// The block maxima learn what the step wrote, so the redraw reads only that.
+void NoteStepWritten(EditorState& state, uint64_t before) {
+    const History::Written& w = state.history.LastWritten();
+    if (w.resize) state.peaks.ChangedFrom(w.first);
+    else state.peaks.Changed(w.first, w.last);
+    state.peaks.Accept(state.wave, before);
+}
+
+}  // namespace
+
 bool Undo(EditorState& state) {
     CurrentProgress().Advance(0, 1);
+    const uint64_t before = state.wave.Stamp();
     if (!state.history.Undo(state)) return false;
+    NoteStepWritten(state, before);
     state.Redraw();
     return true;
 }
 
 bool Redo(EditorState& state) {
     CurrentProgress().Advance(0, 1);
+    const uint64_t before = state.wave.Stamp();
     if (!state.history.Redo(state)) return false;
+    NoteStepWritten(state, before);
     state.Redraw();
     return true;
 }

@@ -282,6 +282,7 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
         return Outcome::Failed;
     }
     const auto oldLength = static_cast<int64_t>(buf.size());
+    written_ = {s->resize, s->first, static_cast<int64_t>(base + held)};
     Outcome o = Outcome::Done;
     bool done = false;
     if (base == 0 && s->extra.empty() && held == static_cast<size_t>(s->length)) {

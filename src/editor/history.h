@@ -40,6 +40,15 @@ public:
     const std::vector<int16_t>* TakeResize(EditorState& state, int32_t first, size_t newSize,
                                            std::vector<int16_t>& out);
 
+    // The samples the last Undo or Redo wrote, 1-based: first..last, or from first on with a
+    // change of length (`resize`).
+    struct Written {
+        bool resize = true;
+        int64_t first = 1;
+        int64_t last = 0;
+    };
+    const Written& LastWritten() const { return written_; }
+
     bool CanUndo() const { return pos_ > 0; }
     bool CanRedo() const { return pos_ < steps_.size(); }
     // Restore the state before / after the step; false when there is none. Both set
@@ -133,6 +142,7 @@ private:
     int64_t savedBeforeAside_ = -1;  // saved_ then
     std::vector<int16_t> spare_;  // only ever held while a step is being recorded; counted
     size_t pos_ = 0;       // steps before pos_ can be undone, the others redone
+    Written written_;
     bool awaitingEnd_ = false;  // a step was recorded and its command has not ended yet
     int64_t saved_ = 0;    // the position of the saved state, -1 when it cannot be reached
     size_t stored_ = 0;

@@ -81,7 +81,8 @@ TEST(PeakCache, FollowsSaidAndUnsaidWritesAndNewBuffers) {
 TEST(PeakCache, FollowsTheCommands) {
     std::mt19937 gen(9);
     Samples start(5 * PeakCache::kBlock + 3);
-    for (auto& x : start) x = static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(gen));
+    // Small values, so that the clipboard's full-scale samples stand out in every block they reach.
+    for (auto& x : start) x = static_cast<int16_t>(std::uniform_int_distribution<int>(-2000, 2000)(gen));
     Doc d(start);
     EditorState& s = d.state;
     d.SetClip(Samples(3000, 32767), 44100);
@@ -91,11 +92,11 @@ TEST(PeakCache, FollowsTheCommands) {
         d.Select(a, std::uniform_int_distribution<int32_t>(a, n)(gen));
         switch (round % 6) {
         case 0: Amplify(s, 1.7f); break;
-        case 1: Reverse(s); break;
+        case 1: Undo(s), Redo(s), Undo(s); break;  // steps that keep the length
         case 2: s.bytPasteMode = static_cast<uint8_t>(round % 3); Paste(s); break;
         case 3: Delete(s); break;
         case 4: Undo(s); break;
-        case 5: Fade(s, 1); break;
+        case 5: Reverse(s), Fade(s, 1); break;
         }
         ExpectPeaksOf(s.wave, s.peaks, gen, "a command");
     }
