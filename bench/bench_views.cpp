@@ -5,7 +5,8 @@
 //   - DrawWave of a whole-file selection (100 million samples by default) against one plain
 //     pass that finds the largest sample;
 //   - the share of both spent in the recording canvas (the same drawing into a canvas that
-//     keeps nothing).
+//     keeps nothing);
+//   - the peak memory of ShowFFT of 2^24 points against 16 bytes a point.
 //
 //   bench_views [--samples=N] [benchmark flags]
 
@@ -150,6 +151,32 @@ void PlainMax(benchmark::State& st) {
     }
 }
 
+// --- memory of the spectrum ---
+
+// The peak above the document of one ShowFFT of N points into `view`, in bytes per point: the
+// transform may hold at most 16 bytes a point (its two single-precision arrays and the
+// magnitudes), the plot what its canvas keeps.
+template <typename View>
+double FftPeakBytesPerPoint(int32_t N) {
+    EditorState& s = FftState(N);
+    View view;
+    bench::ResetPeakMemory();
+    const int64_t before = bench::StatusKiB("VmRSS:");
+    ShowFFT(s, view);
+    const int64_t hwm = bench::StatusKiB("VmHWM:");
+    if (before < 0 || hwm < 0) return -1;
+    return static_cast<double>(hwm - before) * 1024.0 / N;
+}
+
+void PrintFftMemory() {
+    constexpr int32_t N = 1 << 24;
+    const double none = FftPeakBytesPerPoint<NullCanvas>(N);
+    const double rec = FftPeakBytesPerPoint<RecordingCanvas>(N);
+    std::printf("ShowFFT of 2^24 points, peak above the document: %.1f bytes a point into a canvas that keeps "
+                "nothing (target: at most 16) %s; %.1f into the recording canvas (the magnitudes and the 8 it keeps a point)\n",
+                none, none <= 16 ? "ok" : "OVER", rec);
+}
+
 // --- the side-by-side table ---
 
 void PrintTable(const RecordingReporter& rep) {
@@ -203,6 +230,7 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter);
+    PrintFftMemory();
     benchmark::Shutdown();
     return 0;
 }
