@@ -367,12 +367,12 @@
         <translation>&amp;Neu...</translation>
     </message>
     <message>
-        <source>Add &amp;Marker</source>
-        <translation>&amp;Marke setzen</translation>
+        <source>&amp;Add Marker</source>
+        <translation>Marke se&amp;tzen</translation>
     </message>
     <message>
         <source>Mar&amp;kers...</source>
-        <translation>Mar&amp;ken...</translation>
+        <translation>Marke&amp;n...</translation>
     </message>
 </context>
 <context>

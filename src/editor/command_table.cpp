@@ -300,7 +300,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     // Undo and Redo come last, so the other items keep their places and access keys.
     {.name = "mnuSeparatorMarkers", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     // The window adds the marker at the playback cursor while a sound plays.
-    {.name = "mnuAddMarker", .parent = "mnuEdit", .caption = "Add &Marker", .shortcuts = "M", .itemGroup = G::File,
+    {.name = "mnuAddMarker", .parent = "mnuEdit", .caption = "&Add Marker", .shortcuts = "M", .itemGroup = G::File,
      .run = RunPlain<AddMarkerAtSelection>},
     {.name = "mnuMarkers", .parent = "mnuEdit", .caption = "Mar&kers...", .itemGroup = G::File},
     {.name = "keyNextMarker", .kind = K::KeyOnly, .shortcuts = "Alt+Right", .itemGroup = G::File, .run = GoTo<GoToNextMarker>},

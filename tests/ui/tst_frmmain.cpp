@@ -201,7 +201,7 @@ private slots:
                  (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
-                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "Add &Marker",
+                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "&Add Marker",
                               "Mar&kers...", "-", "&Undo", "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
