@@ -374,6 +374,10 @@
         <source>Mar&amp;kers...</source>
         <translation>Marke&amp;n...</translation>
     </message>
+    <message>
+        <source>Rec&amp;ord</source>
+        <translation>&amp;Aufnehmen</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -657,6 +661,25 @@
     <message>
         <source>&amp;Length of silence (h:m:s.mmm):</source>
         <translation>&amp;Länge der Stille (h:m:s.mmm):</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::QtRecorder</name>
+    <message>
+        <source>No sound input device was found.</source>
+        <translation>Es wurde kein Eingabegerät für Ton gefunden.</translation>
+    </message>
+    <message>
+        <source>The sound input device offers no format that can be recorded.</source>
+        <translation>Das Eingabegerät für Ton bietet kein Format, das aufgenommen werden kann.</translation>
+    </message>
+    <message>
+        <source>The sound input device could not be opened.</source>
+        <translation>Das Eingabegerät für Ton konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The sound input device failed.</source>
+        <translation>Das Eingabegerät für Ton ist ausgefallen.</translation>
     </message>
 </context>
 <context>
@@ -1007,6 +1030,38 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>&amp;Name:</source>
         <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>Recording level</source>
+        <translation>Aufnahmepegel</translation>
+    </message>
+    <message>
+        <source>The time recorded and each channel&apos;s peak and RMS level; CLIP once a sample reached full scale</source>
+        <translation>Die aufgenommene Zeit und Spitzen- und RMS-Pegel jedes Kanals; ÜBERSTEUERT, sobald ein Abtastwert den Vollausschlag erreichte</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Recording %1</source>
+        <translation>Aufnahme %1</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>%1: peak %2 dBFS, RMS %3 dBFS</source>
+        <translation>%1: Spitze %2 dBFS, RMS %3 dBFS</translation>
+    </message>
+    <message>
+        <source>CLIP</source>
+        <translation>ÜBERSTEUERT</translation>
     </message>
 </context>
 </TS>

@@ -369,6 +369,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .toolTip = "Fade Out", .buttonGroup = G::Selection, .toolSlot = 11,
      .run = RunChoice<kFades, Fade>, .arg = "out"},
 
+    // The sound input is the window's.
+    {.name = "mnuRecord", .parent = "mnuTools", .caption = "Rec&ord", .shortcuts = "R", .itemGroup = G::File},
     {.name = "mnuSeparatorLevels", .parent = "mnuTools", .kind = K::Separator, .caption = "-"},
     {.name = "mnuNormalize", .parent = "mnuTools", .caption = "&Normalize...", .itemGroup = G::Selection,
      .cliWord = "normalize", .params = "DB",

@@ -29,6 +29,7 @@ constexpr std::pair<const char*, WindowHandler> kHandlers[] = {
     {"mnuUndo", &frmMain::Undo},
     {"mnuRedo", &frmMain::Redo},
     {"mnuFFT", &frmMain::FFT},
+    {"mnuRecord", &frmMain::Record},
     {"mnuAddFile", &frmMain::AddFile},
     {"mnuNormalize", &frmMain::Normalize},
     {"mnuGain", &frmMain::Gain},

@@ -1,6 +1,7 @@
 #include "ui/frm_main.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -38,12 +39,14 @@
 
 #include "editor/command_runner.h"
 #include "editor/document.h"
+#include "editor/recording.h"
 #include "editor/edits.h"
 #include "editor/marker_edits.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
 #include "ui/analyser_window.h"
 #include "ui/marker_dialog.h"
+#include "ui/qt_recorder.h"
 #include "ui/translations.h"
 #include "ui/wave_view.h"
 #include "views/views.h"
@@ -121,6 +124,8 @@ bool OnSelection(StateGroup g) { return g == StateGroup::Paste || g == StateGrou
 
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kGeometryKey = QStringLiteral("window/geometry");
+// The id of the sound input chosen for recording; none: the system's default.
+const QString kInputDeviceKey = QStringLiteral("recording/inputDevice");
 
 // The first local file among dropped URLs; empty when none is one.
 QString DroppedFile(const QMimeData* data) {
@@ -236,6 +241,13 @@ void frmMain::BuildLayout() {
     m_notice->setAccessibleName(tr("File notes"));
     m_notice->setAccessibleDescription(tr("What the open file needed: a conversion or a repair"));
     statusBar()->addWidget(m_notice, 1);
+    m_recordLevels = new QLabel(statusBar());
+    m_recordLevels->setObjectName(QStringLiteral("lblRecording"));
+    m_recordLevels->setAccessibleName(tr("Recording level"));
+    m_recordLevels->setAccessibleDescription(
+        tr("The time recorded and each channel's peak and RMS level; CLIP once a sample reached full scale"));
+    m_recordLevels->hide();
+    statusBar()->addPermanentWidget(m_recordLevels);
     m_progressBar = new QProgressBar(statusBar());
     m_progressBar->setObjectName(QStringLiteral("barProgress"));
     m_progressBar->setRange(0, 1000);
@@ -598,7 +610,8 @@ void frmMain::SetGroupEnabled(StateGroup group, bool enabled) {
 }
 
 void frmMain::UpdateStopCommand() {
-    const bool on = m_playback->IsPlaying() || m_items.at(QStringLiteral("mnuPlaySelection"))->isEnabled();
+    const bool on = m_playback->IsPlaying() || Recording() ||
+                    m_items.at(QStringLiteral("mnuPlaySelection"))->isEnabled();
     m_items.at(QStringLiteral("mnuStop"))->setEnabled(on);
     m_buttons.at(QStringLiteral("Stop"))->setEnabled(on);
 }
@@ -895,6 +908,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    StopRecording();
     if (!AskToSave()) {
         event->ignore();
         return;
@@ -1078,12 +1092,114 @@ void frmMain::PlaySelection() {
 }
 
 void frmMain::StopPlayback() {
+    if (Recording()) {
+        StopRecording();
+        return;
+    }
     m_playback->Stop();
     PlaybackEnded();
 }
 
-void frmMain::PlayOrStop() {
+void frmMain::Record() {
+    if (Recording() || m_busy || !m_state.wave.HasSamples()) return;
+    m_playback->FinishCopy();
     if (m_playback->IsPlaying()) StopPlayback();
+    if (!m_recorder) m_recorder = std::make_unique<QtRecorder>();
+    QByteArray device;
+    if (!m_folders.settingsFile.isEmpty())
+        device = QSettings(m_folders.settingsFile, QSettings::IniFormat).value(kInputDeviceKey).toByteArray();
+    const QString why =
+        m_recorder->Start(device, m_state.wave.GetNoOfChannels(), m_state.wave.SamplesPerSecond());
+    if (!why.isEmpty()) {
+        ShowError(why);
+        return;
+    }
+    m_take = std::make_unique<RecordingTake>(m_state);
+    m_clipped = false;
+    DisableAll();
+    UpdateStopCommand();
+    m_recordLevels->setText(tr("Recording"));
+    m_recordLevels->show();
+    if (!m_recordTimer) {
+        m_recordTimer = new QTimer(this);
+        m_recordTimer->setInterval(50);
+        connect(m_recordTimer, &QTimer::timeout, this, [this] { DrainRecording(); });
+    }
+    m_recordTimer->start();
+}
+
+void frmMain::DrainRecording() {
+    if (!Recording()) return;
+    std::vector<int16_t> values;
+    const QString failure = m_recorder->Drain(values);
+    const int channels = std::max<int>(m_state.wave.GetNoOfChannels(), 1);
+    QString outOfMemory;
+    try {
+        m_take->Append(values);
+    } catch (const Error& e) {
+        outOfMemory = CoreText(e.Description());
+    } catch (const std::bad_alloc&) {
+        outOfMemory = CoreText("Out of memory");
+    }
+    if (!failure.isEmpty() && failure != QLatin1String("Out of memory")) {
+        // A device that fails leaves the file as it was.
+        m_recordTimer->stop();
+        m_recorder->Stop();
+        m_take->Abandon();
+        m_take.reset();
+        m_recordLevels->hide();
+        EnableFileCommands();
+        if (m_state.SelectionCounts()) EnableSelectionCommands();
+        UpdateHistoryCommands();
+        ShowError(failure);
+        return;
+    }
+    if (!outOfMemory.isEmpty() || !failure.isEmpty()) {
+        StopRecording();
+        ShowError(outOfMemory.isEmpty() ? CoreText("Out of memory") : outOfMemory);
+        return;
+    }
+    const auto levels = MeasureLevels(values, channels);
+    QStringList parts;
+    parts << tr("Recording %1").arg(QString::fromStdString(FormatTimeText(
+                 static_cast<double>(m_take->Frames()) / std::max(m_state.wave.SamplesPerSecond(), 1))));
+    auto db = [](double v) { return std::isinf(v) ? QStringLiteral("-inf") : QString::number(v, 'f', 1); };
+    for (size_t c = 0; c < levels.size(); ++c) {
+        m_clipped |= levels[c].clipped;
+        const QString name = levels.size() == 2 ? (c == 0 ? tr("L") : tr("R")) : QString::number(c + 1);
+        parts << tr("%1: peak %2 dBFS, RMS %3 dBFS").arg(name, db(levels[c].peakDb), db(levels[c].rmsDb));
+    }
+    if (m_clipped) parts << tr("CLIP");
+    m_recordLevels->setText(parts.join(QStringLiteral("   ")));
+    Redraw();
+}
+
+void frmMain::StopRecording() {
+    if (!Recording()) return;
+    m_recordTimer->stop();
+    m_recorder->Stop();
+    std::vector<int16_t> rest;
+    (void)m_recorder->Drain(rest);
+    Trapped([&] {
+        try {
+            m_take->Append(rest);
+        } catch (const std::exception&) {
+            // Out of room for the last piece: what came before is kept.
+        }
+        m_take->Finish();
+    });
+    m_take.reset();
+    m_recordLevels->hide();
+    EnableFileCommands();
+    if (m_state.SelectionCounts()) EnableSelectionCommands();
+    else DisableSelectionCommands();
+    Redraw();
+    UpdateHistoryCommands();
+    UpdateCaption();
+}
+
+void frmMain::PlayOrStop() {
+    if (Recording() || m_playback->IsPlaying()) StopPlayback();
     else if (m_state.wave.HasSamples() && m_state.SelectionCounts()) PlaySelection();
 }
 

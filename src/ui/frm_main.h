@@ -37,6 +37,8 @@ class QToolBar;
 namespace sonvira {
 
 class AnalyserWindow;
+class QtRecorder;
+class RecordingTake;
 class WaveView;
 
 class frmMain final : public QMainWindow, private LabelSink {
@@ -109,6 +111,13 @@ public:
     void Undo();
     void Redo();
     void FFT();
+    // Tools > Record: records from the sound input into the file at the selection's start until
+    // Stop; the take is one undo step.
+    void Record();
+    void StopRecording();
+    bool Recording() const { return m_take != nullptr; }
+    // The recorder, made on the first Record; a test may install its own first.
+    std::unique_ptr<QtRecorder>& Recorder() { return m_recorder; }
     void AddFile();
     void TrimToSelection();
     void InsertSilence();
@@ -230,6 +239,12 @@ private:
     double m_normalizeDb = kNormalizeDefaultDb;  // the dialogs offer the value used last
     double m_gainDb = 0;
     QString m_silenceText = QStringLiteral("0:00:01.000");
+    std::unique_ptr<QtRecorder> m_recorder;
+    std::unique_ptr<RecordingTake> m_take;
+    QTimer* m_recordTimer = nullptr;
+    QLabel* m_recordLevels = nullptr;  // in the status bar while recording
+    bool m_clipped = false;            // of the take so far
+    void DrainRecording();
     NewFormat m_newFormat;  // File > New offers the format chosen last
     QString m_newLength = QString::fromLatin1(kNewDefaultLength);
     std::vector<QAction*> m_recentItems;

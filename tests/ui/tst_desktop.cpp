@@ -369,7 +369,7 @@ private slots:
         std::vector<QWidget*> controls{W().PicWave(), W().PicSel(), W().Toolbar()};
         for (QLabel* label : W().findChildren<QLabel*>()) controls.push_back(label);
         for (QAction* button : W().Toolbar()->actions()) controls.push_back(W().Toolbar()->widgetForAction(button));
-        QCOMPARE(controls.size(), size_t(3 + 9 + 1 + 15));  // the view labels, the notice line
+        QCOMPARE(controls.size(), size_t(3 + 9 + 2 + 15));  // the view labels, the notice line, the recording meter
         for (QWidget* c : controls) {
             QVERIFY2(!AccessibleText(c, QAccessible::Name).isEmpty(), qPrintable(c->objectName()));
             QVERIFY2(!AccessibleText(c, QAccessible::Description).isEmpty(), qPrintable(c->objectName()));

@@ -104,7 +104,7 @@ const std::set<QString> kAlways = Names(
     {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
-const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence",
+const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
@@ -205,7 +205,7 @@ private slots:
                               "Mar&kers...", "-", "&Undo", "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
-                 (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "-",
+                 (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
                               "&Normalize...", "&Gain...", "S&tatistics", "S&pectrum Analysis..."}));
         QCOMPARE(texts(W().Menu("mnuAmplify")->actions()), (QStringList{"By 1.2", "By 1.5", "By 2"}));
         QCOMPARE(texts(W().Menu("mnuCompress")->actions()), (QStringList{"To 1/4", "To 1/2", "To 3/4"}));
@@ -229,6 +229,7 @@ private slots:
             {"mnuStop", {QKeySequence(Qt::Key_Escape)}},
             {"mnuTrim", {QKeySequence(Qt::CTRL | Qt::Key_T)}},
             {"mnuSilence", {QKeySequence(Qt::CTRL | Qt::Key_L)}},
+            {"mnuRecord", {QKeySequence(Qt::Key_R)}},
             {"keyPlayOrStop", {QKeySequence(Qt::Key_Space)}},
             {"mnuAddMarker", {QKeySequence(Qt::Key_M)}},
             {"keyNextMarker", {QKeySequence(Qt::ALT | Qt::Key_Right)}},

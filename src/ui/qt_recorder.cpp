@@ -1,0 +1,142 @@
+#include "ui/qt_recorder.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QThread>
+
+#include "wave/error.h"
+
+namespace sonvira {
+
+namespace {
+
+InputFormat::Sample KindOf(QAudioFormat::SampleFormat f) {
+    switch (f) {
+        case QAudioFormat::UInt8: return InputFormat::Sample::UInt8;
+        case QAudioFormat::Int32: return InputFormat::Sample::Int32;
+        case QAudioFormat::Float: return InputFormat::Sample::Float;
+        default: return InputFormat::Sample::Int16;
+    }
+}
+
+QString Tr(const char* text) { return QCoreApplication::translate("sonvira::QtRecorder", text); }
+
+}  // namespace
+
+// Owns the QAudioSource; every call runs on the input thread.
+class SourceWorker final : public QObject {
+public:
+    explicit SourceWorker(std::shared_ptr<QtRecorder::Shared> shared) : m_shared(std::move(shared)) {}
+
+    QString Start(const QByteArray& id, int channels, int32_t rate) {
+        Stop();
+        QAudioDevice device = QMediaDevices::defaultAudioInput();
+        if (!id.isEmpty())
+            for (const QAudioDevice& d : QMediaDevices::audioInputs())
+                if (d.id() == id) device = d;
+        if (device.isNull()) return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "No sound input device was found."));
+        QAudioFormat format;
+        format.setSampleFormat(QAudioFormat::Int16);
+        format.setChannelCount(channels);
+        format.setSampleRate(rate);
+        if (!device.isFormatSupported(format)) format = device.preferredFormat();
+        try {
+            m_convert = std::make_unique<InputConverter>(
+                InputFormat{KindOf(format.sampleFormat()), format.channelCount(), format.sampleRate()}, channels, rate);
+        } catch (const std::exception&) {
+            return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "The sound input device offers no format that can be recorded."));
+        }
+        m_source = std::make_unique<QAudioSource>(device, format);
+        m_source->setBufferSize(format.bytesForDuration(200000));
+        m_io = m_source->start();
+        if (!m_io || m_source->error() != QAudio::NoError) {
+            Stop();
+            return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "The sound input device could not be opened."));
+        }
+        connect(m_io, &QIODevice::readyRead, this, [this] { Read(); });
+        connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State) {
+            if (m_source && m_source->error() != QAudio::NoError) {
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->failure = Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "The sound input device failed."));
+            }
+        });
+        return {};
+    }
+
+    void Read() {
+        if (!m_io) return;
+        const QByteArray bytes = m_io->readAll();
+        if (bytes.isEmpty()) return;
+        std::vector<int16_t> values;
+        try {
+            m_convert->Convert(std::as_bytes(std::span(bytes.constData(), static_cast<size_t>(bytes.size()))), values);
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->values.insert(m_shared->values.end(), values.begin(), values.end());
+        } catch (const std::exception&) {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->failure = QStringLiteral("Out of memory");
+        }
+    }
+
+    void Stop() {
+        if (m_source) {
+            Read();
+            m_source->stop();
+        }
+        m_io = nullptr;
+        m_source.reset();
+        m_convert.reset();
+    }
+
+private:
+    std::shared_ptr<QtRecorder::Shared> m_shared;
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice* m_io = nullptr;
+    std::unique_ptr<InputConverter> m_convert;
+};
+
+QtRecorder::QtRecorder() : m_thread(std::make_unique<QThread>()) {
+    m_thread->setObjectName(QStringLiteral("sound input"));
+    m_worker = new SourceWorker(m_shared);
+    m_worker->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+QtRecorder::~QtRecorder() {
+    Stop();
+    m_thread->quit();
+    if (!m_thread->wait(3000)) (void)m_thread.release();
+}
+
+QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate) {
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->values.clear();
+        m_shared->failure.clear();
+    }
+    QString why;
+    QMetaObject::invokeMethod(
+        m_worker, [&] { why = m_worker->Start(deviceId, channels, rate); }, Qt::BlockingQueuedConnection);
+    m_active = why.isEmpty();
+    return why;
+}
+
+void QtRecorder::Stop() {
+    if (!m_active) return;
+    m_active = false;
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->Stop(); }, Qt::BlockingQueuedConnection);
+}
+
+QString QtRecorder::Drain(std::vector<int16_t>& out) {
+    std::lock_guard lock(m_shared->mutex);
+    out.insert(out.end(), m_shared->values.begin(), m_shared->values.end());
+    m_shared->values.clear();
+    return m_shared->failure;
+}
+
+}  // namespace sonvira

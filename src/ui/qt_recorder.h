@@ -1,0 +1,49 @@
+#pragma once
+// The sound input of recording over Qt Multimedia's QAudioSource. The source lives on a thread
+// of its own and reads into a buffer that the window drains: a busy window loses nothing.
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "wave/sound_input.h"
+
+class QThread;
+
+namespace sonvira {
+
+class SourceWorker;
+
+class QtRecorder final : public QObject {
+public:
+    QtRecorder();
+    ~QtRecorder() override;
+
+    // Starts reading from the input device of that id (empty: the default) in frames of
+    // `channels` at `rate`, converted where the device offers another format. An empty text
+    // when it started; else why not, for the user.
+    QString Start(const QByteArray& deviceId, int channels, int32_t rate);
+    void Stop();
+    bool Active() const { return m_active; }
+    // The frames read since the last call, converted; an empty text, or why the device failed.
+    QString Drain(std::vector<int16_t>& out);
+
+    // What the input thread hands over.
+    struct Shared {
+        std::mutex mutex;
+        std::vector<int16_t> values;
+        QString failure;
+    };
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    SourceWorker* m_worker = nullptr;  // lives on m_thread
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    bool m_active = false;
+};
+
+}  // namespace sonvira
