@@ -387,6 +387,31 @@ private slots:
         QVERIFY(!W().State().blnChanged);
     }
 
+    void markersAddedDrawnAndVisited() {
+        OpenFile(Write("m.wav", test::Wav16(std::vector<int16_t>(4000, 500), 2)));
+        QVERIFY(W().PicWave()->MarkColumns().empty());
+        W().State().lngSelStart = 201;  // frame 100
+        W().State().lngSelEnd = 400;
+        W().MenuItem("mnuAddMarker")->trigger();
+        QCOMPARE(W().State().wave.Markers().points.size(), size_t(1));
+        QCOMPARE(W().State().wave.Markers().points[0].frame, int64_t{100});
+        QCOMPARE(W().State().wave.Markers().points[0].name, std::string("1"));
+        QVERIFY(W().State().blnChanged);
+        QCOMPARE(W().PicWave()->MarkColumns().size(), size_t(1));
+        QCOMPARE(W().PicSel()->MarkColumns().size(), size_t(1));
+        const QImage wave = W().PicWave()->grab().toImage();
+        QVERIFY(CountColour(wave, qRgb(255, 160, 0)) > 0);
+        W().State().lngSelStart = 1;
+        W().State().lngSelEnd = 2;
+        W().MenuItem("keyNextMarker")->trigger();
+        QCOMPARE(W().State().lngSelStart, 201);
+        QCOMPARE(W().State().lngSelEnd, 202);
+        W().MenuItem("keyPreviousMarker")->trigger();  // none before it: nothing moves
+        QCOMPARE(W().State().lngSelStart, 201);
+        W().MenuItem("mnuUndo")->trigger();
+        QVERIFY(W().State().wave.Markers().points.empty());
+        QVERIFY(W().PicWave()->MarkColumns().empty());
+    }
     void openLoadsAndRejects() {
         const QString a = Write("a.wav", test::Wav16(Ramp(500), 2, 22050));
         OpenFile(a);
