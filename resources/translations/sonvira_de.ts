@@ -378,6 +378,26 @@
         <source>Rec&amp;ord</source>
         <translation>&amp;Aufnehmen</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>Zoom to &amp;Selection</source>
+        <translation>&amp;Auswahl einpassen</translation>
+    </message>
+    <message>
+        <source>&amp;Fit Whole File</source>
+        <translation>&amp;Ganze Datei</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -1062,6 +1082,14 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>CLIP</source>
         <translation>ÜBERSTEUERT</translation>
+    </message>
+    <message>
+        <source>Waveform position</source>
+        <translation>Position in der Wellenform</translation>
+    </message>
+    <message>
+        <source>Scrolls the zoomed waveform through the file</source>
+        <translation>Verschiebt die vergrößerte Wellenform durch die Datei</translation>
     </message>
 </context>
 </TS>

@@ -314,6 +314,17 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .cliWord = "redo", .help = "redoes the last undone edit (fails when there is nothing to redo)",
      .cliSlot = 20, .run = RedoStep},
 
+    // The waveform view's zoom is the window's: it binds these.
+    {.name = "mnuView", .kind = K::Menu, .caption = "&View"},
+    {.name = "mnuZoomIn", .parent = "mnuView", .caption = "Zoom &In", .shortcuts = "Ctrl+1; Ctrl++; Ctrl+=",
+     .itemGroup = G::File},
+    {.name = "mnuZoomOut", .parent = "mnuView", .caption = "Zoom &Out", .shortcuts = "Ctrl+3; Ctrl+-",
+     .itemGroup = G::File},
+    {.name = "mnuZoomSelection", .parent = "mnuView", .caption = "Zoom to &Selection", .shortcuts = "Ctrl+E",
+     .itemGroup = G::File},
+    {.name = "mnuFitWhole", .parent = "mnuView", .caption = "&Fit Whole File", .shortcuts = "Ctrl+F",
+     .itemGroup = G::File},
+
     {.name = "mnuTools", .kind = K::Menu, .caption = "&Tools"},
     // The plot needs a view: each front end binds its own.
     {.name = "mnuFFT", .parent = "mnuTools", .caption = "&FFT", .itemGroup = G::Selection,

@@ -26,11 +26,18 @@ int32_t EditorState::PositionToIndex(float X, float W) const {
     return CLng(static_cast<double>(r) * static_cast<double>(X));
 }
 
-bool EditorState::PointerPressed(MouseButton button, float X, float W) {
+int32_t EditorState::PositionToIndex(float X, float W, VisibleRange shown) const {
+    if (IsWhole(shown, wave.DLen())) return PositionToIndex(X, W);
+    const float r = static_cast<float>(static_cast<double>(shown.count) / static_cast<double>(W));
+    const double at = static_cast<double>(shown.first) - 1.0 + CLng(static_cast<double>(r) * static_cast<double>(X));
+    return static_cast<int32_t>(std::clamp(at, -2147483647.0, 2147483647.0));
+}
+
+bool EditorState::PointerPressed(MouseButton button, float X, float W, VisibleRange shown) {
     if (!wave.HasSamples()) return false;
     const int32_t L = wave.DLen();
     if (button != MouseButton::Left) return false;
-    const int32_t p = PositionToIndex(X, W);
+    const int32_t p = PositionToIndex(X, W, shown);
     // A press past L (the single-precision ratio can overshoot on long files) starts at L, as
     // the release ends there, so the selection stays inside 1..DLen.
     lngSelStart = p <= 0 ? 1 : (p >= L ? L : p);
@@ -39,11 +46,11 @@ bool EditorState::PointerPressed(MouseButton button, float X, float W) {
     return false;
 }
 
-bool EditorState::PointerReleased(MouseButton button, float X, float W) {
+bool EditorState::PointerReleased(MouseButton button, float X, float W, VisibleRange shown) {
     if (!wave.HasSamples()) return false;
     const int32_t L = wave.DLen();
     if (button == MouseButton::Left) {
-        const int32_t p = PositionToIndex(X, W);
+        const int32_t p = PositionToIndex(X, W, shown);
         lngSelEnd = p <= 0 ? 1 : (p >= L ? L : p);
     }
     if (lngSelStart > lngSelEnd) std::swap(lngSelStart, lngSelEnd);

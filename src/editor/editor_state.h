@@ -9,6 +9,7 @@
 
 #include "editor/history.h"
 #include "wave/peak_cache.h"
+#include "editor/visible_range.h"
 #include "wave/message_sink.h"
 #include "wave/wave_file.h"
 
@@ -57,10 +58,11 @@ public:
 
     // Pointer pressed over the waveform view at X twips, the view W twips wide. Returns false
     // and changes nothing while no file is loaded.
-    bool PointerPressed(MouseButton button, float X, float W);
+    // `shown` is what the view shows (the whole file unless zoomed): X maps into that range.
+    bool PointerPressed(MouseButton button, float X, float W, VisibleRange shown = {});
     // Pointer released. Returns whether the selection counts for the selection commands
     // (at least three samples); false while no file is loaded, with nothing changed.
-    bool PointerReleased(MouseButton button, float X, float W);
+    bool PointerReleased(MouseButton button, float X, float W, VisibleRange shown = {});
     // In a file of two or more channels, widens the selection to whole frames: the start down
     // to the first value of its frame, the end up to the last value of its frame (at most
     // DLen). Mono, no file, or a selection outside 1..DLen: nothing changes.
@@ -82,6 +84,8 @@ public:
 
     // Maps X twips to a sample index by the single-precision ratio DLen / W.
     int32_t PositionToIndex(float X, float W) const;
+    // The same over a zoomed view: the ratio is count / W from the range's first sample.
+    int32_t PositionToIndex(float X, float W, VisibleRange shown) const;
 
 private:
     NullMessageSink nullSink_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -31,6 +32,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QThread>
@@ -219,6 +221,19 @@ void frmMain::BuildLayout() {
     m_picWave->move(px(kViewLeft), px(kPicWaveTop));
     m_picWave->onPressed = [this](MouseButton b, float x) { PicWaveMouseDown(b, x); };
     m_picWave->onReleased = [this](MouseButton b, float x) { PicWaveMouseUp(b, x); };
+    m_picWave->onWheel = [this](double steps, float x, bool zoom) { PicWaveWheel(steps, x, zoom); };
+
+    // Over the bottom of picWave, and only while zoomed: the layout keeps its place.
+    m_scroll = new QScrollBar(Qt::Horizontal, inner);
+    m_scroll->setObjectName(QStringLiteral("scrWave"));
+    const int barHeight = m_scroll->sizeHint().height();
+    m_scroll->setGeometry(px(kViewLeft), px(kPicWaveTop + kViewHeight) - barHeight, px(kViewWidth), barHeight);
+    m_scroll->setAccessibleName(tr("Waveform position"));
+    m_scroll->setAccessibleDescription(tr("Scrolls the zoomed waveform through the file"));
+    m_scroll->hide();
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int first) {
+        if (!m_scrolling) Trapped([&] { Show({first, m_view.count}); });
+    });
     // Its menu opens on the right button's release, after the release has set the commands.
     m_picWave->setContextMenuPolicy(Qt::PreventContextMenu);
 
@@ -641,9 +656,68 @@ void frmMain::UpdateHistoryCommands() {
 // --- views and pointer --------------------------------------------------------------------------
 
 void frmMain::Redraw() {
-    DrawWave(m_state, *m_picWave, *m_picSel, *this);
+    m_view = Clamped(m_view, m_state.wave.DLen(), ViewPixels());
+    m_peak.reset();
+    DrawWave(m_state, *m_picWave, *m_picSel, *this, m_view, m_fullScale);
+    if (IsWhole(m_view, m_state.wave.DLen()))
+        SetLabelText(m_labels.at(QString::fromLatin1(kViewLabels[kLabelStart].name)),
+                     CoreText(kViewLabels[kLabelStart].layoutCaption));
+    UpdateScrollBar();
     // The analyser follows the selection and the samples while it is open.
     if (m_analyser && m_analyser->isVisible()) m_analyser->ScheduleRefresh();
+}
+
+void frmMain::RedrawWaveView() {
+    if (!m_state.wave.HasSamples()) return;
+    if (!m_peak) m_peak = m_fullScale ? int16_t{32767} : WavePeak(m_state);
+    DrawWaveView(m_state, *m_picWave, *this, m_view, *m_peak);
+    if (IsWhole(m_view, m_state.wave.DLen()))
+        SetLabelText(m_labels.at(QString::fromLatin1(kViewLabels[kLabelStart].name)),
+                     CoreText(kViewLabels[kLabelStart].layoutCaption));
+    UpdateScrollBar();
+}
+
+int frmMain::ViewPixels() const { return m_picWave->width(); }
+
+void frmMain::UpdateScrollBar() {
+    const int32_t L = m_state.wave.DLen();
+    const bool zoomed = m_state.wave.HasSamples() && !IsWhole(m_view, L);
+    m_scrolling = true;
+    if (zoomed) {
+        m_scroll->setRange(1, L - m_view.count + 1);
+        m_scroll->setPageStep(m_view.count);
+        m_scroll->setSingleStep(std::max(1, m_view.count / 20));
+        m_scroll->setValue(m_view.first);
+    }
+    m_scrolling = false;
+    m_scroll->setVisible(zoomed);
+}
+
+void frmMain::Show(VisibleRange range) {
+    if (!m_state.wave.HasSamples()) return;
+    const VisibleRange next = Clamped(range, m_state.wave.DLen(), ViewPixels());
+    if (next == m_view) return;
+    m_view = next;
+    RedrawWaveView();
+    // The cursor's place moved with the range.
+    if (m_playback->IsPlaying()) UpdatePlaybackCursor();
+}
+
+void frmMain::ZoomIn() { Show(Zoomed(m_view, m_state.wave.DLen(), ViewPixels(), 0.5, 0.5)); }
+void frmMain::ZoomOut() { Show(Zoomed(m_view, m_state.wave.DLen(), ViewPixels(), 2.0, 0.5)); }
+void frmMain::ZoomToSelection() {
+    Show(ZoomedTo(m_state.lngSelStart, m_state.lngSelEnd, m_state.wave.DLen(), ViewPixels()));
+}
+void frmMain::FitWholeFile() { Show({}); }
+
+void frmMain::PicWaveWheel(double steps, float x, bool zoom) {
+    if (!m_state.wave.HasSamples()) return;
+    const int32_t L = m_state.wave.DLen();
+    Trapped([&] {
+        if (zoom) Show(Zoomed(m_view, L, ViewPixels(), std::pow(0.5, steps), x / m_picWave->Width()));
+        else if (!IsWhole(m_view, L))
+            Show(Scrolled(m_view, L, ViewPixels(), -std::llround(steps * m_view.count / 10.0)));
+    });
 }
 
 void frmMain::PicWaveMouseDown(MouseButton button, float x) {
@@ -656,7 +730,7 @@ void frmMain::PicWaveMouseDown(MouseButton button, float x) {
         return;
     }
     m_dragging = button == MouseButton::Left;
-    Trapped([&] { m_state.PointerPressed(button, x, m_picWave->Width()); });
+    Trapped([&] { m_state.PointerPressed(button, x, m_picWave->Width(), m_view); });
 }
 
 bool frmMain::MarkerMenu(float x) {
@@ -711,7 +785,7 @@ void frmMain::PicWaveMouseUp(MouseButton button, float x) {
     m_dragging = false;
     if (m_state.wave.HasSamples()) {
         Trapped([&] {
-            if (m_state.PointerReleased(button, x, m_picWave->Width())) EnableSelectionCommands();
+            if (m_state.PointerReleased(button, x, m_picWave->Width(), m_view)) EnableSelectionCommands();
             else DisableSelectionCommands();
             Redraw();
         });
@@ -809,6 +883,11 @@ bool frmMain::LoadFile(const QString& path) {
     }
     m_notice->setToolTip(m_notice->text());
     if (m_playback->IsPlaying()) StopPlayback();
+    // A new file shows whole.
+    if (!IsWhole(m_view, m_state.wave.DLen())) {
+        m_view = {};
+        RedrawWaveView();
+    }
     // A new document has no selection yet.
     DisableSelectionCommands();
     for (const char* name : {"lblSelStart", "lblSelMid", "lblSelEnd"})
@@ -1207,7 +1286,16 @@ void frmMain::UpdatePlaybackCursor() {
     if (m_busy) return;  // the samples are the worker's; the cursor moves on afterwards
     const auto index = m_playback->HeardIndex();
     if (!index) return PlaybackEnded();
-    const CursorPlaces at = PlaybackCursor(m_state, *index, m_picWave->Width(), m_picSel->Width());
+    // Zoomed, the view pages on so that the sound heard stays in sight.
+    const int32_t L = m_state.wave.DLen();
+    if (!IsWhole(m_view, L) && *index >= 1 && *index <= L) {
+        const VisibleRange next = Following(m_view, L, ViewPixels(), static_cast<int32_t>(*index));
+        if (next != m_view) {
+            m_view = next;
+            RedrawWaveView();
+        }
+    }
+    const CursorPlaces at = PlaybackCursor(m_state, *index, m_picWave->Width(), m_picSel->Width(), m_view);
     m_picWave->SetCursor(at.wave);
     m_picSel->SetCursor(at.sel);
 }

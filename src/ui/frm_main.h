@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "editor/editor_state.h"
 #include "editor/playback.h"
 #include "editor/tools.h"
+#include "editor/visible_range.h"
 #include "ui/commands.h"
 #include "ui/paths.h"
 #include "ui/recent_files.h"
@@ -32,6 +34,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QScrollBar;
 class QToolBar;
 
 namespace sonvira {
@@ -118,6 +121,19 @@ public:
     bool Recording() const { return m_take != nullptr; }
     // The recorder, made on the first Record; a test may install its own first.
     std::unique_ptr<QtRecorder>& Recorder() { return m_recorder; }
+    // The waveform view's zoom: halving or doubling the range around its middle, the selection
+    // with a margin, and the whole file (the view as it always was).
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomToSelection();
+    void FitWholeFile();
+    // The range the waveform view shows; {1, 0} for the whole file.
+    VisibleRange Shown() const { return m_view; }
+    // Shows `range` (made valid for the file) in the waveform view: zooming and scrolling.
+    void Show(VisibleRange range);
+    // The wheel over picWave: `zoom` zooms around x twips, else scrolls a tenth of the view per notch.
+    void PicWaveWheel(double steps, float x, bool zoom);
+    QScrollBar* WaveScrollBar() const { return m_scroll; }
     void AddFile();
     void TrimToSelection();
     void InsertSilence();
@@ -196,6 +212,11 @@ private:
     // A check item that ran: it alone of its menu's check items is checked.
     void CheckOnly(const CommandEntry& command);
     void Redraw();
+    // picWave alone, the file unchanged: what zooming and scrolling redraw.
+    void RedrawWaveView();
+    int ViewPixels() const;
+    // The scroll bar shows the zoomed range, and only while zoomed.
+    void UpdateScrollBar();
     void AfterHistoryStep();
     // The selection commands follow a selection that a command moved.
     void AfterSelectionMoved();
@@ -264,6 +285,11 @@ private:
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
     WaveView* m_picWave = nullptr;
     WaveView* m_picSel = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    VisibleRange m_view;
+    std::optional<int16_t> m_peak;  // picWave's scale while the samples stay as they are
+    bool m_scrolling = false;       // the scroll bar is being set, not moved by the user
+    bool m_fullScale = false;
     QLabel* m_notice = nullptr;  // in the status bar; says what a loaded file needed (converted, repaired)
     std::map<QString, QLabel*> m_labels;
     std::map<QString, QAction*> m_items;

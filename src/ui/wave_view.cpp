@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace sonvira {
 
@@ -165,6 +166,15 @@ void WaveView::mousePressEvent(QMouseEvent* event) {
 void WaveView::mouseReleaseEvent(QMouseEvent* event) {
     const auto button = ButtonOf(event->button());
     if (button && onReleased) onReleased(*button, static_cast<float>(event->position().x() * m_twipsPerPixel));
+}
+
+void WaveView::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const int units = delta.y() != 0 ? delta.y() : delta.x();
+    if (units == 0 || !onWheel) return event->ignore();
+    event->accept();
+    onWheel(units / 120.0, static_cast<float>(event->position().x() * m_twipsPerPixel),
+            event->modifiers().testFlag(Qt::ControlModifier));
 }
 
 }  // namespace sonvira

@@ -39,11 +39,15 @@ public:
     // A button pressed or released over the view, x in twips from its left edge.
     std::function<void(MouseButton, float)> onPressed;
     std::function<void(MouseButton, float)> onReleased;
+    // The wheel turned over the view by `steps` notches (positive: away from the user, or to
+    // the left on a horizontal wheel), at x twips; `zoom` when Ctrl was held.
+    std::function<void(double steps, float x, bool zoom)> onWheel;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct Pending {

@@ -47,12 +47,11 @@ float VerticalScale(double halfHeight, int16_t peak, const int16_t* p, size_t n)
 // One plot of samples p[0..n) at x = d / sx for d = 1, 1 + k, ... with y = H / 2 + sy * s - 1.
 // `colourAt(d)` gives the colour of the segment ending at the d-th sample.
 template <typename ColourAt>
-void Plot(Canvas& view, const int16_t* p, int32_t n, int16_t peak, ColourAt colourAt) {
+void Plot(Canvas& view, const int16_t* p, int32_t n, float sy, ColourAt colourAt) {
     const float W = view.Width();
     const float H = view.Height();
     const float sx = static_cast<float>(static_cast<double>(n) / static_cast<double>(W));
     const double halfH = static_cast<double>(H) / 2.0;
-    const float sy = VerticalScale(halfH, peak, p, static_cast<size_t>(n));
     const int64_t k = PlotStep(n);
     for (int64_t d = 1; d <= n; d += k) {
         const double s = p[d - 1];
@@ -61,6 +60,9 @@ void Plot(Canvas& view, const int16_t* p, int32_t n, int16_t peak, ColourAt colo
         view.LineTo(x, y, colourAt(d));
     }
 }
+
+// Full scale plots against the largest sample value instead of the peak.
+constexpr int16_t kFullScalePeak = 32767;
 
 }  // namespace
 
@@ -91,7 +93,17 @@ int32_t PlotStep(int32_t count) {
     return k == 0 ? 1 : k;
 }
 
+int16_t WavePeak(const EditorState& state) {
+    const int16_t* data = state.wave.Samples().data();
+    return MaxOf(data, static_cast<size_t>(state.wave.DLen()));
+}
+
 void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels) {
+    DrawWave(state, picWave, picSel, labels, {}, false);
+}
+
+void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels, VisibleRange shown,
+              bool fullScale) {
     const clsWaveFile& wave = state.wave;
     const int32_t L = wave.DLen();
     const int16_t channels = wave.GetNoOfChannels();
@@ -113,18 +125,7 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
                                                                       : std::to_string(channels) + " Channels");
     labels.SetCaption(kViewLabels[kLabelSampleRate].name, "Sample Rate: " + FormatNumber(rate / channels));
     labels.SetCaption(kViewLabels[kLabelBitsPerSample].name, "Bits per Sample: " + std::to_string(wave.GetBitsPerSample()));
-    labels.SetCaption(kViewLabels[kLabelEnd].name, FormatTime(L / rate));
-    labels.SetCaption(kViewLabels[kLabelMid].name, FormatTime(L / rate / 2.0));
-
-    picWave.Clear();
-    // The colour changes only at the visited indices: blue once past the start, green again
-    // once past the end.
-    Rgb colour = kGreen;
-    Plot(picWave, data, L, peak, [&](int64_t i) {
-        if (i > S) colour = kBlue;
-        if (i > E) colour = kGreen;
-        return colour;
-    });
+    DrawWaveView(state, picWave, labels, shown, fullScale ? kFullScalePeak : peak);
 
     // A marker stands at the first sample of its frame, where the plot puts that sample.
     const int64_t C = std::max<int16_t>(channels, 1);
@@ -147,10 +148,46 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     labels.SetCaption(kViewLabels[kLabelSelEnd].name, FormatTime(E / rate));
     labels.SetCaption(kViewLabels[kLabelSelMid].name, FormatTime(CheckedAdd32(E, S) / rate / 2.0));
     if (S < 1 || E > L) ThrowOutOfRange();
-    Plot(picSel, data + (S - 1), n, selPeak, [](int64_t) { return kLightCyan; });
+    const float sy = VerticalScale(picSel.Height() / 2.0, fullScale ? kFullScalePeak : selPeak, data + (S - 1),
+                                   static_cast<size_t>(n));
+    Plot(picSel, data + (S - 1), n, sy, [](int64_t) { return kLightCyan; });
 }
 
-CursorPlaces PlaybackCursor(const EditorState& state, int64_t index, float waveWidth, float selWidth) {
+void DrawWaveView(const EditorState& state, Canvas& picWave, LabelSink& labels, VisibleRange shown, int16_t peak) {
+    const clsWaveFile& wave = state.wave;
+    const int32_t L = wave.DLen();
+    const double rate = wave.GetSampleRate();
+    const int32_t S = state.lngSelStart;
+    const int32_t E = state.lngSelEnd;
+    const int16_t* data = wave.Samples().data();
+    const bool whole = IsWhole(shown, L);
+    // The whole file keeps the layout's start caption; a zoomed view names its own edges.
+    const int64_t first = whole ? 1 : std::clamp<int64_t>(shown.first, 1, L);
+    const int64_t count = whole ? L : std::clamp<int64_t>(shown.count, 1, L - first + 1);
+    if (whole) {
+        labels.SetCaption(kViewLabels[kLabelEnd].name, FormatTime(L / rate));
+        labels.SetCaption(kViewLabels[kLabelMid].name, FormatTime(L / rate / 2.0));
+    } else {
+        labels.SetCaption(kViewLabels[kLabelStart].name, FormatTime(static_cast<double>(first - 1) / rate));
+        labels.SetCaption(kViewLabels[kLabelMid].name,
+                          FormatTime((static_cast<double>(first - 1) + static_cast<double>(count) / 2.0) / rate));
+        labels.SetCaption(kViewLabels[kLabelEnd].name, FormatTime(static_cast<double>(first - 1 + count) / rate));
+    }
+
+    picWave.Clear();
+    // The scale is the whole file's, so that the height stays while scrolling.
+    const float sy = VerticalScale(picWave.Height() / 2.0, peak, data, static_cast<size_t>(L));
+    // The colour of a segment is that of the index it ends at: blue past the start up to the
+    // end, green elsewhere.
+    const int64_t offset = first - 1;
+    Plot(picWave, data + offset, static_cast<int32_t>(count), sy, [&](int64_t d) {
+        const int64_t i = d + offset;
+        return i > S && i <= E ? kBlue : kGreen;
+    });
+}
+
+CursorPlaces PlaybackCursor(const EditorState& state, int64_t index, float waveWidth, float selWidth,
+                            VisibleRange shown) {
     CursorPlaces at;
     if (!state.wave.HasSamples()) return at;
     const int32_t L = state.wave.DLen();
@@ -160,7 +197,9 @@ CursorPlaces PlaybackCursor(const EditorState& state, int64_t index, float waveW
         const auto sx = static_cast<float>(static_cast<double>(n) / static_cast<double>(W));
         return static_cast<float>(static_cast<double>(d) / static_cast<double>(sx));
     };
-    at.wave = place(index, L, waveWidth);
+    if (IsWhole(shown, L)) at.wave = place(index, L, waveWidth);
+    else if (index >= shown.first && index < int64_t{shown.first} + shown.count)
+        at.wave = place(index - shown.first + 1, shown.count, waveWidth);
     const int64_t S = state.lngSelStart, E = state.lngSelEnd;
     if (E - S >= 1 && S >= 1 && E <= L && index >= S && index <= E) at.sel = place(index - S + 1, E - S + 1, selWidth);
     return at;

@@ -57,6 +57,15 @@ int32_t PlotStep(int32_t count);
 // or, after picSel was cleared and the selection labels written, when a selection of more
 // than one sample reaches outside 1..DLen.
 void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels);
+// The same with picWave showing `shown` (the time labels name its edges when zoomed), and with
+// both views scaled to the full 16-bit range instead of their peaks when `fullScale`.
+void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels, VisibleRange shown,
+              bool fullScale);
+// picWave and its three time labels alone, showing `shown` scaled by `peak` (WavePeak, or 32767
+// at full scale): what zooming and scrolling redraw, the selection view untouched.
+void DrawWaveView(const EditorState& state, Canvas& picWave, LabelSink& labels, VisibleRange shown, int16_t peak);
+// The whole file's peak, as DrawWave scales picWave by.
+int16_t WavePeak(const EditorState& state);
 
 // Where the playback cursor stands while sample `index` is heard: x in twips in picWave of
 // width `waveWidth`, and in picSel of width `selWidth` when the index lies inside the selection
@@ -66,7 +75,9 @@ struct CursorPlaces {
     std::optional<float> wave;
     std::optional<float> sel;
 };
-CursorPlaces PlaybackCursor(const EditorState& state, int64_t index, float waveWidth, float selWidth);
+// Zoomed (`shown`), the waveform view's place is inside the range shown, none outside it.
+CursorPlaces PlaybackCursor(const EditorState& state, int64_t index, float waveWidth, float selWidth,
+                            VisibleRange shown = {});
 
 // The transform size for n selected samples: m = rounded(log2(n) + 1), N = 2^m. Out-of-range
 // error for n < 1, overflow error when N leaves 32 bits.

@@ -385,7 +385,7 @@ private slots:
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(W().menuBar());
         QStringList menus;
         for (int i = 0; i < bar->childCount(); ++i) menus << bar->child(i)->text(QAccessible::Name);
-        QCOMPARE(menus, (QStringList{"File", "Edit", "Tools", "Help"}));
+        QCOMPARE(menus, (QStringList{"File", "Edit", "View", "Tools", "Help"}));
     }
 
     // A new selection reaches assistive technology as one event with its start, end and length.
@@ -417,12 +417,12 @@ private slots:
         QVERIFY(!InstallTranslations(QLocale::c()));
         QVERIFY(!InstallTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
         Restart();
-        QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+        QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
         QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Sample Rate:"));
 
         QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
         Restart();
-        QCOMPARE(titles(), (QStringList{"&Datei", "&Bearbeiten", "&Werkzeuge", "&Hilfe"}));
+        QCOMPARE(titles(), (QStringList{"&Datei", "&Bearbeiten", "&Ansicht", "&Werkzeuge", "&Hilfe"}));
         QCOMPARE(W().MenuItem("mnuOpen")->text(), QStringLiteral("Ö&ffnen..."));
         QCOMPARE(W().ToolButton("Open")->toolTip(), QStringLiteral("Öffnet eine Datei"));
         QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Abtastrate:"));

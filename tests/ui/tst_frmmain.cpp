@@ -101,12 +101,13 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 
 // The always-available items (never touched by the four procedures) plus Undo/Redo's own group.
 const std::set<QString> kAlways = Names(
-    {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
+    {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
-                                                "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd"});
+                                                "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd",
+                                                "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
 const std::set<QString> kSelection =
     Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
@@ -196,7 +197,7 @@ private slots:
             return s;
         };
         QCOMPARE(texts(W().menuBar()->actions()),
-                 (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+                 (QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
         QCOMPARE(texts(W().Menu("mnuFile")->actions()),
                  (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
@@ -204,6 +205,8 @@ private slots:
                               "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "&Add Marker",
                               "Mar&kers...", "-", "&Undo", "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
+        QCOMPARE(texts(W().Menu("mnuView")->actions()),
+                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
                  (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
                               "&Normalize...", "&Gain...", "S&tatistics", "S&pectrum Analysis..."}));
@@ -234,6 +237,11 @@ private slots:
             {"mnuAddMarker", {QKeySequence(Qt::Key_M)}},
             {"keyNextMarker", {QKeySequence(Qt::ALT | Qt::Key_Right)}},
             {"keyPreviousMarker", {QKeySequence(Qt::ALT | Qt::Key_Left)}},
+            {"mnuZoomIn", {QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                           QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
+            {"mnuZoomOut", {QKeySequence(Qt::CTRL | Qt::Key_3), QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
+            {"mnuZoomSelection", {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+            {"mnuFitWhole", {QKeySequence(Qt::CTRL | Qt::Key_F)}},
         };
         std::set<QString> withKeys;
         for (const auto& [name, keys] : shortcuts) {

@@ -1,0 +1,234 @@
+// Moving about the file in the window: zoom and scroll of the waveform view, the pointer in a
+// zoomed view and the playback cursor that keeps itself in sight. Offscreen; dialogs by a fake.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+#include "support/wav_bytes.h"
+#include "ui/fakes.h"
+#include "ui/frm_main.h"
+#include "ui/paths.h"
+#include "ui/wave_view.h"
+
+using namespace sonvira;
+using test::FakePlayer;
+using test::FakeServices;
+
+namespace {
+
+// A sine of period 100 samples, so that every stretch of the file has the same peak.
+std::vector<int16_t> Sine(int n, double amplitude = 8000) {
+    std::vector<int16_t> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(amplitude * std::sin(i * 2 * M_PI / 100)));
+    return v;
+}
+
+int LitColumns(const QImage& image) {
+    int n = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+// The rows between the highest and the lowest lit pixel.
+int LitHeight(const QImage& image) {
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 1; x < image.width(); ++x)  // column 0 holds the line from the view's corner
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return bottom - top;
+}
+
+}  // namespace
+
+class TstNavigate : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDir> m_dir;
+    std::unique_ptr<FakeServices> m_services;
+    std::unique_ptr<FakePlayer> m_player;
+    std::unique_ptr<frmMain> m_w;
+    static constexpr float kW = 10455;
+
+    frmMain& W() { return *m_w; }
+    void Open(const test::Bytes& bytes) {
+        test::WriteBytes(m_dir->File("a.wav"), bytes);
+        QVERIFY(W().OpenPath(QString::fromStdString(m_dir->File("a.wav"))));
+    }
+    void Trigger(const char* name) {
+        QAction* item = W().MenuItem(name);
+        QVERIFY2(item && item->isEnabled(), name);
+        item->trigger();
+    }
+    QString LabelText(const char* name) { return W().Label(name)->text(); }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<test::TempDir>();
+        m_services = std::make_unique<FakeServices>();
+        m_player = std::make_unique<FakePlayer>();
+        AppFolders f;
+        f.program = QString::fromStdString(m_dir->Path().string());
+        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
+        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
+    }
+    void cleanup() {
+        m_w.reset();
+        m_dir.reset();
+    }
+
+    // The View menu's items and keys, with the range, the scroll bar and the time labels after
+    // each; Fit Whole File gives back exactly the picture of the whole file.
+    void zoomCommandsAndScrollBar() {
+        for (const char* name : {"mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole"})
+            QVERIFY(!W().MenuItem(name)->isEnabled());
+        Open(test::Wav16(Sine(100000)));
+        const QImage whole = W().PicWave()->Image().copy();
+        QVERIFY(!W().WaveScrollBar()->isVisibleTo(&W()));
+
+        Trigger("mnuZoomIn");
+        QCOMPARE(W().Shown(), (VisibleRange{25001, 50000}));
+        QVERIFY(W().WaveScrollBar()->isVisibleTo(&W()));
+        QCOMPARE(W().WaveScrollBar()->value(), 25001);
+        QCOMPARE(W().WaveScrollBar()->maximum(), 50001);
+        QCOMPARE(W().WaveScrollBar()->pageStep(), 50000);
+        QCOMPARE(LabelText("lblStart"), QStringLiteral("0:0:0.567"));
+        QCOMPARE(LabelText("lblEnd"), QStringLiteral("0:0:1.701"));
+        // The same height as the whole file's: the scale is the whole file's peak.
+        QCOMPARE(LitHeight(W().PicWave()->Image()), LitHeight(whole));
+
+        // The scroll bar moves the range; the picture moves with it.
+        const QImage before = W().PicWave()->Image().copy();
+        W().WaveScrollBar()->setValue(25051);  // half the sine's period: the picture turns over
+        QCOMPARE(W().Shown(), (VisibleRange{25051, 50000}));
+        QVERIFY(W().PicWave()->Image() != before);
+
+        Trigger("mnuZoomOut");
+        QCOMPARE(W().Shown(), VisibleRange{});
+        QVERIFY(!W().WaveScrollBar()->isVisibleTo(&W()));
+        QCOMPARE(W().PicWave()->Image(), whole);
+        QCOMPARE(LabelText("lblStart"), QStringLiteral("0:0:0.000"));
+
+        W().State().lngSelStart = 40001;
+        W().State().lngSelEnd = 41000;
+        Trigger("mnuZoomSelection");
+        QCOMPARE(W().Shown(), (VisibleRange{39951, 1100}));
+        Trigger("mnuFitWhole");
+        QCOMPARE(W().Shown(), VisibleRange{});
+
+        // The keys, through the window's shortcuts.
+        W().show();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        QTest::keyClick(&W(), Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(W().Shown().count, 50000);
+        QTest::keyClick(&W(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(W().Shown().count, 25000);
+        QTest::keyClick(&W(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(W().Shown().count, 50000);
+        QTest::keyClick(&W(), Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(W().Shown(), VisibleRange{});
+        QTest::keyClick(&W(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(W().Shown(), (VisibleRange{39951, 1100}));
+        QTest::keyClick(&W(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(W().Shown(), VisibleRange{});
+
+        // An edit that shortens the file keeps the range inside it; a new file shows whole.
+        W().Show({90001, 10000});
+        W().State().lngSelStart = 1;
+        W().State().lngSelEnd = 50000;
+        W().EnableSelectionCommands();
+        Trigger("mnuDelete");
+        QCOMPARE(W().Shown(), (VisibleRange{40001, 10000}));
+        Open(test::Wav16(Sine(3000)));
+        QCOMPARE(W().Shown(), VisibleRange{});
+        QVERIFY(!W().WaveScrollBar()->isVisibleTo(&W()));
+    }
+
+    // Ctrl+wheel zooms around the pointer, the wheel alone scrolls a tenth of the view a notch.
+    void wheelZoomsAroundThePointerAndScrolls() {
+        Open(test::Wav16(Sine(100000)));
+        W().PicWaveWheel(1, kW / 4, false);  // whole file: nothing to scroll
+        QCOMPARE(W().Shown(), VisibleRange{});
+        W().PicWaveWheel(1, kW / 4, true);
+        QCOMPARE(W().Shown(), (VisibleRange{12501, 50000}));  // sample 25000 stays a quarter in
+        W().PicWaveWheel(-1, kW / 4, false);
+        QCOMPARE(W().Shown(), (VisibleRange{17501, 50000}));
+        W().PicWaveWheel(2, kW / 4, false);
+        QCOMPARE(W().Shown(), (VisibleRange{7501, 50000}));
+        W().PicWaveWheel(-1, kW / 4, true);
+        QCOMPARE(W().Shown(), VisibleRange{});
+        // Through the view's own wheel events.
+        QWheelEvent wheel(QPointF(100, 50), W().PicWave()->mapToGlobal(QPointF(100, 50)), {}, QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(W().PicWave(), &wheel);
+        QCOMPARE(W().Shown().count, 50000);
+    }
+
+    // Zoomed, a drag selects the samples under the pointer; at 16 pixels a sample the samples
+    // are points joined by lines across the whole view.
+    void pointerInAZoomedView() {
+        Open(test::Wav16(Sine(100000)));
+        W().Show({1001, 697});
+        W().PicWaveMouseDown(MouseButton::Left, 15);
+        W().PicWaveMouseUp(MouseButton::Left, 7500);
+        QCOMPARE(W().State().lngSelStart, 1001);
+        QCOMPARE(W().State().lngSelEnd, 1500);
+        QVERIFY(W().MenuItem("mnuCut")->isEnabled());
+        // The selection's blue lies under the dragged stretch only.
+        const QImage image = W().PicWave()->Image();
+        QCOMPARE(image.pixel(200, 0) & 0xFFFFFF, 0u);
+        int blue = 0, green = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+                if (c == 0x0000FF) blue = std::max(blue, x);
+                if (c == 0x00FF00 && x > 10) green = green ? std::min(green, x) : x;
+            }
+        QVERIFY2(std::abs(blue - 500) <= 2, qPrintable(QString::number(blue)));
+        QVERIFY2(std::abs(green - 500) <= 2, qPrintable(QString::number(green)));
+
+        W().Show({50001, 1});
+        QCOMPARE(W().Shown(), (VisibleRange{50001, 697 / kMaxPixelsPerSample}));
+        QVERIFY(LitColumns(W().PicWave()->Image()) > 680);
+        W().PicWaveMouseDown(MouseButton::Left, kW / 2);
+        W().PicWaveMouseUp(MouseButton::Left, kW);
+        QCOMPARE(W().State().lngSelStart, 50022);
+        QCOMPARE(W().State().lngSelEnd, 50043);
+    }
+
+    // Zoomed, the playback cursor pages the view on to the sample heard.
+    void playbackCursorKeepsItselfInView() {
+        Open(test::Wav16(Sine(100000)));
+        W().PicWaveMouseDown(MouseButton::Left, 0);
+        W().PicWaveMouseUp(MouseButton::Left, kW);
+        W().Show({1, 1000});
+        Trigger("mnuPlaySelection");
+        QVERIFY(m_player->playing);
+        m_player->heard = 500;  // sample 501 of 1000 across 697 pixels
+        QTRY_COMPARE(W().PicWave()->CursorColumn(), std::optional<int>(349));
+        QCOMPARE(W().Shown().first, 1);
+        m_player->heard = 1700;
+        QTRY_COMPARE(W().Shown().first, 1701);
+        QTRY_COMPARE(W().PicWave()->CursorColumn(), std::optional<int>(0));
+        W().Show({90001, 1000});  // scrolled away while playing: back to the sound
+        QTRY_COMPARE(W().Shown().first, 1701);
+        m_player->Finish();
+    }
+};
+
+QTEST_MAIN(TstNavigate)
+#include "tst_navigate.moc"
