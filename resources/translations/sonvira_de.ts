@@ -398,6 +398,14 @@
         <source>&amp;Fit Whole File</source>
         <translation>&amp;Ganze Datei</translation>
     </message>
+    <message>
+        <source>S&amp;elect All</source>
+        <translation>Alle&amp;s auswählen</translation>
+    </message>
+    <message>
+        <source>Select Ra&amp;nge...</source>
+        <translation>Berei&amp;ch auswählen...</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -723,6 +731,41 @@
     <message>
         <source>The sound device stopped playing.</source>
         <translation>Das Audiogerät hat das Abspielen beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::RangeDialog</name>
+    <message>
+        <source>A sample number, or a time as h:m:s.mmm, m:s or s.mmm</source>
+        <translation>Eine Abtastwertnummer oder eine Zeit als h:m:s.mmm, m:s oder s.mmm</translation>
+    </message>
+    <message>
+        <source>&amp;Start:</source>
+        <translation>&amp;Anfang:</translation>
+    </message>
+    <message>
+        <source>&amp;End:</source>
+        <translation>&amp;Ende:</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>The length of the range typed</source>
+        <translation>Die Länge des eingegebenen Bereichs</translation>
+    </message>
+    <message>
+        <source>Problem</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>Why the range cannot be used</source>
+        <translation>Warum der Bereich nicht verwendet werden kann</translation>
+    </message>
+    <message>
+        <source>Sample numbers or times (h:m:s.mmm)</source>
+        <translation>Abtastwertnummern oder Zeiten (h:m:s.mmm)</translation>
     </message>
 </context>
 <context>
@@ -1090,6 +1133,14 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>Scrolls the zoomed waveform through the file</source>
         <translation>Verschiebt die vergrößerte Wellenform durch die Datei</translation>
+    </message>
+    <message>
+        <source>Select Range</source>
+        <translation>Bereich auswählen</translation>
+    </message>
+    <message>
+        <source>Length: %1 samples (%2)</source>
+        <translation>Länge: %1 Abtastwerte (%2)</translation>
     </message>
 </context>
 </TS>

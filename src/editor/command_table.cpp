@@ -10,6 +10,7 @@
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/marker_edits.h"
+#include "editor/select_range.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
 
@@ -38,11 +39,6 @@ bool ParseFloat(const std::string& text, float& value) {
 namespace {
 
 // --- arguments ----------------------------------------------------------------------------------
-
-std::string ExpectInt(const std::string& v) {
-    int32_t x;
-    return ParseInt32(v, x) ? std::string() : "expected a whole number, got '" + v + "'";
-}
 
 std::string ExpectFloat(const std::string& v) {
     float x;
@@ -103,8 +99,8 @@ void RunPlain(CommandContext& c) {
 std::string CheckPath(const CommandArgs& a) { return a[0].empty() ? "PATH is empty" : std::string(); }
 
 std::string CheckRange(const CommandArgs& a) {
-    std::string why = ExpectInt(a[0]);
-    return why.empty() ? ExpectInt(a[1]) : why;
+    std::string why = CheckBoundText(a[0]);
+    return why.empty() ? CheckBoundText(a[1]) : why;
 }
 
 std::string CheckPointer(const CommandArgs& a) {
@@ -151,14 +147,11 @@ std::string ExpectFrame(const CommandArgs& a) {
 // --- the core functions -------------------------------------------------------------------------
 
 void SelectRange(CommandContext& c) {
-    int32_t s = 0, e = 0;
-    ParseInt32(c.args[0], s);
-    ParseInt32(c.args[1], e);
-    if (s < 1 || s > e || e > c.state.wave.DLen())
-        throw std::runtime_error("selection " + c.args[0] + ".." + c.args[1] + " is outside 1.." +
-                                 std::to_string(c.state.wave.DLen()));
-    c.state.lngSelStart = s;
-    c.state.lngSelEnd = e;
+    const TypedRange r = ParseTypedRange(c.args[0], c.args[1], c.state.wave);
+    if (!r.accepted)
+        throw std::runtime_error("selection " + c.args[0] + ".." + c.args[1] + ": " + r.error);
+    c.state.lngSelStart = r.start;
+    c.state.lngSelEnd = r.end;
     c.state.SnapSelectionToFrames();
     RedrawViews(c.state);
 }
@@ -297,6 +290,20 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .cliWord = "insert-silence", .params = "TIME",
      .help = "inserts TIME (h:m:s.mmm, m:s or s) of silence before the selection and selects it",
      .check = CheckTime, .cliSlot = 25, .run = InsertSilenceOf},
+    // Selecting by keys and by typed bounds; the window binds them to its view's pixel.
+    {.name = "mnuSeparatorSelect", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuSelectAll", .parent = "mnuEdit", .caption = "S&elect All", .shortcuts = "Ctrl+A",
+     .itemGroup = G::File},
+    {.name = "mnuSelectRange", .parent = "mnuEdit", .caption = "Select Ra&nge...", .shortcuts = "Ctrl+G",
+     .itemGroup = G::File},
+    {.name = "keyExtendLeft", .kind = K::KeyOnly, .shortcuts = "Shift+Left", .itemGroup = G::File},
+    {.name = "keyExtendRight", .kind = K::KeyOnly, .shortcuts = "Shift+Right", .itemGroup = G::File},
+    {.name = "keyExtendFrameLeft", .kind = K::KeyOnly, .shortcuts = "Ctrl+Shift+Left", .itemGroup = G::File},
+    {.name = "keyExtendFrameRight", .kind = K::KeyOnly, .shortcuts = "Ctrl+Shift+Right", .itemGroup = G::File},
+    {.name = "keyExtendHome", .kind = K::KeyOnly, .shortcuts = "Shift+Home", .itemGroup = G::File},
+    {.name = "keyExtendEnd", .kind = K::KeyOnly, .shortcuts = "Shift+End", .itemGroup = G::File},
+    {.name = "keyMoveLeft", .kind = K::KeyOnly, .shortcuts = "Left", .itemGroup = G::File},
+    {.name = "keyMoveRight", .kind = K::KeyOnly, .shortcuts = "Right", .itemGroup = G::File},
     // Undo and Redo come last, so the other items keep their places and access keys.
     {.name = "mnuSeparatorMarkers", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     // The window adds the marker at the playback cursor while a sound plays.
@@ -412,7 +419,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     // Steps of the batch alone.
     {.name = "cliSelect", .kind = K::CliOnly, .cliWord = "select", .params = "S E",
      .help = "sets the selection to S..E (1 <= S <= E <= length) as a drag ending on it does, widened to "
-             "whole frames in a file of two or more channels, and redraws",
+             "whole frames in a file of two or more channels, and redraws; S and E are sample numbers or "
+             "times (h:m:s.mmm, m:s, s.mmm: from the frame at S to the last sample before E)",
      .check = CheckRange, .cliSlot = 0, .run = SelectRange},
     {.name = "cliPress", .kind = K::CliOnly, .cliWord = "press", .params = "B X",
      .help = "presses button B (left|right|middle) at X twips over the waveform view", .check = CheckPointer,

@@ -44,6 +44,7 @@
 #include "editor/recording.h"
 #include "editor/edits.h"
 #include "editor/marker_edits.h"
+#include "editor/select_range.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
 #include "ui/analyser_window.h"
@@ -703,6 +704,87 @@ void frmMain::Show(VisibleRange range) {
     if (m_playback->IsPlaying()) UpdatePlaybackCursor();
 }
 
+int64_t frmMain::PixelStep() const {
+    const int64_t C = std::max<int16_t>(1, m_state.wave.GetNoOfChannels());
+    const double perPixel = static_cast<double>(ShownCount(m_view, m_state.wave.DLen())) / std::max(1, ViewPixels());
+    return C * std::max<int64_t>(1, std::llround(perPixel / static_cast<double>(C)));
+}
+
+void frmMain::AfterKeySelection() {
+    AfterSelectionMoved();
+    Redraw();
+    const int32_t L = m_state.wave.DLen();
+    if (!IsWhole(m_view, L)) {
+        const int32_t edge = m_movingStart ? m_state.lngSelStart : m_state.lngSelEnd;
+        if (edge < m_view.first) Show({edge, m_view.count});
+        else if (int64_t{edge} >= int64_t{m_view.first} + m_view.count) Show({edge - m_view.count + 1, m_view.count});
+    }
+}
+
+void frmMain::Extend(int64_t delta) {
+    if (!m_state.wave.HasSamples()) return;
+    MoveSelectionEdge(m_state, delta, m_movingStart);
+    AfterKeySelection();
+}
+
+void frmMain::SelectAll() {
+    if (!m_state.wave.HasSamples()) return;
+    sonvira::SelectAll(m_state);
+    m_movingStart = false;
+    AfterKeySelection();
+}
+
+void frmMain::ExtendLeft() { Extend(-PixelStep()); }
+void frmMain::ExtendRight() { Extend(PixelStep()); }
+void frmMain::ExtendFrameLeft() { Extend(-std::max<int64_t>(1, m_state.wave.GetNoOfChannels())); }
+void frmMain::ExtendFrameRight() { Extend(std::max<int64_t>(1, m_state.wave.GetNoOfChannels())); }
+void frmMain::ExtendHome() { Extend(-int64_t{m_state.wave.DLen()}); }
+void frmMain::ExtendEnd() { Extend(m_state.wave.DLen()); }
+
+void frmMain::MoveLeft() {
+    if (!m_state.wave.HasSamples()) return;
+    CollapseSelection(m_state, -PixelStep());
+    m_movingStart = false;
+    AfterKeySelection();
+}
+
+void frmMain::MoveRight() {
+    if (!m_state.wave.HasSamples()) return;
+    CollapseSelection(m_state, PixelStep());
+    m_movingStart = false;
+    AfterKeySelection();
+}
+
+void frmMain::SelectRange() {
+    if (!m_state.wave.HasSamples()) return;
+    const clsWaveFile& wave = m_state.wave;
+    auto parse = [&wave](const QString& s, const QString& e) {
+        return ParseTypedRange(s.toStdString(), e.toStdString(), wave);
+    };
+    RangeRequest request{tr("Select Range"), QString::number(m_state.lngSelStart), QString::number(m_state.lngSelEnd),
+                         [parse](const QString& s, const QString& e) {
+                             const TypedRange r = parse(s, e);
+                             return r.accepted ? QString() : CoreText(r.error);
+                         },
+                         [parse, &wave](const QString& s, const QString& e) {
+                             const TypedRange r = parse(s, e);
+                             const int64_t n = int64_t{r.end} - r.start + 1;
+                             const double seconds = static_cast<double>(n) / wave.GetSampleRate();
+                             return tr("Length: %1 samples (%2)")
+                                 .arg(n)
+                                 .arg(QString::fromStdString(FormatTimeText(seconds)));
+                         }};
+    const auto answer = m_services.AskRange(this, request);
+    if (!answer) return;
+    const TypedRange r = parse(answer->first, answer->second);
+    if (!r.accepted) return;
+    m_state.lngSelStart = r.start;
+    m_state.lngSelEnd = r.end;
+    m_state.SnapSelectionToFrames();
+    m_movingStart = false;
+    AfterKeySelection();
+}
+
 void frmMain::ZoomIn() { Show(Zoomed(m_view, m_state.wave.DLen(), ViewPixels(), 0.5, 0.5)); }
 void frmMain::ZoomOut() { Show(Zoomed(m_view, m_state.wave.DLen(), ViewPixels(), 2.0, 0.5)); }
 void frmMain::ZoomToSelection() {
@@ -730,6 +812,7 @@ void frmMain::PicWaveMouseDown(MouseButton button, float x) {
         return;
     }
     m_dragging = button == MouseButton::Left;
+    m_movingStart = false;
     Trapped([&] { m_state.PointerPressed(button, x, m_picWave->Width(), m_view); });
 }
 

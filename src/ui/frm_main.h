@@ -123,6 +123,21 @@ public:
     std::unique_ptr<QtRecorder>& Recorder() { return m_recorder; }
     // The waveform view's zoom: halving or doubling the range around its middle, the selection
     // with a margin, and the whole file (the view as it always was).
+    // Selecting without the mouse. Shift+arrows move the selection's end (the start once the
+    // end has passed it) by one pixel's worth of samples, with Ctrl by one frame; Shift+Home/End
+    // to the file's ends; the arrows alone leave one frame, a pixel's worth on.
+    void SelectAll();
+    void SelectRange();
+    void ExtendLeft();
+    void ExtendRight();
+    void ExtendFrameLeft();
+    void ExtendFrameRight();
+    void ExtendHome();
+    void ExtendEnd();
+    void MoveLeft();
+    void MoveRight();
+    // The samples one pixel of the waveform view stands for, in whole frames (at least one).
+    int64_t PixelStep() const;
     void ZoomIn();
     void ZoomOut();
     void ZoomToSelection();
@@ -215,6 +230,10 @@ private:
     // picWave alone, the file unchanged: what zooming and scrolling redraw.
     void RedrawWaveView();
     int ViewPixels() const;
+    // The views and the commands after the keys moved the selection; zoomed, the moved edge
+    // stays in sight.
+    void AfterKeySelection();
+    void Extend(int64_t delta);
     // The scroll bar shows the zoomed range, and only while zoomed.
     void UpdateScrollBar();
     void AfterHistoryStep();
@@ -290,6 +309,7 @@ private:
     std::optional<int16_t> m_peak;  // picWave's scale while the samples stay as they are
     bool m_scrolling = false;       // the scroll bar is being set, not moved by the user
     bool m_fullScale = false;
+    bool m_movingStart = false;  // the keys move the selection's start rather than its end
     QLabel* m_notice = nullptr;  // in the status bar; says what a loaded file needed (converted, repaired)
     std::map<QString, QLabel*> m_labels;
     std::map<QString, QAction*> m_items;

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
@@ -140,6 +141,51 @@ void NewFileDialog::accept() {
         return;
     }
     m_format = parsed.format;
+    QDialog::accept();
+}
+
+RangeDialog::RangeDialog(const RangeRequest& request, QWidget* parent) : QDialog(parent), m_request(request) {
+    setWindowTitle(request.title);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_start = new QLineEdit(request.start, this);
+    m_start->setObjectName(QStringLiteral("start"));
+    m_end = new QLineEdit(request.end, this);
+    m_end->setObjectName(QStringLiteral("end"));
+    for (QLineEdit* field : {m_start, m_end})
+        field->setAccessibleDescription(tr("A sample number, or a time as h:m:s.mmm, m:s or s.mmm"));
+    form->addRow(tr("&Start:"), m_start);
+    form->addRow(tr("&End:"), m_end);
+    m_length = new QLabel(this);
+    m_length->setObjectName(QStringLiteral("length"));
+    m_length->setAccessibleName(tr("Length"));
+    m_length->setAccessibleDescription(tr("The length of the range typed"));
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    m_problem->setAccessibleName(tr("Problem"));
+    m_problem->setAccessibleDescription(tr("Why the range cannot be used"));
+    layout->addWidget(new QLabel(tr("Sample numbers or times (h:m:s.mmm)"), this));
+    layout->addLayout(form);
+    layout->addWidget(m_length);
+    layout->addWidget(m_problem);
+    layout->addWidget(OkCancel(this));
+    for (QLineEdit* field : {m_start, m_end}) connect(field, &QLineEdit::textEdited, this, [this] { Update(); });
+    Update();
+}
+
+void RangeDialog::Update() {
+    m_problem->clear();
+    const bool ok = !m_request.check || m_request.check(m_start->text(), m_end->text()).isEmpty();
+    m_length->setText(ok && m_request.length ? m_request.length(m_start->text(), m_end->text()) : QString());
+}
+
+void RangeDialog::accept() {
+    const QString why = m_request.check ? m_request.check(m_start->text(), m_end->text()) : QString();
+    if (!why.isEmpty()) {
+        m_problem->setText(why);
+        return;
+    }
     QDialog::accept();
 }
 

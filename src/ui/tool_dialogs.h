@@ -89,6 +89,33 @@ private:
     std::optional<NewFormat> m_format;
 };
 
+struct RangeRequest {
+    QString title, start, end;
+    // Why the two texts cannot be taken, empty when they can; the dialog stays open on a refusal.
+    std::function<QString(const QString&, const QString&)> check;
+    // The length of an accepted pair, shown under the fields as they are typed.
+    std::function<QString(const QString&, const QString&)> length;
+};
+
+class RangeDialog final : public QDialog {
+    Q_OBJECT
+public:
+    RangeDialog(const RangeRequest& request, QWidget* parent = nullptr);
+    QLineEdit* Start() const { return m_start; }
+    QLineEdit* End() const { return m_end; }
+    QLabel* Length() const { return m_length; }
+    QLabel* Problem() const { return m_problem; }
+    void accept() override;
+
+private:
+    void Update();
+    RangeRequest m_request;
+    QLineEdit* m_start = nullptr;  // children, owned by the dialog
+    QLineEdit* m_end = nullptr;
+    QLabel* m_length = nullptr;
+    QLabel* m_problem = nullptr;
+};
+
 class StatisticsDialog final : public QDialog {
     Q_OBJECT
 public:

@@ -55,6 +55,12 @@ std::optional<QString> QtUiServices::AskTime(QWidget* owner, const TimeRequest& 
     return dialog.Field()->text();
 }
 
+std::optional<std::pair<QString, QString>> QtUiServices::AskRange(QWidget* owner, const RangeRequest& request) {
+    RangeDialog dialog(request, owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return std::pair(dialog.Start()->text(), dialog.End()->text());
+}
+
 void QtUiServices::ShowStatistics(QWidget* owner, const QString& text) {
     StatisticsDialog dialog(text, owner);
     dialog.exec();

@@ -3,6 +3,7 @@
 // answer them without a blocking dialog.
 
 #include <optional>
+#include <utility>
 
 #include <QString>
 #include <QUrl>
@@ -52,6 +53,11 @@ public:
         (void)owner, (void)initial, (void)length;
         return std::nullopt;
     }
+    // Two bounds as typed (they passed the request's check), or nothing when cancelled.
+    virtual std::optional<std::pair<QString, QString>> AskRange(QWidget* owner, const RangeRequest& request) {
+        (void)owner, (void)request;
+        return std::nullopt;
+    }
 };
 
 // The real dialogs and QDesktopServices.
@@ -69,6 +75,7 @@ public:
     std::optional<QString> AskTime(QWidget* owner, const TimeRequest& request) override;
     void ShowStatistics(QWidget* owner, const QString& text) override;
     std::optional<NewFormat> AskNewFormat(QWidget* owner, const NewFormat& initial, const QString& length) override;
+    std::optional<std::pair<QString, QString>> AskRange(QWidget* owner, const RangeRequest& request) override;
 };
 
 }  // namespace sonvira

@@ -37,6 +37,22 @@ TEST_F(CliEdits, SelectSnapsToWholeFramesAndTheClipboardKeepsItsChannels) {
     EXPECT_EQ(r.out, "1 6\n6 44100 2\n1\n-1\n2\n-2\n3\n-3\n7 9\n");
 }
 
+// Times select from the frame at the start to the last sample before the end; a bad bound is a
+// usage error before anything runs, a range outside the file fails the step.
+TEST_F(CliEdits, SelectTakesTimesBesideSampleNumbers) {
+    const std::string in = Write("in.wav", test::Wav16(Samples(2 * 8000 * 3), 2, 8000));
+    auto r = RunCli({in, "select", "0:0:1.5", "0:0:2", "print", "selection", "select", "1", "0:0:0.001", "print",
+                     "selection", "select", "2", "0:0:3", "print", "selection"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "24001 32000\n1 16\n1 48000\n");
+    r = RunCli({in, "select", "1", "0:75"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("select"), std::string::npos) << r.err;
+    r = RunCli({in, "select", "0:0:2", "0:0:4"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("the end lies past the end of the file (48000 samples)"), std::string::npos) << r.err;
+}
+
 TEST_F(CliEdits, StepsReachTheirCommandsWithTheirFactors) {
     struct Case {
         Samples in;

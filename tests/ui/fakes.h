@@ -87,6 +87,23 @@ public:
         return TakeAny(timeAnswers);
     }
     void ShowStatistics(QWidget*, const QString& text) override { statistics.push_back(text); }
+    // The range dialog: each answer is checked as the dialog checks it; a refused one is recorded
+    // in rangeRefusals and the next answer is tried, as a user would type again.
+    std::vector<RangeRequest> rangeRequests;
+    std::deque<std::optional<std::pair<QString, QString>>> rangeAnswers;
+    std::vector<QString> rangeRefusals;
+    std::optional<std::pair<QString, QString>> AskRange(QWidget*, const RangeRequest& request) override {
+        rangeRequests.push_back(request);
+        while (!rangeAnswers.empty()) {
+            auto a = rangeAnswers.front();
+            rangeAnswers.pop_front();
+            if (!a) return a;
+            const QString why = request.check ? request.check(a->first, a->second) : QString();
+            if (why.isEmpty()) return a;
+            rangeRefusals.push_back(why);
+        }
+        return std::nullopt;
+    }
 
     std::vector<QString> filters;
     bool pointerBusyAtMessage = false;

@@ -107,7 +107,10 @@ const std::set<QString> kAlways = Names(
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd",
-                                                "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole"});
+                                                "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole",
+                                                "mnuSelectAll", "mnuSelectRange", "keyExtendLeft", "keyExtendRight",
+                                                "keyExtendFrameLeft", "keyExtendFrameRight", "keyExtendHome",
+                                                "keyExtendEnd", "keyMoveLeft", "keyMoveRight"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
 const std::set<QString> kSelection =
     Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
@@ -202,8 +205,9 @@ private slots:
                  (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
-                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-", "&Add Marker",
-                              "Mar&kers...", "-", "&Undo", "&Redo"}));
+                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-",
+                              "S&elect All", "Select Ra&nge...", "-", "&Add Marker", "Mar&kers...", "-", "&Undo",
+                              "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuView")->actions()),
                  (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File"}));
@@ -242,6 +246,8 @@ private slots:
             {"mnuZoomOut", {QKeySequence(Qt::CTRL | Qt::Key_3), QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
             {"mnuZoomSelection", {QKeySequence(Qt::CTRL | Qt::Key_E)}},
             {"mnuFitWhole", {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+            {"mnuSelectAll", {QKeySequence(Qt::CTRL | Qt::Key_A)}},
+            {"mnuSelectRange", {QKeySequence(Qt::CTRL | Qt::Key_G)}},
         };
         std::set<QString> withKeys;
         for (const auto& [name, keys] : shortcuts) {

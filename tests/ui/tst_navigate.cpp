@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/tool_dialogs.h"
 #include "ui/wave_view.h"
 
 using namespace sonvira;
@@ -227,6 +229,89 @@ private slots:
         W().Show({90001, 1000});  // scrolled away while playing: back to the sound
         QTRY_COMPARE(W().Shown().first, 1701);
         m_player->Finish();
+    }
+
+    // Every key of the keyboard selection through the window's shortcuts, with the selection
+    // and the selection commands after each, exactly as after a mouse release.
+    void keyboardSelection() {
+        for (const char* name : {"mnuSelectAll", "mnuSelectRange", "keyExtendLeft", "keyMoveRight"})
+            QVERIFY(!W().MenuItem(name)->isEnabled());
+        Open(test::Wav16(Sine(69700)));  // 100 samples a pixel
+        W().show();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        auto sel = [this] { return std::pair(W().State().lngSelStart, W().State().lngSelEnd); };
+        auto on = [this] { return W().MenuItem("mnuCut")->isEnabled(); };
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            std::pair<int32_t, int32_t> after;
+        } const steps[] = {
+            {Qt::Key_A, Qt::ControlModifier, {1, 69700}},
+            {Qt::Key_Left, Qt::ShiftModifier, {1, 69600}},
+            {Qt::Key_Left, Qt::ShiftModifier, {1, 69500}},
+            {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, {1, 69499}},
+            {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, {1, 69500}},
+            {Qt::Key_Right, Qt::NoModifier, {69600, 69600}},  // one sample, a pixel on from the end
+            {Qt::Key_Left, Qt::NoModifier, {69500, 69500}},
+            {Qt::Key_Right, Qt::ShiftModifier, {69500, 69600}},
+            {Qt::Key_Home, Qt::ShiftModifier, {1, 69500}},  // the end went past the start
+            {Qt::Key_Right, Qt::ShiftModifier, {101, 69500}},
+            {Qt::Key_End, Qt::ShiftModifier, {69500, 69700}},
+        };
+        for (const Step& st : steps) {
+            QTest::keyClick(&W(), st.key, st.mods);
+            QCOMPARE(sel(), st.after);
+            QCOMPARE(on(), st.after.second - st.after.first >= 2);
+            QCOMPARE(W().MenuItem("mnuPlaySelection")->isEnabled(), on());
+        }
+        // Zoomed in, a pixel's worth is smaller, and the moved edge stays in sight.
+        W().Show({1001, 697});
+        QTest::keyClick(&W(), Qt::Key_Right, Qt::NoModifier);
+        QCOMPARE(sel(), std::pair(69701 - 1, 69700));
+        QVERIFY(W().Shown().first + W().Shown().count > 69699);
+        QTest::keyClick(&W(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(sel(), std::pair(69699, 69700));
+        QCOMPARE(LabelText("lblSelEnd"), QStringLiteral("0:0:1.58"));
+
+        // Stereo: frames, never half of one.
+        Open(test::Wav16(Sine(2 * 6970), 2));
+        QTest::keyClick(&W(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&W(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(sel(), std::pair(1, 2 * 6970 - 20));
+        QTest::keyClick(&W(), Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(sel(), std::pair(1, 2 * 6970 - 22));
+        QTest::keyClick(&W(), Qt::Key_Right, Qt::NoModifier);
+        QCOMPARE(sel(), std::pair(2 * 6970 - 3, 2 * 6970 - 2));  // a pixel (10 frames) on from the end
+    }
+
+    // Ctrl+G: the dialog refuses a bad range with its reason and takes sample numbers or times.
+    void selectRange() {
+        Open(test::Wav16(Sine(100000)));
+        m_services->rangeAnswers = {std::pair(QStringLiteral("5"), QStringLiteral("4")),
+                                    std::pair(QStringLiteral("0:0:1"), QStringLiteral("0:0:1.5"))};
+        Trigger("mnuSelectRange");
+        QCOMPARE(m_services->rangeRequests.back().start, QStringLiteral("1"));
+        QCOMPARE(m_services->rangeRefusals, std::vector<QString>{QStringLiteral("the end comes before the start")});
+        QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), std::pair(44101, 66150));
+        QVERIFY(W().MenuItem("mnuCut")->isEnabled());
+        // Cancelled: nothing changes.
+        m_services->rangeAnswers = {std::nullopt};
+        Trigger("mnuSelectRange");
+        QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), std::pair(44101, 66150));
+
+        // The dialog itself: the length as typed, the reason on a refusal, and it stays open.
+        RangeDialog dialog(m_services->rangeRequests.back());
+        QCOMPARE(dialog.Start()->text(), QStringLiteral("44101"));
+        QCOMPARE(dialog.Length()->text(), QStringLiteral("Length: 22050 samples (0:00:00.500)"));
+        dialog.End()->setText(QStringLiteral("0:0:9"));
+        emit dialog.End()->textEdited(dialog.End()->text());
+        QCOMPARE(dialog.Length()->text(), QString());
+        dialog.accept();
+        QVERIFY(dialog.Problem()->text().startsWith(QStringLiteral("the end lies past the end of the file")));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        dialog.End()->setText(QStringLiteral("44200"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 };
 

@@ -1,0 +1,108 @@
+#include "editor/select_range.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "editor/time_text.h"
+
+namespace sonvira {
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const auto b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+// A whole number, a sign allowed: a sample number, which may still lie outside the file.
+bool IsSampleNumber(const std::string& t) {
+    const size_t from = t[0] == '-' ? 1 : 0;
+    return t.size() > from && t.find_first_not_of("0123456789", from) == std::string::npos;
+}
+
+struct Bound {
+    std::optional<int64_t> index;
+    std::string error;
+};
+
+// `isEnd`: a time gives the last sample before it instead of the first at it.
+Bound ReadBound(const std::string& text, const char* what, bool isEnd, const clsWaveFile* wave) {
+    const std::string t = Trimmed(text);
+    if (t.empty()) return {std::nullopt, std::string("the ") + what + " is empty"};
+    if (IsSampleNumber(t)) {
+        int64_t n = 0;
+        const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (ec != std::errc() || p != t.data() + t.size() || n > INT32_MAX || n < INT32_MIN)
+            return {std::nullopt, std::string("the ") + what + " '" + t + "' is too large"};
+        return {n, {}};
+    }
+    const ParsedTime time = ParseTimeText(t);
+    if (!time.seconds)
+        return {std::nullopt, std::string("the ") + what + " '" + t +
+                                  "' is neither a sample number nor a time (h:m:s.mmm): " + time.error};
+    if (!wave) return {0, {}};
+    const auto frames = TimeToFrames(*time.seconds, wave->SamplesPerSecond());
+    const int64_t C = wave->GetNoOfChannels();
+    if (!frames || *frames * C > INT32_MAX) return {std::nullopt, std::string("the ") + what + " '" + t + "' is too late"};
+    return {isEnd ? *frames * C : *frames * C + 1, {}};
+}
+
+}  // namespace
+
+std::string CheckBoundText(const std::string& text) { return ReadBound(text, "bound", false, nullptr).error; }
+
+TypedRange ParseTypedRange(const std::string& start, const std::string& end, const clsWaveFile& wave) {
+    TypedRange r;
+    if (!wave.HasSamples()) {
+        r.error = "no file is open";
+        return r;
+    }
+    const Bound s = ReadBound(start, "start", false, &wave);
+    if (!s.index) {
+        r.error = s.error;
+        return r;
+    }
+    const Bound e = ReadBound(end, "end", true, &wave);
+    if (!e.index) {
+        r.error = e.error;
+        return r;
+    }
+    const int64_t L = wave.DLen();
+    if (*s.index < 1) r.error = "the start must be sample 1 or later";
+    else if (*s.index > L) r.error = "the start lies past the end of the file (" + std::to_string(L) + " samples)";
+    else if (*e.index > L) r.error = "the end lies past the end of the file (" + std::to_string(L) + " samples)";
+    else if (*e.index < *s.index) r.error = "the end comes before the start";
+    if (!r.error.empty()) return r;
+    r.start = static_cast<int32_t>(*s.index);
+    r.end = static_cast<int32_t>(*e.index);
+    r.accepted = true;
+    return r;
+}
+
+void SelectAll(EditorState& state) {
+    if (!state.wave.HasSamples()) return;
+    state.lngSelStart = 1;
+    state.lngSelEnd = state.wave.DLen();
+}
+
+void MoveSelectionEdge(EditorState& state, int64_t delta, bool& movingStart) {
+    if (!state.wave.HasSamples()) return;
+    const int64_t L = state.wave.DLen();
+    const int64_t anchor = movingStart ? state.lngSelEnd : state.lngSelStart;
+    const int64_t edge = std::clamp<int64_t>((movingStart ? state.lngSelStart : state.lngSelEnd) + delta, 1, L);
+    movingStart = edge < anchor;
+    state.lngSelStart = static_cast<int32_t>(std::clamp<int64_t>(std::min(anchor, edge), 1, L));
+    state.lngSelEnd = static_cast<int32_t>(std::clamp<int64_t>(std::max(anchor, edge), 1, L));
+    state.SnapSelectionToFrames();
+}
+
+void CollapseSelection(EditorState& state, int64_t delta) {
+    if (!state.wave.HasSamples()) return;
+    const int64_t L = state.wave.DLen();
+    const int64_t at = std::clamp<int64_t>((delta < 0 ? state.lngSelStart : state.lngSelEnd) + delta, 1, L);
+    state.lngSelStart = state.lngSelEnd = static_cast<int32_t>(at);
+    state.SnapSelectionToFrames();
+}
+
+}  // namespace sonvira

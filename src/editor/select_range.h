@@ -1,0 +1,39 @@
+#pragma once
+// A selection typed as two texts (Select Range, `select`): each a sample number or a time.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "editor/editor_state.h"
+#include "wave/wave_file.h"
+
+namespace sonvira {
+
+struct TypedRange {
+    int32_t start = 0, end = 0;  // sample indices, 1 <= start <= end <= DLen when accepted
+    bool accepted = false;
+    std::string error;  // why not, for the user
+};
+
+// Whether `text` has the form of a bound, before any file is known: empty, or why not.
+std::string CheckBoundText(const std::string& text);
+
+// Reads the two bounds against `wave`. Digits alone are a sample number (1-based, interleaved as
+// the samples are stored); anything else is a time as ParseTimeText reads it (h:m:s.mmm, m:s, s
+// with a point). A start time is the first sample of the frame at that time, an end time the
+// last sample before it, so 0:0:1 to 0:0:2 is exactly one second.
+TypedRange ParseTypedRange(const std::string& start, const std::string& end, const clsWaveFile& wave);
+
+// The keys' selection. Each leaves whole frames in a file of two or more channels and a
+// selection inside 1..DLen; nothing changes without a file.
+// Ctrl+A: the whole file.
+void SelectAll(EditorState& state);
+// Shift+arrows, Shift+Home/End: the moving edge goes `delta` samples on (negative: back),
+// stopping at the file's ends; the other edge stays. `movingStart` says which edge moves and
+// follows it when the moving edge passes the other.
+void MoveSelectionEdge(EditorState& state, int64_t delta, bool& movingStart);
+// Left/Right: one frame, `delta` samples on from the start (delta < 0) or the end (delta > 0).
+void CollapseSelection(EditorState& state, int64_t delta);
+
+}  // namespace sonvira
