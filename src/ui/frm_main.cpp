@@ -669,7 +669,8 @@ void frmMain::Redraw() {
 }
 
 void frmMain::RedrawWaveView() {
-    if (!m_state.wave.HasSamples()) return;
+    // While a command runs on its thread the samples are its own; the view keeps its image.
+    if (m_busy || !m_state.wave.HasSamples()) return;
     if (!m_peak) m_peak = m_fullScale ? int16_t{32767} : WavePeak(m_state);
     DrawWaveView(m_state, *m_picWave, *this, m_view, *m_peak);
     if (IsWhole(m_view, m_state.wave.DLen()))
@@ -695,7 +696,7 @@ void frmMain::UpdateScrollBar() {
 }
 
 void frmMain::Show(VisibleRange range) {
-    if (!m_state.wave.HasSamples()) return;
+    if (m_busy || !m_state.wave.HasSamples()) return;
     const VisibleRange next = Clamped(range, m_state.wave.DLen(), ViewPixels());
     if (next == m_view) return;
     m_view = next;
@@ -793,7 +794,7 @@ void frmMain::ZoomToSelection() {
 void frmMain::FitWholeFile() { Show({}); }
 
 void frmMain::PicWaveWheel(double steps, float x, bool zoom) {
-    if (!m_state.wave.HasSamples()) return;
+    if (m_busy || !m_state.wave.HasSamples()) return;
     const int32_t L = m_state.wave.DLen();
     Trapped([&] {
         if (zoom) Show(Zoomed(m_view, L, ViewPixels(), std::pow(0.5, steps), x / m_picWave->Width()));

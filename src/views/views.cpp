@@ -93,10 +93,7 @@ int32_t PlotStep(int32_t count) {
     return k == 0 ? 1 : k;
 }
 
-int16_t WavePeak(const EditorState& state) {
-    const int16_t* data = state.wave.Samples().data();
-    return MaxOf(data, static_cast<size_t>(state.wave.DLen()));
-}
+int16_t WavePeak(const EditorState& state) { return state.peaks.Max(state.wave, 0, state.wave.DLen()); }
 
 void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels) {
     DrawWave(state, picWave, picSel, labels, {}, false);
