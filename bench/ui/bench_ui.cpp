@@ -130,6 +130,36 @@ void BM_DrawWaveIntoRecordingCanvas(benchmark::State& st) {
     }
 }
 
+// Zoom in, zoom out and scroll of the hour, each to its repainted waveform view, against
+// DrawWave of the same range into the recording canvas.
+void BM_ZoomScrollRepaint(benchmark::State& st) {
+    frmMain& w = *Doc().window;
+    const int32_t L = w.State().wave.DLen();
+    const VisibleRange range{L / 4, L / 64};
+    w.Show(range);
+    for (auto _ : st) {
+        w.ZoomIn();
+        w.PicWave()->repaint();
+        w.ZoomOut();
+        w.PicWave()->repaint();
+        w.Show({w.Shown().first + w.Shown().count / 10, w.Shown().count});
+        w.PicWave()->repaint();
+    }
+    w.FitWholeFile();
+    st.counters["repaints"] = benchmark::Counter(3.0 * static_cast<double>(st.iterations()));
+}
+
+void BM_DrawWaveOfTheSameRange(benchmark::State& st) {
+    const EditorState& state = Doc().window->State();
+    const int32_t L = state.wave.DLen();
+    RecordingCanvas wave, sel;
+    RecordingLabels labels;
+    for (auto _ : st) {
+        DrawWave(state, wave, sel, labels, {L / 4, L / 64}, false);
+        benchmark::DoNotOptimize(wave.Segments().size());
+    }
+}
+
 // Play Selection of the whole hour until the window goes on (the samples handed over, the
 // playback file written behind), against writing that playback file, which the window used to
 // wait for.
@@ -194,6 +224,8 @@ void BM_StartToFirstPaint_BareWindow(benchmark::State& st) {
 BENCHMARK(BM_ReleaseToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PeakPassOverAnHour)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawWaveIntoRecordingCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZoomScrollRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DrawWaveOfTheSameRange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // Each run also writes the 635 MB file outside the timing: a fixed count, not a minimum time.
 BENCHMARK(BM_PlaySelectionOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_WritePlayFileOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(4);
