@@ -111,6 +111,58 @@
         <source>What the spectrum was taken of</source>
         <translation>Wovon das Spektrum genommen wurde</translation>
     </message>
+    <message>
+        <source>%1, %2 (%3 frames of %4 averaged)</source>
+        <translation>%1, %2 (%3 Blöcke zu je %4 gemittelt)</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::CommandLine</name>
+    <message>
+        <source>usage: sonvira [FILE]
+
+Starts the Sonvira sound editor; with FILE (a PCM WAV file) it opens FILE as
+File &gt; Open does. A file it cannot read is reported and the window starts empty.
+
+  -h, --help     shows this help and exits
+  --version      shows the version and exits
+  --             ends the options (for a FILE whose name starts with &apos;-&apos;)
+
+Qt&apos;s own options (-platform, -style, -reverse ...) are accepted as well.
+</source>
+        <translation>Aufruf: sonvira [DATEI]
+
+Startet den Sonvira-Klangeditor; mit DATEI (einer PCM-WAV-Datei) öffnet er DATEI so,
+wie es Datei &gt; Öffnen tut. Eine Datei, die er nicht lesen kann, wird gemeldet, und das
+Fenster startet leer.
+
+  -h, --help     zeigt diese Hilfe und beendet sich
+  --version      zeigt die Version und beendet sich
+  --             beendet die Optionen (für eine DATEI, deren Name mit „-“ beginnt)
+
+Qts eigene Optionen (-platform, -style, -reverse ...) werden ebenfalls angenommen.
+</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; needs a value</source>
+        <translation>die Option „%1“ braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>only one FILE can be opened</source>
+        <translation>nur eine DATEI kann geöffnet werden</translation>
+    </message>
+    <message>
+        <source>sonvira: %1
+usage: sonvira [FILE]   (see sonvira --help)
+</source>
+        <translation>sonvira: %1
+Aufruf: sonvira [DATEI]   (siehe sonvira --help)
+</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Commands</name>
@@ -608,6 +660,178 @@
     <message>
         <source>The silence must last at least one frame</source>
         <translation>Die Stille muss mindestens einen Frame lang sein</translation>
+    </message>
+    <message>
+        <source>the file uses compressed format %1 (%2), which is not supported</source>
+        <translation>die Datei verwendet das komprimierte Format %1 (%2), das nicht unterstützt wird</translation>
+    </message>
+    <message>
+        <source>the file uses format %1, which is not supported</source>
+        <translation>die Datei verwendet das Format %1, das nicht unterstützt wird</translation>
+    </message>
+    <message>
+        <source>A-law samples of %1 bits are not supported</source>
+        <translation>A-law-Abtastwerte mit %1 Bit werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>mu-law samples of %1 bits are not supported</source>
+        <translation>mu-law-Abtastwerte mit %1 Bit werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>the sizes in the header do not match the file (it was cut short or written as a stream); what the file holds was read</source>
+        <translation>die Größen im Kopf passen nicht zur Datei (sie wurde abgeschnitten oder als Strom geschrieben); gelesen wurde, was die Datei enthält</translation>
+    </message>
+    <message>
+        <source>the last %1 bytes of sample data are no whole frame and were left out</source>
+        <translation>die letzten %1 Bytes der Abtastdaten bilden keinen ganzen Frame und wurden ausgelassen</translation>
+    </message>
+    <message>
+        <source>Invalid File: &apos;%1&apos;: %2</source>
+        <translation>Ungültige Datei: „%1“: %2</translation>
+    </message>
+    <message>
+        <source>it is %1, not a regular file</source>
+        <translation>es ist %1, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>ein FIFO</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>ein zeichenorientiertes Gerät</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>ein blockorientiertes Gerät</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a symbolic link</source>
+        <translation>eine symbolische Verknüpfung</translation>
+    </message>
+    <message>
+        <source>The file has changed on disk since it was opened</source>
+        <translation>Die Datei wurde auf dem Datenträger geändert, seit sie geöffnet wurde</translation>
+    </message>
+    <message>
+        <source>the link leads to &apos;%1&apos;, which does not exist</source>
+        <translation>die Verknüpfung führt zu „%1“, das es nicht gibt</translation>
+    </message>
+    <message>
+        <source>the link &apos;%1&apos; belongs to another user in the shared folder &apos;%2&apos;, so it is not followed</source>
+        <translation>die Verknüpfung „%1“ gehört im gemeinsamen Ordner „%2“ einem anderen Benutzer und wird daher nicht verfolgt</translation>
+    </message>
+    <message>
+        <source>The folder &apos;%1&apos; is read-only, so the file cannot be replaced safely; use Save As</source>
+        <translation>Der Ordner „%1“ ist schreibgeschützt, daher kann die Datei nicht sicher ersetzt werden; verwenden Sie Speichern unter</translation>
+    </message>
+    <message>
+        <source>The folder &apos;%1&apos; is shared and the file belongs to another user, so it cannot be replaced safely; use Save As</source>
+        <translation>Der Ordner „%1“ ist gemeinsam genutzt und die Datei gehört einem anderen Benutzer, daher kann sie nicht sicher ersetzt werden; verwenden Sie Speichern unter</translation>
+    </message>
+    <message>
+        <source>Cannot write: no file name given</source>
+        <translation>Kann nicht schreiben: kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>Cannot write: the new file has no name yet</source>
+        <translation>Kann nicht schreiben: die neue Datei hat noch keinen Namen</translation>
+    </message>
+    <message>
+        <source>Rate conversion failed</source>
+        <translation>Die Umrechnung der Abtastrate ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1 samples clamped</source>
+        <translation>%1 Abtastwerte begrenzt</translation>
+    </message>
+    <message>
+        <source>No marker at frame %1</source>
+        <translation>Keine Marke bei Frame %1</translation>
+    </message>
+    <message>
+        <source>nothing to undo</source>
+        <translation>nichts rückgängig zu machen</translation>
+    </message>
+    <message>
+        <source>nothing to redo</source>
+        <translation>nichts wiederherzustellen</translation>
+    </message>
+    <message>
+        <source>the silence &apos;%1&apos; is not a time</source>
+        <translation>die Stille „%1“ ist keine Zeitangabe</translation>
+    </message>
+    <message>
+        <source>the silence &apos;%1&apos; is too long</source>
+        <translation>die Stille „%1“ ist zu lang</translation>
+    </message>
+    <message>
+        <source>expected a whole number, got &apos;%1&apos;</source>
+        <translation>erwartet wurde eine ganze Zahl, erhalten „%1“</translation>
+    </message>
+    <message>
+        <source>expected a number, got &apos;%1&apos;</source>
+        <translation>erwartet wurde eine Zahl, erhalten „%1“</translation>
+    </message>
+    <message>
+        <source>expected a level in dB, got &apos;%1&apos;</source>
+        <translation>erwartet wurde ein Pegel in dB, erhalten „%1“</translation>
+    </message>
+    <message>
+        <source>expected %1..%2 dB, got &apos;%3&apos;</source>
+        <translation>erwartet wurden %1..%2 dB, erhalten „%3“</translation>
+    </message>
+    <message>
+        <source>expected a frame (%1 or more), got &apos;%2&apos;</source>
+        <translation>erwartet wurde ein Frame (%1 oder mehr), erhalten „%2“</translation>
+    </message>
+    <message>
+        <source>expected a rate of %1, got &apos;%2&apos;</source>
+        <translation>erwartet wurde eine Abtastrate von %1, erhalten „%2“</translation>
+    </message>
+    <message>
+        <source>expected %1 or %2 channels, got &apos;%3&apos;</source>
+        <translation>erwartet wurden %1 oder %2 Kanäle, erhalten „%3“</translation>
+    </message>
+    <message>
+        <source>expected %1 or %2 bits, got &apos;%3&apos;</source>
+        <translation>erwartet wurden %1 oder %2 Bit, erhalten „%3“</translation>
+    </message>
+    <message>
+        <source>the length &apos;%1&apos; is too long</source>
+        <translation>die Länge „%1“ ist zu lang</translation>
+    </message>
+    <message>
+        <source>The frame size must be a power of two from %1 to %2</source>
+        <translation>Die Blockgröße muss eine Zweierpotenz von %1 bis %2 sein</translation>
+    </message>
+    <message>
+        <source>The file has no channels</source>
+        <translation>Die Datei hat keine Kanäle</translation>
+    </message>
+    <message>
+        <source>There is no channel %1</source>
+        <translation>Es gibt keinen Kanal %1</translation>
+    </message>
+    <message>
+        <source>There are no samples to analyse</source>
+        <translation>Es gibt keine Abtastwerte zu analysieren</translation>
+    </message>
+    <message>
+        <source>selection %1..%2 is outside %3..%4</source>
+        <translation>die Auswahl %1..%2 liegt außerhalb von %3..%4</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,7 @@
 
 #include "editor/time_text.h"
 #include "editor/tools.h"
+#include "ui/translations.h"
 #include "ui/ui_services.h"
 #include "wave/error.h"
 
@@ -227,7 +228,7 @@ void AnalyserWindow::Refresh() {
         const bool whole = !m_state.SelectionCounts();
         const SampleRange r = whole ? SampleRange{1, m_state.wave.DLen()} : WholeFrameSelection(m_state);
         const double seconds = static_cast<double>(r.Count()) / m_state.wave.GetSampleRate();
-        m_status->setText(QStringLiteral("%1, %2 (%3 frames of %4 averaged)")
+        m_status->setText(tr("%1, %2 (%3 frames of %4 averaged)")
                               .arg(whole ? tr("Whole file") : tr("Selection"),
                                    QString::fromStdString(FormatTimeText(seconds)), QString::number(result.frames),
                                    QString::number(result.frameSize)));
@@ -235,7 +236,7 @@ void AnalyserWindow::Refresh() {
         m_export->setEnabled(true);
     } catch (const std::exception& e) {
         m_plot->SetResult(std::nullopt, false);
-        m_status->setText(QString::fromLocal8Bit(e.what()));
+        m_status->setText(CoreText(e.what()));
         m_export->setEnabled(false);
     }
 }

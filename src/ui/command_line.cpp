@@ -4,6 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 #ifndef SONVIRA_VERSION
 #error "SONVIRA_VERSION must give the program's version"
 #endif
@@ -19,6 +22,11 @@ constexpr std::array<std::string_view, 14> kQtWithValue = {
     "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title", "name"};
 constexpr std::array<std::string_view, 6> kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync",
                                                       "qdevel"};
+
+constexpr const char kContext[] = "sonvira::CommandLine";
+
+// Translated when a translator is installed; without one (C or English) the text comes back as it was.
+std::string Translated(const char* text) { return QCoreApplication::translate(kContext, text).toStdString(); }
 
 template <size_t N>
 bool Among(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -64,22 +72,42 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string CommandLineHelp() {
-    return "usage: sonvira [FILE]\n"
-           "\n"
-           "Starts the Sonvira sound editor; with FILE (a PCM WAV file) it opens FILE as\n"
-           "File > Open does. A file it cannot read is reported and the window starts empty.\n"
-           "\n"
-           "  -h, --help     shows this help and exits\n"
-           "  --version      shows the version and exits\n"
-           "  --             ends the options (for a FILE whose name starts with '-')\n"
-           "\n"
-           "Qt's own options (-platform, -style, -reverse ...) are accepted as well.\n";
+    return Translated(QT_TRANSLATE_NOOP("sonvira::CommandLine",
+                                        "usage: sonvira [FILE]\n"
+                                        "\n"
+                                        "Starts the Sonvira sound editor; with FILE (a PCM WAV file) it opens FILE as\n"
+                                        "File > Open does. A file it cannot read is reported and the window starts empty.\n"
+                                        "\n"
+                                        "  -h, --help     shows this help and exits\n"
+                                        "  --version      shows the version and exits\n"
+                                        "  --             ends the options (for a FILE whose name starts with '-')\n"
+                                        "\n"
+                                        "Qt's own options (-platform, -style, -reverse ...) are accepted as well.\n"));
 }
 
 std::string VersionText() { return std::string("sonvira ") + SONVIRA_VERSION + "\n"; }
 
 std::string UsageText(const std::string& error) {
-    return "sonvira: " + error + "\nusage: sonvira [FILE]   (see sonvira --help)\n";
+    [[maybe_unused]] constexpr const char* kErrors[] = {
+        QT_TRANSLATE_NOOP("sonvira::CommandLine", "option '%1' needs a value"),
+        QT_TRANSLATE_NOOP("sonvira::CommandLine", "unknown option '%1'"),
+        QT_TRANSLATE_NOOP("sonvira::CommandLine", "only one FILE can be opened"),
+    };
+    // The option named in quotes is looked up as %1 and put back.
+    QString why = QString::fromStdString(error);
+    static const QRegularExpression quoted(QStringLiteral("'(.*)'"));
+    if (const auto m = quoted.match(why); m.hasMatch()) {
+        QString form = why;
+        form.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("%1"));
+        const QString translated = QCoreApplication::translate(kContext, form.toUtf8().constData());
+        if (translated != form) why = translated.arg(m.captured(1));
+    } else {
+        why = QCoreApplication::translate(kContext, error.c_str());
+    }
+    return QCoreApplication::translate(
+               kContext, QT_TRANSLATE_NOOP("sonvira::CommandLine", "sonvira: %1\nusage: sonvira [FILE]   (see sonvira --help)\n"))
+        .arg(why)
+        .toStdString();
 }
 
 }  // namespace sonvira

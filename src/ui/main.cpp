@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -16,11 +17,20 @@
 
 int main(int argc, char** argv) {
     const sonvira::CommandLine line = sonvira::ParseCommandLine({argv + 1, argv + argc});
-    switch (line.action) {
-        case sonvira::CommandLine::Action::Help: std::cout << sonvira::CommandLineHelp(); return 0;
-        case sonvira::CommandLine::Action::Version: std::cout << sonvira::VersionText(); return 0;
-        case sonvira::CommandLine::Action::Usage: std::cerr << sonvira::UsageText(line.error); return 2;
-        case sonvira::CommandLine::Action::Run: break;
+    if (line.action == sonvira::CommandLine::Action::Help || line.action == sonvira::CommandLine::Action::Usage) {
+        // A core application only, for the translator: help and usage errors need no display.
+        QCoreApplication printer(argc, argv);
+        sonvira::InstallTranslations(QLocale());
+        if (line.action == sonvira::CommandLine::Action::Help) {
+            std::cout << sonvira::CommandLineHelp();
+            return 0;
+        }
+        std::cerr << sonvira::UsageText(line.error);
+        return 2;
+    }
+    if (line.action == sonvira::CommandLine::Action::Version) {
+        std::cout << sonvira::VersionText();
+        return 0;
     }
 
     QApplication app(argc, argv);

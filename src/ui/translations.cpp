@@ -66,6 +66,51 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "The peak level must lie between -%1 and %2 dB"),
     QT_TRANSLATE_NOOP("sonvira::Core", "The gain must lie between -%1 and +%2 dB"),
     QT_TRANSLATE_NOOP("sonvira::Core", "The silence must last at least one frame"),
+    // Why a file could not be read or written; paths stand as %1.
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file uses compressed format %1 (%2), which is not supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file uses format %1, which is not supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "A-law samples of %1 bits are not supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "mu-law samples of %1 bits are not supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the sizes in the header do not match the file (it was cut short or written as a stream); what the file holds was read"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the last %1 bytes of sample data are no whole frame and were left out"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "Invalid File: '%1': %2"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "it is %1, not a regular file"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "it is not a regular file"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "a FIFO"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "a socket"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "a character device"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "a block device"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "a folder"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "a symbolic link"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The file has changed on disk since it was opened"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the link leads to '%1', which does not exist"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the link '%1' belongs to another user in the shared folder '%2', so it is not followed"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The folder '%1' is read-only, so the file cannot be replaced safely; use Save As"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The folder '%1' is shared and the file belongs to another user, so it cannot be replaced safely; use Save As"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "Cannot write: no file name given"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "Cannot write: the new file has no name yet"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "Rate conversion failed"),
+    // The commands' refusals and notes.
+    QT_TRANSLATE_NOOP("sonvira::Core", "%1 samples clamped"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "No marker at frame %1"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "selection %1..%2 is outside %3..%4"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "nothing to undo"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "nothing to redo"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the silence '%1' is not a time"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the silence '%1' is too long"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected a whole number, got '%1'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected a number, got '%1'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected a level in dB, got '%1'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected %1..%2 dB, got '%3'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected a frame (%1 or more), got '%2'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected a rate of %1, got '%2'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected %1 or %2 channels, got '%3'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected %1 or %2 bits, got '%3'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the length '%1' is too long"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The frame size must be a power of two from %1 to %2"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The file has no channels"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "There is no channel %1"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "There are no samples to analyse"),
 };
 
 // The translation of `text`; one with numbers or a quoted part is looked up with them as %1,
@@ -128,11 +173,43 @@ QString CoreText(const std::string& text) {
         const QString fixed = QString::fromLatin1(l.layoutCaption);
         if (fixed.endsWith(QLatin1Char(':')) && t.startsWith(fixed)) return Core(fixed) + t.mid(fixed.size());
     }
-    // "Cannot WHAT 'PATH': REASON" (the reason comes from the system, in its language).
+    // A whole text known as it is, or with its numbers and quoted parts (before a colon in a path
+    // could split it).
+    if (const QString whole = Core(t); whole != t) return whole;
+    // Texts whose variable parts the digit rule would cut apart (a hex tag, a codec's name, a list).
+    struct Shape {
+        QRegularExpression form;
+        const char* text;
+    };
+    static const Shape kShapes[] = {
+        {QRegularExpression(QStringLiteral("^the file uses compressed format (0x[0-9A-Fa-f]+) \\((.*)\\), which is not supported$")),
+         "the file uses compressed format %1 (%2), which is not supported"},
+        {QRegularExpression(QStringLiteral("^the file uses format (0x[0-9A-Fa-f]+), which is not supported$")),
+         "the file uses format %1, which is not supported"},
+        {QRegularExpression(QStringLiteral("^expected a rate of (.*), got '(.*)'$")), "expected a rate of %1, got '%2'"},
+    };
+    for (const Shape& s : kShapes) {
+        if (const auto m = s.form.match(t); m.hasMatch()) {
+            QString out = QCoreApplication::translate(kCoreContext, s.text);
+            for (int i = 1; i <= m.lastCapturedIndex(); ++i) out = out.arg(m.captured(i));
+            return out;
+        }
+    }
+    // "it is a FIFO, not a regular file": the kind is a text of its own.
+    static const QRegularExpression kind(QStringLiteral("^it is (a .*), not a regular file$"));
+    if (const auto m = kind.match(t); m.hasMatch())
+        return Core(QStringLiteral("it is %1, not a regular file")).arg(Core(m.captured(1)));
+    // "Cannot WHAT 'PATH': REASON" and "Invalid File: 'PATH': REASON"; a system's reason comes in its
+    // own language, the core's own reasons are translated.
     static const QRegularExpression cannot(QStringLiteral("^Cannot (\\w+) '(.*)': (.*)$"),
                                            QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = cannot.match(t); m.hasMatch())
-        return Core(QStringLiteral("Cannot %1 '%2': %3")).arg(Core(m.captured(1)), m.captured(2), m.captured(3));
+        return Core(QStringLiteral("Cannot %1 '%2': %3"))
+            .arg(Core(m.captured(1)), m.captured(2), CoreText(m.captured(3).toStdString()));
+    static const QRegularExpression invalid(QStringLiteral("^Invalid File: '(.*)': (.*)$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    if (const auto m = invalid.match(t); m.hasMatch())
+        return Core(QStringLiteral("Invalid File: '%1': %2")).arg(m.captured(1), CoreText(m.captured(2).toStdString()));
     // "HEAD: DETAIL", each part translated on its own.
     if (const qsizetype colon = t.indexOf(QStringLiteral(": ")); colon > 0)
         return Core(t.left(colon)) + QStringLiteral(": ") + Core(t.mid(colon + 2));

@@ -8,6 +8,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # No display at all: anything that tried to open a window would fail.
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# English texts unless a case asks for another language.
+unset LANGUAGE LC_MESSAGES
+export LC_ALL=C LANG=C
 
 # run PROGRAM ARGS... : sets rc, out, err
 run() {
@@ -39,4 +42,14 @@ for c in "${usage_errors[@]}"; do
   [[ $rc == 2 && -z $out && $err == "sonvira: "*"${c#*|}"* && $err == *"usage: sonvira [FILE]"* ]] ||
     fail "sonvira ${c%%|*}: exit $rc, stdout '$out', stderr '$err'"
 done
+# The same texts in German under a German locale, and unchanged under an English one.
+english_help=$("$app" --help)
+[[ $english_help == *"are accepted as well." ]] || fail "sonvira --help under C: '$english_help'"
+[[ $(LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 "$app" --help) == "$english_help" ]] || fail "sonvira --help differs under English"
+run env LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 "$app" --help
+[[ $rc == 0 && $out == "Aufruf: sonvira [DATEI]"* && $out == *"ebenfalls angenommen." && -z $err ]] ||
+  fail "sonvira --help under German: $rc '$out' '$err'"
+run env LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 "$app" --bogus
+[[ $rc == 2 && $err == "sonvira: unbekannte Option „--bogus“"* && $err == *"Aufruf: sonvira [DATEI]"* ]] ||
+  fail "sonvira --bogus under German: $rc '$err'"
 echo "command lines: ok"

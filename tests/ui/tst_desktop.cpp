@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "support/wav_bytes.h"
 #include "ui/fakes.h"
@@ -419,6 +420,9 @@ private slots:
         Restart();
         QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
         QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Sample Rate:"));
+        for (const char* english : {"the file uses compressed format 0x0055 (MP3), which is not supported",
+                                    "Invalid File: '/tmp/p': it is a FIFO, not a regular file", "17 samples clamped"})
+            QCOMPARE(CoreText(english), QString::fromUtf8(english));
 
         QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
         Restart();
@@ -444,6 +448,29 @@ private slots:
         QCOMPARE(CoreText("the seconds must be below 60 in '1:75'"),
                  QStringLiteral("die Sekunden müssen in „1:75“ unter 60 liegen"));
         QCOMPARE(CoreText("0:1:2.500"), QStringLiteral("0:1:2.500"));
+        // The reader's, the file layer's and the commands' texts, each with its variable parts kept.
+        const std::pair<const char*, const char*> coreCases[] = {
+            {"the file uses compressed format 0x0055 (MP3), which is not supported",
+             "die Datei verwendet das komprimierte Format 0x0055 (MP3), das nicht unterstützt wird"},
+            {"Invalid File\nthe file uses format 0x1234, which is not supported",
+             "Ungültige Datei\ndie Datei verwendet das Format 0x1234, das nicht unterstützt wird"},
+            {"Invalid File: '/tmp/p 2': it is a FIFO, not a regular file",
+             "Ungültige Datei: „/tmp/p 2“: es ist ein FIFO, keine reguläre Datei"},
+            {"Cannot write '/x/a.wav': it is not a regular file", "Kann „/x/a.wav“ nicht schreiben: es ist keine reguläre Datei"},
+            {"Cannot write '/x/a.wav': The file has changed on disk since it was opened",
+             "Kann „/x/a.wav“ nicht schreiben: Die Datei wurde auf dem Datenträger geändert, seit sie geöffnet wurde"},
+            {"The folder '/srv/a: b 7' is read-only, so the file cannot be replaced safely; use Save As",
+             "Der Ordner „/srv/a: b 7“ ist schreibgeschützt, daher kann die Datei nicht sicher ersetzt werden; verwenden "
+             "Sie Speichern unter"},
+            {"the sizes in the header do not match the file (it was cut short or written as a stream); what the file "
+             "holds was read",
+             "die Größen im Kopf passen nicht zur Datei (sie wurde abgeschnitten oder als Strom geschrieben); gelesen "
+             "wurde, was die Datei enthält"},
+            {"17 samples clamped", "17 Abtastwerte begrenzt"},
+            {"expected a rate of 8000, 11025, 22050, got '9'", "erwartet wurde eine Abtastrate von 8000, 11025, 22050, erhalten „9“"},
+            {"Out of memory: bad state", "Nicht genug Speicher: bad state"},
+        };
+        for (const auto& [in, out] : coreCases) QCOMPARE(CoreText(in), QString::fromUtf8(out));
         Select(1000, 5000);
         W().MenuItem("mnuReverse")->trigger();
         m_services->promptAnswers.push_back(Answer::Cancel);
