@@ -32,12 +32,8 @@ class SourceWorker final : public QObject {
 public:
     explicit SourceWorker(std::shared_ptr<QtRecorder::Shared> shared) : m_shared(std::move(shared)) {}
 
-    QString Start(const QByteArray& id, int channels, int32_t rate) {
+    QString Start(const QAudioDevice& device, int channels, int32_t rate) {
         Stop();
-        QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (!id.isEmpty())
-            for (const QAudioDevice& d : QMediaDevices::audioInputs())
-                if (d.id() == id) device = d;
         if (device.isNull()) return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "No sound input device was found."));
         QAudioFormat format;
         format.setSampleFormat(QAudioFormat::Int16);
@@ -119,9 +115,14 @@ QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate
         m_shared->values.clear();
         m_shared->failure.clear();
     }
+    // The devices are asked for on the window's thread, where Qt Multimedia keeps their list.
+    QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (!deviceId.isEmpty())
+        for (const QAudioDevice& d : QMediaDevices::audioInputs())
+            if (d.id() == deviceId) device = d;
     QString why;
     QMetaObject::invokeMethod(
-        m_worker, [&] { why = m_worker->Start(deviceId, channels, rate); }, Qt::BlockingQueuedConnection);
+        m_worker, [&] { why = m_worker->Start(device, channels, rate); }, Qt::BlockingQueuedConnection);
     m_active = why.isEmpty();
     return why;
 }
