@@ -458,6 +458,10 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>Select Ra&amp;nge...</source>
         <translation>Berei&amp;ch auswählen...</translation>
     </message>
+    <message>
+        <source>F&amp;ull Scale</source>
+        <translation>Voller Be&amp;reich</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>

@@ -331,6 +331,9 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .itemGroup = G::File},
     {.name = "mnuFitWhole", .parent = "mnuView", .caption = "&Fit Whole File", .shortcuts = "Ctrl+F",
      .itemGroup = G::File},
+    {.name = "mnuSeparatorScale", .parent = "mnuView", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuFullScale", .parent = "mnuView", .kind = K::CheckItem, .caption = "F&ull Scale",
+     .itemGroup = G::File},
 
     {.name = "mnuTools", .kind = K::Menu, .caption = "&Tools"},
     // The plot needs a view: each front end binds its own.

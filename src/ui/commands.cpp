@@ -44,6 +44,7 @@ constexpr std::pair<const char*, WindowHandler> kHandlers[] = {
     {"mnuZoomOut", &frmMain::ZoomOut},
     {"mnuZoomSelection", &frmMain::ZoomToSelection},
     {"mnuFitWhole", &frmMain::FitWholeFile},
+    {"mnuFullScale", &frmMain::FullScale},
     {"mnuAddFile", &frmMain::AddFile},
     {"mnuNormalize", &frmMain::Normalize},
     {"mnuGain", &frmMain::Gain},

@@ -793,6 +793,11 @@ void frmMain::ZoomToSelection() {
 }
 void frmMain::FitWholeFile() { Show({}); }
 
+void frmMain::FullScale() {
+    m_fullScale = m_items.at(QStringLiteral("mnuFullScale"))->isChecked();
+    if (!m_busy && m_state.wave.HasSamples()) Redraw();
+}
+
 void frmMain::PicWaveWheel(double steps, float x, bool zoom) {
     if (m_busy || !m_state.wave.HasSamples()) return;
     const int32_t L = m_state.wave.DLen();

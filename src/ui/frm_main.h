@@ -142,6 +142,8 @@ public:
     void ZoomOut();
     void ZoomToSelection();
     void FitWholeFile();
+    // View > Full Scale: both views scaled to the full 16-bit range instead of their peaks.
+    void FullScale();
     // The range the waveform view shows; {1, 0} for the whole file.
     VisibleRange Shown() const { return m_view; }
     // Shows `range` (made valid for the file) in the waveform view: zooming and scrolling.

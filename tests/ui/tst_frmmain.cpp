@@ -107,7 +107,7 @@ const std::set<QString> kAlways = Names(
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd",
-                                                "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole",
+                                                "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole", "mnuFullScale",
                                                 "mnuSelectAll", "mnuSelectRange", "keyExtendLeft", "keyExtendRight",
                                                 "keyExtendFrameLeft", "keyExtendFrameRight", "keyExtendHome",
                                                 "keyExtendEnd", "keyMoveLeft", "keyMoveRight"});
@@ -210,7 +210,7 @@ private slots:
                               "&Redo"}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuView")->actions()),
-                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File"}));
+                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
                  (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
                               "&Normalize...", "&Gain...", "S&tatistics", "S&pectrum Analysis..."}));

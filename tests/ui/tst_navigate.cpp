@@ -148,6 +148,16 @@ private slots:
         QTest::keyClick(&W(), Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(W().Shown(), VisibleRange{});
 
+        // Full Scale: the picture is scaled to 32767 instead of the peak (8000), a quarter as high.
+        QVERIFY(!W().MenuItem("mnuFullScale")->isChecked());
+        const int peakHeight = LitHeight(W().PicWave()->Image());
+        Trigger("mnuFullScale");
+        QVERIFY(W().MenuItem("mnuFullScale")->isChecked());
+        QVERIFY2(std::abs(LitHeight(W().PicWave()->Image()) * 4 - peakHeight) < 12,
+                 qPrintable(QString::number(LitHeight(W().PicWave()->Image()))));
+        Trigger("mnuFullScale");
+        QCOMPARE(LitHeight(W().PicWave()->Image()), peakHeight);
+
         // An edit that shortens the file keeps the range inside it; a new file shows whole.
         W().Show({90001, 10000});
         W().State().lngSelStart = 1;
