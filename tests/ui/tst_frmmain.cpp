@@ -693,6 +693,21 @@ private slots:
         QCOMPARE(m_services->newRequests.back().second, QStringLiteral("0:00:00.500"));
     }
 
+    // Without a sound input (the test's process reaches no sound server) Record says so and
+    // leaves the file, its history and its commands as they were.
+    void recordWithoutAnInputDeviceChangesNothing() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(500))));
+        QVERIFY(W().MenuItem("mnuRecord")->isEnabled());
+        W().MenuItem("mnuRecord")->trigger();
+        if (W().Recording()) QSKIP("this machine has a sound input");
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].text, QStringLiteral("No sound input device was found."));
+        QCOMPARE(Samples(), Ramp(500));
+        QVERIFY(!W().State().blnChanged);
+        QVERIFY(!W().State().history.CanUndo());
+        QVERIFY(W().MenuItem("mnuSave")->isEnabled());
+    }
+
     void closeRequest_data() {
         QTest::addColumn<bool>("edited");
         QTest::addColumn<int>("answer");
