@@ -33,18 +33,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("sonvira"));
-    QApplication::setApplicationVersion(QStringLiteral(SONVIRA_VERSION));
-    sonvira::InstallTranslations(QLocale());
-    sonvira::QtUiServices services;
-    sonvira::QtSoundPlayer player;
-    sonvira::frmMain window(services, &player, sonvira::DefaultFolders());
-    window.show();
-    if (!line.file.empty()) {
-        // Once the window is up, so that a rejected file's message has its owner on the screen.
-        const QString path = QFileInfo(QFile::decodeName(line.file.c_str())).absoluteFilePath();
-        QTimer::singleShot(0, &window, [&window, path] { window.OpenPath(path); });
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("sonvira"));
+        QApplication::setApplicationVersion(QStringLiteral(SONVIRA_VERSION));
+        sonvira::InstallTranslations(QLocale());
+        sonvira::QtUiServices services;
+        sonvira::QtSoundPlayer player;
+        sonvira::frmMain window(services, &player, sonvira::DefaultFolders());
+        window.show();
+        if (!line.file.empty()) {
+            // Once the window is up, so that a rejected file's message has its owner on the screen.
+            const QString path = QFileInfo(QFile::decodeName(line.file.c_str())).absoluteFilePath();
+            QTimer::singleShot(0, &window, [&window, path] { window.OpenPath(path); });
+        }
+        status = app.exec();
     }
-    return app.exec();
+    sonvira::EndProcess(status);
 }

@@ -1,6 +1,9 @@
 #include "ui/qt_sound_player.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -216,6 +219,17 @@ int64_t QtSoundPlayer::FramesHeard() const {
     if (!p.moving) return p.frames;
     const int64_t since = std::clamp<int64_t>(SteadyNs() - p.atNs, 0, kCarryNs);
     return std::min(p.total, p.frames + since * p.rate / 1'000'000'000);
+}
+
+void EndProcess(int status) {
+    // Qt 6.4's PulseAudio engine is a static object whose destructor disconnects from the sound
+    // server without holding its main loop's lock (QTBUG-125213). A reply still on its way then,
+    // such as the one to the closing of the stream a Stop or the player's end has just sent, is
+    // handled on freed memory and libpulse aborts the program after it has done all its work.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void QtSoundPlayer::Finished(unsigned generation, const QString& failure) {

@@ -47,4 +47,9 @@ private:
     bool m_playing = false;
 };
 
+// Ends the process with `status` once the program has torn down all of its own (the players, the
+// window, the application object): flushes the standard streams and skips the static destructors,
+// among them the sound library's, which can abort the program at its very end (see the .cpp).
+[[noreturn]] void EndProcess(int status);
+
 }  // namespace sonvira

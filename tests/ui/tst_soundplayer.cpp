@@ -108,5 +108,15 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSoundPlayer)
+// Ends as the program does: the sound library's static teardown is not run.
+int main(int argc, char** argv) {
+    int status = 0;
+    {
+        QCoreApplication app(argc, argv);
+        TstSoundPlayer test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    EndProcess(status);
+}
+
 #include "tst_soundplayer.moc"
