@@ -8,24 +8,16 @@ app=$(realpath "$1") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 probe="python3 $here/e2e_probe.py"
 
-if [[ "${SONVIRA_E2E_INNER:-}" != 1 ]]; then
-  for tool in xvfb-run xdotool import convert python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-  done
-  rm -rf "$out" && mkdir -p "$out"
-  SONVIRA_E2E_INNER=1 exec timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"
-fi
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$here/e2e_lib.sh"
-cd "$out"
+e2e_start 120 "xdotool import convert python3" "$@"
 # A settings folder of the test's own.
 export XDG_CONFIG_HOME=$out/config HOME=$out
 $probe tone test.wav 44100 2 440
 printf 'RIFF\0\0\0\0WAVE' > bad.wav
 
 app_pid=
-trap '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true' EXIT
+at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true'
 
 # A relative name, as a shell in the file's folder passes it: the caption names the file.
 "$app" test.wav >app.log 2>&1 &

@@ -1,5 +1,52 @@
 # Shared steps of the end-to-end scripts (sourced). Needs $probe, $app and a fail function.
 
+exit_steps=()
+# at_exit CMD: runs CMD when the script ends, whatever ends it; the steps given last run first.
+at_exit() {
+  exit_steps=("$1" "${exit_steps[@]}")
+  trap 'for step in "${exit_steps[@]}"; do eval "$step"; done' EXIT
+}
+
+# e2e_start LIMIT "TOOLS" ARGS...: the first run of a script skips it (exit 77) when one of the
+# TOOLS is missing, makes $out anew and runs the script again with ARGS, ended after LIMIT
+# seconds; the second run gets an X server of its own and goes on in $out.
+e2e_start() {
+  local limit=$1 tool
+  if [[ "${SONVIRA_E2E_INNER:-}" != 1 ]]; then
+    for tool in Xvfb xauth mcookie $2; do
+      command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+    rm -rf "$out" && mkdir -p "$out"
+    SONVIRA_E2E_INNER=1 exec timeout "$limit" bash "$0" "${@:3}"
+  fi
+  cd "$out"
+  start_display
+}
+
+# Starts an X server of the run's own and points DISPLAY and XAUTHORITY at it. The server picks
+# a free display itself (-displayfd: the first number whose sockets it can take, written once it
+# accepts clients), so that runs started at once, by other builds too, neither share nor miss
+# one. It must not reset when its last client goes (-noreset): a reset closes every connection
+# still being set up, and the window starting while an xdotool search ended was refused.
+start_display() {
+  local cookie n xvfb
+  export DISPLAY XAUTHORITY=$PWD/Xauthority
+  cookie=$(mcookie)
+  : > "$XAUTHORITY"
+  # The server takes every cookie in its file, whatever display an entry names; the clients'
+  # entry follows once the number is known.
+  xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+  rm -f display.fifo && mkfifo display.fifo
+  Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 1024x768x24 -dpi 96 \
+    3>display.fifo 2>xvfb.log &
+  xvfb=$!
+  at_exit "kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true"
+  read -r -t 30 n < display.fifo || fail "the X server did not start: $(cat xvfb.log)"
+  rm -f display.fifo
+  DISPLAY=:$n
+  xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+}
+
 # Waits up to 30 s (or $2 tenths of a second) for a visible window whose name matches the regex;
 # prints its id. Windows
 # that vanish during the search (a closing dialog) make xdotool fail, so it is asked again.

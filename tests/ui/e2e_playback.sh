@@ -9,21 +9,14 @@ app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 probe="python3 $here/e2e_probe.py"
 
-if [[ "${SONVIRA_E2E_INNER:-}" != 1 ]]; then
-  for tool in xvfb-run xdotool import xwd convert python3 pulseaudio pactl parec; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-  done
-  rm -rf "$out" && mkdir -p "$out"
-  SONVIRA_E2E_INNER=1 exec timeout 130 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"
-fi
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$here/e2e_lib.sh"
-cd "$out"
+e2e_start 130 "xdotool import xwd convert python3 pulseaudio pactl parec" "$@"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+            for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
             rm -rf "${XDG_RUNTIME_DIR:-/nonexistent}"; }
-trap cleanup EXIT
+at_exit cleanup
 
 start_private_pulse
 

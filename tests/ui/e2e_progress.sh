@@ -8,17 +8,10 @@ app=$(realpath "$1") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 probe="python3 $here/e2e_probe.py"
 
-if [[ "${SONVIRA_E2E_INNER:-}" != 1 ]]; then
-  for tool in xvfb-run xdotool import convert python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-  done
-  rm -rf "$out" && mkdir -p "$out"
-  SONVIRA_E2E_INNER=1 exec timeout 150 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"
-fi
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$here/e2e_lib.sh"
-cd "$out"
+# Within ctest's limit, so that the run's own X server is ended too.
+e2e_start 140 "xdotool import convert python3" "$@"
 
 # One hour of 16-bit stereo noise at 44.1 kHz (635 MB): a 1 MiB block over and over, so that the
 # file is written in a moment and made again to compare with.
@@ -43,7 +36,7 @@ make_file > long.wav
 # Each report of a command waits 50 ms, so the Fade is caught part-way however fast the machine.
 export SONVIRA_SLOW_PROGRESS_MS=50
 app_pid=
-trap '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true; rm -f "$out"/long.wav "$out"/.long.wav*' EXIT
+at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true; rm -f "$out"/long.wav "$out"/.long.wav*'
 start_and_open long.wav
 
 # The status bar's right half, where the progress bar and Cancel show (window-relative).

@@ -9,17 +9,9 @@ app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 probe="python3 $here/e2e_probe.py"
 
-if [[ "${SONVIRA_E2E_INNER:-}" != 1 ]]; then
-  for tool in xvfb-run xdotool import convert python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-  done
-  rm -rf "$out" && mkdir -p "$out"
-  SONVIRA_E2E_INNER=1 exec timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$@"
-fi
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$here/e2e_lib.sh"
-cd "$out"
+e2e_start 120 "xdotool import convert python3" "$@"
 $probe tone test.wav 44100 2 440
 cp test.wav original.wav
 
@@ -30,7 +22,7 @@ chmod +x bin/xdg-open
 export PATH="$out/bin:$PATH"
 
 app_pid=
-trap '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true' EXIT
+at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true'
 start_and_open test.wav
 
 # Drag across picWave from 150 to 420 pixels (window-relative coordinates for xdotool).
