@@ -198,6 +198,14 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
         else state.peaks.Changed(t.first, t.last);
     }
     state.peaks.Accept(state.wave, before);
+    if (state.onSamplesChanged && edit.Stated() && state.wave.HasSamples()) {
+        const int64_t len = static_cast<int64_t>(state.wave.Samples().size());
+        SampleChange c;
+        c.resize = edit.Touched().resize;
+        c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
+        c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
+        state.onSamplesChanged(c);
+    }
     try {
         state.Redraw();
     } catch (const Error&) {
@@ -237,6 +245,18 @@ void NoteStepWritten(EditorState& state, uint64_t before) {
     state.peaks.Accept(state.wave, before);
 }
 
+void NoteExchange(EditorState& state, SampleChange::Origin origin) {
+    if (!state.onSamplesChanged || !state.wave.HasSamples()) return;
+    const History::Written& x = state.history.LastWritten();
+    const int64_t len = static_cast<int64_t>(state.wave.Samples().size());
+    SampleChange c;
+    c.origin = origin;
+    c.resize = x.resize;
+    c.first = std::clamp<int64_t>(x.first, 1, len + 1);
+    c.last = x.resize ? len : std::min<int64_t>(x.last, len);
+    state.onSamplesChanged(c);
+}
+
 }  // namespace
 
 bool Undo(EditorState& state) {
@@ -244,6 +264,7 @@ bool Undo(EditorState& state) {
     const uint64_t before = state.wave.Stamp();
     if (!state.history.Undo(state)) return false;
     NoteStepWritten(state, before);
+    NoteExchange(state, SampleChange::Undo);
     state.Redraw();
     return true;
 }
@@ -253,6 +274,7 @@ bool Redo(EditorState& state) {
     const uint64_t before = state.wave.Stamp();
     if (!state.history.Redo(state)) return false;
     NoteStepWritten(state, before);
+    NoteExchange(state, SampleChange::Redo);
     state.Redraw();
     return true;
 }

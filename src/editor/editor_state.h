@@ -19,6 +19,16 @@ enum class MouseButton { Left, Right, Middle };
 
 enum PasteMode : uint8_t { kPasteMix = 0, kPasteInsert = 1, kPasteOverwrite = 2 };
 
+// The samples one command, Undo or Redo changed: first..last (1-based) with the length kept, or
+// everything from first to the new end.
+struct SampleChange {
+    enum Origin : uint8_t { Command = 0, Undo = 1, Redo = 2 };
+    Origin origin = Command;
+    bool resize = false;
+    int64_t first = 1;
+    int64_t last = 0;
+};
+
 class EditorState {
 public:
     EditorState();
@@ -33,6 +43,8 @@ public:
     // Channels of the file the clipboard was copied from; 0 until the first Copy.
     int16_t intClipChannels = 0;
     bool blnChanged = false;
+    // Counts the clipboard's replacements, so that a watcher can tell a new one without comparing.
+    uint64_t clipGeneration = 0;
 
     // Undo/redo steps of the sample-changing commands.
     History history;
@@ -46,6 +58,9 @@ public:
     std::function<void()> onRedraw;
     // Told by Copy that the clipboard can now be pasted.
     std::function<void()> onPasteAvailable;
+    // Told after every command that changed the document and after every Undo and Redo (the
+    // window's journal); the CLI sets none.
+    std::function<void(const SampleChange&)> onSamplesChanged;
     // Where the reader's "Invalid File" goes (Open, Add File). Never null.
     MessageSink* messages;
 

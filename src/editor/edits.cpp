@@ -34,6 +34,7 @@ void Copy(EditorState& state) {
     const int32_t rate = state.wave.GetSampleRate();
     // Nothing of the old clipboard survives, and a failure above leaves it whole.
     state.intClip = std::move(clip);
+    ++state.clipGeneration;
     state.lngClipRate = rate;
     state.intClipChannels = state.wave.GetNoOfChannels();
     if (state.onPasteAvailable) state.onPasteAvailable();
@@ -75,6 +76,7 @@ void Cut(EditorState& state) {
         // A cancelled Cut leaves the clipboard as it was too.
         edit.OnCancel([&s, clip = s.intClip, rate = s.lngClipRate, channels = s.intClipChannels]() mutable {
             s.intClip.swap(clip);
+            ++s.clipGeneration;
             s.lngClipRate = rate;
             s.intClipChannels = channels;
         });

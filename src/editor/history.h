@@ -82,6 +82,7 @@ public:
     // Whether the saved point is still in the history (false once dropped or discarded).
     bool SavedPointReachable() const { return saved_ >= 0; }
 
+
 private:
     struct Step {
         bool resize = false;

@@ -93,6 +93,23 @@ public:
     PlaySound SoundOf(int32_t lngStart, int32_t lngEnd) const;
 
     bool HasSamples() const { return !intData_.empty(); }
+    // Of the file at Path() as last read or written.
+    const FileIdentity& Identity() const { return identity_; }
+    // The wave object as a recovery journal kept it, for a file that is no longer as it was:
+    // the path, identity, format and chunks it was read with, and the samples.
+    void Restore(const std::string& path, const FileIdentity& identity, int32_t samplesPerSecond,
+                 int16_t bitsPerSample, int16_t channels, std::vector<uint8_t> header,
+                 std::vector<uint8_t> trailer, std::string convertedFrom, std::vector<int16_t>&& samples) {
+        ReplaceSamples(std::move(samples));
+        strPath_ = path;
+        identity_ = identity;
+        lngSampleRate_ = samplesPerSecond;
+        intBitsPerSample_ = bitsPerSample;
+        intChannels_ = channels;
+        bytHeader_ = std::move(header);
+        bytTrailer_ = std::move(trailer);
+        strConvertedFrom_ = std::move(convertedFrom);
+    }
     const std::string& Path() const { return strPath_; }
     int32_t SamplesPerSecond() const { return lngSampleRate_; }
     const std::vector<uint8_t>& Header() const { return bytHeader_; }

@@ -1,0 +1,172 @@
+#pragma once
+// The recovery journal: the unsaved state of one window's document, written to disk as it
+// changes so that a crash, a kill or a power cut loses nothing but the edit being written.
+//
+// A journal is a file of records appended one after another and never rewritten: first the
+// document's origin (path, identity, format, kept chunks), then one record per command, Undo or
+// Redo with what it changed (the new samples of its range, the new length), the selection, the
+// paste mode and, when it changed, the clipboard. Every record carries its length and a CRC-32;
+// the reader stops at the first record that is short or does not check, so a torn tail costs
+// only the edit being written. The file is written by a worker thread and synced after every
+// batch, never more than a moment after the edit.
+//
+// Beside every journal `ID.journal` lies `ID.lock`, locked by the window for its lifetime; a
+// journal whose lock is free belongs to no running window.
+
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/editor_state.h"
+#include "wave/file_io.h"
+
+namespace sonvira {
+
+struct JournalOrigin {
+    std::string path;
+    FileIdentity identity;
+    int32_t samplesPerSecond = 0;  // per channel
+    int16_t bitsPerSample = 0;
+    int16_t channels = 0;
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> trailer;
+    std::string convertedFrom;
+};
+
+struct JournalEdit {
+    SampleChange::Origin origin = SampleChange::Command;
+    int64_t length = 0;  // of the buffer after the edit
+    int64_t first = 1;   // samples holds first..first+size-1
+    std::vector<int16_t> samples;
+    int32_t selStart = 1;
+    int32_t selEnd = 1;
+    uint8_t pasteMode = kPasteMix;
+    bool changed = true;
+    int64_t time = 0;  // seconds since the epoch
+    bool hasClip = false;
+    std::vector<int16_t> clip;
+    int32_t clipRate = 0;
+    int16_t clipChannels = 0;
+    // Holds the whole buffer: the document can be rebuilt from here without the original.
+    bool Whole() const { return first == 1 && static_cast<int64_t>(samples.size()) == length; }
+};
+
+struct JournalContents {
+    JournalOrigin origin;
+    std::vector<JournalEdit> edits;
+};
+
+// What the journal at `path` holds up to its last complete record; nothing when not even the
+// origin is whole (or the file cannot be read).
+std::optional<JournalContents> ReadJournal(const std::string& path);
+
+// The recovery folder: $XDG_STATE_HOME/sonvira/recovery, or ~/.local/state/sonvira/recovery.
+std::string RecoveryFolder();
+
+// Appends records to one journal file from a worker thread.
+class JournalWriter {
+public:
+    // Creates the file (replacing one of that name) or fails with an Error.
+    explicit JournalWriter(const std::string& path);
+    ~JournalWriter();  // writes what is queued, then closes
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    void Append(uint32_t kind, std::vector<uint8_t> payload);
+    // Waits until everything queued is written and synced.
+    void Flush();
+    // Told once, on the worker thread, when the file cannot be written (disk full ...).
+    void OnFailure(std::function<void(const std::string&)> told);
+    bool Failed() const;
+    // Bytes written so far.
+    int64_t Bytes() const;
+
+private:
+    void Run();
+
+    int fd_ = -1;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    struct Item {
+        uint32_t kind;
+        std::vector<uint8_t> payload;
+    };
+    std::deque<Item> queue_;
+    bool stop_ = false, busy_ = false, failed_ = false;
+    int64_t bytes_ = 0;
+    std::function<void(const std::string&)> failure_;
+    std::thread worker_;
+};
+
+// One window's journal: its lock, and the journal file while the document has unsaved changes.
+class DocumentJournal {
+public:
+    // Takes a new lock in `folder` (created when missing); an Error when that fails.
+    explicit DocumentJournal(const std::string& folder);
+    ~DocumentJournal();  // the journal stays on disk while it holds unsaved work
+    DocumentJournal(const DocumentJournal&) = delete;
+    DocumentJournal& operator=(const DocumentJournal&) = delete;
+
+    // Journals every change of `state` from now on.
+    void Attach(EditorState& state);
+    // Writes the change (the window calls it through state.onSamplesChanged).
+    void Note(const EditorState& state, const SampleChange& change);
+    // Save, Save As, a No at the close prompt, Open: the journal is deleted.
+    void End();
+    void Flush();
+    bool Active() const { return writer_ != nullptr; }
+    const std::string& JournalPath() const { return journalPath_; }
+    int64_t DiskBytes() const { return writer_ ? writer_->Bytes() : 0; }
+    // Told once per journal (on the writer's thread) when it cannot be written.
+    std::function<void(const std::string&)> onFailure;
+
+private:
+    std::string journalPath_, lockPath_;
+    int lockFd_ = -1;
+    std::unique_ptr<JournalWriter> writer_;
+    uint64_t clipWritten_ = 0;
+    bool failedOnce_ = false;
+};
+
+// A journal whose window is gone, locked for this process while it is looked at.
+class OrphanJournal {
+public:
+    OrphanJournal(std::string journalPath, std::string lockPath, int lockFd);
+    ~OrphanJournal();
+    OrphanJournal(OrphanJournal&&) noexcept;
+    OrphanJournal(const OrphanJournal&) = delete;
+    OrphanJournal& operator=(const OrphanJournal&) = delete;
+    OrphanJournal& operator=(OrphanJournal&&) = delete;
+
+    const std::string& Path() const { return journalPath_; }
+    // Deletes the journal and its lock (Discard, or after a recovery).
+    void Remove();
+
+private:
+    std::string journalPath_, lockPath_;
+    int lockFd_ = -1;
+};
+
+// The journals in `folder` whose lock is free, oldest first.
+std::vector<OrphanJournal> FindOrphanJournals(const std::string& folder);
+
+// Whether the journal's original file is still as it was read.
+bool OriginalUnchanged(const JournalOrigin& origin);
+// Whether the journal holds a whole copy of the document, so that it needs no original.
+bool HasOwnCopy(const JournalContents& contents);
+
+// Rebuilds the document in `state`: from the original file when `fromOriginal` (which must be
+// unchanged), else from the journal's own copy. Each edit runs as a command, Undo or Redo, so
+// that Undo gives back the recovered steps; the original is never written. False (the state
+// then holds the original or nothing recoverable) when the journal does not fit the file.
+bool RecoverDocument(EditorState& state, const JournalContents& contents, bool fromOriginal);
+
+}  // namespace sonvira

@@ -1,0 +1,294 @@
+// The recovery journal: what it rebuilds, what a torn or damaged tail costs, and a kill of the
+// writing process at random moments.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "editor/command_runner.h"
+#include "editor/document.h"
+#include "editor/edits.h"
+#include "editor/journal.h"
+#include "test_edits_fixture.h"
+
+namespace sonvira::test {
+namespace {
+
+Samples Wiggle(int n) {
+    Samples v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<int16_t>((i * 37) % 20000 - 10000);
+    return v;
+}
+
+// The edits of every test: a whole-file Amplify, Copy and an Insert-paste, a Delete taken back
+// and given again, an Undo left standing.
+void Edits(EditorState& s, int rounds = 1) {
+    auto sel = [&s](int32_t a, int32_t b) {
+        s.lngSelStart = a;
+        s.lngSelEnd = b;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        sel(1, s.wave.DLen());
+        Amplify(s, 1.5f);
+        sel(100 + r, 1100 + r);
+        Copy(s);
+        SetPasteMode(s, kPasteInsert);
+        sel(5000, 5000);
+        Paste(s);
+        sel(2000, 3000);
+        Delete(s);
+        Undo(s);
+        Redo(s);
+        sel(10, 20010);
+        Amplify(s, 1.2f);
+        sel(300, 400);
+        Amplify(s, 2.0f);
+        Undo(s);
+    }
+}
+
+struct Snapshot {
+    Samples samples;
+    int32_t selStart, selEnd;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Of(const EditorState& s) { return {s.wave.Samples(), s.lngSelStart, s.lngSelEnd}; }
+
+struct Recovered {
+    explicit Recovered(const std::string& journal, bool fromOriginal = true) {
+        state.messages = &sink;
+        const auto c = ReadJournal(journal);
+        if (!c) return;
+        edits = c->edits.size();
+        ok = RecoverDocument(state, *c, fromOriginal);
+    }
+    RecordingSink sink;
+    EditorState state;
+    size_t edits = 0;
+    bool ok = false;
+};
+
+class JournalTest : public ::testing::Test {
+protected:
+    JournalTest() : doc(Wiggle(40000)), folder(doc.dir.File("recovery")) {}
+    std::string OnlyJournal() const {
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().extension() == ".journal") return e.path().string();
+        return {};
+    }
+    Doc doc;
+    std::string folder;
+};
+
+TEST_F(JournalTest, RebuildsSamplesSelectionClipboardAndUndoSteps) {
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    Edits(doc.state);
+    journal.Flush();
+    const Samples original = Wiggle(40000);
+
+    Recovered r(journal.JournalPath());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(Of(r.state), Of(doc.state));
+    EXPECT_EQ(r.state.intClip, doc.state.intClip);
+    EXPECT_EQ(r.state.lngClipRate, doc.state.lngClipRate);
+    EXPECT_EQ(r.state.bytPasteMode, kPasteInsert);
+    EXPECT_TRUE(r.state.blnChanged);
+    EXPECT_EQ(r.state.wave.Path(), doc.state.wave.Path());
+    // Undo goes back through the recovered steps to the file as it was opened.
+    while (Undo(r.state)) {
+    }
+    EXPECT_EQ(r.state.wave.Samples(), original);
+    EXPECT_FALSE(r.state.blnChanged);
+}
+
+TEST_F(JournalTest, UndoBackToTheSavedStateRebuildsTheSavedState) {
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    doc.Select(10, 5000);
+    Amplify(doc.state, 2.0f);
+    Delete(doc.state);
+    Undo(doc.state);
+    Undo(doc.state);
+    journal.Flush();
+    Recovered r(journal.JournalPath());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.state.wave.Samples(), Wiggle(40000));
+    EXPECT_FALSE(r.state.blnChanged);
+    EXPECT_TRUE(r.state.history.CanRedo());
+}
+
+TEST_F(JournalTest, AChangedOriginalIsRebuiltFromTheJournalsOwnCopyOnly) {
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    doc.Select(300, 900);
+    Amplify(doc.state, 2.0f);
+    journal.Flush();
+    auto partial = ReadJournal(journal.JournalPath());
+    ASSERT_TRUE(partial);
+    EXPECT_FALSE(HasOwnCopy(*partial));  // a small edit holds only its range
+
+    Edits(doc.state);
+    journal.Flush();
+    const std::string original = doc.state.wave.Path();
+    WriteBytes(original, Wav16(Ramp(10), 1, 44100));
+    const auto c = ReadJournal(journal.JournalPath());
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(OriginalUnchanged(c->origin));
+    ASSERT_TRUE(HasOwnCopy(*c));
+
+    Recovered r(journal.JournalPath(), false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(Of(r.state), Of(doc.state));
+    EXPECT_TRUE(r.state.blnChanged);
+    EXPECT_EQ(r.state.wave.GetSampleRate(), 44100);
+    // Saving then stops at the file that changed, as for any document.
+    EXPECT_THROW(SaveDocument(r.state), Error);
+    EXPECT_EQ(ReadOnlyFile(original).Length(), static_cast<int64_t>(Wav16(Ramp(10), 1, 44100).size()));
+}
+
+TEST_F(JournalTest, ATornOrDamagedTailCostsOnlyTheLastEdit) {
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    doc.Select(300, 900);
+    Amplify(doc.state, 2.0f);
+    const Snapshot before = Of(doc.state);
+    doc.Select(5000, 7000);
+    Amplify(doc.state, 0.5f);
+    journal.Flush();
+    const std::string path = journal.JournalPath();
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+    const int64_t lastRecord = 16 + 1 + 8 + 8 + 8 + 2001 * 2 + 4 + 4 + 1 + 1 + 8 + 1 + 4;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string copy = doc.dir.File("copy.journal");
+    struct Case {
+        const char* what;
+        int64_t keep;   // bytes kept
+        int64_t flip;   // a byte changed, -1 none
+    };
+    for (const Case& k : {Case{"header of the last record torn", size - lastRecord + 7, -1},
+                          Case{"samples torn", size - lastRecord + 600, -1}, Case{"checksum torn", size - 2, -1},
+                          Case{"a sample changed", size, size - 1000}, Case{"the checksum changed", size, size - 1},
+                          Case{"the length changed", size, size - lastRecord + 9}}) {
+        SCOPED_TRACE(k.what);
+        std::string b = bytes.substr(0, static_cast<size_t>(k.keep));
+        if (k.flip >= 0) b[static_cast<size_t>(k.flip)] ^= 0x40;
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << b;
+        Recovered r(copy);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.edits, 1u);
+        EXPECT_EQ(Of(r.state), before);
+    }
+    // Torn inside the origin: nothing to offer.
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes.substr(0, 30);
+    EXPECT_FALSE(ReadJournal(copy));
+}
+
+TEST_F(JournalTest, SaveEndsTheJournalAndAWindowsLockKeepsItsJournalFromOthers) {
+    auto journal = std::make_unique<DocumentJournal>(folder);
+    journal->Attach(doc.state);
+    doc.Select(300, 900);
+    Amplify(doc.state, 2.0f);
+    journal->Flush();
+    EXPECT_TRUE(FindOrphanJournals(folder).empty());  // its window still runs
+    const std::string path = journal->JournalPath();
+    journal.reset();  // the window ended without saving
+    {
+        auto found = FindOrphanJournals(folder);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Path(), path);
+        EXPECT_TRUE(FindOrphanJournals(folder).empty());  // looked at by this process now
+    }
+    DocumentJournal next(folder);
+    next.Attach(doc.state);
+    Amplify(doc.state, 2.0f);
+    next.Flush();
+    SaveDocument(doc.state);
+    next.End();
+    EXPECT_FALSE(std::filesystem::exists(next.JournalPath()));
+    for (auto& o : FindOrphanJournals(folder)) o.Remove();
+    EXPECT_TRUE(FindOrphanJournals(folder).empty());
+}
+
+TEST_F(JournalTest, AFullDiskIsToldOnceAndTheEditsGoOn) {
+    // A file size limit fails the writes as a full disk does, in a child of its own.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        int told = 0;
+        {
+            DocumentJournal journal(folder);
+            journal.onFailure = [&told](const std::string&) { ++told; };
+            journal.Attach(doc.state);
+            for (int i = 0; i < 10; ++i) {
+                doc.Select(1000 * i + 1, 1000 * i + 4000);
+                Amplify(doc.state, 1.2f);
+                journal.Flush();
+            }
+            if (journal.DiskBytes() > 20000) _exit(3);
+        }
+        _exit(told == 1 && doc.state.blnChanged ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // What it could write still recovers a document of the edits it holds.
+    Recovered r(OnlyJournal());
+    EXPECT_TRUE(r.ok);
+    EXPECT_GE(r.edits, 1u);
+}
+
+TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
+    // The children write, the parent kills and reads; the expected states are computed only
+    // after the last fork, so that no worker thread of the parent's lives through one.
+    std::mt19937 rng(18);
+    std::vector<std::pair<size_t, Snapshot>> seen;
+    int offered = 0;
+    for (int round = 0; round < 50; ++round) {
+        std::filesystem::remove_all(folder);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            DocumentJournal journal(folder);
+            journal.Attach(doc.state);
+            Edits(doc.state, 3);
+            journal.Flush();
+            pause();
+            _exit(0);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(1000, 12000)(rng));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (!std::filesystem::exists(folder)) continue;
+        const std::string path = OnlyJournal();
+        if (path.empty()) continue;
+        Recovered r(path);
+        if (r.edits == 0 && !r.ok) continue;  // nothing to offer
+        ASSERT_TRUE(r.ok) << "round " << round;
+        ++offered;
+        seen.emplace_back(r.edits, Of(r.state));
+    }
+    std::vector<Snapshot> expected{Of(doc.state)};
+    doc.state.onSamplesChanged = [&](const SampleChange&) { expected.push_back(Of(doc.state)); };
+    Edits(doc.state, 3);
+    for (const auto& [edits, snapshot] : seen) {
+        ASSERT_LT(edits, expected.size());
+        EXPECT_TRUE(snapshot == expected[edits]) << edits << " edits";
+    }
+    EXPECT_GT(offered, 0);
+}
+
+}  // namespace
+}  // namespace sonvira::test
