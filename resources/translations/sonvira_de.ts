@@ -1027,6 +1027,21 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     </message>
 </context>
 <context>
+    <name>sonvira::UiServices</name>
+    <message>
+        <source>&amp;Recover</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Verwerfen</translation>
+    </message>
+    <message>
+        <source>&amp;Later</source>
+        <translation>&amp;Später</translation>
+    </message>
+</context>
+<context>
     <name>sonvira::frmMain</name>
     <message>
         <source>Wave Files (*.wav)</source>
@@ -1369,6 +1384,26 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>Length: %1 samples (%2)</source>
         <translation>Länge: %1 Abtastwerte (%2)</translation>
+    </message>
+    <message>
+        <source>The journal of unsaved changes cannot be written (%1). Editing goes on, but these changes cannot be recovered after a crash.</source>
+        <translation>Das Journal der ungespeicherten Änderungen kann nicht geschrieben werden (%1). Die Bearbeitung geht weiter, aber diese Änderungen lassen sich nach einem Absturz nicht wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Sonvira was closed without saving %1 (last edit at %2). Recover the unsaved changes?</source>
+        <translation>Sonvira wurde beendet, ohne %1 zu speichern (letzte Änderung um %2). Die ungespeicherten Änderungen wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>%1 has changed or is gone since. Recover rebuilds it from the journal&apos;s own copy.</source>
+        <translation>%1 wurde seitdem geändert oder ist nicht mehr vorhanden. Wiederherstellen baut die Datei aus der eigenen Kopie des Journals auf.</translation>
+    </message>
+    <message>
+        <source>%1 has changed or is gone since, and the journal holds no copy of its own: the changes cannot be recovered.</source>
+        <translation>%1 wurde seitdem geändert oder ist nicht mehr vorhanden, und das Journal enthält keine eigene Kopie: Die Änderungen lassen sich nicht wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>The journal of %1 does not fit the file: nothing was recovered.</source>
+        <translation>Das Journal von %1 passt nicht zur Datei: Nichts wurde wiederhergestellt.</translation>
     </message>
 </context>
 </TS>

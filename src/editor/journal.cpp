@@ -64,7 +64,7 @@ public:
         uint64_t count = 0;
         if (!Get(count) || count > n_ / sizeof(T)) return false;
         v.resize(static_cast<size_t>(count));
-        std::memcpy(v.data(), p_, v.size() * sizeof(T));
+        if (!v.empty()) std::memcpy(v.data(), p_, v.size() * sizeof(T));
         p_ += v.size() * sizeof(T);
         n_ -= v.size() * sizeof(T);
         return true;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -416,9 +417,97 @@ void frmMain::Load() {
     connect(m_copyTimer, &QTimer::timeout, this, [this] {
         if (!m_playback->CopyMore()) m_copyTimer->stop();
     });
+    if (!m_folders.recoveryFolder.isEmpty()) {
+        try {
+            m_journal = std::make_unique<DocumentJournal>(NativePath(m_folders.recoveryFolder));
+            m_journal->Attach(m_state);
+            // The writer's thread hands its failure over; the window says so once and goes on.
+            m_journal->onFailure = [this](const std::string& why) {
+                QMetaObject::invokeMethod(
+                    this, [this, w = CoreText(why)] { ShowError(JournalFailureText(w)); }, Qt::QueuedConnection);
+            };
+        } catch (const std::exception& e) {
+            m_journal.reset();
+            QTimer::singleShot(0, this, [this, w = CoreText(e.what())] { ShowError(JournalFailureText(w)); });
+        }
+    }
     m_items.at(QStringLiteral("mnuMix"))->setChecked(true);
     DisableAll();
     UpdateHistoryCommands();
+}
+
+QString frmMain::JournalFailureText(const QString& why) const {
+    return tr("The journal of unsaved changes cannot be written (%1). Editing goes on, but these changes "
+              "cannot be recovered after a crash.")
+        .arg(why);
+}
+
+void frmMain::EndJournal() {
+    if (m_journal) m_journal->End();
+}
+
+bool frmMain::OfferRecovery() {
+    if (m_folders.recoveryFolder.isEmpty()) return false;
+    for (OrphanJournal& orphan : FindOrphanJournals(NativePath(m_folders.recoveryFolder))) {
+        const auto contents = ReadJournal(orphan.Path());
+        if (!contents || contents->edits.empty()) {
+            // Not one whole edit: nothing was lost that could be given back.
+            orphan.Remove();
+            continue;
+        }
+        const JournalOrigin& origin = contents->origin;
+        const QString name = QFileInfo(QFile::decodeName(origin.path.c_str())).fileName();
+        const QString when =
+            QDateTime::fromSecsSinceEpoch(contents->edits.back().time).toString(QStringLiteral("HH:mm"));
+        QString text = tr("Sonvira was closed without saving %1 (last edit at %2). Recover the unsaved changes?")
+                           .arg(name, when);
+        const bool unchanged = OriginalUnchanged(origin);
+        const bool ownCopy = HasOwnCopy(*contents);
+        if (!unchanged)
+            text += QStringLiteral("\n\n") +
+                    (ownCopy ? tr("%1 has changed or is gone since. Recover rebuilds it from the journal's own copy.")
+                             : tr("%1 has changed or is gone since, and the journal holds no copy of its own: "
+                                  "the changes cannot be recovered."))
+                        .arg(name);
+        switch (m_services.AskRecovery(this, text, unchanged || ownCopy)) {
+            case UiServices::Recovery::Later: continue;
+            case UiServices::Recovery::Discard: orphan.Remove(); continue;
+            case UiServices::Recovery::Recover: break;
+        }
+        bool recovered = false;
+        Trapped([&] {
+            EndJournal();
+            RunOffThread([&] { recovered = RecoverDocument(m_state, *contents, unchanged); });
+        });
+        if (!recovered) {
+            ShowError(tr("The journal of %1 does not fit the file: nothing was recovered.").arg(name));
+            continue;
+        }
+        // The window's own journal holds the recovered work now.
+        if (m_journal) m_journal->Flush();
+        orphan.Remove();
+        m_filePath = QFile::decodeName(m_state.wave.Path().c_str());
+        AfterRecovery();
+        // One document per window: the other journals wait for the next start.
+        return true;
+    }
+    return false;
+}
+
+void frmMain::AfterRecovery() {
+    if (m_playback->IsPlaying()) StopPlayback();
+    EnableFileCommands();
+    if (m_state.SelectionCounts()) EnableSelectionCommands();
+    else DisableSelectionCommands();
+    const bool paste = m_state.ClipUpper() >= 2;
+    m_items.at(QStringLiteral("mnuPaste"))->setEnabled(paste);
+    m_buttons.at(QStringLiteral("Paste"))->setEnabled(paste);
+    const char* modes[] = {"mnuMix", "mnuInsert", "mnuOverwrite"};
+    if (m_state.bytPasteMode <= kPasteOverwrite)
+        if (QAction* item = MenuItem(QString::fromLatin1(modes[m_state.bytPasteMode]))) item->setChecked(true);
+    UpdateHistoryCommands();
+    Redraw();
+    UpdateCaption();
 }
 
 QAction* frmMain::MenuItem(const QString& name) const {
@@ -901,6 +990,7 @@ bool frmMain::TrySave() {
             if (!m_services.AskYesNo(this, ChangedOnDiskPrompt(), kAppTitle)) return false;
             RunOffThread([&] { SaveDocument(m_state, clsWaveFile::IfChanged::Replace, true); });
         }
+        EndJournal();
         Remember(m_filePath);
         return true;
     } catch (const Error& e) {
@@ -918,7 +1008,7 @@ bool frmMain::AskToSave() {
     switch (m_services.AskYesNoCancel(this, SavePrompt(), SavePromptTitle())) {
         case UiServices::Answer::Cancel: return false;
         case UiServices::Answer::Yes: return TrySave();  // a failed save stops the caller
-        case UiServices::Answer::No: return true;
+        case UiServices::Answer::No: EndJournal(); return true;
     }
     return false;
 }
@@ -971,6 +1061,7 @@ bool frmMain::LoadFile(const QString& path) {
         return false;
     }
     m_notice->setToolTip(m_notice->text());
+    EndJournal();
     if (m_playback->IsPlaying()) StopPlayback();
     // A new file shows whole.
     if (!IsWhole(m_view, m_state.wave.DLen())) {
@@ -1062,6 +1153,7 @@ bool frmMain::SaveUnder() {
     const std::string target = NativePath(*path);
     if (!ConfirmOverwriteLoss(target)) return false;
     RunOffThread([&] { SaveDocument(m_state, target, true); });
+    EndJournal();
     if (m_filePath.isEmpty()) m_filePath = *path;
     Remember(*path);
     UpdateCaption();
@@ -1082,6 +1174,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // Saved, unchanged or given up: nothing is left to recover.
+    EndJournal();
     if (!m_folders.settingsFile.isEmpty()) {
         QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
         settings.setValue(kGeometryKey, saveGeometry());

@@ -17,6 +17,7 @@
 
 #include "editor/document.h"
 #include "editor/editor_state.h"
+#include "editor/journal.h"
 #include "editor/playback.h"
 #include "editor/tools.h"
 #include "editor/visible_range.h"
@@ -91,6 +92,13 @@ public:
     // Opens the file at `path` as Open does after its dialog (no prompt: the caller asks); a
     // rejected file is reported and leaves the window without a file. True when it loaded.
     bool OpenPath(const QString& path);
+
+    // At start: offers back the unsaved work of every window that ended without saving (its
+    // journal's lock is free). Recover rebuilds that document here; Later keeps it for the next
+    // start. Returns whether a document was recovered.
+    bool OfferRecovery();
+    // The journal of this window's unsaved work, or null when it keeps none.
+    DocumentJournal* Journal() { return m_journal.get(); }
 
     // The commands whose work needs the window; the table binds them to their rows, the others
     // run their core function.
@@ -263,6 +271,11 @@ private:
     // file that was opened). True when nothing is lost or the user said Yes.
     bool ConfirmOverwriteLoss(const std::string& path);
 
+    // Ends the journal: the document has no unsaved work any more that it should keep.
+    void EndJournal();
+    QString JournalFailureText(const QString& why) const;
+    void AfterRecovery();
+
     UiServices& m_services;
     SoundPlayer* m_player;
     AppFolders m_folders;
@@ -270,6 +283,7 @@ private:
     EditorState m_state;
     QString m_dialogFileName;  // the shared file dialog offers the name chosen last
     std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<DocumentJournal> m_journal;
     QTimer* m_cursorTimer = nullptr;
     QTimer* m_copyTimer = nullptr;
     QString m_filePath;

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
         sonvira::QtSoundPlayer player;
         sonvira::frmMain window(services, &player, sonvira::DefaultFolders());
         window.show();
+        // The unsaved work of a window that ended without saving comes first.
+        QTimer::singleShot(0, &window, [&window] { window.OfferRecovery(); });
         if (!line.file.empty()) {
             // Once the window is up, so that a rejected file's message has its owner on the screen.
             const QString path = QFileInfo(QFile::decodeName(line.file.c_str())).absoluteFilePath();

@@ -1,5 +1,7 @@
 #include "ui/paths.h"
 
+#include "editor/journal.h"
+
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -57,6 +59,7 @@ AppFolders DefaultFolders() {
     f.settingsFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("sonvira"),
                                QStringLiteral("sonvira"))
                          .fileName();
+    f.recoveryFolder = QFile::decodeName(RecoveryFolder().c_str());
     return f;
 }
 

@@ -12,6 +12,9 @@ struct AppFolders {
     QString playFile;  // the playback file PlayPart writes
     // The user's settings (recent files, the window's place); empty: none are read or written.
     QString settingsFile;
+    // Where the window keeps the journal of unsaved work and looks for those of ended windows;
+    // empty: it keeps none.
+    QString recoveryFolder;
 };
 
 // The folders of the running program: its own folder, the data folder beside it and the one it

@@ -1,9 +1,11 @@
 #include "ui/ui_services.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace sonvira {
 
@@ -39,6 +41,20 @@ bool QtUiServices::AskYesNo(QWidget* owner, const QString& text, const QString& 
 void QtUiServices::ShowMessage(QWidget* owner, const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
     box.exec();
+}
+
+UiServices::Recovery QtUiServices::AskRecovery(QWidget* owner, const QString& text, bool canRecover) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Sonvira"), text, QMessageBox::NoButton, owner);
+    box.setObjectName(QStringLiteral("dlgRecovery"));
+    QPushButton* recover = canRecover ? box.addButton(QCoreApplication::translate("sonvira::UiServices", "&Recover"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton* discard = box.addButton(QCoreApplication::translate("sonvira::UiServices", "&Discard"), QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(QCoreApplication::translate("sonvira::UiServices", "&Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(recover ? recover : later);
+    box.setEscapeButton(later);
+    box.exec();
+    if (recover && box.clickedButton() == recover) return Recovery::Recover;
+    if (box.clickedButton() == discard) return Recovery::Discard;
+    return Recovery::Later;
 }
 
 bool QtUiServices::OpenDocument(const QUrl& url) { return QDesktopServices::openUrl(url); }

@@ -58,6 +58,14 @@ public:
         (void)owner, (void)request;
         return std::nullopt;
     }
+
+    // The recovery prompt: Recover (offered only when `canRecover`), Discard or Later; closing
+    // the box counts as Later. A stand-in that does not know it answers Later.
+    enum class Recovery { Recover, Discard, Later };
+    virtual Recovery AskRecovery(QWidget* owner, const QString& text, bool canRecover) {
+        (void)owner, (void)text, (void)canRecover;
+        return Recovery::Later;
+    }
 };
 
 // The real dialogs and QDesktopServices.
@@ -76,6 +84,7 @@ public:
     void ShowStatistics(QWidget* owner, const QString& text) override;
     std::optional<NewFormat> AskNewFormat(QWidget* owner, const NewFormat& initial, const QString& length) override;
     std::optional<std::pair<QString, QString>> AskRange(QWidget* owner, const RangeRequest& request) override;
+    Recovery AskRecovery(QWidget* owner, const QString& text, bool canRecover) override;
 };
 
 }  // namespace sonvira
