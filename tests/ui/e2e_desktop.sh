@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$here/e2e_lib.sh"
 e2e_start 120 "xdotool import convert python3" "$@"
 # A settings folder of the test's own.
-export XDG_CONFIG_HOME=$out/config HOME=$out
+export XDG_CONFIG_HOME=$out/config XDG_STATE_HOME=$out/state HOME=$out
 $probe tone test.wav 44100 2 440
 printf 'RIFF\0\0\0\0WAVE' > bad.wav
 

@@ -66,7 +66,9 @@ start_and_open() {
   # No desktop theme: Qt's own file dialog, which xdotool can type into.
   # Settings of the run's own, never the user's: the program writes them when it closes.
   # English, whatever the machine's language: the scripts type the English access keys.
-  QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$PWD/config" LC_ALL=C.UTF-8 LANGUAGE= "$app" >app.log 2>&1 &
+  # A journal of the run's own too: a killed window leaves one, which the next start offers back.
+  QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" LC_ALL=C.UTF-8 LANGUAGE= \
+    "$app" >app.log 2>&1 &
   app_pid=$!
   wid=$(wait_window '^Sonvira$') || fail "the window did not appear"
   eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -61,6 +61,17 @@ public:
         // The busy pointer never stands over a message.
         pointerBusyAtMessage |= QApplication::overrideCursor() != nullptr;
     }
+    // The recovery prompt: its texts, whether Recover was offered; answered from a queue (empty:
+    // Later).
+    std::deque<Recovery> recoveryAnswers;
+    std::vector<std::pair<QString, bool>> recoveryPrompts;
+    Recovery AskRecovery(QWidget*, const QString& text, bool canRecover) override {
+        recoveryPrompts.emplace_back(text, canRecover);
+        if (recoveryAnswers.empty()) return Recovery::Later;
+        const Recovery a = recoveryAnswers.front();
+        recoveryAnswers.pop_front();
+        return a;
+    }
     bool OpenDocument(const QUrl& url) override {
         opened.push_back(url);
         return true;

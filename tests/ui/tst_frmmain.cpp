@@ -29,6 +29,8 @@
 #include "ui/frm_main.h"
 #include "ui/paths.h"
 #include "ui/wave_view.h"
+#include "editor/edits.h"
+#include "editor/journal.h"
 #include "views/views.h"
 
 using namespace sonvira;
@@ -167,6 +169,78 @@ private slots:
     void cleanup() {
         m_w.reset();
         m_dir.reset();
+    }
+
+    // A window that ended without saving leaves its journal; the next start offers it back.
+    void recoveryOfAnEndedWindowsWork() {
+        const std::vector<int16_t> ramp = Ramp(3000, 9);
+        const QString path = Write("work.wav", test::Wav16(ramp, 1, 8000));
+        AppFolders folders = Folders();
+        folders.recoveryFolder = File("recovery");
+        auto journals = [&] {
+            int n = 0;
+            for (const auto& e : std::filesystem::directory_iterator(folders.recoveryFolder.toStdString()))
+                n += e.path().extension() == ".journal";
+            return n;
+        };
+        EditorState::Range sel{};
+        std::vector<int16_t> edited;
+        {
+            frmMain first(*m_services, m_player, folders);
+            m_services->openAnswers.push_back(path);
+            first.MenuItem("mnuOpen")->trigger();
+            EditorState& s = first.State();
+            s.lngSelStart = 1, s.lngSelEnd = 3000;
+            Amplify(s, 2.0f);
+            s.lngSelStart = 100, s.lngSelEnd = 600;
+            Copy(s);
+            SetPasteMode(s, kPasteInsert);
+            s.lngSelStart = 50, s.lngSelEnd = 50;
+            Paste(s);
+            sel = {s.lngSelStart, s.lngSelEnd};
+            // A selection made after the last edit is not part of what is journalled.
+            s.lngSelStart = 10, s.lngSelEnd = 20;
+            first.Journal()->Flush();
+            // The second window sees the first one's journal as its own window's: not offered.
+            frmMain second(*m_services, m_player, folders);
+            QVERIFY(!second.OfferRecovery());
+            QVERIFY(m_services->recoveryPrompts.empty());
+            edited = s.wave.Samples();
+        }  // ended without a close: as a crash leaves it
+        QCOMPARE(journals(), 1);
+
+        // Later keeps it for the next start.
+        m_services->recoveryAnswers = {UiServices::Recovery::Later};
+        {
+            frmMain later(*m_services, m_player, folders);
+            QVERIFY(!later.OfferRecovery());
+        }
+        QCOMPARE(journals(), 1);
+        QCOMPARE(m_services->recoveryPrompts.size(), size_t{1});
+        const QString& text = m_services->recoveryPrompts[0].first;
+        QVERIFY2(text.startsWith(QStringLiteral("Sonvira was closed without saving work.wav (last edit at ")), qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("). Recover the unsaved changes?")));
+        QVERIFY(m_services->recoveryPrompts[0].second);
+
+        m_services->recoveryAnswers = {UiServices::Recovery::Recover};
+        frmMain w(*m_services, m_player, folders);
+        QVERIFY(w.OfferRecovery());
+        QCOMPARE(w.State().wave.Samples(), edited);
+        QCOMPARE(w.State().lngSelStart, sel.start);
+        QCOMPARE(w.State().lngSelEnd, sel.end);
+        QCOMPARE(w.State().bytPasteMode, uint8_t{kPasteInsert});
+        QVERIFY(w.MenuItem("mnuInsert")->isChecked());
+        QVERIFY(w.MenuItem("mnuPaste")->isEnabled());
+        QVERIFY(w.isWindowModified());
+        QCOMPARE(w.windowTitle(), QStringLiteral("work.wav[*] - Sonvira"));
+        QVERIFY(w.MenuItem("mnuUndo")->isEnabled());
+        // The original is untouched; the recovered work is in this window's journal now.
+        QCOMPARE(test::ReadBytes(path.toStdString()), test::Wav16(ramp, 1, 8000));
+        QCOMPARE(journals(), 1);
+        QVERIFY(w.Journal()->Active());
+        w.MenuItem("mnuSave")->trigger();
+        QCOMPARE(journals(), 0);
+        QVERIFY(m_services->messages.empty());
     }
 
     void layoutCaptionAndIcon() {
