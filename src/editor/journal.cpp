@@ -338,7 +338,8 @@ void DocumentJournal::Attach(EditorState& state) {
 void DocumentJournal::Note(const EditorState& state, const SampleChange& change) {
     if (failedOnce_ || !state.wave.HasSamples()) return;
     try {
-        if (!writer_) {
+        const bool fresh = !writer_;
+        if (fresh) {
             writer_ = std::make_unique<JournalWriter>(journalPath_);
             writer_->OnFailure([this](const std::string& why) {
                 if (onFailure) onFailure(why);
@@ -361,8 +362,11 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
         }
         const std::vector<int16_t>& buf = state.wave.Samples();
         const int64_t len = static_cast<int64_t>(buf.size());
-        const int64_t first = std::clamp<int64_t>(change.first, 1, len + 1);
-        const int64_t last = std::clamp<int64_t>(change.last, first - 1, len);
+        int64_t first = std::clamp<int64_t>(change.first, 1, len + 1);
+        int64_t last = std::clamp<int64_t>(change.last, first - 1, len);
+        // A document with no file behind it (File > New) can only be rebuilt from a copy of its
+        // own: the first record holds all of it.
+        if (fresh && !state.wave.Identity().Known()) first = 1, last = len;
         const bool clip = state.clipGeneration != clipWritten_;
         Out o;
         o.bytes.reserve(96 + static_cast<size_t>(last - first + 1) * 2 + (clip ? state.intClip.size() * 2 : 0));

@@ -1019,6 +1019,7 @@ void frmMain::New() {
     if (!format) return;
     m_playback->FinishCopy();
     RunOffThread([&] { NewDocument(m_state, *format); });
+    EndJournal();
     m_newFormat = *format;
     m_newLength = QString::fromStdString(FormatTimeText(static_cast<double>(format->frames) / format->rate));
     if (m_playback->IsPlaying()) StopPlayback();
