@@ -50,7 +50,7 @@ TEST_F(Cli, SaveAsThenSaveAndOpen) {
 }
 
 TEST_F(Cli, ConvertedFileNotesOnStderrAndRefusesSaveOverItself) {
-    test::WavSpec s;
+    test::WavShape s;
     s.bits = 24;
     s.data = {0, 1, 0, 0, 2, 0};
     const test::Bytes original = test::MakeWav(s);

@@ -178,10 +178,10 @@ TEST(Document, SaveOverAConvertedFileFailsWithTheReasonUnlessAgreed) {
     test::RecordingSink sink;
     EditorState s;
     s.messages = &sink;
-    test::WavSpec spec;
-    spec.bits = 24;
-    spec.data = {0, 1, 0, 0, 2, 0};
-    const test::Bytes original = test::MakeWav(spec);
+    test::WavShape shape;
+    shape.bits = 24;
+    shape.data = {0, 1, 0, 0, 2, 0};
+    const test::Bytes original = test::MakeWav(shape);
     const std::string path = dir.File("a.wav");
     test::WriteBytes(path, original);
     ASSERT_TRUE(OpenDocument(s, path));

@@ -49,7 +49,7 @@ inline void Set32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-struct WavSpec {
+struct WavShape {
     uint16_t channels = 1;
     uint32_t rate = 44100;
     uint16_t bits = 16;
@@ -63,7 +63,7 @@ struct WavSpec {
 };
 
 // A complete file: RIFF header with the right size, fmt, `between`, data, `after`.
-inline Bytes MakeWav(const WavSpec& s) {
+inline Bytes MakeWav(const WavShape& s) {
     Bytes b;
     PutId(b, "RIFF");
     Put32(b, 0);
@@ -98,7 +98,7 @@ inline Bytes Samples16(const std::vector<int16_t>& v) {
 
 // A 16-bit file holding `samples`.
 inline Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels = 1, uint32_t rate = 44100) {
-    WavSpec s;
+    WavShape s;
     s.channels = channels;
     s.rate = rate;
     s.data = Samples16(samples);
@@ -106,7 +106,7 @@ inline Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels = 1, u
 }
 
 inline Bytes Wav8(const Bytes& bytes, uint16_t channels = 1, uint32_t rate = 11025) {
-    WavSpec s;
+    WavShape s;
     s.channels = channels;
     s.rate = rate;
     s.bits = 8;

@@ -586,7 +586,7 @@ private slots:
     // A 24-bit file opens converted with a notice that blocks nothing; Save over it asks first
     // (No saves nothing), Save As elsewhere does not; after a Yes the file is plain 16-bit.
     void convertedFileNoticeAndSaveQuestion() {
-        test::WavSpec s;
+        test::WavShape s;
         s.channels = 4;
         s.bits = 24;
         s.data = {0x00, 0x01, 0x00, 0x80, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80};

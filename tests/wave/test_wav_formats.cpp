@@ -17,7 +17,7 @@ namespace {
 
 using test::Bytes;
 using test::MakeWav;
-using test::WavSpec;
+using test::WavShape;
 
 class Formats : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ Bytes Raw(const std::vector<T>& values) {
 
 TEST_F(Formats, ExtensiblePcmLoadsAsPcmAndSavesItsFmtChunkAsItIs) {
     for (uint16_t bits : {uint16_t{16}, uint16_t{8}}) {
-        WavSpec s;
+        WavShape s;
         s.channels = 2;
         s.rate = 96000;
         s.bits = bits;
@@ -70,7 +70,7 @@ TEST_F(Formats, ExtensiblePcmLoadsAsPcmAndSavesItsFmtChunkAsItIs) {
 }
 
 TEST_F(Formats, ChunksBeforeFmtAreWalkedAndKept) {
-    WavSpec s;
+    WavShape s;
     s.channels = 2;
     s.rate = 22050;
     s.beforeFmt = test::Chunk("JUNK", Bytes(28, 0));
@@ -163,7 +163,7 @@ TEST_F(Formats, ConvertedEncodingsFollowTheRules) {
         {"mu-law", 7, 8, {0xFF, 0x7F, 0x80, 0x00, 0xF0, 0x70}, {0, 0, 32124, -32124, 120, -120}, "mu-law"},
     };
     for (const auto& c : cases) {
-        WavSpec s;
+        WavShape s;
         s.formatTag = c.tag;
         s.bits = c.bits;
         s.data = c.data;
@@ -191,7 +191,7 @@ TEST(Codecs, GDot711TablesAreOddSymmetricAndMonotonic) {
 }
 
 TEST_F(Formats, ConvertedFileIsWrittenAsPlainPcmWithItsOtherChunks) {
-    WavSpec s;
+    WavShape s;
     s.formatTag = 3;
     s.bits = 32;
     s.channels = 2;
@@ -212,7 +212,7 @@ TEST_F(Formats, ConvertedFileIsWrittenAsPlainPcmWithItsOtherChunks) {
 }
 
 TEST_F(Formats, OverwritingAConvertedFileNeedsConsent) {
-    WavSpec s;
+    WavShape s;
     s.bits = 24;
     s.data = {0, 1, 0, 0, 2, 0};
     const Bytes original = MakeWav(s);
@@ -235,7 +235,7 @@ TEST_F(Formats, Rf64FileOpensAndSavesAsPlainRiff) {
     test::Put32(ds64, 6), test::Put32(ds64, 0);  // data size
     test::Put32(ds64, 3), test::Put32(ds64, 0);  // sample count
     test::Put32(ds64, 0);                        // table length
-    WavSpec s;
+    WavShape s;
     s.beforeFmt = test::Chunk("ds64", ds64);
     s.data = test::Samples16({7, -7, 8});
     Bytes b = MakeWav(s);
@@ -259,7 +259,7 @@ TEST_F(Formats, Rf64FileOpensAndSavesAsPlainRiff) {
 }
 
 TEST_F(Formats, ChunksAroundTheSamplesSaveByteForByteApartFromSizesAndEdits) {
-    WavSpec s;
+    WavShape s;
     s.channels = 2;
     s.beforeFmt = test::Chunk("JUNK", Bytes(12, 0));
     s.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'A', 'R', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0});
@@ -280,7 +280,7 @@ TEST_F(Formats, ChunksAroundTheSamplesSaveByteForByteApartFromSizesAndEdits) {
 }
 
 TEST_F(Formats, BytesAfterTheSamplesThatFormNoChunkAreDropped) {
-    WavSpec s;
+    WavShape s;
     s.data = test::Samples16({1, 2});
     s.after = test::Chunk("cue ", Bytes(4, 1));
     s.after.insert(s.after.end(), {'L', 'I', 'S', 'T', 99, 0});  // a chunk cut in its header

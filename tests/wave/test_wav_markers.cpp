@@ -20,7 +20,7 @@ namespace {
 using test::Bytes;
 using test::Chunk;
 using test::MakeWav;
-using test::WavSpec;
+using test::WavShape;
 
 Bytes Le(std::initializer_list<uint32_t> words) {
     Bytes b;
@@ -46,7 +46,7 @@ Bytes CuePoint(uint32_t id, uint32_t frame) {
 // samples, in no order; the labels after them, one without its closing zero and one in bytes
 // of no particular encoding; a note; a loop; chunks of other kinds on either side.
 Bytes Foreign() {
-    WavSpec s;
+    WavShape s;
     s.channels = 2;
     s.between = Cat({Chunk("cue ", Cat({Le({3}), CuePoint(7, 20), CuePoint(2, 4), CuePoint(9, 30)})),
                      Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'A', 'R', 'T', 2, 0, 0, 0, 'x', 0})});
@@ -129,7 +129,7 @@ TEST_F(MarkerFiles, MovedMarkersReplaceTheOldChunksAndTheRestIsKept) {
 }
 
 TEST_F(MarkerFiles, AFileWithoutMarkersIsWrittenWithoutTheirChunks) {
-    WavSpec s;
+    WavShape s;
     s.data = test::Samples16({1, 2, 3, 4});
     s.after = Cat({Chunk("cue ", Cat({Le({1}), CuePoint(1, 2)})),
                    Chunk("LIST", Cat({Bytes{'a', 'd', 't', 'l'}, Text("labl", 1, std::string("x\0", 2))})),

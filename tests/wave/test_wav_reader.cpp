@@ -15,7 +15,7 @@ namespace {
 
 using test::Bytes;
 using test::MakeWav;
-using test::WavSpec;
+using test::WavShape;
 
 class Reader : public ::testing::Test {
 protected:
@@ -96,7 +96,7 @@ TEST_F(Reader, RejectsChunkWalksThatLeaveTheFile) {
     // A chunk claiming more than the file holds, one with a negative size, and one whose next
     // position passes the 32-bit range: each ends the walk with a rejection.
     for (uint32_t size : {1000u, 0xFFFFFFFFu, 0x7FFFFFF0u}) {
-        WavSpec s;
+        WavShape s;
         s.between = {'J', 'U', 'N', 'K'};
         test::Put32(s.between, size);
         s.data = test::Samples16({1, 2});
@@ -106,7 +106,7 @@ TEST_F(Reader, RejectsChunkWalksThatLeaveTheFile) {
 }
 
 TEST_F(Reader, EighteenByteFmtBodyIsAccepted) {
-    WavSpec s;
+    WavShape s;
     s.fmtSize = 18;
     s.data = test::Samples16({5, 6, 7});
     ASSERT_TRUE(Open(MakeWav(s)));
@@ -115,7 +115,7 @@ TEST_F(Reader, EighteenByteFmtBodyIsAccepted) {
 }
 
 TEST_F(Reader, OddFmtBodyIsSteppedOverWithItsPadByte) {
-    WavSpec s;
+    WavShape s;
     s.fmtSize = 17;  // the pad byte follows the body
     s.data = test::Samples16({5, -6, 7});
     const Bytes file = MakeWav(s);
@@ -128,14 +128,14 @@ TEST_F(Reader, DataChunkHeaderThatEndsTheFileIsADataChunkWithoutSamples) {
     // The data chunk's header is the file's last 8 bytes: the walk finds the chunk, whose bytes
     // all lie past the end, so the file holds no samples. One byte less and there is no chunk.
     for (uint16_t bits : {16, 8}) {
-        WavSpec s;
+        WavShape s;
         s.bits = bits;
         Bytes file = MakeWav(s);
         test::Set32(file, 40, 4);
         EXPECT_FALSE(Open(file)) << bits;
         EXPECT_EQ(sink.reasons, std::vector<std::string>{"the file holds no samples"}) << bits;
     }
-    Bytes file = MakeWav(WavSpec{});
+    Bytes file = MakeWav(WavShape{});
     test::Set32(file, 40, 4);
     file.pop_back();
     test::Set32(file, 4, static_cast<uint32_t>(file.size() - 8));
@@ -144,7 +144,7 @@ TEST_F(Reader, DataChunkHeaderThatEndsTheFileIsADataChunkWithoutSamples) {
 }
 
 TEST_F(Reader, OddChunkBeforeDataIsSteppedOverWithItsPadByteAndKept) {
-    WavSpec s;
+    WavShape s;
     s.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'a'});  // odd body: pad byte follows
     s.data = test::Samples16({-1, 2});
     const Bytes file = MakeWav(s);
@@ -196,7 +196,7 @@ TEST_F(Reader, SixteenBitSampleCountIsRoundedHalfToEven) {
         {{1, 0, 2, 0, 3, 0, 4}, {1}, {1, 2, 3, 4 + 256}},
     };
     for (const auto& c : cases) {
-        WavSpec s;
+        WavShape s;
         s.data = c.data;
         s.after = c.after;
         Bytes b = MakeWav(s);
@@ -208,7 +208,7 @@ TEST_F(Reader, SixteenBitSampleCountIsRoundedHalfToEven) {
 TEST_F(Reader, DataChunkLongerThanTheFileEndsAtTheEndOfTheFile) {
     // 16-bit: 5 samples claimed, 2 present. 8-bit: 100000 claimed, 2 present; the mean runs
     // over the two bytes only.
-    WavSpec s;
+    WavShape s;
     s.data = test::Samples16({9, 9});
     Bytes b = MakeWav(s);
     test::Set32(b, 40, 10);

@@ -21,7 +21,7 @@ namespace {
 
 using test::Bytes;
 using test::MakeWav;
-using test::WavSpec;
+using test::WavShape;
 
 int32_t Le32At(const Bytes& b, size_t at) {
     return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(Writer, UneditedSixteenBitFileSavesByteIdentical) {
-    WavSpec s;
+    WavShape s;
     s.channels = 2;
     s.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'x'});
     s.data = test::Samples16({1, -1, 32767, -32768});
@@ -52,7 +52,7 @@ TEST_F(Writer, UneditedSixteenBitFileSavesByteIdentical) {
 }
 
 TEST_F(Writer, ChunksAfterDataAreKeptInOrderBehindThePadByte) {
-    WavSpec s;
+    WavShape s;
     s.data = test::Samples16({4, 5, 6});
     s.after = test::Chunk("cue ", Bytes(12, 7));
     const Bytes odd = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'a'});
@@ -77,7 +77,7 @@ TEST_F(Writer, ChunksAfterDataAreKeptInOrderBehindThePadByte) {
 
 TEST_F(Writer, SizesFollowTheLengthAndOverwrittenFilesEndWithTheNewData) {
     for (uint16_t bits : {uint16_t{16}, uint16_t{8}}) {
-        WavSpec s;
+        WavShape s;
         s.bits = bits;
         s.data = Bytes(bits == 16 ? 400 : 200, 128);
         Load(MakeWav(s));
