@@ -38,31 +38,6 @@ constexpr int64_t kPiece = 16384;
 
 }  // namespace
 
-void Edit::Map(int64_t first, int64_t last, const SampleOp& op) {
-    std::vector<int16_t> fresh;
-    const auto* old = TakeWhole(Touch::Keep(static_cast<int32_t>(first), static_cast<int32_t>(last)),
-                                state.wave.Samples().size(), fresh);
-    const int64_t total = last - first + 1;
-    if (!old) {
-        const std::span<int16_t> run = edit_detail::Block(state.wave, first, last);
-        for (int64_t p = 0; p < total; p += kPiece) {
-            progress.Advance(p, total);
-            op(run.subspan(static_cast<size_t>(p), static_cast<size_t>(std::min(kPiece, total - p))), p);
-        }
-        return;
-    }
-    const auto at = [old](int64_t i) { return old->begin() + static_cast<std::ptrdiff_t>(i); };
-    fresh.insert(fresh.end(), old->begin(), at(first - 1));
-    for (int64_t p = 0; p < total; p += kPiece) {
-        progress.Advance(p, total);
-        const size_t start = fresh.size();
-        fresh.insert(fresh.end(), at(first - 1 + p), at(first - 1 + std::min(p + kPiece, total)));
-        op(std::span<int16_t>(fresh).subspan(start), p);
-    }
-    fresh.insert(fresh.end(), at(last), old->end());
-    state.wave.ReplaceSamples(std::move(fresh));
-}
-
 namespace {
 
 // MapEach reports between rounds of this many samples, on the command's own thread: the round's
@@ -71,37 +46,46 @@ constexpr int64_t kRound = int64_t{1} << 21;
 
 }  // namespace
 
-void Edit::MapEach(int64_t first, int64_t last, const SampleOp& op) {
+void Edit::Map(int64_t first, int64_t last, const SampleOp& op) { MapRuns(first, last, op, false); }
+
+void Edit::MapEach(int64_t first, int64_t last, const SampleOp& op) { MapRuns(first, last, op, true); }
+
+// One pass for both: serially a round is one piece, on all cores a round's pieces run at once.
+void Edit::MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCores) {
+    const int64_t round = allCores ? kRound : kPiece;
+    const auto eachPiece = [allCores](int64_t n, const std::function<void(int64_t, int64_t)>& use) {
+        if (allCores) ForEachRange(n, use, kPiece);
+        else use(0, n);
+    };
     std::vector<int16_t> fresh;
     const auto* old = TakeWhole(Touch::Keep(static_cast<int32_t>(first), static_cast<int32_t>(last)),
                                 state.wave.Samples().size(), fresh);
     const int64_t total = last - first + 1;
     if (!old) {
         const std::span<int16_t> run = edit_detail::Block(state.wave, first, last);
-        for (int64_t r = 0; r < total; r += kRound) {
+        for (int64_t r = 0; r < total; r += round) {
             progress.Advance(r, total);
-            const int64_t n = std::min(kRound, total - r);
-            ForEachRange(n, [&](int64_t b, int64_t e) {
+            eachPiece(std::min(round, total - r), [&](int64_t b, int64_t e) {
                 op(run.subspan(static_cast<size_t>(r + b), static_cast<size_t>(e - b)), r + b);
-            }, kPiece);
+            });
         }
         return;
     }
     const auto at = [old](int64_t i) { return old->begin() + static_cast<std::ptrdiff_t>(i); };
     fresh.insert(fresh.end(), old->begin(), at(first - 1));
-    for (int64_t r = 0; r < total; r += kRound) {
+    for (int64_t r = 0; r < total; r += round) {
         progress.Advance(r, total);
-        const int64_t n = std::min(kRound, total - r);
+        const int64_t n = std::min(round, total - r);
         const size_t start = fresh.size();
         // The round's room is made (and first touched) here; its pieces are copied and mapped
-        // on all cores while they are in the cache.
+        // while they are in the cache.
         fresh.resize(start + static_cast<size_t>(n));
         const int16_t* const from = old->data() + (first - 1 + r);
         int16_t* const to = fresh.data() + start;
-        ForEachRange(n, [&](int64_t b, int64_t e) {
+        eachPiece(n, [&](int64_t b, int64_t e) {
             std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
             op(std::span<int16_t>(to + b, static_cast<size_t>(e - b)), r + b);
-        }, kPiece);
+        });
     }
     fresh.insert(fresh.end(), at(last), old->end());
     state.wave.ReplaceSamples(std::move(fresh));
