@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -52,6 +53,7 @@
 #include "ui/marker_dialog.h"
 #include "ui/qt_recorder.h"
 #include "ui/translations.h"
+#include "ui/view_panel.h"
 #include "ui/wave_view.h"
 #include "views/views.h"
 #include "wave/error.h"
@@ -70,21 +72,8 @@ QString AboutText() { return frmMain::tr("Sonvira\nWritten by the Sonvira develo
 // The playback cursor's frame interval: 50 frames a second.
 constexpr int kCursorMs = 20;
 
-// The layout, in twips.
-constexpr int kInnerWidth = 10725, kInnerHeight = 8130, kToolbarHeight = 405;
-constexpr int kViewLeft = 120, kViewWidth = 10455, kViewHeight = 3015;
-constexpr int kPicWaveTop = 840, kPicSelTop = 4440;
-
-// Where the labels of kViewLabels lie, in their order, in twips.
-struct LabelGeometry {
-    int left, top, width, height;
-};
-constexpr LabelGeometry kLabelGeometry[] = {
-    {120, 480, 2055, 255},   {2280, 480, 1335, 255},  {3720, 480, 2775, 255},
-    {120, 3960, 855, 375},   {5160, 3960, 1215, 375}, {9360, 3960, 1215, 375},
-    {120, 7560, 1215, 375},  {5160, 7560, 1215, 375}, {9360, 7560, 1215, 375},
-};
-static_assert(std::size(kLabelGeometry) == kViewLabels.size());
+// The views' size in twips at the window's natural size.
+constexpr int kViewWidth = 10455, kViewHeight = 3015;
 
 // For assistive technology, in the same order: what each label is (its accessible name is this,
 // then its text) and what it shows.
@@ -161,7 +150,7 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
       m_folders(std::move(folders)),
       m_playback(std::make_unique<Playback>(player, NativePath(m_folders.playFile))) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(kAppTitle);
     setWindowIcon(QIcon(QStringLiteral(":/sonvira.xpm")));
     setAcceptDrops(true);
@@ -170,8 +159,8 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
     BuildToolbar();
     BuildContextMenu();
     NameButtons();
-    adjustSize();
-    setFixedSize(size());
+    // The natural size, which adjustSize would cap at two thirds of the screen.
+    resize(sizeHint());
     Load();
     // Without a settings file the window starts as it always has: no recent files, placed by
     // the desktop.
@@ -180,6 +169,7 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
         m_recent = RecentFiles(settings.value(kRecentKey).toStringList());
         restoreGeometry(settings.value(kGeometryKey).toByteArray());
     }
+    FitScreen();
     UpdateRecentMenu();
 }
 
@@ -194,24 +184,22 @@ frmMain::~frmMain() {
 
 void frmMain::BuildLayout() {
     const double twipsPerPixel = 1440.0 / std::max(1, logicalDpiX());
-    auto px = [twipsPerPixel](int twips) { return qRound(twips / twipsPerPixel); };
 
-    auto* inner = new QWidget(this);
-    inner->setFixedSize(px(kInnerWidth), px(kInnerHeight));
+    auto* inner = new ViewPanel(twipsPerPixel, this);
+    m_panel = inner;
     setCentralWidget(inner);
 
     m_toolbar = new QToolBar(inner);
-    m_toolbar->setGeometry(0, 0, px(kInnerWidth), px(kToolbarHeight));
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setIconSize(QSize(16, 15));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
+    std::array<QLabel*, kViewLabels.size()> labels{};
     for (size_t i = 0; i < kViewLabels.size(); ++i) {
-        const LabelGeometry& g = kLabelGeometry[i];
         auto* label = new QLabel(inner);
+        labels[i] = label;
         label->setObjectName(QString::fromLatin1(kViewLabels[i].name));
-        label->setGeometry(px(g.left), px(g.top), px(g.width), px(g.height));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setAccessibleDescription(tr(kLabelAccess[i].description));
         m_labels[label->objectName()] = label;
@@ -220,7 +208,6 @@ void frmMain::BuildLayout() {
 
     m_picWave = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
     m_picWave->setObjectName(QStringLiteral("picWave"));
-    m_picWave->move(px(kViewLeft), px(kPicWaveTop));
     m_picWave->onPressed = [this](MouseButton b, float x) { PicWaveMouseDown(b, x); };
     m_picWave->onReleased = [this](MouseButton b, float x) { PicWaveMouseUp(b, x); };
     m_picWave->onWheel = [this](double steps, float x, bool zoom) { PicWaveWheel(steps, x, zoom); };
@@ -228,8 +215,6 @@ void frmMain::BuildLayout() {
     // Over the bottom of picWave, and only while zoomed: the layout keeps its place.
     m_scroll = new QScrollBar(Qt::Horizontal, inner);
     m_scroll->setObjectName(QStringLiteral("scrWave"));
-    const int barHeight = m_scroll->sizeHint().height();
-    m_scroll->setGeometry(px(kViewLeft), px(kPicWaveTop + kViewHeight) - barHeight, px(kViewWidth), barHeight);
     m_scroll->setAccessibleName(tr("Waveform position"));
     m_scroll->setAccessibleDescription(tr("Scrolls the zoomed waveform through the file"));
     m_scroll->hide();
@@ -250,7 +235,9 @@ void frmMain::BuildLayout() {
            "button opens a menu of the selection commands."));
     m_picSel->setAccessibleName(tr("Selection view"));
     m_picSel->setAccessibleDescription(tr("The selection, magnified"));
-    m_picSel->move(px(kViewLeft), px(kPicSelTop));
+    m_picWave->onResized = [this] { ViewResized(); };
+    m_picSel->onResized = [this] { ViewResized(); };
+    inner->Place(m_toolbar, m_picWave, m_scroll, m_picSel, labels);
 
     // A widget of the status bar rather than its message: hovering a menu item clears messages.
     m_notice = new QLabel(statusBar());
@@ -537,6 +524,8 @@ void frmMain::SetCaption(std::string_view label, const std::string& text) {
 
 void frmMain::SetLabelText(QLabel* label, const QString& text) {
     label->setText(text);
+    // A longer text moves its neighbours now rather than at the next layout request.
+    if (m_panel) m_panel->LayOut();
     const LabelAccess* access = LabelAccessOf(label->objectName());
     const QString name = access ? tr(access->name) : label->objectName();
     label->setAccessibleName(text.isEmpty() ? name : name + QStringLiteral(": ") + text);
@@ -769,6 +758,39 @@ void frmMain::RedrawWaveView() {
 }
 
 int frmMain::ViewPixels() const { return m_picWave->width(); }
+
+void frmMain::ViewResized() {
+    // While a command runs on its thread the samples are its own: the views stay stretched
+    // until it has ended.
+    if (m_busy) {
+        if (!m_redrawAfterBusy) {
+            m_redrawAfterBusy = true;
+            const std::lock_guard lock(m_deferredMutex);
+            m_deferred.push_back([this] {
+                m_redrawAfterBusy = false;
+                if (m_state.wave.HasSamples()) Redraw();
+            });
+        }
+        return;
+    }
+    if (m_state.wave.HasSamples()) Redraw();
+    else {
+        m_picWave->Clear();
+        m_picSel->Clear();
+    }
+}
+
+void frmMain::FitScreen() {
+    const QScreen* on = screen();
+    if (!on) return;
+    const QRect room = on->availableGeometry();
+    if (room.width() >= width() && room.height() >= height()) return;
+    // The window's frame is not known before it is shown: room is left for a title bar.
+    const QSize fits = size().boundedTo(room.size() - QSize(0, std::min(room.height() / 10, 40)))
+                           .expandedTo(minimumSizeHint());
+    resize(fits);
+    move(room.topLeft());
+}
 
 void frmMain::UpdateScrollBar() {
     const int32_t L = m_state.wave.DLen();

@@ -43,6 +43,7 @@ namespace sonvira {
 class AnalyserWindow;
 class QtRecorder;
 class RecordingTake;
+class ViewPanel;
 class WaveView;
 
 class frmMain final : public QMainWindow, private LabelSink {
@@ -240,6 +241,11 @@ private:
     // picWave alone, the file unchanged: what zooming and scrolling redraw.
     void RedrawWaveView();
     int ViewPixels() const;
+    // A view's size or pixel ratio changed: both are drawn again at their new sizes.
+    void ViewResized();
+    bool m_redrawAfterBusy = false;
+    // Smaller than the layout when that does not fit the screen (a small or much scaled one).
+    void FitScreen();
     // The views and the commands after the keys moved the selection; zoomed, the moved edge
     // stays in sight.
     void AfterKeySelection();
@@ -317,6 +323,7 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QAction* m_cancelKey = nullptr;  // Esc while a command runs (Stop, Esc otherwise, is off then)
 
+    ViewPanel* m_panel = nullptr;   // the central widget
     QToolBar* m_toolbar = nullptr;  // children of the central widget, owned by it
     WaveView* m_picWave = nullptr;
     WaveView* m_picSel = nullptr;

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace sonvira {
@@ -55,14 +57,60 @@ QPointF Finite(QPointF p) {
 
 WaveView::WaveView(float widthTwips, float heightTwips, double twipsPerPixel, QWidget* parent)
     : QWidget(parent),
+      m_layoutWidthTwips(widthTwips),
+      m_layoutHeightTwips(heightTwips),
+      m_layoutPixels(std::max(1, static_cast<int>(std::lround(widthTwips / twipsPerPixel))),
+                     std::max(1, static_cast<int>(std::lround(heightTwips / twipsPerPixel)))),
       m_widthTwips(widthTwips),
       m_heightTwips(heightTwips),
-      m_twipsPerPixel(twipsPerPixel),
-      m_image(std::max(1, static_cast<int>(std::lround(widthTwips / twipsPerPixel))),
-              std::max(1, static_cast<int>(std::lround(heightTwips / twipsPerPixel))), QImage::Format_RGB32) {
-    m_image.fill(Qt::black);
-    setFixedSize(m_image.size());
+      m_twipsPerPixel(twipsPerPixel) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(m_layoutPixels);
+    Remake();
+}
+
+QPointF WaveView::Device(float x, float y) const {
+    // Divided first and then scaled, so that at a ratio of 1 the pixels are exactly the
+    // twips' own.
+    const double ratio = m_image.devicePixelRatio();
+    return {x / m_twipsPerPixel * ratio, y / m_twipsPerPixel * ratio};
+}
+
+void WaveView::Remake() {
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(std::max(1, width()), std::max(1, height()));
+    const QSize device(std::max(1, static_cast<int>(std::lround(pixels.width() * ratio))),
+                       std::max(1, static_cast<int>(std::lround(pixels.height() * ratio))));
+    m_widthTwips = pixels.width() == m_layoutPixels.width()
+                       ? m_layoutWidthTwips
+                       : static_cast<float>(m_layoutWidthTwips + (pixels.width() - m_layoutPixels.width()) * m_twipsPerPixel);
+    m_heightTwips = pixels.height() == m_layoutPixels.height()
+                        ? m_layoutHeightTwips
+                        : static_cast<float>(m_layoutHeightTwips + (pixels.height() - m_layoutPixels.height()) * m_twipsPerPixel);
+    if (!m_image.isNull() && m_image.size() == device && m_image.devicePixelRatio() == ratio) return;
+    QImage next;
+    if (m_image.isNull()) {
+        next = QImage(device, QImage::Format_RGB32);
+        next.fill(Qt::black);
+    } else {
+        // Until the owner draws again: the old picture stretched.
+        Flush();
+        const double sx = static_cast<double>(device.width()) / m_image.width();
+        const double sy = static_cast<double>(device.height()) / m_image.height();
+        m_flushedPen = QPointF(m_flushedPen.x() * sx, m_flushedPen.y() * sy);
+        next = m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    next.setDevicePixelRatio(ratio);
+    m_image = std::move(next);
+    update();
+}
+
+void WaveView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize before = m_image.size();
+    const double ratio = m_image.devicePixelRatio();
+    Remake();
+    if (onResized && (m_image.size() != before || m_image.devicePixelRatio() != ratio)) onResized();
 }
 
 void WaveView::Clear() {
@@ -75,7 +123,7 @@ void WaveView::Clear() {
 
 void WaveView::LineTo(float x, float y, Rgb colour) {
     if (m_pending.empty()) update();
-    m_pending.push_back({QPointF(x / m_twipsPerPixel, y / m_twipsPerPixel), qRgb(colour.r, colour.g, colour.b)});
+    m_pending.push_back({Device(x, y), qRgb(colour.r, colour.g, colour.b)});
     // A spectrum hands over one point per bin, up to 2^30: they go into the image in bounded
     // batches (the same lines in the same order) instead of being kept until the paint.
     if (m_pending.size() >= kPendingLimit) Flush();
@@ -117,7 +165,7 @@ void WaveView::Flush() {
 
 void WaveView::Mark(float x, Rgb colour, const std::string& name) {
     if (!std::isfinite(x)) return;
-    const int column = std::clamp(static_cast<int>(std::floor(x / m_twipsPerPixel)), 0, m_image.width() - 1);
+    const int column = std::clamp(static_cast<int>(std::floor(x / m_twipsPerPixel)), 0, std::max(1, width()) - 1);
     m_marks.push_back({column, qRgb(colour.r, colour.g, colour.b), QString::fromStdString(name)});
     update();
 }
@@ -136,7 +184,7 @@ const QImage& WaveView::Image() {
 void WaveView::SetCursor(std::optional<float> xTwips) {
     std::optional<int> column;
     if (xTwips && std::isfinite(*xTwips)) column = static_cast<int>(std::floor(*xTwips / m_twipsPerPixel));
-    if (column && (*column < 0 || *column >= m_image.width())) column = std::min(std::max(*column, 0), m_image.width() - 1);
+    if (column && (*column < 0 || *column >= width())) column = std::clamp(*column, 0, std::max(1, width()) - 1);
     if (column == m_cursor) return;
     // Only the old and the new column need painting again.
     if (m_cursor) update(*m_cursor, 0, 1, height());
@@ -145,9 +193,22 @@ void WaveView::SetCursor(std::optional<float> xTwips) {
 }
 
 void WaveView::paintEvent(QPaintEvent* event) {
+    // Moved to a screen of another pixel ratio: drawn again once this paint is over.
+    if (devicePixelRatioF() != m_image.devicePixelRatio() && !m_remakeAsked) {
+        m_remakeAsked = true;
+        QTimer::singleShot(0, this, [this] {
+            m_remakeAsked = false;
+            const double before = m_image.devicePixelRatio();
+            Remake();
+            if (onResized && m_image.devicePixelRatio() != before) onResized();
+        });
+    }
     Flush();
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_image, event->rect());
+    const QRectF area(event->rect());
+    const double ratio = m_image.devicePixelRatio();
+    painter.drawImage(area, m_image,
+                      QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
     for (const Marked& m : m_marks) {
         const QColor colour = QColor::fromRgb(m.colour);
         painter.fillRect(m.column, 0, 1, height(), colour);

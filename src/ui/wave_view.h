@@ -1,6 +1,7 @@
 #pragma once
 // picWave and picSel: auto-redraw views. Drawing goes into an image that the view repaints
-// from, so nothing is redrawn when the window is uncovered. Coordinates are twips.
+// from, so nothing is redrawn when the window is uncovered. Coordinates are twips. The image has
+// the screen's device pixels, so lines stay one device pixel thin on a scaled screen.
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,8 @@ public:
     // A view of the laid-out size in twips, shown at `twipsPerPixel` (1440 / logical DPI).
     WaveView(float widthTwips, float heightTwips, double twipsPerPixel, QWidget* parent = nullptr);
 
+    // The current size in twips: exactly the laid-out size while the view has its laid-out
+    // pixels, and a pixel's twips more or less per pixel it grew or shrank.
     float Width() const override { return m_widthTwips; }
     float Height() const override { return m_heightTwips; }
     void Clear() override;
@@ -28,7 +31,8 @@ public:
     // The pixel columns of the markers drawn, in their order.
     std::vector<int> MarkColumns() const;
 
-    // What the view shows, with every line drawn so far (the playback cursor not included).
+    // What the view shows, with every line drawn so far (the playback cursor not included), in
+    // device pixels (its devicePixelRatio is the screen's).
     const QImage& Image();
 
     // The playback cursor: a vertical line at x twips over the drawing, or none.
@@ -42,12 +46,16 @@ public:
     // The wheel turned over the view by `steps` notches (positive: away from the user, or to
     // the left on a horizontal wheel), at x twips; `zoom` when Ctrl was held.
     std::function<void(double steps, float x, bool zoom)> onWheel;
+    // The view's size or the screen's pixel ratio changed: what it showed is only stretched to
+    // the new image until it is drawn again.
+    std::function<void()> onResized;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Pending {
@@ -55,8 +63,13 @@ private:
         QRgb colour;
     };
     void Flush();
+    // A new image for the current size and pixel ratio, when either changed.
+    void Remake();
+    QPointF Device(float x, float y) const;
     static constexpr size_t kPendingLimit = size_t{1} << 16;
 
+    const float m_layoutWidthTwips, m_layoutHeightTwips;
+    const QSize m_layoutPixels;
     float m_widthTwips;
     float m_heightTwips;
     double m_twipsPerPixel;
@@ -64,6 +77,7 @@ private:
     QPointF m_flushedPen;  // pixels: where the first pending line starts
     std::vector<Pending> m_pending;
     std::optional<int> m_cursor;  // pixel column
+    bool m_remakeAsked = false;
     struct Marked {
         int column;
         QRgb colour;

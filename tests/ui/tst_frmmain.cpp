@@ -248,8 +248,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&W()));
         QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));
         QVERIFY(W().windowIcon().availableSizes().contains(QSize(32, 32)));
-        QCOMPARE(W().minimumSize(), W().maximumSize());
-        QVERIFY(!(W().windowFlags() & Qt::WindowMaximizeButtonHint));
+        // Resizable: the layout below is the window's natural size.
+        QVERIFY(W().minimumSize().width() < W().width() && W().maximumSize().width() > W().width());
+        QVERIFY(W().windowFlags() & Qt::WindowMaximizeButtonHint);
         const double tpp = 1440.0 / W().logicalDpiX();
         auto px = [tpp](int t) { return qRound(t / tpp); };
         QCOMPARE(W().centralWidget()->size(), QSize(px(10725), px(8130)));
