@@ -1338,14 +1338,6 @@ Geschrieben von den Sonvira-Entwicklern</translation>
         <translation>&amp;Name:</translation>
     </message>
     <message>
-        <source>Recording level</source>
-        <translation>Aufnahmepegel</translation>
-    </message>
-    <message>
-        <source>The time recorded and each channel&apos;s peak and RMS level; CLIP once a sample reached full scale</source>
-        <translation>Die aufgenommene Zeit und Spitzen- und RMS-Pegel jedes Kanals; ÜBERSTEUERT, sobald ein Abtastwert den Vollausschlag erreichte</translation>
-    </message>
-    <message>
         <source>Recording</source>
         <translation>Aufnahme</translation>
     </message>
@@ -1404,6 +1396,22 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>The journal of %1 does not fit the file: nothing was recovered.</source>
         <translation>Das Journal von %1 passt nicht zur Datei: Nichts wurde wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Level meter</source>
+        <translation>Pegelanzeige</translation>
+    </message>
+    <message>
+        <source>Each channel&apos;s RMS level bright and its peak dimmer on a scale of -60 to 0 dBFS, a white mark at the recent peak; the lamp turns red once a sample reached full scale</source>
+        <translation>Der RMS-Pegel jedes Kanals hell und sein Spitzenpegel dunkler auf einer Skala von -60 bis 0 dBFS, eine weiße Marke am jüngsten Spitzenwert; die Lampe wird rot, sobald ein Abtastwert den Vollausschlag erreicht hat</translation>
+    </message>
+    <message>
+        <source>Recording time</source>
+        <translation>Aufnahmedauer</translation>
+    </message>
+    <message>
+        <source>How long the take recorded so far is</source>
+        <translation>Wie lang die bisherige Aufnahme ist</translation>
     </message>
 </context>
 </TS>

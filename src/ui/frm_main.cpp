@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -44,6 +45,7 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/recording.h"
+#include "views/level_meter.h"
 #include "editor/edits.h"
 #include "editor/marker_edits.h"
 #include "editor/select_range.h"
@@ -51,6 +53,7 @@
 #include "editor/tools.h"
 #include "ui/analyser_window.h"
 #include "ui/marker_dialog.h"
+#include "ui/level_meter_view.h"
 #include "ui/qt_recorder.h"
 #include "ui/translations.h"
 #include "ui/view_panel.h"
@@ -117,6 +120,9 @@ bool OnSelection(StateGroup g) { return g == StateGroup::Paste || g == StateGrou
 
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kGeometryKey = QStringLiteral("window/geometry");
+// A line on each take, its frames beside the time the device ran: QT_LOGGING_RULES=sonvira.recording.info=true.
+Q_LOGGING_CATEGORY(lcRecording, "sonvira.recording", QtWarningMsg)
+
 // The id of the sound input chosen for recording; none: the system's default.
 const QString kInputDeviceKey = QStringLiteral("recording/inputDevice");
 
@@ -247,11 +253,18 @@ void frmMain::BuildLayout() {
     statusBar()->addWidget(m_notice, 1);
     m_recordLevels = new QLabel(statusBar());
     m_recordLevels->setObjectName(QStringLiteral("lblRecording"));
-    m_recordLevels->setAccessibleName(tr("Recording level"));
-    m_recordLevels->setAccessibleDescription(
-        tr("The time recorded and each channel's peak and RMS level; CLIP once a sample reached full scale"));
+    m_recordLevels->setAccessibleName(tr("Recording time"));
+    m_recordLevels->setAccessibleDescription(tr("How long the take recorded so far is"));
     m_recordLevels->hide();
     statusBar()->addPermanentWidget(m_recordLevels);
+    m_meter = new LevelMeterView(statusBar());
+    m_meter->setObjectName(QStringLiteral("mtrRecording"));
+    m_meter->setAccessibleName(tr("Level meter"));
+    m_meter->setAccessibleDescription(
+        tr("Each channel's RMS level bright and its peak dimmer on a scale of -60 to 0 dBFS, a white mark at the "
+           "recent peak; the lamp turns red once a sample reached full scale"));
+    m_meter->hide();
+    statusBar()->addPermanentWidget(m_meter);
     m_progressBar = new QProgressBar(statusBar());
     m_progressBar->setObjectName(QStringLiteral("barProgress"));
     m_progressBar->setRange(0, 1000);
@@ -1400,11 +1413,15 @@ void frmMain::Record() {
         return;
     }
     m_take = std::make_unique<RecordingTake>(m_state);
-    m_clipped = false;
+    qCInfo(lcRecording).nospace() << "recording at value " << m_take->Position();
+    m_levels = std::make_unique<LevelMeter>(m_state.wave.GetNoOfChannels());
     DisableAll();
     UpdateStopCommand();
     m_recordLevels->setText(tr("Recording"));
     m_recordLevels->show();
+    m_meter->Show(*m_levels);
+    m_meter->setToolTip({});
+    m_meter->show();
     if (!m_recordTimer) {
         m_recordTimer = new QTimer(this);
         m_recordTimer->setInterval(50);
@@ -1417,7 +1434,6 @@ void frmMain::DrainRecording() {
     if (!Recording()) return;
     std::vector<int16_t> values;
     const QString failure = m_recorder->Drain(values);
-    const int channels = std::max<int>(m_state.wave.GetNoOfChannels(), 1);
     QString outOfMemory;
     try {
         m_take->Append(values);
@@ -1433,6 +1449,7 @@ void frmMain::DrainRecording() {
         m_take->Abandon();
         m_take.reset();
         m_recordLevels->hide();
+        m_meter->hide();
         EnableFileCommands();
         if (m_state.SelectionCounts()) EnableSelectionCommands();
         UpdateHistoryCommands();
@@ -1444,18 +1461,22 @@ void frmMain::DrainRecording() {
         ShowError(outOfMemory.isEmpty() ? CoreText("Out of memory") : outOfMemory);
         return;
     }
-    const auto levels = MeasureLevels(values, channels);
-    QStringList parts;
-    parts << tr("Recording %1").arg(QString::fromStdString(FormatTimeText(
-                 static_cast<double>(m_take->Frames()) / std::max(m_state.wave.SamplesPerSecond(), 1))));
+    m_levels->Update(values, m_recordTimer->interval() / 1000.0);
+    m_meter->Show(*m_levels);
+    m_recordLevels->setText(tr("Recording %1").arg(QString::fromStdString(FormatTimeText(
+        static_cast<double>(m_take->Frames()) / std::max(m_state.wave.SamplesPerSecond(), 1)))));
+    // The figures, for a reader that cannot see the bars.
     auto db = [](double v) { return std::isinf(v) ? QStringLiteral("-inf") : QString::number(v, 'f', 1); };
+    QStringList parts;
+    const auto& levels = m_levels->Channels();
+    bool clipped = false;
     for (size_t c = 0; c < levels.size(); ++c) {
-        m_clipped |= levels[c].clipped;
+        clipped |= levels[c].clipped;
         const QString name = levels.size() == 2 ? (c == 0 ? tr("L") : tr("R")) : QString::number(c + 1);
         parts << tr("%1: peak %2 dBFS, RMS %3 dBFS").arg(name, db(levels[c].peakDb), db(levels[c].rmsDb));
     }
-    if (m_clipped) parts << tr("CLIP");
-    m_recordLevels->setText(parts.join(QStringLiteral("   ")));
+    if (clipped) parts << tr("CLIP");
+    m_meter->setToolTip(parts.join(QStringLiteral("   ")));
     Redraw();
 }
 
@@ -1465,16 +1486,20 @@ void frmMain::StopRecording() {
     m_recorder->Stop();
     std::vector<int16_t> rest;
     (void)m_recorder->Drain(rest);
+    int64_t frames = 0;
     Trapped([&] {
         try {
             m_take->Append(rest);
         } catch (const std::exception&) {
             // Out of room for the last piece: what came before is kept.
         }
-        m_take->Finish();
+        frames = m_take->Finish();
     });
     m_take.reset();
+    qCInfo(lcRecording).nospace() << "take of " << frames << " frames at " << m_state.wave.SamplesPerSecond()
+                                  << " Hz, recorded for " << m_recorder->ElapsedMs() << " ms";
     m_recordLevels->hide();
+    m_meter->hide();
     EnableFileCommands();
     if (m_state.SelectionCounts()) EnableSelectionCommands();
     else DisableSelectionCommands();

@@ -43,6 +43,8 @@ namespace sonvira {
 class AnalyserWindow;
 class QtRecorder;
 class RecordingTake;
+class LevelMeter;
+class LevelMeterView;
 class ViewPanel;
 class WaveView;
 
@@ -128,6 +130,7 @@ public:
     void Record();
     void StopRecording();
     bool Recording() const { return m_take != nullptr; }
+    LevelMeterView* Meter() const { return m_meter; }
     // The recorder, made on the first Record; a test may install its own first.
     std::unique_ptr<QtRecorder>& Recorder() { return m_recorder; }
     // The waveform view's zoom: halving or doubling the range around its middle, the selection
@@ -304,8 +307,9 @@ private:
     std::unique_ptr<QtRecorder> m_recorder;
     std::unique_ptr<RecordingTake> m_take;
     QTimer* m_recordTimer = nullptr;
-    QLabel* m_recordLevels = nullptr;  // in the status bar while recording
-    bool m_clipped = false;            // of the take so far
+    QLabel* m_recordLevels = nullptr;  // in the status bar while recording: the time
+    LevelMeterView* m_meter = nullptr;  // beside it
+    std::unique_ptr<LevelMeter> m_levels;
     void DrainRecording();
     NewFormat m_newFormat;  // File > New offers the format chosen last
     QString m_newLength = QString::fromLatin1(kNewDefaultLength);

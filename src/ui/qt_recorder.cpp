@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioSource>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
@@ -47,12 +48,16 @@ public:
             return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "The sound input device offers no format that can be recorded."));
         }
         m_source = std::make_unique<QAudioSource>(device, format);
-        m_source->setBufferSize(format.bytesForDuration(200000));
+        // The sound server hands over pieces of this size and keeps back the one it is filling:
+        // small pieces let the waveform grow smoothly and lose little at the stop. The server's
+        // own buffer, seconds long, still covers a window that is busy for a while.
+        m_source->setBufferSize(format.bytesForDuration(kPieceUs));
         m_io = m_source->start();
         if (!m_io || m_source->error() != QAudio::NoError) {
             Stop();
             return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "The sound input device could not be opened."));
         }
+        m_format = format;
         connect(m_io, &QIODevice::readyRead, this, [this] { Read(); });
         connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State) {
             if (m_source && m_source->error() != QAudio::NoError) {
@@ -63,24 +68,39 @@ public:
         return {};
     }
 
-    void Read() {
-        if (!m_io) return;
+    // The bytes read (none when nothing had come).
+    qsizetype Read(bool last = false) {
+        if (!m_io) return 0;
         const QByteArray bytes = m_io->readAll();
-        if (bytes.isEmpty()) return;
+        if (bytes.isEmpty() && !last) return 0;
         std::vector<int16_t> values;
         try {
             m_convert->Convert(std::as_bytes(std::span(bytes.constData(), static_cast<size_t>(bytes.size()))), values);
+            if (last) m_convert->Flush(values);
             std::lock_guard lock(m_shared->mutex);
+            // The take's time runs from its first frame: the device may take a while to open,
+            // and the first piece was captured before it arrived.
+            if (!m_shared->clock.isValid() && !bytes.isEmpty()) {
+                m_shared->clock.start();
+                m_shared->startedBeforeMs = m_format.durationForBytes(static_cast<qint32>(bytes.size())) / 1000;
+            }
             m_shared->values.insert(m_shared->values.end(), values.begin(), values.end());
         } catch (const std::exception&) {
             std::lock_guard lock(m_shared->mutex);
             m_shared->failure = QStringLiteral("Out of memory");
         }
+        return bytes.size();
     }
 
     void Stop() {
         if (m_source) {
-            Read();
+            {
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->stoppedAfterMs = m_shared->clock.isValid() ? m_shared->clock.elapsed() : 0;
+            }
+            // What the server has handed over by now; the piece it is still filling (kPieceUs
+            // at most) is not waited for, so the take ends where the stop was asked.
+            Read(true);
             m_source->stop();
         }
         m_io = nullptr;
@@ -89,10 +109,12 @@ public:
     }
 
 private:
+    static constexpr qint64 kPieceUs = 20000;
     std::shared_ptr<QtRecorder::Shared> m_shared;
     std::unique_ptr<QAudioSource> m_source;
     QIODevice* m_io = nullptr;
     std::unique_ptr<InputConverter> m_convert;
+    QAudioFormat m_format;
 };
 
 QtRecorder::QtRecorder() : m_thread(std::make_unique<QThread>()) {
@@ -114,6 +136,8 @@ QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate
         std::lock_guard lock(m_shared->mutex);
         m_shared->values.clear();
         m_shared->failure.clear();
+        m_shared->clock.invalidate();
+        m_shared->stoppedAfterMs = -1;
     }
     // The devices are asked for on the window's thread, where Qt Multimedia keeps their list.
     QAudioDevice device = QMediaDevices::defaultAudioInput();
@@ -138,6 +162,12 @@ QString QtRecorder::Drain(std::vector<int16_t>& out) {
     out.insert(out.end(), m_shared->values.begin(), m_shared->values.end());
     m_shared->values.clear();
     return m_shared->failure;
+}
+
+qint64 QtRecorder::ElapsedMs() const {
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->clock.isValid()) return 0;
+    return m_shared->startedBeforeMs + (m_shared->stoppedAfterMs >= 0 ? m_shared->stoppedAfterMs : m_shared->clock.elapsed());
 }
 
 }  // namespace sonvira

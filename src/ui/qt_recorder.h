@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -31,12 +32,18 @@ public:
     bool Active() const { return m_active; }
     // The frames read since the last call, converted; an empty text, or why the device failed.
     QString Drain(std::vector<int16_t>& out);
+    // Milliseconds by the wall clock from the take's first frame to the stop (or until now while
+    // it records): what the take's length is measured against.
+    qint64 ElapsedMs() const;
 
     // What the input thread hands over.
     struct Shared {
         std::mutex mutex;
         std::vector<int16_t> values;
         QString failure;
+        QElapsedTimer clock;  // started when the first frames came
+        qint64 startedBeforeMs = 0;  // how long before that they were captured
+        qint64 stoppedAfterMs = -1;
     };
 
 private:

@@ -1,0 +1,40 @@
+#include "views/level_meter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sonvira {
+
+double MeterFraction(double db) {
+    if (std::isnan(db) || db <= kMeterFloorDb) return 0.0;
+    return std::min(1.0, 1.0 - db / kMeterFloorDb);
+}
+
+LevelMeter::LevelMeter(int channels) {
+    const double silent = -std::numeric_limits<double>::infinity();
+    channels_.assign(static_cast<size_t>(std::max(channels, 1)), {silent, silent, silent, false});
+    heldFor_.assign(channels_.size(), 0.0);
+}
+
+void LevelMeter::Update(std::span<const int16_t> interleaved, double seconds) {
+    const int count = static_cast<int>(channels_.size());
+    if (interleaved.size() < channels_.size()) {
+        for (double& held : heldFor_) held += seconds;
+        return;
+    }
+    const std::vector<ChannelLevel> levels = MeasureLevels(interleaved, count);
+    for (size_t c = 0; c < channels_.size(); ++c) {
+        Channel& m = channels_[c];
+        m.peakDb = levels[c].peakDb;
+        m.rmsDb = levels[c].rmsDb;
+        m.clipped |= levels[c].clipped;
+        heldFor_[c] += seconds;
+        if (m.peakDb >= m.heldDb || heldFor_[c] > kHoldSeconds) {
+            m.heldDb = m.peakDb;
+            heldFor_[c] = 0.0;
+        }
+    }
+}
+
+}  // namespace sonvira
