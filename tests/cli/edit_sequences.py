@@ -1,0 +1,693 @@
+#!/usr/bin/env python3
+"""Long random edit sequences through sonvira-cli, compared sample for sample with a model of
+the edits written here on its own (plain Python, no code shared with the editor).
+
+Each seed makes a small file (mono or stereo, 8 or 16 bits, odd and tiny lengths, values at the
+rounding and overflow edges), sometimes a clipboard copied from a file of another rate or
+channel count, and a run of steps: selections by number and by pointer, at the edges and of
+1 to 4 values, every edit command, paste in each mode, add, undo and redo. The CLI prints the
+selection, the history counts and every sample after each step; the first step where the CLI
+and the model part is reported with the whole command line to run it again.
+
+usage: edit_sequences.py --cli PATH [--seeds N] [--large N] [--first K] [--steps M] [--keep DIR]
+SONVIRA_EDIT_SEQUENCES=N and SONVIRA_EDIT_SEQUENCES_LARGE=N override --seeds and --large (so
+they reach the ctest run too).
+"""
+import argparse
+import math
+import os
+import random
+import shlex
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+
+VIEW_WIDTH = 10455  # the CLI's default waveform width in twips
+
+
+def f32(x):
+    """x held in single precision."""
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def rnd(x):
+    """Rounded to the nearest whole number, halves to even."""
+    return int(round(x))
+
+
+def fits(v):
+    return -32768 <= v <= 32767
+
+
+# ---------------------------------------------------------------- WAV files and loading
+
+
+def write_wav(path, values, channels, rate, bits):
+    with wave.open(path, "wb") as f:
+        f.setnchannels(channels)
+        f.setsampwidth(bits // 8)
+        f.setframerate(rate)
+        if bits == 16:
+            f.writeframes(struct.pack("<%dh" % len(values), *values))
+        else:
+            f.writeframes(bytes(values))
+
+
+def data_chunk(path):
+    """The bytes of a WAV file's data chunk, a part frame at its end included."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    at = 12
+    while at + 8 <= len(blob):
+        size = struct.unpack("<I", blob[at + 4:at + 8])[0]
+        if blob[at:at + 4] == b"data":
+            return blob[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    return b""
+
+
+def load_values(raw, bits):
+    """The samples as the editor holds them after loading: 16-bit as read; 8-bit scaled up and
+    freed of their mean, which is summed in single precision."""
+    if bits == 16:
+        return list(raw)
+    scaled = [math.floor((b - 128) / 127 * 32767) for b in raw]
+    mean = 0.0
+    for v in scaled:
+        mean = f32(mean + v / len(scaled))
+    # Byte 0 and full scale can leave the 16-bit range once the mean is removed: clamped.
+    return [min(max(rnd(v - mean), -32768), 32767) for v in scaled]
+
+
+def saved_bytes(values):
+    return bytes(rnd(v / 32767 * 127 + 128) for v in values)
+
+
+# ---------------------------------------------------------------- the model
+
+
+class Doc:
+    """One editor state. Positions are 1-based and count values; in a file of two or more
+    channels the commands work on whole frames (the selection widened to the frames it
+    touches), and a frame is a tuple of its channel values."""
+
+    def __init__(self, values, channels, rate):
+        self.v = list(values)
+        self.ch = channels
+        self.rate = rate  # per channel
+        self.sel = [1, 1]
+        self.clip = None  # (values, interleaved rate, channels)
+        self.mode = "mix"
+        self.undo = []
+        self.redo = []
+
+    # ---- selection
+
+    def frames_of(self, s, e):
+        """The stored selection widened to whole frames and clamped to the length."""
+        c = self.ch
+        return (s - 1) // c * c + 1, min(((e - 1) // c + 1) * c, len(self.v))
+
+    def select(self, s, e):
+        self.sel = list(self.frames_of(s, e))
+
+    def pointer(self, x):
+        r = f32(len(self.v) / VIEW_WIDTH)
+        return rnd(r * f32(x))
+
+    def press(self, button, x):
+        if button != "left":
+            return
+        p = self.pointer(x)
+        n = len(self.v)
+        # A press is inside the view; one past its right edge starts at the last sample.
+        self.sel = [min(max(p, 1), n), min(max(p, 1), n)]
+        self.sel = list(self.frames_of(*self.sel))
+
+    def release(self, button, x):
+        s, e = self.sel
+        if button == "left":
+            e = min(max(self.pointer(x), 1), len(self.v))
+        if s > e:
+            s, e = e, s
+        self.sel = list(self.frames_of(s, e))
+
+    # ---- frames
+
+    def frames(self):
+        c = self.ch
+        return [tuple(self.v[i:i + c]) for i in range(0, len(self.v) // c * c, c)]
+
+    def tail(self):
+        return self.v[len(self.v) // self.ch * self.ch:]
+
+    def set_frames(self, frames, tail):
+        self.v = [x for f in frames for x in f] + list(tail)
+
+    def units(self, values, channels):
+        """Source values as frames of this file: a mono source goes to every channel, another
+        count gives every channel the rounded mean of its frame. A mono file takes the values
+        one by one."""
+        c = self.ch
+        if c == 1:
+            return [(x,) for x in values]
+        out = []
+        for i in range(0, len(values) // channels * channels, channels):
+            f = values[i:i + channels]
+            if channels == c:
+                out.append(tuple(f))
+            elif channels == 1:
+                out.append(tuple(f) * c)
+            else:
+                out.append((rnd(sum(f) / channels),) * c)
+        return out
+
+    def sel_frames(self):
+        """1-based first and last whole frame of the selection, clamped to the whole frames."""
+        s, e = self.frames_of(*self.sel)
+        nf = len(self.v) // self.ch
+        return min((s - 1) // self.ch + 1, nf), min((e - 1) // self.ch + 1, nf)
+
+    def holds_frame(self):
+        s, _ = self.frames_of(*self.sel)
+        return (s - 1) // self.ch < len(self.v) // self.ch
+
+    # ---- history
+
+    def record(self, command):
+        before = (list(self.v), list(self.sel))
+        command()
+        self.undo.append((before, (list(self.v), list(self.sel))))
+        self.redo = []
+
+    def do_undo(self):
+        step = self.undo.pop()
+        self.v, self.sel = list(step[0][0]), list(step[0][1])
+        self.redo.append(step)
+
+    def do_redo(self):
+        step = self.redo.pop()
+        self.v, self.sel = list(step[1][0]), list(step[1][1])
+        self.undo.append(step)
+
+    # ---- Copy, Cut, Delete
+
+    def copy(self):
+        s, e = self.frames_of(*self.sel)
+        self.clip = (self.v[s - 1:e], self.rate * self.ch, self.ch)
+
+    def delete(self):
+        s, e = self.frames_of(*self.sel)
+        if e - s + 1 >= len(self.v):
+            self.v = [0] * self.ch
+            self.sel = [1, self.ch]
+            return
+        del self.v[s - 1:e]
+        n = len(self.v)
+        if self.sel[1] > n:
+            self.sel[1] = n
+        if self.sel[0] > n:
+            self.sel[0] = (n - 1) // self.ch * self.ch + 1
+
+    # ---- Paste
+
+    def paste(self):
+        values, clip_rate, clip_ch = self.clip
+        c = self.ch
+        if c == 1:
+            clip, crate = self.units(values, 1), clip_rate
+        else:
+            clip, crate = self.units(values, clip_ch), clip_rate / clip_ch
+        frames, tail = self.frames(), self.tail()
+        if not frames:  # no whole frame to paste into: nothing changes, not even Mix's halving
+            return
+        if self.mode == "mix":
+            frames = [tuple(rnd(x / 2) for x in f) for f in frames]
+            tail = [rnd(x / 2) for x in tail]
+        sf, ef = self.sel_frames()
+        ub = len(clip)
+        if sf >= 1 and ub >= 1:
+            if self.mode == "insert":
+                g = rnd((ub / crate) * self.rate)
+                frames += [(0,) * c] * g
+                for j in range(len(frames), ef + g - 1, -1):
+                    frames[j - 1] = frames[j - g - 1]
+            self.write_clip(frames, clip, crate, sf)
+        self.set_frames(frames, tail)
+
+    def write_clip(self, frames, clip, crate, s):
+        ub, frate = len(clip), self.rate
+        mix = self.mode == "mix"
+
+        def put(p, k):
+            src = clip[k - 1]
+            if mix:
+                h = frames[p - 1]
+                frames[p - 1] = tuple(min(rnd(a / 2 + b), 32767) for a, b in zip(src, h))
+            else:
+                frames[p - 1] = src
+
+        if frate >= crate:
+            d = rnd(frate / crate)
+            for i in range(1, d * ub):
+                if s + i > len(frames):
+                    break
+                put(s + i, math.floor(i / d + 1))
+        else:
+            d = rnd(crate / frate)
+            i = 1
+            while i <= ub:
+                if i / d + s > len(frames):
+                    break
+                put(math.floor(i / d) + s, i)
+                i += d
+
+    # ---- Add File
+
+    def add(self, values, channels, rate):
+        c = self.ch
+        if c == 1:
+            added, arate, frate = self.units(values, 1), rate * channels, self.rate
+        else:
+            added, arate, frate = self.units(values, channels), rate, self.rate
+        frames, tail = self.frames(), self.tail()
+        m = len(added)
+        run_out = False
+        half = lambda f: tuple(rnd(x / 2) for x in f)
+        mixed = lambda a, f: tuple(rnd(x / 2 + y / 2) for x, y in zip(a, f))
+        if frate < arate:
+            d = rnd(arate / frate)
+            for i in range(1, len(frames) + 1):
+                run_out = run_out or i * d > m
+                frames[i - 1] = half(frames[i - 1]) if run_out else mixed(added[i * d - 1], frames[i - 1])
+        else:
+            d = rnd(frate / arate)
+            for i in range(1, len(frames) + 1):
+                run_out = run_out or (i + 1) / d > m
+                if run_out:
+                    frames[i - 1] = half(frames[i - 1])
+                else:
+                    k = max(rnd((i + 1) / d), 1)  # 0 (d >= 4) takes the first
+                    frames[i - 1] = mixed(added[k - 1], frames[i - 1])
+        self.set_frames(frames, [rnd(x / 2) for x in tail])
+
+    # ---- Amplify, Fade
+
+    def amplify(self, factor):
+        s, e = self.frames_of(*self.sel)
+        f = f32(factor)
+        for i in range(s, e + 1):
+            r = rnd(self.v[i - 1] * f)
+            if fits(r):
+                self.v[i - 1] = r
+
+    def fade(self, fade_in):
+        s, e = self.frames_of(*self.sel)
+        n = e - s + 1
+        for i in range(n):
+            e1 = math.exp(1.0)
+            ratio = (math.exp((n - i) / n) - 1) / (e1 - 1)
+            g = f32(abs(ratio - fade_in))
+            self.v[s + i - 1] = rnd(self.v[s + i - 1] * g)
+
+    # ---- Reverse, Compress, Expand
+
+    def reverse(self):
+        if not self.holds_frame():
+            return
+        sf, ef = self.sel_frames()
+        frames = self.frames()
+        frames[sf - 1:ef] = frames[sf - 1:ef][::-1]
+        self.set_frames(frames, self.tail())
+
+    def end_at_frame(self, f):
+        # An end past the last whole frame (Expand of a selection that ends there) stops on it.
+        self.sel[1] = min(f * self.ch, len(self.v) // self.ch * self.ch)
+
+    def compress(self, f):
+        if not self.holds_frame():
+            return
+        sf, ef = self.sel_frames()
+        old = self.frames()
+        get = lambda i: old[i - 1] if 1 <= i <= len(old) else (0,) * self.ch
+        frames = list(old)
+        L, d = len(old), ef - sf
+        count = rnd(f * d)
+        for i in range(count + 1):
+            frames[sf + i - 1] = get(rnd(i / f + sf))
+        newlen = rnd(L - (1 - f) * d)
+        s = L - newlen
+        for i in range(ef, L + 1):
+            frames[i - s - 1] = old[i - 1]
+        self.set_frames(frames[:newlen], self.tail())
+        self.end_at_frame(rnd(f * d + sf))
+
+    def expand(self, f):
+        if not self.holds_frame():
+            return
+        sf, ef = self.sel_frames()
+        frames = self.frames()
+        L, n = len(frames), ef - sf + 1
+        newlen = rnd(L + (f - 1) * n)
+        frames += [(0,) * self.ch] * (newlen - L)
+        shift = newlen - L
+        for j in range(L, ef, -1):
+            frames[j + shift - 1] = frames[j - 1]
+        e = f32(f * n)
+        t = 0
+        while e - t >= 0:
+            j = e - t
+            p, q = rnd(sf + j), rnd(j / f + sf)
+            if 1 <= p <= newlen and 1 <= q <= newlen:
+                frames[p - 1] = frames[q - 1]
+            t += 1
+        self.set_frames(frames, self.tail())
+        self.end_at_frame(rnd(sf + e))
+
+    # ---- the tools beside the edits
+
+    def scale(self, factor):
+        s, e = self.frames_of(*self.sel)
+        self.v[s - 1:e] = [min(max(rnd(x * factor), -32768), 32767) for x in self.v[s - 1:e]]
+        self.sel = [s, e]
+
+    def gain(self, db):
+        self.scale(10 ** (db / 20))
+
+    def normalize(self, db):
+        s, e = self.frames_of(*self.sel)
+        self.sel = [s, e]
+        peak = max(abs(x) for x in self.v[s - 1:e])
+        if peak:
+            self.scale(32767 * 10 ** (db / 20) / peak)
+
+    def silence(self):
+        s, e = self.frames_of(*self.sel)
+        self.v[s - 1:e] = [0] * (e - s + 1)
+        self.sel = [s, e]
+
+    def trim(self):
+        s, e = self.frames_of(*self.sel)
+        self.v = self.v[s - 1:e]
+        self.sel = [1, len(self.v)]
+
+    def insert_silence(self, ms):
+        s, _ = self.frames_of(*self.sel)
+        k = rnd(ms * self.rate / 1000) * self.ch
+        self.v[s - 1:s - 1] = [0] * k
+        self.sel = [s, s + k - 1]
+
+
+# ---------------------------------------------------------------- random programs
+
+EDGE_VALUES = [0, 1, -1, 2, -2, 3, -3, 32767, -32768, 32766, 16384, -16384, 16383, -16385,
+               21845, -21845, 21844, -21846, 27306, -27307, 27307, -27308, 10000, -10000]
+
+
+def random_values(rng, n):
+    pick = rng.random()
+    out = []
+    for _ in range(n):
+        r = rng.random()
+        if r < 0.3:
+            out.append(rng.choice(EDGE_VALUES))
+        elif r < 0.6 and pick < 0.5:
+            out.append(rng.randint(-50, 50))
+        else:
+            out.append(rng.randint(-32768, 32767))
+    return out
+
+
+RATES = [8000, 11025, 16000, 22050, 44100, 48000]
+
+
+def random_file(rng, path, max_frames, large=False):
+    """A WAV file and the values the editor loads from it."""
+    channels = rng.choice([1, 1, 1, 2, 2, 3])
+    bits = rng.choice([16, 16, 8])
+    rate = rng.choice(RATES)
+    frames = rng.choice([1, 2, 3, 4, 5, rng.randint(1, max_frames), rng.randint(1, max_frames)])
+    if large:  # past the blocks that the passes on all cores split the buffer into
+        frames = rng.randint(70000, 140000) // channels
+    # Now and then a file that ends in part of a frame, which loading keeps.
+    n = frames * channels + (rng.randint(1, channels - 1) if channels > 1 and rng.random() < 0.15 else 0)
+    if bits == 16:
+        raw = random_values(rng, n)
+    else:
+        raw = [rng.choice([128, 127, 129, 255, 254, 1, 0]) if rng.random() < 0.3 else rng.randint(0, 255)
+               for _ in range(n)]
+    write_wav(path, raw, channels, rate, bits)
+    return load_values(raw, bits), channels, rate, bits
+
+
+def random_range(rng, doc):
+    n = len(doc.v)
+    s = min(rng.choice([1, 1, 2, n, n - 1, n - 2, rng.randint(1, n), rng.randint(1, n)]), n)
+    s = max(s, 1)
+    e = s + rng.choice([0, 1, 2, 3, rng.randint(0, n)])
+    return s, min(e, n)
+
+
+# The steps without an argument, and those whose argument picks from a list.
+PLAIN = {"delete": Doc.delete, "reverse": Doc.reverse, "silence": Doc.silence, "trim": Doc.trim}
+CHOICES = {
+    "amplify": ({"1.2": 1.2, "1.5": 1.5, "2": 2.0}, Doc.amplify),
+    "fade": ({"in": 1, "out": 0}, Doc.fade),
+    "compress": ({"1/4": 0.25, "1/2": 0.5, "3/4": 0.75}, Doc.compress),
+    "expand": ({"4/3": f32(4 / 3), "2": 2.0, "4": 4.0}, Doc.expand),
+}
+
+
+def random_step(rng, doc, adds, max_len):
+    """One step as CLI words, applied to the model."""
+    n = len(doc.v)
+    r = rng.random()
+    if r < 0.20:
+        s, e = random_range(rng, doc)
+        doc.select(s, e)
+        return ["select", str(s), str(e)]
+    if r < 0.22:
+        # Times in tenths of a millisecond: from the frame nearest the start to the last value
+        # before the frame nearest the end.
+        ks, ke = rng.randint(0, 40), rng.randint(1, 60)
+        s = rnd(ks * doc.rate / 10000) * doc.ch + 1
+        e = rnd(ke * doc.rate / 10000) * doc.ch
+        if 1 <= s <= e <= n:
+            doc.select(s, e)
+            return ["select", "%d.%04d" % (ks // 10000, ks % 10000), "%d.%04d" % (ke // 10000, ke % 10000)]
+        r = 0.1
+    if r < 0.25:
+        x = rng.randint(0, VIEW_WIDTH)
+        doc.press("left", x)
+        x2 = rng.choice([rng.randint(-2000, VIEW_WIDTH + 2000), x, x + rng.randint(-40, 40)])
+        b = rng.choice(["left", "left", "left", "right"])
+        doc.release(b, x2)
+        return ["press", "left", str(x), "release", b, str(x2)]
+    if r < 0.28 and doc.undo:
+        doc.do_undo()
+        return ["undo"]
+    if r < 0.31 and doc.redo:
+        doc.do_redo()
+        return ["redo"]
+    if r < 0.35:
+        mode = rng.choice(["mix", "insert", "overwrite"])
+        doc.mode = mode
+        return ["mode", mode]
+    if r < 0.41:
+        doc.copy()
+        return ["copy"]
+    choices = ["delete", "cut", "paste", "paste", "amplify", "fade", "reverse", "compress",
+               "expand", "silence", "trim", "insert-silence", "gain", "normalize"]
+    if adds:
+        choices.append("add")
+    what = rng.choice(choices)
+    grows = what in ("expand", "insert-silence") or (what == "paste" and doc.mode == "insert")
+    if grows and n > max_len:
+        what = "delete"
+    if what in PLAIN:
+        doc.record(lambda: PLAIN[what](doc))
+        return [what]
+    if what in CHOICES:
+        table, op = CHOICES[what]
+        k = rng.choice(list(table))
+        doc.record(lambda: op(doc, table[k]))
+        return [what, k]
+    if what == "cut":
+        doc.copy()
+        doc.record(doc.delete)
+        return ["cut"]
+    if what == "paste":
+        if doc.clip is None or len(doc.clip[0]) < 2:
+            return ["paste"]  # an empty clipboard records nothing
+        doc.record(doc.paste)
+        return ["paste"]
+    if what == "insert-silence":
+        ms = rng.randint(1, 4)  # at least 8 frames at every rate
+        doc.record(lambda: doc.insert_silence(ms))
+        return ["insert-silence", "0.%03d" % ms]
+    if what == "gain":
+        db = rng.choice([rng.randint(-600, 400), rng.choice([60, 61, -60, 35, 400, -600, 0])])
+        doc.record(lambda: doc.gain(db / 10))
+        return ["gain", "%.1f" % (db / 10)]
+    if what == "normalize":
+        db = rng.choice([rng.randint(-600, 0), 0, -1, -10, -60])
+        doc.record(lambda: doc.normalize(db / 10))
+        return ["normalize", "%.1f" % (db / 10)]
+    path, values, channels, rate = rng.choice(adds)
+    doc.record(lambda: doc.add(values, channels, rate))
+    return ["add", path]
+
+
+# ---------------------------------------------------------------- one run
+
+
+def parse_output(text):
+    """Blocks of 'S E', 'U R' and the samples, one block per state, then the clipboard's
+    'UB RATE CHANNELS' line and its values."""
+    blocks, clip = [], None
+    for line in text.split("\n"):
+        words = [int(w) for w in line.split()]
+        if not words:
+            continue
+        if clip is not None:
+            clip.extend(words)
+        elif len(words) == 3:
+            clip = words
+        elif len(words) == 2:
+            if blocks and blocks[-1][1] is None:
+                blocks[-1][1] = words
+            else:
+                blocks.append([words, None, []])
+        else:
+            blocks[-1][2].extend(words)
+    return blocks, clip
+
+
+PRINT_STATE = ["print", "selection", "print", "history", "print", "samples"]
+
+
+def run_seed(cli, seed, steps, workdir, keep, large=False):
+    rng = random.Random(seed)
+    main = os.path.join(workdir, "s%d.wav" % seed)
+    values, channels, rate, bits = random_file(rng, main, 24, large)
+    doc = Doc(values, channels, rate)
+    argv = [cli]
+    if rng.random() < 0.4:  # a clipboard from a file of another rate or channel count
+        other = os.path.join(workdir, "s%d_clip.wav" % seed)
+        ov, och, orate, _ = random_file(rng, other, 12)
+        src = Doc(ov, och, orate)
+        s, e = random_range(rng, src)
+        src.select(s, e)
+        src.copy()
+        doc.clip = src.clip
+        argv += [other, "select", str(s), str(e), "copy", "open", main]
+    else:
+        argv.append(main)
+    argv += PRINT_STATE
+    adds = []
+    for k in range(rng.choice([0, 1, 2])):
+        path = os.path.join(workdir, "s%d_add%d.wav" % (seed, k))
+        av, ach, arate, _ = random_file(rng, path, 30, large and rng.random() < 0.5)
+        adds.append((path, av, ach, arate))
+
+    expected = [(list(doc.sel), [0, 0], list(doc.v))]
+    labels = ["open"]
+    for _ in range(steps):
+        step = random_step(rng, doc, adds, 600000 if large else 400)
+        argv += step + PRINT_STATE
+        expected.append((list(doc.sel), [len(doc.undo), len(doc.redo)], list(doc.v)))
+        labels.append(" ".join(os.path.basename(w) if w.endswith(".wav") else w for w in step))
+    out_path = os.path.join(workdir, "s%d_out.wav" % seed)
+    argv += ["print", "clip", "saveas", out_path]
+
+    proc = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+    command = " ".join(shlex.quote(a) for a in argv)
+
+    got, clip = parse_output(proc.stdout)
+    for k, (want, have, label) in enumerate(zip(expected, got, labels)):
+        sel, hist, vals = have
+        problems = []
+        if sel != want[0]:
+            problems.append("selection %s, model %s" % (sel, want[0]))
+        if hist != want[1]:
+            problems.append("history %s, model %s" % (hist, want[1]))
+        at = 0
+        if vals != want[2]:
+            if len(vals) != len(want[2]):
+                problems.append("length %d, model %d" % (len(vals), len(want[2])))
+            diff = [i for i, (a, b) in enumerate(zip(vals, want[2])) if a != b]
+            if diff:
+                at = diff[0]
+                problems.append("%d samples differ, first at %d: %d, model %d"
+                                % (len(diff), at + 1, vals[at], want[2][at]))
+        if problems:
+            before = expected[k - 1] if k else ([], [], [])
+            lo = max(at - 20, 0)
+            return ("seed %d (%d ch, %d Hz, %d-bit): step %d '%s', selection before %s: %s\n"
+                    "  from %d: before %s\n  cli    %s\n  model  %s\n  %s"
+                    % (seed, channels, rate, bits, k, label, before[0], "; ".join(problems), lo + 1,
+                       before[2][lo:lo + 50], vals[lo:lo + 50], want[2][lo:lo + 50], command))
+    if proc.returncode != 0:
+        return "seed %d: exit %d: %s\n  %s" % (seed, proc.returncode, proc.stderr.strip(), command)
+    if len(got) != len(expected):
+        return "seed %d: %d states printed, %d expected\n  %s" % (seed, len(got), len(expected), command)
+
+    # A clipboard of one value counts as empty and prints no values.
+    want = [len(doc.clip[0]), doc.clip[1], doc.clip[2]] + (doc.clip[0] if len(doc.clip[0]) >= 2 else []) if doc.clip else None
+    if doc.clip and clip != want:
+        return "seed %d: clipboard %s, model %s\n  %s" % (seed, clip[:10], want[:10], command)
+
+    data = data_chunk(out_path)
+    if bits == 16:
+        saved = list(struct.unpack("<%dh" % (len(data) // 2), data))
+        ok = saved == doc.v
+    else:
+        ok = data == saved_bytes(doc.v)
+    if not ok:
+        return "seed %d: the saved file differs from the model\n  %s" % (seed, command)
+    if not keep:
+        for name in os.listdir(workdir):
+            if name.startswith("s%d." % seed) or name.startswith("s%d_" % seed):
+                os.remove(os.path.join(workdir, name))
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--seeds", type=int, default=150)
+    ap.add_argument("--first", type=int, default=1)
+    ap.add_argument("--steps", type=int, default=40)
+    ap.add_argument("--large", type=int, default=2,
+                    help="seeds on files of 70000 values and more, after the small ones")
+    ap.add_argument("--large-steps", type=int, default=8)
+    ap.add_argument("--keep", help="keep the files of every seed in DIR")
+    args = ap.parse_args()
+    # More seeds by hand, through ctest as well.
+    args.seeds = int(os.environ.get("SONVIRA_EDIT_SEQUENCES", args.seeds))
+    args.large = int(os.environ.get("SONVIRA_EDIT_SEQUENCES_LARGE", args.large))
+    workdir = args.keep or tempfile.mkdtemp(prefix="sonvira-seq-")
+    os.makedirs(workdir, exist_ok=True)
+    failures = []
+    runs = [(seed, args.steps, False) for seed in range(args.first, args.first + args.seeds)]
+    runs += [(seed, args.large_steps, True) for seed in range(args.first, args.first + args.large)]
+    for seed, steps, large in runs:
+        problem = run_seed(args.cli, seed, steps, workdir, args.keep, large)
+        if problem:
+            failures.append(problem)
+            print(problem, file=sys.stderr)
+            if len(failures) >= 10:
+                break
+    if not args.keep:
+        if failures:
+            print("files kept in %s" % workdir, file=sys.stderr)
+        else:
+            os.rmdir(workdir)
+    print("%d seeds, %d failed" % (len(runs), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
