@@ -9,21 +9,17 @@
 
 namespace sonvira {
 
-bool OpenDocument(EditorState& state, const std::string& path) {
-    // Read into an object of its own: a file refused or unreadable halfway leaves the open
-    // document whole, selection, history and unsaved changes included.
-    clsWaveFile loaded;
-    if (!loaded.OpenFile(path, *state.messages)) return false;
-    state.wave = std::move(loaded);
+namespace {
+
+// A document in place of the open one: selection 1..1, a history of its own, nothing unsaved.
+void StartDocument(EditorState& state, clsWaveFile&& wave) {
+    state.wave = std::move(wave);
     state.lngSelStart = 1;
     state.lngSelEnd = 1;
     state.history.Clear();
     state.Redraw();
     state.blnChanged = false;
-    return true;
 }
-
-namespace {
 
 bool WholeNumber(const std::string& text, int32_t& value) {
     const char* end = text.data() + text.size();
@@ -32,6 +28,15 @@ bool WholeNumber(const std::string& text, int32_t& value) {
 }
 
 }  // namespace
+
+bool OpenDocument(EditorState& state, const std::string& path) {
+    // Read into an object of its own: a file refused or unreadable halfway leaves the open
+    // document whole, selection, history and unsaved changes included.
+    clsWaveFile loaded;
+    if (!loaded.OpenFile(path, *state.messages)) return false;
+    StartDocument(state, std::move(loaded));
+    return true;
+}
 
 ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& channels, const std::string& bits,
                                const std::string& time) {
@@ -63,12 +68,7 @@ void NewDocument(EditorState& state, const NewFormat& format) {
     clsWaveFile made;
     const int32_t frames = std::max(format.frames, int32_t{1});
     made.NewFile(format.rate, format.channels, format.bits, frames * format.channels);
-    state.wave = std::move(made);
-    state.lngSelStart = 1;
-    state.lngSelEnd = 1;
-    state.history.Clear();
-    state.Redraw();
-    state.blnChanged = false;
+    StartDocument(state, std::move(made));
 }
 
 void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged, bool overwriteConverted) {

@@ -10,13 +10,8 @@ namespace sonvira {
 namespace {
 
 using test::RunCli;
+using test::SampleLines;
 using Samples = std::vector<int16_t>;
-
-std::string Lines(const Samples& v) {
-    std::string s;
-    for (int16_t x : v) s += std::to_string(x) + "\n";
-    return s;
-}
 
 class CliEdits : public test::CliFixture {};
 
@@ -90,7 +85,7 @@ TEST_F(CliEdits, StepsReachTheirCommandsWithTheirFactors) {
         SCOPED_TRACE(testing::PrintToString(c.steps));
         auto r = RunCli(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, Lines(c.after) + c.selection + "\ntrue\n");
+        EXPECT_EQ(r.out, SampleLines(c.after) + c.selection + "\ntrue\n");
     }
 }
 
@@ -100,7 +95,7 @@ TEST_F(CliEdits, AddMixesAFileAndFailsOnARejectedOne) {
     const std::string bad = Write("bad.wav", test::Bytes{'R', 'I', 'F', 'F'});
     auto r = RunCli({in, "add", added, "print", "samples"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Lines({105, 160, 15, 20, 25}));
+    EXPECT_EQ(r.out, SampleLines({105, 160, 15, 20, 25}));
 
     r = RunCli({in, "add", bad, "print", "changed"});
     EXPECT_EQ(r.status, 1);

@@ -14,13 +14,8 @@ namespace sonvira {
 namespace {
 
 using test::RunCli;
+using test::SampleLines;
 using Samples = std::vector<int16_t>;
-
-std::string Lines(const Samples& v) {
-    std::string s;
-    for (int16_t x : v) s += std::to_string(x) + "\n";
-    return s;
-}
 
 class CliTools : public test::CliFixture {};
 
@@ -50,7 +45,7 @@ TEST_F(CliTools, StepsGiveTheCommandsResults) {
         const auto r = RunCli(args);
         SCOPED_TRACE(c.steps[3]);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, Lines(c.after) + c.selection + "\n");
+        EXPECT_EQ(r.out, SampleLines(c.after) + c.selection + "\n");
     }
 }
 

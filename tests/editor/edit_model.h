@@ -163,22 +163,25 @@ struct Model {
             }
         }
     }
+    // Add File's index into the added file (of M samples or frames) for position i of the open
+    // one; `out` is the run-out flag, which stays set once set.
+    static int64_t AddedIndex(int64_t i, double F, double A, int64_t M, bool& out) {
+        if (F < A) {
+            const auto d = static_cast<int64_t>(R(A / F));
+            if (i * d > M) out = true;
+            return i * d;
+        }
+        const double d = R(F / A);
+        if ((i + 1) / d > M) out = true;
+        return std::max<int64_t>(1, static_cast<int64_t>(R((i + 1) / d)));
+    }
     void AddFrames(const std::vector<int16_t>& b, int32_t K, int32_t A) {
         const double F = perChannel;
         const auto M = static_cast<int64_t>(b.size()) / K;
         ToFrames();
         bool out = false;
         for (int32_t i = 1; i <= Lf(); ++i) {
-            int64_t k;
-            if (F < A) {
-                const auto d = static_cast<int64_t>(R(A / F));
-                if (i * d > M) out = true;
-                k = i * d;
-            } else {
-                const double d = R(F / A);
-                if ((i + 1) / d > M) out = true;
-                k = std::max<int64_t>(1, static_cast<int64_t>(R((i + 1) / d)));
-            }
+            const int64_t k = AddedIndex(i, F, A, M, out);
             const Frame v = out ? Frame() : Map(&b[static_cast<size_t>((k - 1) * K)], K);
             for (int32_t c = 0; c < C; ++c)
                 fr[i][c] = static_cast<int16_t>(out ? R(fr[i][c] / 2.0) : R(v[c] / 2.0 + fr[i][c] / 2.0));
@@ -195,16 +198,7 @@ struct Model {
         const auto M = static_cast<int64_t>(b.size());
         bool out = false;
         for (int32_t i = 1; i <= L(); ++i) {
-            int64_t k;
-            if (F < A) {
-                const auto d = static_cast<int64_t>(R(A / F));
-                if (i * d > M) out = true;
-                k = i * d;
-            } else {
-                const double d = R(F / A);
-                if ((i + 1) / d > M) out = true;
-                k = std::max<int64_t>(1, static_cast<int64_t>(R((i + 1) / d)));
-            }
+            const int64_t k = AddedIndex(i, F, A, M, out);
             a[i] = static_cast<int16_t>(out ? R(a[i] / 2.0) : R(b[k - 1] / 2.0 + a[i] / 2.0));
         }
     }

@@ -73,10 +73,15 @@ class SafeSave : public ::testing::Test {
 protected:
     void SetUp() override {
         path = dir.File("a.wav");
-        test::WriteBytes(path, original);
-        ASSERT_TRUE(wave.OpenFile(path, sink));
-        wave.PutD(1, 999);
+        OpenEdited(wave, path);
         state.messages = &sink;
+    }
+    // Writes the original file at `at` and opens it into `into` with its first sample changed,
+    // so that a save in place gives `edited`.
+    void OpenEdited(clsWaveFile& into, const std::string& at) {
+        test::WriteBytes(at, original);
+        ASSERT_TRUE(into.OpenFile(at, sink));
+        into.PutD(1, 999);
     }
     void TearDown() override { SetUnnamedTemporaryFiles(true); }
 
@@ -187,9 +192,7 @@ TEST_F(SafeSave, AFileChangedOnDiskIsReplacedOnlyWhenAskedTo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        test::WriteBytes(path, original);
-        ASSERT_TRUE(wave.OpenFile(path, sink));
-        wave.PutD(1, 999);
+        OpenEdited(wave, path);
         c.change();
         const Bytes changed = test::ReadBytes(path);
         EXPECT_EQ(test::ErrorOf([&] { wave.SaveFile(); }), kErrFileChanged);
@@ -236,10 +239,8 @@ TEST_F(SafeSave, LongNamesSaveWithTemporaryNamesWithinTheLimit) {
                 ASSERT_EQ(name.size(), length);
                 SCOPED_TRACE(std::to_string(length) + " bytes of '" + filler + "', unnamed " + std::to_string(unnamed));
                 const std::string target = dir.File(name);
-                test::WriteBytes(target, original);
                 clsWaveFile w;
-                ASSERT_TRUE(w.OpenFile(target, sink));
-                w.PutD(1, 999);
+                OpenEdited(w, target);
                 EXPECT_EQ(DescriptionOf([&] { w.SaveFile(); }), "(no error)");
                 EXPECT_EQ(test::ReadBytes(target), edited);
                 fs::remove(target);
@@ -429,10 +430,8 @@ TEST_F(SafeSave, OddNamesAndLongPathsOpenAndSave) {
         for (const std::string& name : names) {
             SCOPED_TRACE(name.substr(0, 40) + ", unnamed " + std::to_string(unnamed));
             const std::string target = dir.File(name);
-            test::WriteBytes(target, original);
             clsWaveFile w;
-            ASSERT_TRUE(w.OpenFile(target, sink));
-            w.PutD(1, 999);
+            OpenEdited(w, target);
             EXPECT_EQ(DescriptionOf([&] { w.SaveFile(); }), "(no error)");
             EXPECT_EQ(test::ReadBytes(target), edited);
             EXPECT_TRUE(Temporaries(fs::path(target).parent_path()).empty());

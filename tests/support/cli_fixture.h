@@ -3,11 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/wav_bytes.h"
 
 namespace sonvira::test {
+
+// What `print samples` prints for these values: one a line.
+inline std::string SampleLines(const std::vector<int16_t>& v) {
+    std::string s;
+    for (int16_t x : v) s += std::to_string(x) + "\n";
+    return s;
+}
 
 class CliFixture : public ::testing::Test {
 protected:

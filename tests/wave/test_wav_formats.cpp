@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/wav_bytes.h"
+#include "support/wave_fixture.h"
 #include "wave/sample_codecs.h"
 #include "wave/wave_file.h"
 
@@ -19,22 +20,7 @@ using test::Bytes;
 using test::MakeWav;
 using test::WavShape;
 
-class Formats : public ::testing::Test {
-protected:
-    bool Open(const Bytes& bytes, const std::string& name = "in.wav") {
-        path = dir.File(name);
-        test::WriteBytes(path, bytes);
-        sink.Clear();
-        return wave.OpenFile(path, sink);
-    }
-    std::vector<int16_t> Samples() const { return wave.Samples(); }
-    Bytes Saved() const { return test::ReadBytes(path); }
-
-    test::TempDir dir;
-    test::RecordingSink sink;
-    clsWaveFile wave;
-    std::string path;
-};
+class Formats : public test::WaveFileFixture {};
 
 template <class T>
 Bytes Raw(const std::vector<T>& values) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/wav_bytes.h"
+#include "support/wave_fixture.h"
 #include "wave/wave_file.h"
 
 namespace sonvira {
@@ -58,23 +59,14 @@ Bytes Foreign() {
     return MakeWav(s);
 }
 
-class MarkerFiles : public ::testing::Test {
+class MarkerFiles : public test::WaveFileFixture {
 protected:
-    bool Open(const Bytes& bytes) {
-        path = dir.File("m.wav");
-        test::WriteBytes(path, bytes);
-        return wave.OpenFile(path, sink);
-    }
     static int Count(const Bytes& b, const char* id) {
         int n = 0;
         for (auto at = b.begin(); (at = std::search(at, b.end(), id, id + 4)) != b.end(); ++at) ++n;
         return n;
     }
     static bool Holds(const Bytes& b, const char* id) { return Count(b, id) > 0; }
-    test::TempDir dir;
-    test::RecordingSink sink;
-    clsWaveFile wave;
-    std::string path;
 };
 
 TEST_F(MarkerFiles, CuePointsComeWithTheirNamesNotesAndLoopsInFrameOrder) {

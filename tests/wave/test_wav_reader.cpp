@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/wav_bytes.h"
+#include "support/wave_fixture.h"
 #include "wave/wave_file.h"
 
 namespace sonvira {
@@ -17,22 +18,7 @@ using test::Bytes;
 using test::MakeWav;
 using test::WavShape;
 
-class Reader : public ::testing::Test {
-protected:
-    // Writes `bytes` to a file and opens it into `wave`.
-    bool Open(const Bytes& bytes, const std::string& name = "in.wav") {
-        path = dir.File(name);
-        test::WriteBytes(path, bytes);
-        sink.Clear();
-        return wave.OpenFile(path, sink);
-    }
-    std::vector<int16_t> Samples() const { return wave.Samples(); }
-
-    test::TempDir dir;
-    test::RecordingSink sink;
-    clsWaveFile wave;
-    std::string path;
-};
+class Reader : public test::WaveFileFixture {};
 
 TEST_F(Reader, CanonicalStereoFile) {
     std::vector<int16_t> v{1, -2, 300, -32768, 32767, 0};

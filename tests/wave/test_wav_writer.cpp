@@ -13,6 +13,7 @@
 #include "support/as_user.h"
 #include "support/error_of.h"
 #include "support/wav_bytes.h"
+#include "support/wave_fixture.h"
 #include "wave/play_file.h"
 #include "wave/wave_file.h"
 
@@ -27,17 +28,9 @@ int32_t Le32At(const Bytes& b, size_t at) {
     return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-class Writer : public ::testing::Test {
+class Writer : public test::WaveFileFixture {
 protected:
-    void Load(const Bytes& bytes) {
-        path = dir.File("in.wav");
-        test::WriteBytes(path, bytes);
-        ASSERT_TRUE(wave.OpenFile(path, sink));
-    }
-    test::TempDir dir;
-    test::RecordingSink sink;
-    clsWaveFile wave;
-    std::string path;
+    void Load(const Bytes& bytes) { ASSERT_TRUE(Open(bytes)); }
 };
 
 TEST_F(Writer, UneditedSixteenBitFileSavesByteIdentical) {
