@@ -24,7 +24,7 @@ import sys
 import tempfile
 import wave
 
-VIEW_WIDTH = 10455  # the CLI's default waveform width in twips
+VIEW_WIDTH = 10455  # the CLI's waveform width in twips when --width does not say
 
 
 def f32(x):
@@ -102,6 +102,7 @@ class Doc:
         self.mode = "mix"
         self.undo = []
         self.redo = []
+        self.width = VIEW_WIDTH
 
     # ---- selection
 
@@ -114,7 +115,7 @@ class Doc:
         self.sel = list(self.frames_of(s, e))
 
     def pointer(self, x):
-        r = f32(len(self.v) / VIEW_WIDTH)
+        r = f32(len(self.v) / self.width)
         return rnd(r * f32(x))
 
     def press(self, button, x):
@@ -479,9 +480,9 @@ def random_step(rng, doc, adds, max_len):
             return ["select", "%d.%04d" % (ks // 10000, ks % 10000), "%d.%04d" % (ke // 10000, ke % 10000)]
         r = 0.1
     if r < 0.25:
-        x = rng.randint(0, VIEW_WIDTH)
+        x = rng.randint(0, doc.width)
         doc.press("left", x)
-        x2 = rng.choice([rng.randint(-2000, VIEW_WIDTH + 2000), x, x + rng.randint(-40, 40)])
+        x2 = rng.choice([rng.randint(-2000, doc.width + 2000), x, x + rng.randint(-40, 40)])
         b = rng.choice(["left", "left", "left", "right"])
         doc.release(b, x2)
         return ["press", "left", str(x), "release", b, str(x2)]
@@ -574,6 +575,9 @@ def run_seed(cli, seed, steps, workdir, keep, large=False):
     values, channels, rate, bits = random_file(rng, main, 24, large)
     doc = Doc(values, channels, rate)
     argv = [cli]
+    if rng.random() < 0.3:  # another view width for the pointer's steps
+        doc.width = rng.choice([15, 1000, 4095, rng.randint(100, 30000)])
+        argv += ["--width", str(doc.width), "--height", "3015"]
     if rng.random() < 0.4:  # a clipboard from a file of another rate or channel count
         other = os.path.join(workdir, "s%d_clip.wav" % seed)
         ov, och, orate, _ = random_file(rng, other, 12)
