@@ -120,6 +120,7 @@ bool OnSelection(StateGroup g) { return g == StateGroup::Paste || g == StateGrou
 
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kFullScaleKey = QStringLiteral("view/fullScale");
 // A line on each take, its frames beside the time the device ran: QT_LOGGING_RULES=sonvira.recording.info=true.
 Q_LOGGING_CATEGORY(lcRecording, "sonvira.recording", QtWarningMsg)
 
@@ -174,6 +175,8 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
         QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
         m_recent = RecentFiles(settings.value(kRecentKey).toStringList());
         restoreGeometry(settings.value(kGeometryKey).toByteArray());
+        m_fullScale = settings.value(kFullScaleKey, false).toBool();
+        m_items.at(QStringLiteral("mnuFullScale"))->setChecked(m_fullScale);
     }
     FitScreen();
     UpdateRecentMenu();
@@ -751,6 +754,7 @@ void frmMain::Redraw() {
     m_view = Clamped(m_view, m_state.wave.DLen(), ViewPixels());
     m_peak.reset();
     DrawWave(m_state, *m_picWave, *m_picSel, *this, m_view, m_fullScale);
+    m_picWave->ShowLevelScale(m_fullScale);
     if (IsWhole(m_view, m_state.wave.DLen()))
         SetLabelText(m_labels.at(QString::fromLatin1(kViewLabels[kLabelStart].name)),
                      CoreText(kViewLabels[kLabelStart].layoutCaption));
@@ -790,6 +794,7 @@ void frmMain::ViewResized() {
     else {
         m_picWave->Clear();
         m_picSel->Clear();
+        m_picWave->ShowLevelScale(false);
     }
 }
 
@@ -919,6 +924,9 @@ void frmMain::FitWholeFile() { Show({}); }
 
 void frmMain::FullScale() {
     m_fullScale = m_items.at(QStringLiteral("mnuFullScale"))->isChecked();
+    if (!m_folders.settingsFile.isEmpty())
+        QSettings(m_folders.settingsFile, QSettings::IniFormat).setValue(kFullScaleKey, m_fullScale);
+    m_picWave->ShowLevelScale(m_fullScale && m_state.wave.HasSamples());
     if (!m_busy && m_state.wave.HasSamples()) Redraw();
 }
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "views/views.h"
+
 namespace sonvira {
 
 namespace {
@@ -209,6 +211,7 @@ void WaveView::paintEvent(QPaintEvent* event) {
     const double ratio = m_image.devicePixelRatio();
     painter.drawImage(area, m_image,
                       QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+    if (m_levelScale) PaintLevelScale(painter);
     for (const Marked& m : m_marks) {
         const QColor colour = QColor::fromRgb(m.colour);
         painter.fillRect(m.column, 0, 1, height(), colour);
@@ -217,6 +220,37 @@ void WaveView::paintEvent(QPaintEvent* event) {
         painter.drawText(QPoint(m.column + 3, painter.fontMetrics().ascent() + 2), m.name);
     }
     if (m_cursor) painter.fillRect(*m_cursor, 0, 1, height(), QColor::fromRgb(kCursorColour));
+}
+
+void WaveView::ShowLevelScale(bool on) {
+    if (on == m_levelScale) return;
+    m_levelScale = on;
+    update();
+}
+
+void WaveView::PaintLevelScale(QPainter& painter) {
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    painter.setFont(small);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const auto ticks = LevelScale(m_heightTwips, static_cast<float>((metrics.height() + 2) * m_twipsPerPixel));
+    if (ticks.empty()) return;
+    auto caption = [](int db) { return db == 0 ? QStringLiteral("0 dBFS") : QString::number(db); };
+    int textWidth = 0;
+    for (const LevelTick& t : ticks) textWidth = std::max(textWidth, metrics.horizontalAdvance(caption(t.db)));
+    constexpr int kTick = 5, kSpace = 3;
+    // A dimmed strip, so that the captions read over a loud plot.
+    painter.fillRect(0, 0, kTick + kSpace + textWidth + kSpace, height(), QColor(0, 0, 0, 170));
+    painter.setPen(QColor(220, 220, 220));
+    const int lastTop = std::max(0, height() - metrics.height());
+    for (const LevelTick& t : ticks)
+        for (const float y : {t.above, t.below}) {
+            const double at = y / m_twipsPerPixel;
+            painter.drawLine(QPointF(0, at + 0.5), QPointF(kTick, at + 0.5));
+            const int top = std::clamp(static_cast<int>(std::lround(at - metrics.height() / 2.0)), 0, lastTop);
+            painter.drawText(QRect(kTick + kSpace, top, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             caption(t.db));
+        }
 }
 
 void WaveView::mousePressEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QWidget>
 
@@ -39,6 +40,11 @@ public:
     void SetCursor(std::optional<float> xTwips);
     std::optional<int> CursorColumn() const { return m_cursor; }
     static constexpr QRgb kCursorColour = 0xFFFF0000u;  // red: plain on every colour of the plots
+
+    // The level scale in dBFS at the left edge, over the picture (not part of Image()), for a
+    // plot at full scale.
+    void ShowLevelScale(bool on);
+    bool LevelScaleShown() const { return m_levelScale; }
 
     // A button pressed or released over the view, x in twips from its left edge.
     std::function<void(MouseButton, float)> onPressed;
@@ -78,6 +84,8 @@ private:
     std::vector<Pending> m_pending;
     std::optional<int> m_cursor;  // pixel column
     bool m_remakeAsked = false;
+    bool m_levelScale = false;
+    void PaintLevelScale(QPainter& painter);
     struct Marked {
         int column;
         QRgb colour;

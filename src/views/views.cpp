@@ -95,6 +95,22 @@ int32_t PlotStep(int32_t count) {
 
 int16_t WavePeak(const EditorState& state) { return state.peaks.Max(state.wave, 0, state.wave.DLen()); }
 
+std::vector<LevelTick> LevelScale(float height, float minGap) {
+    static constexpr int kLevels[] = {0, -3, -6, -12, -18, -24, -30, -36, -42, -48, -60, -72, -84};
+    const double halfH = static_cast<double>(height) / 2.0;
+    std::vector<LevelTick> ticks;
+    double last = std::numeric_limits<double>::infinity();
+    for (int db : kLevels) {
+        // The plot's own place of a sample at this level: H / 2 + sy * s - 1 with sy = (H / 2) / 32767.
+        const double offset = halfH * std::pow(10.0, db / 20.0);
+        if (offset < minGap) break;
+        if (last - offset < minGap) continue;
+        last = offset;
+        ticks.push_back({db, static_cast<float>(halfH - offset - 1.0), static_cast<float>(halfH + offset - 1.0)});
+    }
+    return ticks;
+}
+
 void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSink& labels) {
     DrawWave(state, picWave, picSel, labels, {}, false);
 }

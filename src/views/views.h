@@ -67,6 +67,16 @@ void DrawWaveView(const EditorState& state, Canvas& picWave, LabelSink& labels, 
 // The whole file's peak, as DrawWave scales picWave by.
 int16_t WavePeak(const EditorState& state);
 
+// A mark of the level scale beside a view drawn at full scale: `db` dBFS stands at `above` and
+// `below` (twips from the top), where the plot puts a sample of that level of either sign.
+struct LevelTick {
+    int db;
+    float above, below;
+};
+// The marks for a view `height` twips high, from 0 dBFS down, each at least `minGap` twips from
+// the one before and from the centre line (so that their captions do not overlap).
+std::vector<LevelTick> LevelScale(float height, float minGap);
+
 // Where the playback cursor stands while sample `index` is heard: x in twips in picWave of
 // width `waveWidth`, and in picSel of width `selWidth` when the index lies inside the selection
 // drawn there, at the places DrawWave plots that sample. Nothing for a view it is not in (an

@@ -32,11 +32,11 @@ std::vector<int16_t> Sine(int n, double amplitude = 8000) {
     return v;
 }
 
-// The box around every lit pixel.
+// The box around every lit pixel (the first columns hold the line from the view's corner).
 QRect LitBox(const QImage& image) {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 2; x < image.width(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) != 0) box |= QRect(x, y, 1, 1);
     return box;
 }
@@ -56,9 +56,10 @@ private:
     std::unique_ptr<frmMain> m_w;
 
     frmMain& W() { return *m_w; }
-    void Restart() {
+    void Restart(bool withSettings = false) {
         m_w.reset();
         AppFolders f;
+        if (withSettings) f.settingsFile = QString::fromStdString(m_dir->File("settings.ini"));
         f.program = QString::fromStdString(m_dir->Path().string());
         f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
         m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
@@ -284,6 +285,51 @@ private slots:
         W().resize(W().minimumSizeHint());
         QTest::qWait(1);
         check();
+    }
+
+    // View > Full Scale puts a level scale in dBFS at the waveform view's left edge, over the
+    // picture; the choice outlives the window.
+    void fullScaleShowsALevelScaleAndIsRemembered() {
+        Restart(true);
+        const auto sine = test::Wav16(Sine(30000));
+        Open(sine);
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        WaveView* view = W().PicWave();
+        auto grabbed = [view] { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QVERIFY(!W().MenuItem("mnuFullScale")->isChecked());
+        QVERIFY(!view->LevelScaleShown());
+        QCOMPARE(grabbed(), view->Image().convertToFormat(QImage::Format_RGB32));
+        const int peakHeight = LitBox(view->Image()).height();
+
+        W().MenuItem("mnuFullScale")->trigger();
+        QVERIFY(view->LevelScaleShown());
+        const QImage shown = grabbed(), image = view->Image().convertToFormat(QImage::Format_RGB32);
+        // A narrow strip at the left differs, with light captions in it (no plot colour has red).
+        int right = -1, light = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != image.pixel(x, y)) {
+                    right = std::max(right, x);
+                    light += qRed(shown.pixel(x, y)) > 150;
+                }
+        QVERIFY2(right > 10 && right < shown.width() / 6, qPrintable(QString::number(right)));
+        QVERIFY2(light > 30, qPrintable(QString::number(light)));
+        QVERIFY(LitBox(view->Image()).height() * 3 < peakHeight);  // 8000 of 32767
+
+        Restart(true);
+        QVERIFY(W().MenuItem("mnuFullScale")->isChecked());
+        Open(sine);
+        QVERIFY(W().PicWave()->LevelScaleShown());
+        QVERIFY(LitBox(W().PicWave()->Image()).height() * 3 < peakHeight);
+        W().MenuItem("mnuFullScale")->trigger();
+        QVERIFY(!W().PicWave()->LevelScaleShown());
+        QCOMPARE(LitBox(W().PicWave()->Image()).height(), peakHeight);
+        Restart(true);
+        QVERIFY(!W().MenuItem("mnuFullScale")->isChecked());
+        // Without a settings file (the tests' windows) it starts off, as it always did.
+        Restart();
+        QVERIFY(!W().MenuItem("mnuFullScale")->isChecked());
     }
 };
 

@@ -260,5 +260,39 @@ TEST(DrawWave, MarkersInBothViewsAtTheirFramesFirstSample) {
     EXPECT_NE(kMarkerColour, kLightCyan);
 }
 
+
+// The level scale of a full-scale plot: each level where the plot puts a sample of it, the
+// captions never closer than the gap, fewer in a lower view.
+TEST(LevelScale, AtThePlottedLevelsAndApart) {
+    const float H = 3015;
+    const auto ticks = LevelScale(H, 200);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(ticks.front().db, 0);
+    EXPECT_FLOAT_EQ(ticks.front().above, -1);  // a sample of -32767 draws at the top edge, 32767 at the bottom
+    EXPECT_FLOAT_EQ(ticks.front().below, H - 1);
+    std::vector<int> levels;
+    float last = -1e9f;
+    for (const LevelTick& t : ticks) {
+        levels.push_back(t.db);
+        const double offset = H / 2.0 * std::pow(10.0, t.db / 20.0);
+        EXPECT_NEAR(t.below - t.above, 2 * offset, 0.01) << t.db;
+        EXPECT_GE(t.above - last, 200) << t.db;
+        EXPECT_GE(H / 2.0 - 1 - t.above, 200) << t.db;
+        last = t.above;
+    }
+    EXPECT_EQ(levels, (std::vector<int>{0, -3, -6, -12}));
+    // The plot itself: a sample at -6 dBFS lies on the -6 mark.
+    LoadedFile f(std::vector<int16_t>{-16422, 16422, 0});
+    RecordingCanvas wave(10455, H), sel(10455, H);
+    RecordingLabels labels;
+    DrawWave(f.state, wave, sel, labels, {}, true);
+    const auto six = std::find_if(ticks.begin(), ticks.end(), [](const LevelTick& t) { return t.db == -6; });
+    EXPECT_NEAR(wave.Segments()[0].y1, six->above, 1.0);
+    EXPECT_NEAR(wave.Segments()[1].y1, six->below, 1.0);
+    // A low view keeps only the marks it has room for; none when even 0 dBFS would crowd the centre.
+    EXPECT_EQ(LevelScale(600, 200).size(), 1u);
+    EXPECT_TRUE(LevelScale(300, 200).empty());
+}
+
 }  // namespace
 }  // namespace sonvira
