@@ -141,6 +141,16 @@ def draw_stop():
     return g
 
 
+def draw_record():
+    g = Grid(16, 15)
+    for y in range(15):
+        for x in range(16):
+            d = math.hypot(x - 7.5, y - 7)
+            if d <= 5.2:
+                g.set(x, y, 'r' if d <= 4.3 else 'k')
+    return g
+
+
 def draw_delete():
     g = Grid(16, 15)
     for d in (0, 1):
@@ -217,7 +227,7 @@ PICTURES = {
     'Open': draw_open, 'Save': draw_save, 'Cut': draw_cut, 'Copy': draw_copy, 'Paste': draw_paste,
     'Play': draw_play, 'Stop': draw_stop, 'Delete': draw_delete, 'Amplify': draw_amplify, 'Add': draw_add,
     'FadeIn': lambda: draw_fade(True), 'FadeOut': lambda: draw_fade(False), 'Reverse': draw_reverse,
-    'Compress': draw_compress, 'Expand': draw_expand,
+    'Compress': draw_compress, 'Expand': draw_expand, 'Record': draw_record,
 }
 
 if __name__ == '__main__':

@@ -462,6 +462,14 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>F&amp;ull Scale</source>
         <translation>Voller Be&amp;reich</translation>
     </message>
+    <message>
+        <source>Pre&amp;ferences...</source>
+        <translation>E&amp;instellungen...</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnehmen</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -917,6 +925,25 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>&amp;Length of silence (h:m:s.mmm):</source>
         <translation>&amp;Länge der Stille (h:m:s.mmm):</translation>
+    </message>
+</context>
+<context>
+    <name>sonvira::PreferencesDialog</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>System default</source>
+        <translation>Systemstandard</translation>
+    </message>
+    <message>
+        <source>%1 (not connected)</source>
+        <translation>%1 (nicht verbunden)</translation>
+    </message>
+    <message>
+        <source>Recording &amp;input:</source>
+        <translation>Aufnahme&amp;eingang:</translation>
     </message>
 </context>
 <context>

@@ -320,6 +320,9 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .itemGroup = G::History,
      .cliWord = "redo", .help = "redoes the last undone edit (fails when there is nothing to redo)",
      .cliSlot = 20, .run = RedoStep},
+    // The settings are the window's.
+    {.name = "mnuSeparatorSettings", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuPreferences", .parent = "mnuEdit", .caption = "Pre&ferences..."},
 
     // The waveform view's zoom is the window's: it binds these.
     {.name = "mnuView", .kind = K::Menu, .caption = "&View"},
@@ -391,7 +394,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .run = RunChoice<kFades, Fade>, .arg = "out"},
 
     // The sound input is the window's.
-    {.name = "mnuRecord", .parent = "mnuTools", .caption = "Rec&ord", .shortcuts = "R", .itemGroup = G::File},
+    {.name = "mnuRecord", .parent = "mnuTools", .caption = "Rec&ord", .shortcuts = "R", .itemGroup = G::File,
+     .toolKey = "Record", .picture = "Record", .toolTip = "Record", .buttonGroup = G::File, .toolSlot = 15},
     {.name = "mnuSeparatorLevels", .parent = "mnuTools", .kind = K::Separator, .caption = "-"},
     {.name = "mnuNormalize", .parent = "mnuTools", .caption = "&Normalize...", .itemGroup = G::Selection,
      .cliWord = "normalize", .params = "DB",

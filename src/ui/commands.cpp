@@ -30,6 +30,7 @@ constexpr std::pair<const char*, WindowHandler> kHandlers[] = {
     {"mnuRedo", &frmMain::Redo},
     {"mnuFFT", &frmMain::FFT},
     {"mnuRecord", &frmMain::Record},
+    {"mnuPreferences", &frmMain::Preferences},
     {"mnuSelectAll", &frmMain::SelectAll},
     {"mnuSelectRange", &frmMain::SelectRange},
     {"keyExtendLeft", &frmMain::ExtendLeft},

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QAudioDevice>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMediaDevices>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -1436,6 +1438,19 @@ void frmMain::Record() {
         connect(m_recordTimer, &QTimer::timeout, this, [this] { DrainRecording(); });
     }
     m_recordTimer->start();
+}
+
+void frmMain::Preferences() {
+    sonvira::Preferences current;
+    if (!m_folders.settingsFile.isEmpty())
+        current.inputDevice = QSettings(m_folders.settingsFile, QSettings::IniFormat).value(kInputDeviceKey).toByteArray();
+    std::vector<InputChoice> inputs;
+    for (const QAudioDevice& d : QMediaDevices::audioInputs()) inputs.push_back({d.id(), d.description()});
+    const auto chosen = m_services.AskPreferences(this, current, inputs);
+    if (!chosen || m_folders.settingsFile.isEmpty()) return;
+    QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
+    if (chosen->inputDevice.isEmpty()) settings.remove(kInputDeviceKey);
+    else settings.setValue(kInputDeviceKey, QString::fromUtf8(chosen->inputDevice));
 }
 
 void frmMain::DrainRecording() {

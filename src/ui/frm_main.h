@@ -128,6 +128,8 @@ public:
     // Tools > Record: records from the sound input into the file at the selection's start until
     // Stop; the take is one undo step.
     void Record();
+    // Edit > Preferences...: the sound input that records, kept in the settings.
+    void Preferences();
     void StopRecording();
     bool Recording() const { return m_take != nullptr; }
     LevelMeterView* Meter() const { return m_meter; }

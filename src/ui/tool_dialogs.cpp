@@ -209,4 +209,25 @@ StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent) : QDial
     layout->addWidget(buttons);
 }
 
+PreferencesDialog::PreferencesDialog(const Preferences& current, const std::vector<InputChoice>& inputs,
+                                     QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(tr("Preferences"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_input = new QComboBox(this);
+    m_input->setObjectName(QStringLiteral("input"));
+    m_input->addItem(tr("System default"), QByteArray());
+    for (const InputChoice& c : inputs) m_input->addItem(c.name, c.id);
+    // A chosen input that is not connected now stays chosen until another is picked.
+    if (!current.inputDevice.isEmpty() && m_input->findData(current.inputDevice) < 0)
+        m_input->addItem(tr("%1 (not connected)").arg(QString::fromUtf8(current.inputDevice)), current.inputDevice);
+    m_input->setCurrentIndex(std::max(0, m_input->findData(current.inputDevice)));
+    form->addRow(tr("Recording &input:"), m_input);
+    layout->addLayout(form);
+    layout->addWidget(OkCancel(this));
+}
+
+Preferences PreferencesDialog::Chosen() const { return {m_input->currentData().toByteArray()}; }
+
 }  // namespace sonvira

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 
@@ -126,6 +128,28 @@ public:
 private:
     QPlainTextEdit* m_text = nullptr;
     QPushButton* m_copy = nullptr;
+};
+
+// The settings of Edit > Preferences...: the sound input that records (empty: the system's
+// default), chosen from the inputs the system lists.
+struct Preferences {
+    QByteArray inputDevice;
+    bool operator==(const Preferences&) const = default;
+};
+struct InputChoice {
+    QByteArray id;
+    QString name;
+};
+
+class PreferencesDialog final : public QDialog {
+    Q_OBJECT
+public:
+    PreferencesDialog(const Preferences& current, const std::vector<InputChoice>& inputs, QWidget* parent = nullptr);
+    QComboBox* Input() const { return m_input; }
+    Preferences Chosen() const;
+
+private:
+    QComboBox* m_input = nullptr;
 };
 
 }  // namespace sonvira

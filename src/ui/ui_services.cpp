@@ -88,4 +88,11 @@ std::optional<NewFormat> QtUiServices::AskNewFormat(QWidget* owner, const NewFor
     return dialog.Format();
 }
 
+std::optional<Preferences> QtUiServices::AskPreferences(QWidget* owner, const Preferences& current,
+                                                        const std::vector<InputChoice>& inputs) {
+    PreferencesDialog dialog(current, inputs, owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Chosen();
+}
+
 }  // namespace sonvira

@@ -59,6 +59,14 @@ public:
         return std::nullopt;
     }
 
+    // Edit > Preferences..., offering `current` and the inputs the system lists; the settings
+    // chosen, or nothing when cancelled.
+    virtual std::optional<Preferences> AskPreferences(QWidget* owner, const Preferences& current,
+                                                      const std::vector<InputChoice>& inputs) {
+        (void)owner, (void)current, (void)inputs;
+        return std::nullopt;
+    }
+
     // The recovery prompt: Recover (offered only when `canRecover`), Discard or Later; closing
     // the box counts as Later. A stand-in that does not know it answers Later.
     enum class Recovery { Recover, Discard, Later };
@@ -85,6 +93,8 @@ public:
     std::optional<NewFormat> AskNewFormat(QWidget* owner, const NewFormat& initial, const QString& length) override;
     std::optional<std::pair<QString, QString>> AskRange(QWidget* owner, const RangeRequest& request) override;
     Recovery AskRecovery(QWidget* owner, const QString& text, bool canRecover) override;
+    std::optional<Preferences> AskPreferences(QWidget* owner, const Preferences& current,
+                                              const std::vector<InputChoice>& inputs) override;
 };
 
 }  // namespace sonvira

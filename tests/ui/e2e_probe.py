@@ -96,8 +96,8 @@ def colours(path, x0, y0, w, h):
 
 
 def play_and_stop(path):
-    """The centres of the enabled Play and Stop buttons: Stop is the one filled red square of the
-    toolbar, Play the filled green triangle left of it."""
+    """The centres of the enabled Play and Stop buttons: Stop is the first red picture of the
+    toolbar (Record's follows further right), Play the filled green triangle left of it."""
     w, h, px = read_png(path)
 
     def columns(rgb, x_range):
@@ -114,6 +114,7 @@ def play_and_stop(path):
     stop = columns((208, 32, 32), range(w))
     if not stop:
         return
+    stop = [c for i, c in enumerate(stop) if all(stop[j + 1][0] - stop[j][0] == 1 for j in range(i))]
     sx, sy = centre(stop)
     play = columns((0, 176, 0), range(max(0, sx - 40), sx))
     if play:

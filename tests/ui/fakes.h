@@ -93,6 +93,14 @@ public:
         newRequests.emplace_back(initial, length);
         return TakeAny(newAnswers);
     }
+    // Preferences: what was offered each time, answered from a queue (empty: cancel).
+    std::deque<std::optional<Preferences>> preferencesAnswers;
+    std::vector<std::pair<Preferences, std::vector<InputChoice>>> preferencesRequests;
+    std::optional<Preferences> AskPreferences(QWidget*, const Preferences& current,
+                                              const std::vector<InputChoice>& inputs) override {
+        preferencesRequests.emplace_back(current, inputs);
+        return TakeAny(preferencesAnswers);
+    }
     std::optional<QString> AskTime(QWidget*, const TimeRequest& request) override {
         timeRequests.push_back(request);
         return TakeAny(timeAnswers);

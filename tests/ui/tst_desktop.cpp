@@ -22,6 +22,7 @@
 #include "support/wav_bytes.h"
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
+#include "ui/level_meter_view.h"
 #include "ui/paths.h"
 #include "ui/translations.h"
 #include "ui/wave_view.h"
@@ -367,10 +368,10 @@ private slots:
     void accessibleNamesAndDescriptions() {
         W().show();
         QVERIFY(QTest::qWaitForWindowExposed(&W()));
-        std::vector<QWidget*> controls{W().PicWave(), W().PicSel(), W().Toolbar()};
+        std::vector<QWidget*> controls{W().PicWave(), W().PicSel(), W().Toolbar(), W().Meter()};
         for (QLabel* label : W().findChildren<QLabel*>()) controls.push_back(label);
         for (QAction* button : W().Toolbar()->actions()) controls.push_back(W().Toolbar()->widgetForAction(button));
-        QCOMPARE(controls.size(), size_t(3 + 9 + 2 + 15));  // the view labels, the notice line, the recording meter
+        QCOMPARE(controls.size(), size_t(4 + 9 + 2 + 16));  // the view labels, the notice line, the recording time
         for (QWidget* c : controls) {
             QVERIFY2(!AccessibleText(c, QAccessible::Name).isEmpty(), qPrintable(c->objectName()));
             QVERIFY2(!AccessibleText(c, QAccessible::Description).isEmpty(), qPrintable(c->objectName()));

@@ -3,13 +3,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,12 +107,12 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 
 // The always-available items (never touched by the four procedures) plus Undo/Redo's own group.
 const std::set<QString> kAlways = Names(
-    {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
+    {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPreferences", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
-                                                "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd",
+                                                "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd", "btnRecord",
                                                 "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole", "mnuFullScale",
                                                 "mnuSelectAll", "mnuSelectRange", "keyExtendLeft", "keyExtendRight",
                                                 "keyExtendFrameLeft", "keyExtendFrameRight", "keyExtendHome",
@@ -282,7 +286,7 @@ private slots:
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
                               "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-",
                               "S&elect All", "Select Ra&nge...", "-", "&Add Marker", "Mar&kers...", "-", "&Undo",
-                              "&Redo"}));
+                              "&Redo", "-", "Pre&ferences..."}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuView")->actions()),
                  (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale"}));
@@ -333,23 +337,24 @@ private slots:
             if (c.kind == EntryKind::Item && !withKeys.count(c.name)) QVERIFY2(W().MenuItem(c.name)->shortcuts().isEmpty(), c.name);
     }
 
-    void toolbarHasFifteenButtonsWithTheirPictures() {
+    void toolbarHasSixteenButtonsWithTheirPictures() {
         const std::pair<const char*, const char*> buttons[] = {
             {"Open", "Opens a file"}, {"Save", "Saves the file"}, {"Cut", "Cut"}, {"Copy", "Copy"},
             {"Paste", "Paste"}, {"Play", "Play Selection"}, {"Stop", "Stop"}, {"Delete", "Delete"},
             {"Amplify", "Amplify by 1.2"}, {"Add", "Add File"}, {"FadeIn", "Fade In"}, {"FadeOut", "Fade Out"},
-            {"Reverse", "Reverse"}, {"Compress", "Compress to 1/2"}, {"Expand", "Expand by 2"}};
+            {"Reverse", "Reverse"}, {"Compress", "Compress to 1/2"}, {"Expand", "Expand by 2"},
+            {"Record", "Record"}};
         const QList<QAction*> actions = W().Toolbar()->actions();
-        QCOMPARE(actions.size(), 15);
+        QCOMPARE(actions.size(), 16);
         std::set<QByteArray> pictures;
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 16; ++i) {
             QCOMPARE(actions[i]->data().toString(), QString::fromLatin1(buttons[i].first));
             QCOMPARE(actions[i]->toolTip(), QString::fromLatin1(buttons[i].second));
             const QImage picture = actions[i]->icon().pixmap(QSize(16, 15)).toImage();
             QCOMPARE(picture.size(), QSize(16, 15));
             pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
         }
-        QCOMPARE(pictures.size(), size_t(15));
+        QCOMPARE(pictures.size(), size_t(16));
     }
 
     // The window is built from the command table: every row it shows stands where the table
@@ -781,6 +786,66 @@ private slots:
         QVERIFY(!W().State().blnChanged);
         QVERIFY(!W().State().history.CanUndo());
         QVERIFY(W().MenuItem("mnuSave")->isEnabled());
+    }
+
+    // The Record button runs Tools > Record, and is off while a take runs.
+    void recordButtonRunsRecord() {
+        OpenFile(Write("a.wav", test::Wav16(Ramp(500))));
+        QVERIFY(W().ToolButton("Record")->isEnabled());
+        W().ToolbarButtonClick("Record");
+        if (W().Recording()) {
+            QVERIFY(!W().ToolButton("Record")->isEnabled());
+            QVERIFY(W().ToolButton("Stop")->isEnabled());
+            W().ToolbarButtonClick("Stop");
+            QVERIFY(!W().Recording());
+            return;
+        }
+        QCOMPARE(m_services->messages.size(), size_t(1));
+        QCOMPARE(m_services->messages[0].text, QStringLiteral("No sound input device was found."));
+        QCOMPARE(Samples(), Ramp(500));
+    }
+
+    // Edit > Preferences... offers the system's inputs and the one chosen before; a choice is
+    // kept with the settings and read by the next window, the system default as no entry.
+    void preferencesRememberTheInputDevice() {
+        AppFolders folders = Folders();
+        folders.settingsFile = File("settings.ini");
+        auto stored = [&] { return QSettings(folders.settingsFile, QSettings::IniFormat).value("recording/inputDevice"); };
+        {
+            frmMain w(*m_services, m_player, folders);
+            QVERIFY(w.MenuItem("mnuPreferences")->isEnabled());
+            m_services->preferencesAnswers = {Preferences{"alsa_input.usb-line"}, std::nullopt};
+            w.MenuItem("mnuPreferences")->trigger();
+            QCOMPARE(stored().toByteArray(), QByteArray("alsa_input.usb-line"));
+            w.MenuItem("mnuPreferences")->trigger();  // cancelled
+            QCOMPARE(stored().toByteArray(), QByteArray("alsa_input.usb-line"));
+        }
+        frmMain next(*m_services, m_player, folders);
+        m_services->preferencesAnswers = {Preferences{}};
+        next.MenuItem("mnuPreferences")->trigger();
+        QCOMPARE(m_services->preferencesRequests.size(), size_t(3));
+        QCOMPARE(m_services->preferencesRequests[0].first, Preferences{});
+        QCOMPARE(m_services->preferencesRequests[2].first, Preferences{"alsa_input.usb-line"});
+        QCOMPARE(m_services->preferencesRequests[2].second.size(), size_t(QMediaDevices::audioInputs().size()));
+        QVERIFY(!stored().isValid());
+    }
+
+    // The dialog: the system default first, then the inputs; a chosen input that is gone stays
+    // offered and chosen.
+    void preferencesDialogOffersTheInputs() {
+        const std::vector<InputChoice> inputs{{"mic", "Microphone"}, {"line", "Line In"}};
+        PreferencesDialog plain({}, inputs);
+        QCOMPARE(plain.Input()->count(), 3);
+        QCOMPARE(plain.Input()->itemText(0), QStringLiteral("System default"));
+        QCOMPARE(plain.Chosen(), Preferences{});
+        plain.Input()->setCurrentIndex(2);
+        QCOMPARE(plain.Chosen(), Preferences{"line"});
+        PreferencesDialog chosen({"line"}, inputs);
+        QCOMPARE(chosen.Input()->currentText(), QStringLiteral("Line In"));
+        PreferencesDialog gone({"usb"}, inputs);
+        QCOMPARE(gone.Input()->count(), 4);
+        QCOMPARE(gone.Input()->currentText(), QStringLiteral("usb (not connected)"));
+        QCOMPARE(gone.Chosen(), Preferences{"usb"});
     }
 
     void closeRequest_data() {
