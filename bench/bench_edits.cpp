@@ -50,7 +50,7 @@ struct Document {
     // The buffer as after an open: the noise, without spare capacity unless `reserve` asks
     // for it; reserved room is touched once, as memory that an earlier edit already used.
     void Reset(size_t reserve = 0) {
-        std::vector<int16_t> fresh;
+        SampleBuffer fresh;
         if (reserve > 0) fresh.resize(noise->size() + reserve);
         fresh.assign(noise->begin(), noise->end());
         state.wave.MutableSamples().swap(fresh);
@@ -272,6 +272,8 @@ int main(int argc, char** argv) {
         return true;
     };
     if (!bench::Initialize(argc, argv, g_samples, 4000, 1'000'000'000, withHistory)) return 2;
+    // Whole pages, so that a buffer without room has none at all: a growing edit really grows.
+    g_samples = (g_samples + 2047) / 2048 * 2048;
     StereoDoc();  // the noise is made before any timing
     RegisterAll();
     RecordingReporter reporter;

@@ -44,7 +44,7 @@ struct Document {
     }
     // The buffer as after an open, and a history with `cap` (kept as it is when `keep`).
     void Reset(size_t cap, bool keep = false) {
-        std::vector<int16_t> fresh(noise);
+        SampleBuffer fresh(noise);
         state.wave.MutableSamples().swap(fresh);
         state.lngSelStart = state.lngSelEnd = 1;
         if (!keep) state.history.Clear();

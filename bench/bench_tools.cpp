@@ -46,7 +46,7 @@ struct Document {
         noise = bench::Noise(static_cast<size_t>(g_samples), -20000, 20000);
     }
     void Reset(bool history) {
-        std::vector<int16_t> fresh(noise);
+        SampleBuffer fresh(noise);
         state.wave.MutableSamples().swap(fresh);
         state.lngSelStart = 1;
         state.lngSelEnd = static_cast<int32_t>(g_samples);
@@ -100,7 +100,7 @@ void MultiplyIntoFresh(benchmark::State& st) {
     const double f = std::pow(10.0, 3.0 / 20.0);
     Timed(st, false, [f](EditorState& s) {
         constexpr double kMagic = 6755399441055744.0;
-        const std::vector<int16_t>& in = s.wave.Samples();
+        const SampleBuffer& in = s.wave.Samples();
         std::vector<int16_t> out(in.size());
         for (size_t i = 0; i < in.size(); ++i)
             out[i] = static_cast<int16_t>(std::clamp((in[i] * f + kMagic) - kMagic, -32768.0, 32767.0));

@@ -256,7 +256,7 @@ struct Snapshot {
     std::string convertedFrom;
     int16_t channels, bits;
     int32_t rate;
-    std::vector<int16_t> samples;
+    sonvira::SampleBuffer samples;
     bool operator==(const Snapshot&) const = default;
 };
 Snapshot Take(const clsWaveFile& w) {

@@ -24,7 +24,7 @@ void Edit::Record(Touch touch) {
     else state.history.RecordKeep(state, touch.first, touch.last);
 }
 
-const std::vector<int16_t>* Edit::TakeWhole(Touch touch, size_t newSize, std::vector<int16_t>& out) {
+const SampleBuffer* Edit::TakeWhole(Touch touch, size_t newSize, SampleBuffer& out) {
     State(touch);
     return touch.resize ? state.history.TakeResize(state, touch.first, newSize, out)
                         : state.history.TakeKeep(state, touch.first, touch.last, out);
@@ -57,7 +57,7 @@ void Edit::MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCore
         if (allCores) ForEachRange(n, use, kPiece);
         else use(0, n);
     };
-    std::vector<int16_t> fresh;
+    SampleBuffer fresh;
     const auto* old = TakeWhole(Touch::Keep(static_cast<int32_t>(first), static_cast<int32_t>(last)),
                                 state.wave.Samples().size(), fresh);
     const int64_t total = last - first + 1;
@@ -94,7 +94,7 @@ void Edit::MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCore
 void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
     int64_t newSize = 0;
     for (const Piece& p : pieces) newSize += p.count;
-    std::vector<int16_t> fresh;
+    SampleBuffer fresh;
     if (const auto* old = TakeWhole(touch, static_cast<size_t>(newSize), fresh)) {
         int64_t done = 0;
         for (const Piece& p : pieces) {

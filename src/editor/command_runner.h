@@ -126,7 +126,7 @@ private:
     void MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCores);
     // The whole-buffer path: when the step takes the buffer's block, it is returned and `out` has
     // room for `newSize` samples; otherwise the step is recorded as by Record and null returned.
-    const std::vector<int16_t>* TakeWhole(Touch touch, size_t newSize, std::vector<int16_t>& out);
+    const SampleBuffer* TakeWhole(Touch touch, size_t newSize, SampleBuffer& out);
 
     bool stated_ = false;
     Touch touch_{};

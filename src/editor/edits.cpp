@@ -212,7 +212,7 @@ void AddFileBody(Edit& edit, const std::string& path, bool& opened) {
     const int32_t A = added.GetSampleRate();
     const bool thinning = F < A;
     const int64_t d = CInt(thinning ? static_cast<double>(A) / F : static_cast<double>(F) / A);
-    const std::vector<int16_t>& in = added.Samples();
+    const SampleBuffer& in = added.Samples();
     // The run-out test is monotone in i: the mixed positions are a prefix 1..mixed, the rest is
     // only halved. Products are formed in 64 bits so that long files never overflow.
     const int64_t mixed = std::min<int64_t>(L, thinning ? M / d : M * d - 1);

@@ -12,7 +12,7 @@ namespace sonvira {
 
 namespace {
 
-using Block = std::vector<int16_t>;
+using Block = SampleBuffer;
 
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
 

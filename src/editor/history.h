@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 #include "wave/markers.h"
+#include "wave/sample_buffer.h"
 
 namespace sonvira {
 
@@ -36,9 +36,9 @@ public:
     // `out` then is an empty block with room for `newSize` samples, which the command fills from
     // the returned samples and installs as the buffer. Otherwise (nullptr) the step was recorded
     // as by RecordKeep / RecordResize and the command writes in place.
-    const std::vector<int16_t>* TakeKeep(EditorState& state, int32_t first, int32_t last, std::vector<int16_t>& out);
-    const std::vector<int16_t>* TakeResize(EditorState& state, int32_t first, size_t newSize,
-                                           std::vector<int16_t>& out);
+    const SampleBuffer* TakeKeep(EditorState& state, int32_t first, int32_t last, SampleBuffer& out);
+    const SampleBuffer* TakeResize(EditorState& state, int32_t first, size_t newSize,
+                                           SampleBuffer& out);
 
     // The samples the last Undo or Redo wrote, 1-based: first..last, or from first on with a
     // change of length (`resize`).
@@ -100,8 +100,8 @@ private:
         MarkerSet markers;
         // The stored block: data followed by extra (extra only holds what grew beyond data's
         // allocation, so that the larger block is never reallocated and copied).
-        std::vector<int16_t> data;
-        std::vector<int16_t> extra;
+        SampleBuffer data;
+        SampleBuffer extra;
         size_t Bytes() const { return (data.capacity() + extra.capacity()) * sizeof(int16_t); }
     };
 
@@ -113,11 +113,11 @@ private:
     void Record(EditorState& state, bool resize, int64_t first, int64_t count);
     // Moves the whole buffer into a new step; false (nothing changed but dropped steps) when its
     // block cannot be kept that way.
-    bool Take(EditorState& state, bool resize, size_t newSize, std::vector<int16_t>& out);
+    bool Take(EditorState& state, bool resize, size_t newSize, SampleBuffer& out);
     // Exchanges step `index` with the buffer and the selection. Steps dropped to make room
     // move `index` along.
     Outcome Exchange(EditorState& state, size_t& index);
-    Outcome ExchangeTail(std::vector<int16_t>& buf, size_t& index);
+    Outcome ExchangeTail(SampleBuffer& buf, size_t& index);
     void Finish(EditorState& state);
 
     // Makes room for `bytes` more, dropping the oldest undo steps and then the farthest redo
@@ -141,7 +141,7 @@ private:
     std::deque<Step> aside_;       // the redo steps of the command being recorded, in order
     size_t asideAt_ = 0;           // pos_ when they were set aside
     int64_t savedBeforeAside_ = -1;  // saved_ then
-    std::vector<int16_t> spare_;  // only ever held while a step is being recorded; counted
+    SampleBuffer spare_;  // only ever held while a step is being recorded; counted
     size_t pos_ = 0;       // steps before pos_ can be undone, the others redone
     Written written_;
     bool awaitingEnd_ = false;  // a step was recorded and its command has not ended yet

@@ -360,7 +360,7 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
             writer_->Append(kOrigin, std::move(o.bytes));
             clipWritten_ = 0;
         }
-        const std::vector<int16_t>& buf = state.wave.Samples();
+        const SampleBuffer& buf = state.wave.Samples();
         const int64_t len = static_cast<int64_t>(buf.size());
         int64_t first = std::clamp<int64_t>(change.first, 1, len + 1);
         int64_t last = std::clamp<int64_t>(change.last, first - 1, len);
@@ -466,7 +466,7 @@ bool HasOwnCopy(const JournalContents& contents) {
 namespace {
 
 bool Matches(const EditorState& state, const JournalEdit& e) {
-    const std::vector<int16_t>& buf = state.wave.Samples();
+    const SampleBuffer& buf = state.wave.Samples();
     return static_cast<int64_t>(buf.size()) == e.length &&
            std::equal(e.samples.begin(), e.samples.end(), buf.begin() + (e.first - 1));
 }
@@ -507,7 +507,7 @@ bool RecoverDocument(EditorState& state, const JournalContents& c, bool fromOrig
         const auto whole = std::find_if(c.edits.begin(), c.edits.end(), [](const JournalEdit& e) { return e.Whole(); });
         if (whole == c.edits.end()) return false;
         const JournalOrigin& o = c.origin;
-        std::vector<int16_t> samples = whole->samples;
+        SampleBuffer samples(whole->samples);
         state.wave.Restore(o.path, o.identity, o.samplesPerSecond, o.bitsPerSample, o.channels, o.header,
                            o.trailer, o.convertedFrom, std::move(samples));
         state.history.Clear();

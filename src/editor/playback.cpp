@@ -29,7 +29,7 @@ void Playback::PlayPart(const clsWaveFile& wave, int32_t lngStart, int32_t lngEn
 
 bool Playback::CopyMore() {
     if (!source_) return false;
-    const std::vector<int16_t>& from = source_->Samples();
+    const SampleBuffer& from = source_->Samples();
     const size_t n = std::min(kSlice, copying_.Missing());
     // Bounded by the samples as they are now: a change that skipped FinishCopy gives stale
     // values, never a read outside the buffer.

@@ -31,7 +31,7 @@ void RecordingTake::Append(std::span<const int16_t> values) {
         values = joined;
     }
     const size_t whole = values.size() - values.size() % static_cast<size_t>(channels_);
-    std::vector<int16_t>& samples = state_.wave.MutableSamples();
+    SampleBuffer& samples = state_.wave.MutableSamples();
     if (samples.size() + whole > static_cast<size_t>(INT32_MAX)) ThrowOverflow();
     try {
         const auto at = samples.begin() + (position_ - 1) + static_cast<std::ptrdiff_t>(recorded_);
@@ -46,7 +46,7 @@ void RecordingTake::Append(std::span<const int16_t> values) {
 }
 
 void RecordingTake::RemoveShown(std::vector<int16_t>* into) {
-    std::vector<int16_t>& samples = state_.wave.MutableSamples();
+    SampleBuffer& samples = state_.wave.MutableSamples();
     const auto first = samples.begin() + (position_ - 1);
     const auto last = first + static_cast<std::ptrdiff_t>(recorded_);
     if (into) into->assign(first, last);

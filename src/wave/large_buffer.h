@@ -11,10 +11,10 @@ namespace sonvira {
 void AdviseHugePages(const void* p, size_t bytes);
 
 // Reserves room for `n` elements, with the huge-page advice for a large block.
-template <class T>
-void ReserveLarge(std::vector<T>& v, size_t n) {
+template <class V>
+void ReserveLarge(V& v, size_t n) {
     v.reserve(n);
-    AdviseHugePages(v.data(), n * sizeof(T));
+    AdviseHugePages(v.data(), n * sizeof(typename V::value_type));
 }
 
 }  // namespace sonvira

@@ -27,8 +27,6 @@ static_assert(std::endian::native == std::endian::little, "samples are moved as 
 
 namespace {
 
-constexpr size_t kLargeGrowth = size_t{1} << 20;
-
 void PutLe32(uint8_t* p, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
@@ -47,8 +45,8 @@ const std::array<double, 256>& ScaledBytes() {
     return table;
 }
 
-template <class T>
-void ResizeForLoad(std::vector<T>& v, size_t n) {
+template <class V>
+void ResizeForLoad(V& v, size_t n) {
     ReserveLarge(v, n);
     v.resize(n);
 }
@@ -91,7 +89,7 @@ struct MappedBytes {
 // 8-bit samples: scale, single-precision running mean, mean removed and rounded. The file is
 // read twice in blocks rather than held whole: the mean is a serial chain that bounds the speed,
 // and a block read for it stays in the cache.
-void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<int16_t>& out) {
+void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& out) {
     // The room first: a data size the memory cannot take fails before any work is done.
     ReserveLarge(out, count);
     const auto& scaled = ScaledBytes();
@@ -127,7 +125,7 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, std::vector<in
 }
 
 // Samples of a converted encoding, read and decoded in blocks.
-void LoadConverted(const ReadOnlyFile& file, int64_t at, SampleCoding coding, size_t count, std::vector<int16_t>& out) {
+void LoadConverted(const ReadOnlyFile& file, int64_t at, SampleCoding coding, size_t count, SampleBuffer& out) {
     ResizeForLoad(out, count);
     const size_t width = static_cast<size_t>(BytesPerSample(coding));
     std::vector<uint8_t> block(std::min(count, size_t{1} << 16) * width);
@@ -181,17 +179,8 @@ void clsWaveFile::changeSize(int32_t length) {
     stamp_ = 0;
     const auto n = static_cast<size_t>(length);
     try {
-        if (n > intData_.capacity() && n >= kLargeGrowth) {
-            // A large buffer grows into a fresh block on huge pages, with some room to spare
-            // for the next insert.
-            std::vector<int16_t> grown;
-            ReserveLarge(grown, std::max(n, intData_.size() + intData_.size() / 8));
-            grown.assign(intData_.begin(), intData_.end());
-            grown.resize(n, 0);
-            intData_.swap(grown);
-        } else {
-            intData_.resize(n, 0);
-        }
+        // A large buffer grows in place, its pages kept (see SampleBuffer).
+        intData_.resize(n);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     } catch (const std::length_error&) {
@@ -202,7 +191,7 @@ void clsWaveFile::changeSize(int32_t length) {
 void clsWaveFile::NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t samples) {
     if (rate < 1 || channels < 1 || (bits != 8 && bits != 16) || samples < 1) ThrowOutOfRange();
     if (static_cast<int64_t>(rate) * channels * (bits / 8) > INT32_MAX) ThrowOverflow();
-    std::vector<int16_t> silence;
+    SampleBuffer silence;
     try {
         silence.assign(static_cast<size_t>(samples), 0);
     } catch (const std::bad_alloc&) {
@@ -233,7 +222,7 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     const bool converted = IsConverted(fmt.coding);
 
     std::vector<uint8_t> header, trailer;
-    std::vector<int16_t> samples;
+    SampleBuffer samples;
     MarkerReader markerReader;
     std::vector<uint8_t> bareHeader, bareTrailer;
     MarkerSet markers;

@@ -15,6 +15,7 @@
 #include "wave/markers.h"
 #include "wave/message_sink.h"
 #include "wave/numeric.h"
+#include "wave/sample_buffer.h"
 #include "wave/sound_player.h"
 
 namespace sonvira {
@@ -99,7 +100,7 @@ public:
     // the path, identity, format and chunks it was read with, and the samples.
     void Restore(const std::string& path, const FileIdentity& identity, int32_t samplesPerSecond,
                  int16_t bitsPerSample, int16_t channels, std::vector<uint8_t> header,
-                 std::vector<uint8_t> trailer, std::string convertedFrom, std::vector<int16_t>&& samples) {
+                 std::vector<uint8_t> trailer, std::string convertedFrom, SampleBuffer&& samples) {
         ReplaceSamples(std::move(samples));
         strPath_ = path;
         identity_ = identity;
@@ -119,14 +120,14 @@ public:
     const MarkerSet& Markers() const { return markers_; }
     MarkerSet& MutableMarkers() { return markers_; }
     // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1.
-    const std::vector<int16_t>& Samples() const { return intData_; }
-    std::vector<int16_t>& MutableSamples() {
+    const SampleBuffer& Samples() const { return intData_; }
+    SampleBuffer& MutableSamples() {
         stamp_ = 0;
         return intData_;
     }
     // Installs a whole new buffer (a command that wrote its result out of place); out-of-range
     // error, samples unchanged, unless it holds 1..2^31-1 samples.
-    void ReplaceSamples(std::vector<int16_t>&& samples) {
+    void ReplaceSamples(SampleBuffer&& samples) {
         if (samples.empty() || samples.size() > static_cast<size_t>(INT32_MAX)) ThrowOutOfRange();
         intData_ = std::move(samples);
         stamp_ = 0;
@@ -150,7 +151,7 @@ private:
     int32_t lngSampleRate_ = 0;
     int16_t intBitsPerSample_ = 0;
     int16_t intChannels_ = 0;
-    std::vector<int16_t> intData_;
+    SampleBuffer intData_;
     std::vector<uint8_t> bytHeader_;
     std::vector<uint8_t> bytTrailer_;
     // The same without the marker chunks, for a save that writes the markers anew.

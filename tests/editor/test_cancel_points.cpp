@@ -41,7 +41,7 @@ std::optional<std::string> FileBytes(const std::string& path) {
 }
 
 struct Whole {
-    Samples samples;
+    SampleBuffer samples;
     int channels = 0, rate = 0, bits = 0;
     int32_t selStart = 0, selEnd = 0;
     bool changed = false;
@@ -92,8 +92,8 @@ struct CancelDoc : Doc {
                 w.Markers()};
     }
     // The samples after each undo back to the start, then each redo to the end.
-    std::vector<Samples> Walk() {
-        std::vector<Samples> seen;
+    std::vector<SampleBuffer> Walk() {
+        std::vector<SampleBuffer> seen;
         while (Undo(state)) seen.push_back(Buffer());
         while (Redo(state)) seen.push_back(Buffer());
         return seen;

@@ -160,7 +160,7 @@ TEST(CommandRunner, ACancelledBodyGivesBackWhatItWrote) {
         RunCommand(doc.state, [](Edit& e) { e.Map(1, 10, [](std::span<int16_t> p, int64_t) { p[0] = 7; }); });
         doc.state.blnChanged = false;  // as if saved
         doc.Select(5, 9);
-        const Samples before = doc.Buffer();
+        const SampleBuffer before = doc.Buffer();
         const size_t stored = doc.state.history.StoredBytes();
         StopAfter stop(2);
         EXPECT_EQ(ErrorOf([&] { RunCommand(doc.state, stop, c.body); }), kErrCancel);

@@ -208,7 +208,7 @@ TEST(Expand, LongSelectionsStayGapless) {
         Doc doc(before);
         const int32_t E = c.s + c.n - 1;
         Expand(doc.Select(c.s, E).state, c.factor);
-        const Samples& out = doc.Buffer();
+        const SampleBuffer& out = doc.Buffer();
         const int64_t shift = static_cast<int64_t>(out.size()) - L;
         ASSERT_NEAR(static_cast<double>(shift), (c.factor - 1.0) * c.n, 0.5);
         EXPECT_EQ(doc.state.lngSelEnd, E + 1 + shift);

@@ -45,7 +45,7 @@ struct Doc {
         state.intClip.insert(state.intClip.end(), values.begin(), values.end());
         state.lngClipRate = rate;
     }
-    const Samples& Buffer() const { return state.wave.Samples(); }
+    const SampleBuffer& Buffer() const { return state.wave.Samples(); }
 
     TempDir dir;
     RecordingSink sink;

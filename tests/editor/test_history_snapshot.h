@@ -11,7 +11,7 @@
 namespace sonvira::test {
 
 struct Snapshot {
-    std::vector<int16_t> samples;
+    SampleBuffer samples;
     int32_t selStart = 0, selEnd = 0;
     MarkerSet markers;
 };

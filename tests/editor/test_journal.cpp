@@ -54,7 +54,7 @@ void Edits(EditorState& s, int rounds = 1) {
 }
 
 struct Snapshot {
-    Samples samples;
+    SampleBuffer samples;
     int32_t selStart, selEnd;
     bool operator==(const Snapshot&) const = default;
 };

@@ -119,7 +119,7 @@ TEST(ParallelPasses, EightBitOpenAndSaveAlikeOnOneAndFifteenThreads) {
             test::RecordingSink sink;
             clsWaveFile w;
             ASSERT_TRUE(w.OpenFile(path, sink));
-            opened.push_back(w.Samples());
+            opened.emplace_back(w.Samples());
             const std::string out = dir.File("saved" + std::to_string(threads) + ".wav");
             w.SaveFile(out);
             saved.push_back(test::ReadBytes(out));

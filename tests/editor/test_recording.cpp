@@ -92,7 +92,7 @@ TEST(RecordingTake, TwoTakesUndoToTheFirstExactly) {
     RecordingTake first(doc.state);
     first.Append(Samples{10, 11, 12});
     first.Finish();
-    const Samples afterFirst = doc.Buffer();
+    const SampleBuffer afterFirst = doc.Buffer();
     doc.Select(2, 3);
     RecordingTake second(doc.state);
     second.Append(Samples{20, 21});

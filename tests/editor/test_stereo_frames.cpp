@@ -34,7 +34,7 @@ Samples Tone(int frames, int channels = 2, int period = 7) {
     return v;
 }
 
-::testing::AssertionResult RightSilentInWholeFrames(const Samples& v) {
+::testing::AssertionResult RightSilentInWholeFrames(std::span<const int16_t> v) {
     if (v.size() % 2) return ::testing::AssertionFailure() << "length " << v.size() << " is half a frame too long";
     for (size_t i = 1; i < v.size(); i += 2)
         if (v[i] != 0) return ::testing::AssertionFailure() << "right channel of frame " << i / 2 + 1 << " is " << v[i];
@@ -265,7 +265,7 @@ TEST(StereoFrames, APartFrameAtTheEndStaysAndNoEditMakesOne) {
               }}}) {
         Doc doc(data, 2, 44100);
         command(doc.Select(3, 6).state);
-        const Samples& v = doc.Buffer();
+        const SampleBuffer& v = doc.Buffer();
         ASSERT_EQ(v.size() % 2, 1u) << name;
         EXPECT_EQ(v.back(), 99) << name << ": the part frame stays last";
         for (size_t i = 0; i + 1 < v.size(); i += 2) EXPECT_EQ(v[i], -v[i + 1]) << name << " frame " << i / 2 + 1;

@@ -147,7 +147,7 @@ TEST_F(SafeSave, OpenAndAddRefuseWhatIsNotARegularFileWithoutWaiting) {
     sources.push_back("/dev/zero");  // any user can name a device
     ASSERT_TRUE(OpenDocument(state, path));
     AddFile(state, path);
-    const std::vector<int16_t> before = state.wave.Samples();
+    const SampleBuffer before = state.wave.Samples();
     for (const std::string& source : sources) {
         SCOPED_TRACE(source);
         const std::string why = DescriptionOf([&] { OpenDocument(state, source); });

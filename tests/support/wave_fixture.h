@@ -22,7 +22,7 @@ protected:
         sink.Clear();
         return wave.OpenFile(path, sink);
     }
-    std::vector<int16_t> Samples() const { return wave.Samples(); }
+    std::vector<int16_t> Samples() const { return std::vector<int16_t>(wave.Samples()); }
     // The file as it stands now, after a save to its path.
     Bytes Saved() const { return ReadBytes(path); }
 

@@ -159,7 +159,7 @@ private:
         W().PicWaveMouseDown(MouseButton::Left, x0);
         W().PicWaveMouseUp(MouseButton::Left, x1);
     }
-    std::vector<int16_t> Samples() { return W().State().wave.Samples(); }
+    std::vector<int16_t> Samples() { return std::vector<int16_t>(W().State().wave.Samples()); }
 
 private slots:
     void init() {
@@ -209,7 +209,7 @@ private slots:
             frmMain second(*m_services, m_player, folders);
             QVERIFY(!second.OfferRecovery());
             QVERIFY(m_services->recoveryPrompts.empty());
-            edited = s.wave.Samples();
+            edited = std::vector<int16_t>(s.wave.Samples());
         }  // ended without a close: as a crash leaves it
         QCOMPARE(journals(), 1);
 
