@@ -1256,15 +1256,11 @@ void frmMain::AddFile() {
 }
 
 void frmMain::FFT() {
-    // The transform reads the samples on the worker; the plot is the view's, drawn here. A
-    // cancel drops the magnitudes (the transform itself has no point to stop at).
-    std::vector<float> magnitudes;
-    RunOffThread([&] {
-        CurrentProgress().Advance(0, 1);
-        magnitudes = Spectrum(m_state);
-        CurrentProgress().Advance(1, 1);
-    });
-    DrawSpectrum(magnitudes, *m_picWave);
+    // Transform and plot on the worker, into a picture that the view shows once it is whole; a
+    // cancel drops it, and the view keeps what it showed.
+    ViewPicture plot = m_picWave->Picture();
+    RunOffThread([&] { ShowFFT(m_state, plot); });
+    m_picWave->Show(std::move(plot));
 }
 
 // --- level and cleanup tools --------------------------------------------------------------------

@@ -131,38 +131,120 @@ void WaveView::LineTo(float x, float y, Rgb colour) {
     if (m_pending.size() >= kPendingLimit) Flush();
 }
 
-// One-pixel line from a to b (both already clipped near the image), straight into the image:
-// a redraw hands over some 20,000 mostly tall segments, which a general painter fills far slower.
-static void PlotLine(QImage& image, QPointF a, QPointF b, QRgb colour) {
-    int x0 = static_cast<int>(std::floor(a.x())), y0 = static_cast<int>(std::floor(a.y()));
-    const int x1 = static_cast<int>(std::floor(b.x())), y1 = static_cast<int>(std::floor(b.y()));
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    const int w = image.width(), h = image.height();
-    const qsizetype stride = image.bytesPerLine() / 4;
-    auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    for (int err = dx + dy;;) {
-        if (static_cast<unsigned>(x0) < static_cast<unsigned>(w) && static_cast<unsigned>(y0) < static_cast<unsigned>(h))
-            bits[y0 * stride + x0] = colour;
-        if (x0 == x1 && y0 == y1) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) err += dy, x0 += sx;
-        if (e2 <= dx) err += dx, y0 += sy;
-    }
-}
+// One-pixel lines (both ends already clipped near the image), straight into the image: a
+// redraw hands over some 20,000 mostly tall segments, which a general painter fills far slower.
+// A spectrum hands over hundreds of thousands of lines a pixel column: lines within one column
+// that meet make one span, written once when the next line goes elsewhere, which sets the same
+// pixels in the same colour.
+class LineWriter {
+public:
+    explicit LineWriter(QImage& image)
+        : m_bits(reinterpret_cast<QRgb*>(image.bits())),
+          m_stride(image.bytesPerLine() / 4),
+          m_width(image.width()),
+          m_height(image.height()) {}
+    ~LineWriter() { EndSpan(); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
 
-void WaveView::Flush() {
-    if (m_pending.empty()) return;
-    const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
-    QPointF pen = m_flushedPen;
-    for (const Pending& p : m_pending) {
+    void Line(QPointF a, QPointF b, QRgb colour) {
+        int x0 = static_cast<int>(std::floor(a.x())), y0 = static_cast<int>(std::floor(a.y()));
+        const int x1 = static_cast<int>(std::floor(b.x())), y1 = static_cast<int>(std::floor(b.y()));
+        if (x0 == x1) {
+            const int lo = std::min(y0, y1), hi = std::max(y0, y1);
+            if (m_span && x0 == m_spanX && colour == m_spanColour && lo <= m_spanHi + 1 && hi >= m_spanLo - 1) {
+                m_spanLo = std::min(m_spanLo, lo);
+                m_spanHi = std::max(m_spanHi, hi);
+                return;
+            }
+            EndSpan();
+            m_span = true, m_spanX = x0, m_spanLo = lo, m_spanHi = hi, m_spanColour = colour;
+            return;
+        }
+        EndSpan();
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        for (int err = dx + dy;;) {
+            Put(x0, y0, colour);
+            if (x0 == x1 && y0 == y1) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x0 += sx;
+            if (e2 <= dx) err += dx, y0 += sy;
+        }
+    }
+
+private:
+    void Put(int x, int y, QRgb colour) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(m_width) && static_cast<unsigned>(y) < static_cast<unsigned>(m_height))
+            m_bits[y * m_stride + x] = colour;
+    }
+    void EndSpan() {
+        if (!m_span) return;
+        m_span = false;
+        for (int y = m_spanLo; y <= m_spanHi; ++y) Put(m_spanX, y, m_spanColour);
+    }
+
+    QRgb* m_bits;
+    qsizetype m_stride;
+    int m_width, m_height;
+    bool m_span = false;
+    int m_spanX = 0, m_spanLo = 0, m_spanHi = 0;
+    QRgb m_spanColour = 0;
+};
+
+// The pending lines into the image, from the pen on; the pen ends at the last point.
+static void DrawPending(QImage& image, QPointF& pen, std::vector<PendingLine>& pending) {
+    if (pending.empty()) return;
+    const QRectF box(-2.0, -2.0, image.width() + 4.0, image.height() + 4.0);
+    const double left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+    auto inside = [&](QPointF p) { return p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom; };
+    LineWriter writer(image);
+    for (const PendingLine& p : pending) {
         const QPointF to = Finite(p.to);
         QPointF a = pen, b = to;
         pen = to;
-        if (ClipSegment(a, b, box)) PlotLine(m_image, a, b, 0xFF000000u | p.colour);
+        // Lines inside: the clip would keep a and make b a + (b - a), which is what is drawn,
+        // without its divisions.
+        if (inside(a) && inside(b)) {
+            writer.Line(a, QPointF(a.x() + (b.x() - a.x()), a.y() + (b.y() - a.y())), 0xFF000000u | p.colour);
+        } else if (ClipSegment(a, b, box)) {
+            writer.Line(a, b, 0xFF000000u | p.colour);
+        }
     }
-    m_flushedPen = pen;
+    pending.clear();
+}
+
+void WaveView::Flush() { DrawPending(m_image, m_flushedPen, m_pending); }
+
+ViewPicture::ViewPicture(QImage image, float widthTwips, float heightTwips, double twipsPerPixel)
+    : m_image(std::move(image)), m_widthTwips(widthTwips), m_heightTwips(heightTwips), m_twipsPerPixel(twipsPerPixel) {
+    m_image.fill(Qt::black);
+}
+
+void ViewPicture::Clear() {
     m_pending.clear();
+    m_image.fill(Qt::black);
+    m_flushedPen = QPointF(0, 0);
+}
+
+void ViewPicture::LineTo(float x, float y, Rgb colour) {
+    m_pending.push_back({QPointF(x / m_twipsPerPixel, y / m_twipsPerPixel), qRgb(colour.r, colour.g, colour.b)});
+    if (m_pending.size() >= (size_t{1} << 16)) Flush();
+}
+
+void ViewPicture::Flush() { DrawPending(m_image, m_flushedPen, m_pending); }
+
+ViewPicture WaveView::Picture() const {
+    return ViewPicture(QImage(m_image.size(), m_image.format()), m_widthTwips, m_heightTwips, m_twipsPerPixel);
+}
+
+void WaveView::Show(ViewPicture&& picture) {
+    picture.Flush();
+    m_pending.clear();
+    m_marks.clear();
+    m_image = std::move(picture.m_image);
+    m_flushedPen = picture.m_flushedPen;
+    update();
 }
 
 void WaveView::Mark(float x, Rgb colour, const std::string& name) {

@@ -17,6 +17,34 @@
 
 namespace sonvira {
 
+// A line to a point in pixels, waiting to go into an image.
+struct PendingLine {
+    QPointF to;
+    QRgb colour;
+};
+
+// A surface of a view's size that is no widget (WaveView::Picture): a plot of many points is
+// drawn into it on a worker thread and then shown whole by WaveView::Show, so that the window
+// neither waits for the lines nor shows half of them when the plot is cancelled.
+class ViewPicture final : public Canvas {
+public:
+    float Width() const override { return m_widthTwips; }
+    float Height() const override { return m_heightTwips; }
+    void Clear() override;
+    void LineTo(float x, float y, Rgb colour) override;
+
+private:
+    friend class WaveView;
+    ViewPicture(QImage image, float widthTwips, float heightTwips, double twipsPerPixel);
+    void Flush();
+
+    QImage m_image;
+    float m_widthTwips, m_heightTwips;
+    double m_twipsPerPixel;
+    QPointF m_flushedPen;
+    std::vector<PendingLine> m_pending;
+};
+
 class WaveView final : public QWidget, public Canvas {
 public:
     // A view of the laid-out size in twips, shown at `twipsPerPixel` (1440 / logical DPI).
@@ -35,6 +63,11 @@ public:
     // What the view shows, with every line drawn so far (the playback cursor not included), in
     // device pixels (its devicePixelRatio is the screen's).
     const QImage& Image();
+
+    // A blank surface of the view's size; Show puts what was drawn into it in place of the
+    // view's lines and markers.
+    ViewPicture Picture() const;
+    void Show(ViewPicture&& picture);
 
     // The playback cursor: a vertical line at x twips over the drawing, or none.
     void SetCursor(std::optional<float> xTwips);
@@ -64,10 +97,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Pending {
-        QPointF to;  // pixels
-        QRgb colour;
-    };
+    using Pending = PendingLine;
     void Flush();
     // A new image for the current size and pixel ratio, when either changed.
     void Remake();

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include "editor/command_runner.h"
 #include "views/spectrum_kernels.h"
 #include "views/views.h"
 #include "wave/large_buffer.h"
@@ -37,6 +39,31 @@ constexpr int32_t kBlock = 1 << 14;
 
 // Twiddles of the long spans are made in runs of this many, just before their butterflies.
 constexpr int32_t kRun = 1024;
+
+// --- progress ---
+
+// A unit of work is one point through one pass over the arrays. A report after every this many
+// keeps a cancel within a few milliseconds: some 32 MiB of the arrays read and written.
+constexpr int64_t kReportUnits = int64_t{1} << 21;
+
+// The passes' reports to the command's progress, of `total` units in all.
+class Meter {
+public:
+    explicit Meter(int64_t total) : progress_(CurrentProgress()), total_(total) { progress_.Advance(0, total_); }
+    void Did(int64_t units) {
+        done_ += units;
+        if (done_ < next_) return;
+        next_ = done_ + kReportUnits;
+        progress_.Advance(std::min(done_, total_), total_);
+    }
+    void End() { progress_.Advance(total_, total_); }
+
+private:
+    Progress& progress_;
+    int64_t total_;
+    int64_t done_ = 0;
+    int64_t next_ = kReportUnits;
+};
 
 // --- memory ---
 
@@ -186,9 +213,26 @@ void BlockStages(float* re, float* im, int32_t count, int32_t B, const float* c,
     ShortStages(re, im, count, sp, c, s);
 }
 
+// The passes of Transform over the arrays, each N units.
+int64_t TransformPasses(int32_t N) {
+    const int32_t B = std::min(N, kBlock);
+    int64_t passes = 1;  // the blocks
+    int32_t span = N;
+    for (; span / 2 > B; span /= 4) ++passes;
+    return passes + (span > B ? 1 : 0);
+}
+
+// Blocks of `block` points a call of the long spans' butterflies covers for a run of `run` j,
+// so that it does about kReportUnits of work: the butterflies of a pass are apart from each
+// other, so the order of the calls changes no result.
+int32_t BlocksPerCall(int32_t block, int32_t run, int32_t N) {
+    const int64_t blocks = std::max<int64_t>(1, kReportUnits / (2 * int64_t{run} * 2));
+    return static_cast<int32_t>(std::min<int64_t>(blocks * block, N));
+}
+
 // The in-place decimation-in-frequency transform of N = 2^m points, natural order in,
 // bit-reversed order out.
-void Transform(float* re, float* im, int32_t N) {
+void Transform(float* re, float* im, int32_t N, Meter& meter) {
     const int32_t B = std::min(N, kBlock);
 
     // The spans above the block, streamed through the arrays two stages at a time.
@@ -202,7 +246,11 @@ void Transform(float* re, float* im, int32_t N) {
             outer.Fill(j0, run, tw[0], tw[1]);
             outer.Fill(j0 + q, run, tw[2], tw[3]);
             inner.Fill(j0, run, tw[4], tw[5]);
-            TwoStages(re, im, N, q, j0, run, {tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]});
+            const int32_t chunk = BlocksPerCall(4 * q, run, N);
+            for (int32_t at = 0; at < N; at += chunk) {
+                TwoStages(re + at, im + at, chunk, q, j0, run, {tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]});
+                meter.Did(int64_t{chunk} / q * run);
+            }
         }
     }
     if (span > B) {
@@ -211,7 +259,11 @@ void Transform(float* re, float* im, int32_t N) {
         for (int32_t j0 = 0; j0 < half; j0 += kRun) {
             const int32_t run = std::min(kRun, half - j0);
             one.Fill(j0, run, tw[0], tw[1]);
-            OneStage(re, im, N, half, j0, run, tw[0], tw[1]);
+            const int32_t chunk = BlocksPerCall(2 * half, run, N);
+            for (int32_t at = 0; at < N; at += chunk) {
+                OneStage(re + at, im + at, chunk, half, j0, run, tw[0], tw[1]);
+                meter.Did(int64_t{chunk} / half * run);
+            }
         }
     }
 
@@ -223,7 +275,10 @@ void Transform(float* re, float* im, int32_t N) {
         s.resize(c.size());
         Twiddles(StageW(sp), sp / 2).Fill(0, sp / 2, &c[at], &s[at]);
     }
-    for (int32_t b = 0; b < N; b += B) BlockStages(re + b, im + b, B, B, c.data(), s.data());
+    for (int32_t b = 0; b < N; b += B) {
+        BlockStages(re + b, im + b, B, B, c.data(), s.data());
+        meter.Did(B);
+    }
 }
 
 // --- magnitudes in natural order ---
@@ -271,7 +326,7 @@ uint32_t Reverse(uint32_t v, int bits) {
 // middle and bottom 4 bits; the reversal swaps top and bottom and maps the middle `mid` to
 // rev(mid), so the 256 points with middle mid and those with middle rev(mid) trade places, each
 // group read and written as 16 runs of 16.
-void ReorderedMagnitudes(float* re, const float* im, int m) {
+void ReorderedMagnitudes(float* re, const float* im, int m, Meter& meter) {
     const int32_t N = int32_t{1} << m;
     const double inv = 1.0 / N;
     if (m < 8) {
@@ -280,6 +335,7 @@ void ReorderedMagnitudes(float* re, const float* im, int m) {
             const auto j = static_cast<int32_t>(Reverse(static_cast<uint32_t>(i), m));
             if (i < j) std::swap(re[i], re[j]);
         }
+        meter.Did(N);
         return;
     }
     const int midBits = m - 8, high = m - 4;
@@ -320,10 +376,12 @@ void ReorderedMagnitudes(float* re, const float* im, int m) {
         load(mid, a);
         if (rmid == mid) {
             store(mid, a);
+            meter.Did(256);
         } else {
             load(rmid, b);
             store(mid, b);
             store(rmid, a);
+            meter.Did(512);
         }
     }
 }
@@ -337,46 +395,100 @@ int32_t SpectrumSize(int32_t n) {
     return int32_t{1} << static_cast<int>(m);
 }
 
-std::vector<float> SpectrumOf(const int16_t* samples, int32_t n) {
+namespace {
+
+// The input a transform reads: n values, each put into the array by `fill(to, from, count)` for
+// values from..from + count - 1.
+struct Input {
+    int32_t n;
+    std::function<void(float* to, int32_t from, int32_t count)> fill;
+};
+
+// The work of a spectrum of `n` values: the fill, the transform's passes and the magnitudes.
+int64_t SpectrumWork(int32_t n) {
     const int32_t N = SpectrumSize(n);
+    return n + (TransformPasses(N) + 1) * int64_t{N};
+}
+
+std::vector<float> SpectrumOfInput(const Input& input, Meter& meter) {
+    const int32_t N = SpectrumSize(input.n);
     std::vector<float> re = Zeros(static_cast<size_t>(N));
     Scratch im = ZeroScratch(static_cast<size_t>(N));
-    for (int32_t k = 0; k < n; ++k) re[k] = samples[k];
-    Transform(re.data(), im.get(), N);
-    ReorderedMagnitudes(re.data(), im.get(), std::countr_zero(static_cast<uint32_t>(N)));
+    constexpr int32_t kFillPiece = 1 << 20;
+    for (int32_t at = 0; at < input.n; at += kFillPiece) {
+        const int32_t count = std::min(kFillPiece, input.n - at);
+        input.fill(re.data() + at, at, count);
+        meter.Did(count);
+    }
+    Transform(re.data(), im.get(), N, meter);
+    ReorderedMagnitudes(re.data(), im.get(), std::countr_zero(static_cast<uint32_t>(N)), meter);
     return re;
 }
 
-std::vector<float> Spectrum(const EditorState& state) {
+Input SamplesInput(const int16_t* samples, int32_t n) {
+    return {n, [samples](float* to, int32_t from, int32_t count) {
+                for (int32_t k = 0; k < count; ++k) to[k] = samples[from + k];
+            }};
+}
+
+// The transform's input of the selection.
+Input SelectionInput(const EditorState& state) {
     const int32_t L = state.wave.DLen();
     const int32_t S = state.lngSelStart, E = state.lngSelEnd;
     if (S < 1 || E > L || S > E) ThrowOutOfRange();
     const int64_t C = state.wave.GetNoOfChannels();
-    if (C < 2) return SpectrumOf(state.wave.Samples().data() + (S - 1), E - S + 1);
-    // Interleaved values are no spectrum of any channel: the transform takes the rounded mean
-    // of each frame the selection touches (of the values it has, for a part frame at the end).
-    const int64_t first = (S - 1) / C, last = (E - 1) / C;
-    std::vector<int16_t> means(static_cast<size_t>(last - first + 1));
     const int16_t* p = state.wave.Samples().data();
-    for (int64_t k = first; k <= last; ++k) {
-        const int64_t from = k * C, to = std::min<int64_t>(from + C, L);
-        int64_t sum = 0;
-        for (int64_t v = from; v < to; ++v) sum += p[v];
-        means[static_cast<size_t>(k - first)] = static_cast<int16_t>(MeanHalfEven(sum, to - from));
-    }
-    return SpectrumOf(means.data(), static_cast<int32_t>(means.size()));
+    if (C < 2) return SamplesInput(p + (S - 1), E - S + 1);
+    // Interleaved values are no spectrum of any channel: the transform takes the rounded mean
+    // of each frame the selection touches (of the values it has, for a part frame at the end),
+    // straight into its array.
+    const int64_t first = (S - 1) / C, last = (E - 1) / C;
+    return {static_cast<int32_t>(last - first + 1), [p, first, C, L](float* to, int32_t from, int32_t count) {
+                for (int32_t k = 0; k < count; ++k) {
+                    const int64_t frame = first + from + k;
+                    const int64_t begin = frame * C, end = std::min<int64_t>(begin + C, L);
+                    int64_t sum = 0;
+                    for (int64_t v = begin; v < end; ++v) sum += p[v];
+                    to[k] = static_cast<int16_t>(MeanHalfEven(sum, end - begin));
+                }
+            }};
+}
+
+}  // namespace
+
+std::vector<float> SpectrumOf(const int16_t* samples, int32_t n) {
+    Meter meter(SpectrumWork(n));
+    auto magnitudes = SpectrumOfInput(SamplesInput(samples, n), meter);
+    meter.End();
+    return magnitudes;
+}
+
+std::vector<float> Spectrum(const EditorState& state) {
+    const Input input = SelectionInput(state);
+    Meter meter(SpectrumWork(input.n));
+    auto magnitudes = SpectrumOfInput(input, meter);
+    meter.End();
+    return magnitudes;
 }
 
 namespace {
 
+// Points of the plot between reports: its own pass and the canvas's lines.
+constexpr int32_t kPlotPiece = 1 << 18;
+
 // The largest value; the magnitudes are never NaN, so eight running maxima that the compiler
-// keeps in one vector give the same value as one.
-float LargestOf(const std::vector<float>& v) {
+// keeps in one vector give the same value as one, and the maxima of pieces that of the whole.
+float LargestOf(const std::vector<float>& v, Meter& meter) {
     float lanes[8];
     std::fill(lanes, lanes + 8, v[0]);
     size_t i = 0;
-    for (; i + 8 <= v.size(); i += 8)
-        for (size_t k = 0; k < 8; ++k) lanes[k] = v[i + k] > lanes[k] ? v[i + k] : lanes[k];
+    const size_t whole = v.size() / 8 * 8;
+    while (i < whole) {
+        const size_t end = std::min(whole, i + kPlotPiece);
+        meter.Did(static_cast<int64_t>(end - i) / 4);
+        for (; i < end; i += 8)
+            for (size_t k = 0; k < 8; ++k) lanes[k] = v[i + k] > lanes[k] ? v[i + k] : lanes[k];
+    }
     float p = *std::max_element(lanes, lanes + 8);
     for (; i < v.size(); ++i) p = v[i] > p ? v[i] : p;
     return p;
@@ -389,26 +501,47 @@ double RoundMagnitude(float v) {
     return RoundHalfEven(v);
 }
 
-}  // namespace
+// The plot's work: its search for the peak (a quarter of a unit a point, a plain read) and a
+// unit a point for the lines.
+int64_t PlotWork(size_t points) { return static_cast<int64_t>(points) / 4 + static_cast<int64_t>(points); }
 
-void ShowFFT(const EditorState& state, Canvas& picWave) { DrawSpectrum(Spectrum(state), picWave); }
-
-void DrawSpectrum(const std::vector<float>& mag, Canvas& picWave) {
+void Plot(const std::vector<float>& mag, Canvas& picWave, Meter& meter) {
     if (mag.empty()) return;
     const auto N = static_cast<int32_t>(mag.size());
     picWave.Clear();
     const float W = picWave.Width();
     const auto xs = static_cast<float>(static_cast<double>(N) / static_cast<double>(W));
-    const float P = LargestOf(mag);
+    const float P = LargestOf(mag, meter);
     const float H = picWave.Height();
     // All magnitudes 0: a flat line on the bottom edge.
     const float ys = P > 0.0f ? static_cast<float>(static_cast<double>(H) / static_cast<double>(P)) : 0.0f;
-    for (int32_t i = 0; i < N; ++i) {
-        const auto x = static_cast<float>(static_cast<double>(i) / static_cast<double>(xs));
-        const double a = RoundMagnitude(mag[i]);
-        const auto y = static_cast<float>(static_cast<double>(H) - static_cast<double>(ys) * a);
-        picWave.LineTo(x, y, kGreen);
+    for (int32_t at = 0; at < N; at += kPlotPiece) {
+        const int32_t end = std::min(N, at + kPlotPiece);
+        for (int32_t i = at; i < end; ++i) {
+            const auto x = static_cast<float>(static_cast<double>(i) / static_cast<double>(xs));
+            const double a = RoundMagnitude(mag[i]);
+            const auto y = static_cast<float>(static_cast<double>(H) - static_cast<double>(ys) * a);
+            picWave.LineTo(x, y, kGreen);
+        }
+        meter.Did(end - at);
     }
+}
+
+}  // namespace
+
+void ShowFFT(const EditorState& state, Canvas& picWave) {
+    const Input input = SelectionInput(state);
+    const int32_t N = SpectrumSize(input.n);
+    Meter meter(SpectrumWork(input.n) + PlotWork(static_cast<size_t>(N)));
+    // The transform's arrays are gone before the plot's lines are drawn: only the magnitudes stay.
+    Plot(SpectrumOfInput(input, meter), picWave, meter);
+    meter.End();
+}
+
+void DrawSpectrum(const std::vector<float>& mag, Canvas& picWave) {
+    Meter meter(PlotWork(mag.size()));
+    Plot(mag, picWave, meter);
+    meter.End();
 }
 
 }  // namespace sonvira

@@ -101,13 +101,15 @@ std::vector<float> SpectrumOf(const int16_t* samples, int32_t n);
 // processor may have; both give the same bits. For comparing the two.
 void UseBaselineSpectrumKernels(bool baseline);
 
-// SpectrumOf the selection; out-of-range error when it reaches outside 1..DLen.
+// SpectrumOf the selection; out-of-range error when it reaches outside 1..DLen. SpectrumOf,
+// Spectrum, ShowFFT and DrawSpectrum report their passes to CurrentProgress(), a few
+// milliseconds' work apart, and stop there with the cancel error.
 std::vector<float> Spectrum(const EditorState& state);
 
 // Plots the spectrum of the selection into picWave in place of the waveform. Nothing is drawn
 // when the spectrum fails.
 void ShowFFT(const EditorState& state, Canvas& picWave);
-// ShowFFT's plot of magnitudes that Spectrum gave (the window takes them on another thread).
+// ShowFFT's plot of magnitudes that Spectrum gave.
 void DrawSpectrum(const std::vector<float>& magnitudes, Canvas& picWave);
 
 }  // namespace sonvira

@@ -21,9 +21,11 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string_view>
 
@@ -1071,6 +1073,64 @@ private slots:
         QVERIFY(!W().State().blnChanged);
         Drag(1000, 8000);
         QVERIFY(W().PicWave()->Image() == waveform);
+    }
+
+    // The view writes the lines of one pixel column that meet as one span: the pixels must be
+    // those of each line drawn one after the other. Chains of points inside the clip box (on
+    // sixteenths of a pixel, so that no rounding moves them), dense within columns as a
+    // spectrum's, some just off the image, with changes of colour.
+    void viewLinesAreThePixelsOfEachLineInTurn() {
+        constexpr int kW = 200, kH = 100;
+        constexpr double kTwips = 15;
+        auto plain = [](QImage& image, QPointF a, QPointF b, QRgb colour) {
+            int x0 = static_cast<int>(std::floor(a.x())), y0 = static_cast<int>(std::floor(a.y()));
+            const int x1 = static_cast<int>(std::floor(b.x())), y1 = static_cast<int>(std::floor(b.y()));
+            const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+            for (int err = dx + dy;;) {
+                if (x0 >= 0 && x0 < image.width() && y0 >= 0 && y0 < image.height()) image.setPixel(x0, y0, colour);
+                if (x0 == x1 && y0 == y1) break;
+                const int e2 = 2 * err;
+                if (e2 >= dy) err += dy, x0 += sx;
+                if (e2 <= dx) err += dx, y0 += sy;
+            }
+        };
+        struct Chain {
+            double step;         // the largest move to the right, in pixels
+            double colourEvery;  // chance of a change of colour a point
+        };
+        for (const Chain c : {Chain{0.01, 0.0}, Chain{0.05, 0.02}, Chain{1.5, 0.1}, Chain{0.3, 0.5}}) {
+            std::mt19937 rng(static_cast<uint32_t>(c.step * 1000));
+            std::uniform_real_distribution<double> move(0.0, c.step), chance(0.0, 1.0);
+            std::uniform_int_distribution<int> y16(-2 * 16, (kH + 2) * 16);
+            auto sixteenth = [](double v) { return std::floor(v * 16) / 16; };
+            WaveView view(kW * kTwips, kH * kTwips, kTwips);
+            view.Clear();
+            QImage want(kW, kH, QImage::Format_RGB32);
+            want.fill(Qt::black);
+            QPointF pen(0, 0);
+            Rgb colour = kGreen;
+            for (double walk = 0; walk < kW + 2; walk += move(rng)) {
+                if (chance(rng) < c.colourEvery) colour = colour == kGreen ? kBlue : kGreen;
+                const QPointF to(sixteenth(walk), y16(rng) / 16.0);
+                view.LineTo(static_cast<float>(to.x() * kTwips), static_cast<float>(to.y() * kTwips), colour);
+                plain(want, pen, to, qRgb(colour.r, colour.g, colour.b));
+                pen = to;
+            }
+            QVERIFY2(view.Image() == want, qPrintable(QString::number(c.step)));
+        }
+
+        // The window's plot goes through a picture shown whole: the same image as drawn straight.
+        std::vector<float> magnitudes(1 << 16);
+        std::mt19937 rng(5);
+        std::exponential_distribution<float> level(0.01f);
+        for (float& m : magnitudes) m = std::round(level(rng));
+        WaveView straight(kW * kTwips, kH * kTwips, kTwips), shown(kW * kTwips, kH * kTwips, kTwips);
+        DrawSpectrum(magnitudes, straight);
+        ViewPicture picture = shown.Picture();
+        DrawSpectrum(magnitudes, picture);
+        shown.Show(std::move(picture));
+        QVERIFY(!AllBlack(shown.Image()));
+        QVERIFY(shown.Image() == straight.Image());
     }
 
     void playAndStop() {

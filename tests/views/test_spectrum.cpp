@@ -10,7 +10,9 @@
 #include <complex>
 #include <cstdlib>
 #include <random>
+#include <tuple>
 
+#include "editor/command_runner.h"
 #include "views/spectrum_reference.h"
 #include "views/recording_canvas.h"
 #include "views/view_fixture.h"
@@ -83,7 +85,7 @@ TEST(Spectrum, Examples) {
 // registers, the blocked spans and the streamed spans above them.
 TEST(Spectrum, FastTransformMatchesThePlainLoopsBitForBit) {
     uint32_t seed = 1;
-    for (size_t n : {1u, 2u, 3u, 5u, 6u, 11u, 23u, 100u, 181u, 1449u, 5000u, 5800u, 11586u, 23000u, 46000u, 300000u}) {
+    for (size_t n : {1u, 2u, 3u, 5u, 6u, 11u, 23u, 100u, 181u, 1449u, 5000u, 5800u, 11586u, 23000u, 46000u, 300000u, 2100000u}) {
         const auto x = RandomSamples(n, seed++);
         const auto plain = PlainSpectrumOf(x.data(), static_cast<int32_t>(x.size()));
         for (bool baseline : {false, true}) {
@@ -169,6 +171,64 @@ TEST(ShowFFT, Errors) {
     EXPECT_EQ(wave.Clears(), 0);
     EditorState empty;
     EXPECT_EQ(ErrorOf([&] { ShowFFT(empty, wave); }), kErrOutOfRange);
+}
+
+// Stops at its n-th report (never when n is 0) and keeps what was reported.
+class ReportsTo final : public Progress {
+public:
+    explicit ReportsTo(int n = 0) : n_(n) {}
+    std::vector<std::pair<int64_t, int64_t>> seen;
+
+protected:
+    bool Report(int64_t done, int64_t total) override {
+        seen.emplace_back(done, total);
+        return n_ == 0 || static_cast<int>(seen.size()) < n_;
+    }
+
+private:
+    int n_;
+};
+
+// The transform of 2^22 points and its plot report as they go, never more than a few
+// milliseconds' work apart, so that a cancel ends them at once: cancelled at each report, the
+// command ends with the cancel error; uncancelled, the plot is that of the spectrum.
+TEST(ShowFFT, ReportsThroughEveryStageAndStopsAtEachReport) {
+    const auto x = RandomSamples(2 * 1500000 + 1, 3);  // stereo, the part frame at the end too
+    LoadedFile f(x, 2);
+    f.Select(1, static_cast<int32_t>(x.size()));
+    ReportsTo all;
+    RecordingCanvas plot(1024, 3000);
+    {
+        ProgressScope scope(all);
+        ShowFFT(f.state, plot);
+    }
+    const int64_t N = int64_t{1} << 22, total = all.seen.back().second;
+    // The fill, the transform's four passes of two stages and its blocks, the magnitudes and the
+    // plot.
+    EXPECT_GT(total, 7 * N);
+    EXPECT_EQ(all.seen.back().first, total);
+    int64_t widest = 0;
+    for (size_t k = 1; k < all.seen.size(); ++k) {
+        EXPECT_EQ(all.seen[k].second, total);
+        EXPECT_GE(all.seen[k].first, all.seen[k - 1].first);
+        widest = std::max(widest, all.seen[k].first - all.seen[k - 1].first);
+    }
+    EXPECT_LE(widest, int64_t{3} << 20) << "a point through a pass is a unit";
+    RecordingCanvas want(1024, 3000);
+    DrawSpectrum(Spectrum(f.state), want);
+    ASSERT_EQ(plot.Segments().size(), want.Segments().size());
+    EXPECT_TRUE(std::equal(plot.Segments().begin(), plot.Segments().end(), want.Segments().begin(),
+                           [](const Segment& a, const Segment& b) {
+                               return std::tie(a.x1, a.y1) == std::tie(b.x1, b.y1) && a.colour == b.colour;
+                           }));
+
+    for (int n = 1; n <= static_cast<int>(all.seen.size()); ++n) {
+        ReportsTo stop(n);
+        RecordingCanvas canvas(1024, 3000);
+        ProgressScope scope(stop);
+        ASSERT_EQ(ErrorOf([&] { ShowFFT(f.state, canvas); }), kErrCancel) << n;
+        ASSERT_EQ(static_cast<int>(stop.seen.size()), n);
+    }
 }
 
 #if defined(__has_feature)
