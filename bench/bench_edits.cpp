@@ -252,11 +252,14 @@ void PrintTable(const RecordingReporter& rep) {
     row("fade in whole, all cores vs one", "fade/in_whole", "one_core/fade_in_whole", 0);
     row("amplify 1.5 whole, all cores vs one", "amplify/1.5_whole", "one_core/amplify_1.5_whole", 0);
     row("reverse whole, all cores vs one", "reverse/whole", "one_core/reverse_whole", 0);
-    // A 1-hour 44.1 kHz stereo file holds 317,520,000 values; the time scales with the count.
+    // A 1-hour 44.1 kHz stereo file holds 317,520,000 values. Fade's neighbouring gains repeat
+    // more often the longer the selection, so a shorter buffer scaled up overstates the hour:
+    // --samples=317520000 measures it as it is.
+    constexpr int64_t kHour = 317'520'000;
     if (const double fade = get("stereo/fade_in_whole"); fade > 0) {
-        const double hour = fade * 317'520'000.0 / static_cast<double>(g_samples);
-        std::printf("%-44s %8.3f s  <=0.5 %s\n", "stereo fade in whole, per 1-hour file", hour,
-                    hour <= 0.5 ? "ok" : "OVER");
+        const double hour = fade * static_cast<double>(kHour) / static_cast<double>(g_samples);
+        std::printf("%-44s %8.3f s  <=0.5 %s%s\n", "stereo fade in whole, per 1-hour file", hour,
+                    hour <= 0.5 ? "ok" : "OVER", g_samples == kHour ? "" : " (scaled from a shorter buffer)");
     }
     std::printf("(%d cores used by the passes)\n", ParallelThreads());
     std::printf("(%lld samples; undo history %s)\n", static_cast<long long>(g_samples),

@@ -97,19 +97,16 @@ void FadeBody(Edit& edit, int16_t intFadeIn) {
     if (intFadeIn != 0 && intFadeIn != 1) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
     const auto [S, E] = state.FrameSelection();
-    const int32_t n = E - S + 1;
-    // e must come from the same exp as e^q, or the gain at q = 1 would not be exactly 1; an
-    // opaque argument keeps the compiler from folding it to a value of its own.
-    volatile double one = 1.0;
-    const double e1 = std::exp(one);
-    auto fade = [n, e1, intFadeIn](std::span<int16_t> piece, int64_t at) {
-        for (size_t k = 0; k < piece.size(); ++k) {
-            const int64_t i = at + static_cast<int64_t>(k);
-            const double q = static_cast<double>(n - i) / n;
-            const double ratio = (std::exp(q) - 1.0) / (e1 - 1.0);
-            const float g = static_cast<float>(std::fabs(ratio - intFadeIn));
+    const edit_detail::FadeCurve curve(E - S + 1, intFadeIn);
+    auto fade = [&curve](std::span<int16_t> piece, int64_t at) {
+        constexpr size_t kRun = 4096;
+        float g[kRun];
+        for (size_t k0 = 0; k0 < piece.size(); k0 += kRun) {
+            const size_t count = std::min(kRun, piece.size() - k0);
+            curve.Fill(at + static_cast<int64_t>(k0), g, static_cast<int64_t>(count));
             // 0 <= g <= 1, so the exact product always rounds into range.
-            piece[k] = static_cast<int16_t>(RoundSmall(static_cast<double>(piece[k]) * g));
+            int16_t* v = piece.data() + k0;
+            for (size_t k = 0; k < count; ++k) v[k] = static_cast<int16_t>(RoundSmall(static_cast<double>(v[k]) * g[k]));
         }
     };
     edit.MapEach(S, E, fade);

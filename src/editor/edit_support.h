@@ -133,4 +133,58 @@ inline void KeepSelectionInside(EditorState& state) {
 // Files of two or more channels take the frame rules of edit_frames.h.
 inline bool ByFrames(const EditorState& state) { return state.wave.GetNoOfChannels() >= 2; }
 
+// Fade's gain at index i of a selection of n samples: g = |(e^q - 1) / (e - 1) - in| in single
+// precision, q = (n - i) / n, one library exp each.
+//
+// Fill gives the same floats with far fewer exps. g is monotone in i: q falls with i, and each
+// step after it keeps the order (the correctly rounded operations do, and exp is within an ulp
+// while neighbouring q differ by 1/n >= 2^-31 in the argument, a million ulps of the result);
+// the distance to `in` does too, as the ratio stays in [0, 1]. So when the gains at both ends
+// of a run are equal, every gain between is that same float: the run is filled by halving it
+// until its ends agree. No index is computed twice, so a short selection, whose gains all
+// differ, costs what one exp per sample does; in an hour some 20 neighbours share each float.
+class FadeCurve {
+public:
+    FadeCurve(int32_t n, int16_t in) : n_(n), in_(in) {
+        // e must come from the same exp as e^q, or the gain at q = 1 would not be exactly 1; an
+        // opaque argument keeps the compiler from folding it to a value of its own.
+        volatile double one = 1.0;
+        e1_ = std::exp(one);
+    }
+
+    float At(int64_t i) const {
+        const double q = static_cast<double>(n_ - i) / n_;
+        const double ratio = (std::exp(q) - 1.0) / (e1_ - 1.0);
+        return static_cast<float>(std::fabs(ratio - in_));
+    }
+
+    // out[k] = At(first + k) for k < count.
+    void Fill(int64_t first, float* out, int64_t count) const {
+        if (count <= 0) return;
+        out[0] = At(first);
+        if (count == 1) return;
+        out[count - 1] = At(first + count - 1);
+        Between(first, out, 0, count - 1);
+    }
+
+private:
+    // out[lo] and out[hi] are set: the indices between them.
+    void Between(int64_t first, float* out, int64_t lo, int64_t hi) const {
+        while (hi - lo >= 2) {
+            if (out[lo] == out[hi]) {
+                std::fill(out + lo + 1, out + hi, out[lo]);
+                return;
+            }
+            const int64_t mid = lo + (hi - lo) / 2;
+            out[mid] = At(first + mid);
+            Between(first, out, lo, mid);
+            lo = mid;
+        }
+    }
+
+    int32_t n_;
+    int16_t in_;
+    double e1_;
+};
+
 }  // namespace sonvira::edit_detail

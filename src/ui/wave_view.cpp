@@ -228,22 +228,37 @@ void ViewPicture::Clear() {
 }
 
 void ViewPicture::LineTo(float x, float y, Rgb colour) {
-    m_pending.push_back({QPointF(x / m_twipsPerPixel, y / m_twipsPerPixel), qRgb(colour.r, colour.g, colour.b)});
+    // As WaveView::Device maps them.
+    const double ratio = m_image.devicePixelRatio();
+    m_pending.push_back({QPointF(x / m_twipsPerPixel * ratio, y / m_twipsPerPixel * ratio), qRgb(colour.r, colour.g, colour.b)});
     if (m_pending.size() >= (size_t{1} << 16)) Flush();
 }
 
 void ViewPicture::Flush() { DrawPending(m_image, m_flushedPen, m_pending); }
 
 ViewPicture WaveView::Picture() const {
-    return ViewPicture(QImage(m_image.size(), m_image.format()), m_widthTwips, m_heightTwips, m_twipsPerPixel);
+    QImage image(m_image.size(), m_image.format());
+    image.setDevicePixelRatio(m_image.devicePixelRatio());
+    return ViewPicture(std::move(image), m_widthTwips, m_heightTwips, m_twipsPerPixel);
 }
 
 void WaveView::Show(ViewPicture&& picture) {
     picture.Flush();
     m_pending.clear();
     m_marks.clear();
-    m_image = std::move(picture.m_image);
-    m_flushedPen = picture.m_flushedPen;
+    if (picture.m_image.size() == m_image.size() && picture.m_image.devicePixelRatio() == m_image.devicePixelRatio()) {
+        m_image = std::move(picture.m_image);
+        m_flushedPen = picture.m_flushedPen;
+    } else {
+        // The view was resized while the picture was drawn: stretched, as a resize stretches
+        // what the view shows.
+        const double sx = static_cast<double>(m_image.width()) / picture.m_image.width();
+        const double sy = static_cast<double>(m_image.height()) / picture.m_image.height();
+        const double ratio = m_image.devicePixelRatio();
+        m_image = picture.m_image.scaled(m_image.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_image.setDevicePixelRatio(ratio);
+        m_flushedPen = QPointF(picture.m_flushedPen.x() * sx, picture.m_flushedPen.y() * sy);
+    }
     update();
 }
 

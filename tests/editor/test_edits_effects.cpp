@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
+#include <vector>
 
+#include "editor/edit_support.h"
 #include "editor/edits.h"
 #include "test_edits_fixture.h"
 #include "wave/error.h"
@@ -81,6 +85,32 @@ TEST(Fade, ExponentialCurve) {
         EXPECT_EQ(doc.Buffer(), c.after);
         EXPECT_EQ(doc.redraws, 1);
         EXPECT_TRUE(doc.state.blnChanged);
+    }
+}
+
+// Fade takes runs of equal gains from their ends: every gain must be the one its own exp gives,
+// on selections from a few samples to the longest, in both directions, at the start, the
+// middle and the end of the curve (where the gains near 0 change fastest), in runs of many
+// lengths.
+TEST(Fade, GainsFilledByRunsAreEachSamplesOwn) {
+    std::mt19937 rng(11);
+    for (const int32_t n : {1, 2, 3, 7, 4096, 65537, 1'000'003, 44100 * 2 * 600, 317'520'000, INT32_MAX})
+    for (const int16_t in : {int16_t{0}, int16_t{1}}) {
+        const edit_detail::FadeCurve curve(n, in);
+        const int64_t window = std::min<int64_t>(n, 300'000);
+        for (const int64_t from : {int64_t{0}, (n - window) / 2, n - window}) {
+            std::vector<float> got(static_cast<size_t>(window));
+            std::uniform_int_distribution<int64_t> length(1, 5000);
+            for (int64_t at = 0; at < window;) {
+                const int64_t count = std::min(window - at, length(rng));
+                curve.Fill(from + at, got.data() + at, count);
+                at += count;
+            }
+            size_t differ = 0;
+            for (int64_t k = 0; k < window; ++k)
+                differ += std::bit_cast<uint32_t>(got[static_cast<size_t>(k)]) != std::bit_cast<uint32_t>(curve.At(from + k));
+            EXPECT_EQ(differ, 0u) << "n " << n << ", in " << in << ", from " << from;
+        }
     }
 }
 
