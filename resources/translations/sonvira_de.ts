@@ -387,16 +387,8 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Ü&amp;ber...</translation>
     </message>
     <message>
-        <source>T&amp;rim to Selection</source>
-        <translation>Auf Auswahl &amp;zuschneiden</translation>
-    </message>
-    <message>
         <source>Si&amp;lence Selection</source>
-        <translation>Auswahl stu&amp;mm schalten</translation>
-    </message>
-    <message>
-        <source>Insert Silence&amp;...</source>
-        <translation>Stille &amp;einfügen...</translation>
+        <translation>Auswahl st&amp;umm schalten</translation>
     </message>
     <message>
         <source>&amp;Normalize...</source>
@@ -455,12 +447,24 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Alle&amp;s auswählen</translation>
     </message>
     <message>
-        <source>Select Ra&amp;nge...</source>
+        <source>F&amp;ull Scale</source>
+        <translation>Voller Be&amp;reich</translation>
+    </message>
+    <message>
+        <source>Tr&amp;im to Selection</source>
+        <translation>Auf Auswahl &amp;zuschneiden</translation>
+    </message>
+    <message>
+        <source>I&amp;nsert Silence...</source>
+        <translation>Stille ein&amp;fügen...</translation>
+    </message>
+    <message>
+        <source>Select Ran&amp;ge...</source>
         <translation>Berei&amp;ch auswählen...</translation>
     </message>
     <message>
-        <source>F&amp;ull Scale</source>
-        <translation>Voller Be&amp;reich</translation>
+        <source>Snap to &amp;Zero Crossings</source>
+        <translation>An Null&amp;durchgängen ausrichten</translation>
     </message>
     <message>
         <source>Pre&amp;ferences...</source>
@@ -844,6 +848,58 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>selection %1..%2 is outside %3..%4</source>
         <translation>die Auswahl %1..%2 liegt außerhalb von %3..%4</translation>
+    </message>
+    <message>
+        <source>no file is open</source>
+        <translation>keine Datei ist geöffnet</translation>
+    </message>
+    <message>
+        <source>the start is empty</source>
+        <translation>der Anfang ist leer</translation>
+    </message>
+    <message>
+        <source>the end is empty</source>
+        <translation>das Ende ist leer</translation>
+    </message>
+    <message>
+        <source>the start &apos;%1&apos; is too large</source>
+        <translation>der Anfang „%1“ ist zu groß</translation>
+    </message>
+    <message>
+        <source>the end &apos;%1&apos; is too large</source>
+        <translation>das Ende „%1“ ist zu groß</translation>
+    </message>
+    <message>
+        <source>the start &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
+        <translation>der Anfang „%1“ ist weder eine Abtastwertnummer noch eine Zeit (h:m:s.mmm)</translation>
+    </message>
+    <message>
+        <source>the end &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
+        <translation>das Ende „%1“ ist weder eine Abtastwertnummer noch eine Zeit (h:m:s.mmm)</translation>
+    </message>
+    <message>
+        <source>the start &apos;%1&apos; is too late</source>
+        <translation>der Anfang „%1“ liegt zu spät</translation>
+    </message>
+    <message>
+        <source>the end &apos;%1&apos; is too late</source>
+        <translation>das Ende „%1“ liegt zu spät</translation>
+    </message>
+    <message>
+        <source>the start must be sample %1 or later</source>
+        <translation>der Anfang muss Abtastwert %1 oder später sein</translation>
+    </message>
+    <message>
+        <source>the start lies past the end of the file (%1 samples)</source>
+        <translation>der Anfang liegt hinter dem Ende der Datei (%1 Abtastwerte)</translation>
+    </message>
+    <message>
+        <source>the end lies past the end of the file (%1 samples)</source>
+        <translation>das Ende liegt hinter dem Ende der Datei (%1 Abtastwerte)</translation>
+    </message>
+    <message>
+        <source>the end comes before the start</source>
+        <translation>das Ende liegt vor dem Anfang</translation>
     </message>
 </context>
 <context>

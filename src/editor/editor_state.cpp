@@ -64,13 +64,26 @@ void EditorState::SnapSelectionToFrames() {
     lngSelEnd = r.end;
 }
 
-EditorState::Range EditorState::FrameSelection() const {
-    if (!wave.HasSamples()) return {lngSelStart, lngSelEnd};
+namespace {
+
+EditorState::Range WholeFrames(const clsWaveFile& wave, int32_t s, int32_t e) {
+    if (!wave.HasSamples()) return {s, e};
     const int64_t C = wave.GetNoOfChannels();
     const int64_t L = wave.DLen();
-    if (C < 2 || lngSelStart < 1 || lngSelEnd < lngSelStart || lngSelEnd > L) return {lngSelStart, lngSelEnd};
-    return {static_cast<int32_t>(lngSelStart - (lngSelStart - 1) % C),
-            static_cast<int32_t>(std::min(lngSelEnd + (C - 1 - (lngSelEnd - 1) % C), L))};
+    if (C < 2 || s < 1 || e < s || e > L) return {s, e};
+    return {static_cast<int32_t>(s - (s - 1) % C), static_cast<int32_t>(std::min(e + (C - 1 - (e - 1) % C), L))};
+}
+
+}  // namespace
+
+EditorState::Range EditorState::FrameSelection() const { return WholeFrames(wave, lngSelStart, lngSelEnd); }
+
+EditorState::Range EditorState::DraggedTo(float X, float W, VisibleRange shown) const {
+    if (!wave.HasSamples()) return {lngSelStart, lngSelEnd};
+    const int32_t L = wave.DLen();
+    const int32_t p = PositionToIndex(X, W, shown);
+    const int32_t end = p <= 0 ? 1 : (p >= L ? L : p);
+    return WholeFrames(wave, std::min(lngSelStart, end), std::max(lngSelStart, end));
 }
 
 }  // namespace sonvira

@@ -88,6 +88,10 @@ public:
         int32_t start, end;
     };
     Range FrameSelection() const;
+    // Where a left-button drag stands at X: the selection its release there would leave (from
+    // the press's start, ordered, whole frames), without changing anything. What the view draws
+    // while the button is held.
+    Range DraggedTo(float X, float W, VisibleRange shown = {}) const;
 
     // Whether the current selection counts for the selection commands.
     bool SelectionCounts() const { return lngSelEnd - lngSelStart >= 2; }

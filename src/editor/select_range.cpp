@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cmath>
+#include <cstdlib>
 
 #include "editor/time_text.h"
 
@@ -103,6 +106,61 @@ void CollapseSelection(EditorState& state, int64_t delta) {
     const int64_t at = std::clamp<int64_t>((delta < 0 ? state.lngSelStart : state.lngSelEnd) + delta, 1, L);
     state.lngSelStart = state.lngSelEnd = static_cast<int32_t>(at);
     state.SnapSelectionToFrames();
+}
+
+int64_t NearestZeroCrossing(const clsWaveFile& wave, int64_t frame, int64_t from, int64_t to) {
+    if (!wave.HasSamples()) return frame;
+    const int64_t C = std::max<int16_t>(1, wave.GetNoOfChannels());
+    const int64_t frames = wave.DLen() / C;
+    if (frames < 1) return frame;
+    from = std::clamp<int64_t>(from, 0, frames - 1);
+    to = std::clamp<int64_t>(to, from, frames - 1);
+    frame = std::clamp<int64_t>(frame, from, to);
+    const auto reach = static_cast<int64_t>(std::llround(kZeroCrossingReach * wave.SamplesPerSecond()));
+    const int64_t lo = std::max(from, frame - reach), hi = std::min(to, frame + reach);
+    const int16_t* x = wave.Samples().data();
+    int64_t best = -1;
+    auto closer = [&](int64_t f) { return best < 0 || std::abs(f - frame) < std::abs(best - frame); };
+    if (C == 1) {
+        // Each pair of neighbours inside the reach whose signs differ offers its quieter sample.
+        for (int64_t i = lo; i < hi; ++i) {
+            const int a = x[i], b = x[i + 1];
+            if ((a < 0 && b < 0) || (a > 0 && b > 0)) continue;
+            const int64_t f = std::abs(a) <= std::abs(b) ? i : i + 1;
+            if (closer(f)) best = f;
+        }
+        if (hi == lo && x[lo] == 0) best = lo;
+        return best < 0 ? frame : best;
+    }
+    int64_t least = 0;
+    for (int64_t f = lo; f <= hi; ++f) {
+        int64_t sum = 0;
+        for (int64_t c = 0; c < C; ++c) sum += std::abs(int{x[f * C + c]});
+        if (best < 0 || sum < least || (sum == least && closer(f))) best = f, least = sum;
+    }
+    return best;
+}
+
+void SnapToZeroCrossings(EditorState& state, bool start, bool end) {
+    if (!state.wave.HasSamples()) return;
+    const int64_t C = std::max<int16_t>(1, state.wave.GetNoOfChannels());
+    const int64_t L = state.wave.DLen();
+    if (state.lngSelStart < 1 || state.lngSelEnd > L || state.lngSelEnd < state.lngSelStart) return;
+    const int64_t s0 = (state.lngSelStart - 1) / C, e0 = (state.lngSelEnd - 1) / C;
+    int64_t s = s0, e = e0;
+    if (start && end && s0 < e0) {
+        const int64_t middle = s0 + (e0 - s0) / 2;
+        s = NearestZeroCrossing(state.wave, s0, 0, middle);
+        e = NearestZeroCrossing(state.wave, e0, middle + 1);
+    } else if (start && end) {
+        s = e = NearestZeroCrossing(state.wave, s0);  // one frame: a place between two samples
+    } else if (start) {
+        s = NearestZeroCrossing(state.wave, s0, 0, e0);
+    } else if (end) {
+        e = NearestZeroCrossing(state.wave, e0, s0);
+    }
+    state.lngSelStart = static_cast<int32_t>(s * C + 1);
+    state.lngSelEnd = static_cast<int32_t>(std::min(e * C + C, L));
 }
 
 }  // namespace sonvira

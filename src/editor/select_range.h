@@ -36,4 +36,17 @@ void MoveSelectionEdge(EditorState& state, int64_t delta, bool& movingStart);
 // Left/Right: one frame, `delta` samples on from the start (delta < 0) or the end (delta > 0).
 void CollapseSelection(EditorState& state, int64_t delta);
 
+// Snap to Zero Crossings: how far an edge may move, in seconds either way.
+inline constexpr double kZeroCrossingReach = 0.010;
+// The frame (0-based) within kZeroCrossingReach of `frame` nearest to it where the signal
+// crosses zero: in mono the quieter sample of two neighbours of opposite sign (or a zero); with
+// two or more channels the frame whose values' magnitudes sum least, the nearest of equals.
+// `frame` itself when mono has no crossing there. Only frames from..to are looked at.
+int64_t NearestZeroCrossing(const clsWaveFile& wave, int64_t frame, int64_t from = 0, int64_t to = INT64_MAX);
+// Moves the selection's start and end (or only the one that `start` / `end` names) to their
+// nearest zero crossings, whole frames. Neither passes the middle of the selection (one edge
+// alone: the other edge), so that a short selection keeps two edges instead of collapsing into
+// the one quietest frame both can reach.
+void SnapToZeroCrossings(EditorState& state, bool start = true, bool end = true);
+
 }  // namespace sonvira

@@ -64,4 +64,18 @@ VisibleRange Following(VisibleRange r, int32_t length, int widthPx, int32_t inde
     return r;
 }
 
+VisibleRange Revealing(VisibleRange r, int32_t length, int widthPx, int32_t s, int32_t e, bool endMoves) {
+    if (length < 1 || IsWhole(r, length)) return {};
+    const int64_t first = r.first, count = r.count;
+    auto shown = [&](int64_t i) { return i >= first && i < first + count; };
+    int64_t next = first;
+    if (int64_t{e} - s + 1 <= count) {
+        if (s < first) next = s;
+        else if (e >= first + count) next = int64_t{e} - count + 1;
+    } else if (!shown(endMoves ? e : s)) {
+        next = endMoves ? int64_t{e} - count + 1 : s;
+    }
+    return Clamped({static_cast<int32_t>(std::clamp<int64_t>(next, 1, length)), r.count}, length, widthPx);
+}
+
 }  // namespace sonvira

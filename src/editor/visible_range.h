@@ -34,5 +34,9 @@ VisibleRange Scrolled(VisibleRange r, int32_t length, int widthPx, int64_t sampl
 // `r` moved as little as needed for sample `index` to be shown; it goes to the left edge when
 // the range must move forwards, so that playback pages on.
 VisibleRange Following(VisibleRange r, int32_t length, int widthPx, int32_t index);
+// `r` moved as little as needed to show samples s..e. When they do not fit, the edge that moves
+// (the end when `endMoves`, else the start) stays where it is if shown, else comes in at the
+// side that shows the most of s..e.
+VisibleRange Revealing(VisibleRange r, int32_t length, int widthPx, int32_t s, int32_t e, bool endMoves);
 
 }  // namespace sonvira

@@ -33,6 +33,7 @@ constexpr std::pair<const char*, WindowHandler> kHandlers[] = {
     {"mnuPreferences", &frmMain::Preferences},
     {"mnuSelectAll", &frmMain::SelectAll},
     {"mnuSelectRange", &frmMain::SelectRange},
+    {"mnuSnapZero", &frmMain::SnapToZero},
     {"keyExtendLeft", &frmMain::ExtendLeft},
     {"keyExtendRight", &frmMain::ExtendRight},
     {"keyExtendFrameLeft", &frmMain::ExtendFrameLeft},

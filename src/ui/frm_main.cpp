@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -123,6 +124,7 @@ bool OnSelection(StateGroup g) { return g == StateGroup::Paste || g == StateGrou
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kFullScaleKey = QStringLiteral("view/fullScale");
+const QString kSnapKey = QStringLiteral("edit/snapToZeroCrossings");
 // A line on each take, its frames beside the time the device ran: QT_LOGGING_RULES=sonvira.recording.info=true.
 Q_LOGGING_CATEGORY(lcRecording, "sonvira.recording", QtWarningMsg)
 
@@ -136,6 +138,19 @@ QString DroppedFile(const QMimeData* data) {
         if (url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
     return {};
 }
+
+// Takes a drawing and keeps none: picSel's stand-in while an edge is dragged in picSel itself.
+class DiscardingCanvas final : public Canvas {
+public:
+    DiscardingCanvas(float width, float height) : m_width(width), m_height(height) {}
+    float Width() const override { return m_width; }
+    float Height() const override { return m_height; }
+    void Clear() override {}
+    void LineTo(float, float, Rgb) override {}
+
+private:
+    float m_width, m_height;
+};
 
 }  // namespace
 
@@ -179,8 +194,10 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
         restoreGeometry(settings.value(kGeometryKey).toByteArray());
         m_fullScale = settings.value(kFullScaleKey, false).toBool();
         m_items.at(QStringLiteral("mnuFullScale"))->setChecked(m_fullScale);
+        m_snap = settings.value(kSnapKey, false).toBool();
     }
     FitScreen();
+    m_items.at(QStringLiteral("mnuSnapZero"))->setChecked(m_snap);
     UpdateRecentMenu();
 }
 
@@ -222,6 +239,8 @@ void frmMain::BuildLayout() {
     m_picWave->onPressed = [this](MouseButton b, float x) { PicWaveMouseDown(b, x); };
     m_picWave->onReleased = [this](MouseButton b, float x) { PicWaveMouseUp(b, x); };
     m_picWave->onWheel = [this](double steps, float x, bool zoom) { PicWaveWheel(steps, x, zoom); };
+    m_picWave->onMoved = [this](float x, bool held) { PicWaveMouseMove(x, held); };
+    m_picWave->setMouseTracking(true);
 
     // Over the bottom of picWave, and only while zoomed: the layout keeps its place.
     m_scroll = new QScrollBar(Qt::Horizontal, inner);
@@ -237,6 +256,10 @@ void frmMain::BuildLayout() {
 
     m_picSel = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, inner);
     m_picSel->setObjectName(QStringLiteral("picSel"));
+    m_picSel->onPressed = [this](MouseButton b, float x) { PicSelMouseDown(b, x); };
+    m_picSel->onReleased = [this](MouseButton b, float x) { PicSelMouseUp(b, x); };
+    m_picSel->onMoved = [this](float x, bool held) { PicSelMouseMove(x, held); };
+    m_picSel->setMouseTracking(true);
 
     m_toolbar->setAccessibleName(tr("Toolbar"));
     m_toolbar->setAccessibleDescription(tr("Buttons for the most used commands"));
@@ -842,28 +865,23 @@ int64_t frmMain::PixelStep() const {
     return C * std::max<int64_t>(1, std::llround(perPixel / static_cast<double>(C)));
 }
 
-void frmMain::AfterKeySelection() {
+void frmMain::AfterKeySelection(bool endMoves) {
     AfterSelectionMoved();
     Redraw();
-    const int32_t L = m_state.wave.DLen();
-    if (!IsWhole(m_view, L)) {
-        const int32_t edge = m_movingStart ? m_state.lngSelStart : m_state.lngSelEnd;
-        if (edge < m_view.first) Show({edge, m_view.count});
-        else if (int64_t{edge} >= int64_t{m_view.first} + m_view.count) Show({edge - m_view.count + 1, m_view.count});
-    }
+    Show(Revealing(m_view, m_state.wave.DLen(), ViewPixels(), m_state.lngSelStart, m_state.lngSelEnd, endMoves));
 }
 
 void frmMain::Extend(int64_t delta) {
     if (!m_state.wave.HasSamples()) return;
     MoveSelectionEdge(m_state, delta, m_movingStart);
-    AfterKeySelection();
+    AfterKeySelection(!m_movingStart);
 }
 
 void frmMain::SelectAll() {
     if (!m_state.wave.HasSamples()) return;
     sonvira::SelectAll(m_state);
     m_movingStart = false;
-    AfterKeySelection();
+    AfterKeySelection(true);
 }
 
 void frmMain::ExtendLeft() { Extend(-PixelStep()); }
@@ -877,14 +895,14 @@ void frmMain::MoveLeft() {
     if (!m_state.wave.HasSamples()) return;
     CollapseSelection(m_state, -PixelStep());
     m_movingStart = false;
-    AfterKeySelection();
+    AfterKeySelection(true);
 }
 
 void frmMain::MoveRight() {
     if (!m_state.wave.HasSamples()) return;
     CollapseSelection(m_state, PixelStep());
     m_movingStart = false;
-    AfterKeySelection();
+    AfterKeySelection(true);
 }
 
 void frmMain::SelectRange() {
@@ -914,7 +932,7 @@ void frmMain::SelectRange() {
     m_state.lngSelEnd = r.end;
     m_state.SnapSelectionToFrames();
     m_movingStart = false;
-    AfterKeySelection();
+    AfterKeySelection(false);
 }
 
 void frmMain::ZoomIn() { Show(Zoomed(m_view, m_state.wave.DLen(), ViewPixels(), 0.5, 0.5)); }
@@ -923,6 +941,11 @@ void frmMain::ZoomToSelection() {
     Show(ZoomedTo(m_state.lngSelStart, m_state.lngSelEnd, m_state.wave.DLen(), ViewPixels()));
 }
 void frmMain::FitWholeFile() { Show({}); }
+
+void frmMain::SnapToZero() {
+    m_snap = m_items.at(QStringLiteral("mnuSnapZero"))->isChecked();
+    if (!m_folders.settingsFile.isEmpty()) QSettings(m_folders.settingsFile, QSettings::IniFormat).setValue(kSnapKey, m_snap);
+}
 
 void frmMain::FullScale() {
     m_fullScale = m_items.at(QStringLiteral("mnuFullScale"))->isChecked();
@@ -953,7 +976,84 @@ void frmMain::PicWaveMouseDown(MouseButton button, float x) {
     }
     m_dragging = button == MouseButton::Left;
     m_movingStart = false;
+    if (m_dragging) {
+        m_drag = Drag::New;
+        m_moved = false;
+        m_beforePress = {m_state.lngSelStart, m_state.lngSelEnd};
+        m_grabbedEnd = EdgeUnder(x);
+    }
     Trapped([&] { m_state.PointerPressed(button, x, m_picWave->Width(), m_view); });
+    if (m_dragging) m_pressStart = m_state.lngSelStart;
+}
+
+std::optional<bool> frmMain::EdgeUnder(float x) const {
+    if (!m_state.wave.HasSamples() || m_state.lngSelEnd <= m_state.lngSelStart) return std::nullopt;
+    const float perPixel = m_picWave->Width() / static_cast<float>(std::max(1, m_picWave->width()));
+    // The edges stand where the plot puts the selection's first and last samples.
+    auto pixelsTo = [&](int32_t index) {
+        const auto at = PlaybackCursor(m_state, index, m_picWave->Width(), m_picSel->Width(), m_view).wave;
+        return at ? std::abs(*at - x) / perPixel : std::numeric_limits<float>::infinity();
+    };
+    const float toStart = pixelsTo(m_state.lngSelStart), toEnd = pixelsTo(m_state.lngSelEnd);
+    if (std::min(toStart, toEnd) > kEdgeGrabPixels) return std::nullopt;
+    return toEnd <= toStart;
+}
+
+void frmMain::UpdatePointerShapes(std::optional<float> waveX) {
+    const bool onEdge = m_drag == Drag::Edge || (m_drag == Drag::None && !m_busy && waveX && EdgeUnder(*waveX));
+    if (onEdge) m_picWave->setCursor(Qt::SizeHorCursor);
+    else m_picWave->unsetCursor();
+    // Any place in picSel drags the nearer edge, while it shows a selection.
+    if (m_state.wave.HasSamples() && m_state.lngSelEnd > m_state.lngSelStart) m_picSel->setCursor(Qt::SizeHorCursor);
+    else m_picSel->unsetCursor();
+}
+
+bool frmMain::HoldsStart() const {
+    const int64_t C = std::max<int16_t>(1, m_state.wave.GetNoOfChannels());
+    return (m_state.lngSelStart - 1) / C == (m_pressStart - 1) / C;
+}
+
+void frmMain::SnapDragged() {
+    if (!m_snap) return;
+    if (m_drag == Drag::New) return SnapToZeroCrossings(m_state);
+    // An edge drag snaps the edge it moved, not the one it held.
+    SnapToZeroCrossings(m_state, !HoldsStart(), HoldsStart());
+}
+
+void frmMain::DragTo(float x, float w, VisibleRange shown) {
+    m_state.lngSelStart = m_pressStart;
+    const EditorState::Range r = m_state.DraggedTo(x, w, shown);
+    m_state.lngSelStart = r.start;
+    m_state.lngSelEnd = r.end;
+    SnapDragged();
+    // picSel keeps its picture while its own edge is dragged: the samples stay under the pointer.
+    DiscardingCanvas frozen(m_picSel->Width(), m_picSel->Height());
+    Canvas& sel = m_drag == Drag::Magnified ? static_cast<Canvas&>(frozen) : *m_picSel;
+    Trapped([&] { DrawWave(m_state, *m_picWave, sel, *this, m_view, m_fullScale); });
+    if (IsWhole(m_view, m_state.wave.DLen()))
+        SetLabelText(m_labels.at(QString::fromLatin1(kViewLabels[kLabelStart].name)),
+                     CoreText(kViewLabels[kLabelStart].layoutCaption));
+    if (m_drag == Drag::Magnified) {
+        const int32_t moved = HoldsStart() ? m_state.lngSelEnd : m_state.lngSelStart;
+        const auto at = PlaybackCursor(m_state, moved, m_picSel->Width(), m_picSel->Width(), m_magnified).wave;
+        m_picSel->SetGuide(at ? *at : std::clamp(x, 0.0f, m_picSel->Width() - 1));
+    }
+}
+
+void frmMain::PicWaveMouseMove(float x, bool held) {
+    if (m_busy || !m_state.wave.HasSamples()) return;
+    if (held && m_dragging && (m_drag == Drag::New || m_drag == Drag::Edge)) {
+        if (!m_moved) {
+            m_moved = true;
+            // An edge pressed on: the other edge holds, as if the press had been there.
+            if (m_grabbedEnd) {
+                m_drag = Drag::Edge;
+                m_pressStart = *m_grabbedEnd ? m_beforePress.start : m_beforePress.end;
+            }
+        }
+        DragTo(x, m_picWave->Width(), m_view);
+    }
+    UpdatePointerShapes(x);
 }
 
 bool frmMain::MarkerMenu(float x) {
@@ -1005,15 +1105,60 @@ void frmMain::PreviousMarker() {
 void frmMain::PicWaveMouseUp(MouseButton button, float x) {
     if (m_busy) return;
     if (std::exchange(m_markerMenuShown, false) && button == MouseButton::Right) return;
+    const bool drag = button == MouseButton::Left && (m_drag == Drag::New || m_drag == Drag::Edge);
     m_dragging = false;
     if (m_state.wave.HasSamples()) {
         Trapped([&] {
-            if (m_state.PointerReleased(button, x, m_picWave->Width(), m_view)) EnableSelectionCommands();
+            // The release finds the selection as the press left it, whatever was drawn meanwhile.
+            if (drag) m_state.lngSelStart = m_pressStart;
+            m_state.PointerReleased(button, x, m_picWave->Width(), m_view);
+            if (drag) SnapDragged();
+            if (m_state.SelectionCounts()) EnableSelectionCommands();
             else DisableSelectionCommands();
             Redraw();
         });
     }
+    if (drag) m_drag = Drag::None;
+    UpdatePointerShapes(x);
     if (button == MouseButton::Right) ShowContextMenu(QCursor::pos());
+}
+
+void frmMain::PicSelMouseDown(MouseButton button, float x) {
+    if (m_busy || button != MouseButton::Left || m_dragging || !m_state.wave.HasSamples()) return;
+    const int32_t S = m_state.lngSelStart, E = m_state.lngSelEnd;
+    if (E <= S) return;  // picSel shows nothing
+    m_drag = Drag::Magnified;
+    m_dragging = true;
+    m_moved = false;
+    m_magnified = {S, E - S + 1};
+    m_beforePress = {S, E};
+    m_pressStart = x < m_picSel->Width() / 2 ? E : S;  // the far edge holds
+}
+
+void frmMain::PicSelMouseMove(float x, bool held) {
+    if (m_busy || !m_state.wave.HasSamples()) return;
+    if (held && m_drag == Drag::Magnified) {
+        m_moved = true;
+        DragTo(x, m_picSel->Width(), m_magnified);
+    }
+    UpdatePointerShapes(std::nullopt);
+}
+
+void frmMain::PicSelMouseUp(MouseButton button, float x) {
+    if (button != MouseButton::Left || m_drag != Drag::Magnified) return;
+    m_dragging = false;
+    m_picSel->SetGuide(std::nullopt);
+    if (!m_busy && m_moved && m_state.wave.HasSamples()) {
+        Trapped([&] {
+            m_state.lngSelStart = m_pressStart;
+            m_state.PointerReleased(button, x, m_picSel->Width(), m_magnified);
+            SnapDragged();
+            AfterSelectionMoved();
+            Redraw();
+        });
+    }
+    m_drag = Drag::None;
+    UpdatePointerShapes(std::nullopt);
 }
 
 // --- file commands ------------------------------------------------------------------------------

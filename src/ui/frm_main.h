@@ -85,8 +85,19 @@ public:
     void DisableSelectionCommands();
     void EnableSelectionCommands();
 
-    // Pointer events of picWave, x in twips from its left edge.
+    // Pointer events of picWave, x in twips from its left edge. A left press within
+    // kEdgeGrabPixels of an edge of the selection drags that edge once the pointer moves (the
+    // other edge holds); while the button is held the selection is drawn as the release will
+    // leave it.
     void PicWaveMouseDown(MouseButton button, float x);
+    // The pointer moved over picWave, `held` with the left button down.
+    void PicWaveMouseMove(float x, bool held);
+    static constexpr int kEdgeGrabPixels = 4;
+    // picSel: a left drag moves the nearer edge of the selection at the view's magnification;
+    // the view keeps its picture until the release, with a line where the edge lands.
+    void PicSelMouseDown(MouseButton button, float x);
+    void PicSelMouseMove(float x, bool held);
+    void PicSelMouseUp(MouseButton button, float x);
     // A right press on a marker's line: its Rename and Delete; true when it was on one.
     bool MarkerMenu(float x);
     bool m_markerMenuShown = false;
@@ -156,6 +167,10 @@ public:
     void ZoomOut();
     void ZoomToSelection();
     void FitWholeFile();
+    // Edit > Snap to Zero Crossings: a selection made with the mouse moves each edge it makes to
+    // the nearest zero crossing (core: SnapToZeroCrossings). Remembered in the settings.
+    void SnapToZero();
+    bool Snapping() const { return m_snap; }
     // View > Full Scale: both views scaled to the full 16-bit range instead of their peaks.
     void FullScale();
     // The range the waveform view shows; {1, 0} for the whole file.
@@ -251,9 +266,9 @@ private:
     bool m_redrawAfterBusy = false;
     // Smaller than the layout when that does not fit the screen (a small or much scaled one).
     void FitScreen();
-    // The views and the commands after the keys moved the selection; zoomed, the moved edge
-    // stays in sight.
-    void AfterKeySelection();
+    // The views and the commands after the keys or Select Range moved the selection; zoomed, the
+    // selection comes into sight, or its moving edge (the end when `endMoves`) when too long.
+    void AfterKeySelection(bool endMoves);
     void Extend(int64_t delta);
     // The scroll bar shows the zoomed range, and only while zoomed.
     void UpdateScrollBar();
@@ -300,6 +315,25 @@ private:
     QString m_filePath;
     std::pair<int32_t, int32_t> m_announcedSelection{0, 0};
     bool m_dragging = false;
+    // The left-button drag under way: in picWave from the press, in picWave by one edge, or by
+    // one edge in picSel.
+    enum class Drag { None, New, Edge, Magnified };
+    Drag m_drag = Drag::None;
+    bool m_moved = false;                  // the pointer moved since the press
+    EditorState::Range m_beforePress{1, 1};  // the selection the press found
+    std::optional<bool> m_grabbedEnd;      // the press was on an edge: the end (true) or the start
+    int32_t m_pressStart = 1;              // lngSelStart as the release must find it: the held edge
+    VisibleRange m_magnified;              // what picSel showed at its press
+    bool m_snap = false;
+    // Which edge of the selection lies under x in picWave, if one does (true: the end).
+    std::optional<bool> EdgeUnder(float x) const;
+    // The drag's selection at x in a view of width w showing `shown`, snapped when asked, drawn.
+    void DragTo(float x, float w, VisibleRange shown);
+    // The selection's start is the edge the drag holds.
+    bool HoldsStart() const;
+    void SnapDragged();
+    // The resize shape over picWave's edges (x: the pointer there) and over picSel.
+    void UpdatePointerShapes(std::optional<float> waveX);
     RecentFiles m_recent;
     QMenu* m_contextMenu = nullptr;
     AnalyserWindow* m_analyser = nullptr;  // a window of its own, owned as a child

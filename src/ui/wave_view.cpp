@@ -280,16 +280,25 @@ const QImage& WaveView::Image() {
     return m_image;
 }
 
-void WaveView::SetCursor(std::optional<float> xTwips) {
+std::optional<int> WaveView::Column(std::optional<float> xTwips) const {
     std::optional<int> column;
     if (xTwips && std::isfinite(*xTwips)) column = static_cast<int>(std::floor(*xTwips / m_twipsPerPixel));
     if (column && (*column < 0 || *column >= width())) column = std::clamp(*column, 0, std::max(1, width()) - 1);
-    if (column == m_cursor) return;
-    // Only the old and the new column need painting again.
-    if (m_cursor) update(*m_cursor, 0, 1, height());
-    if (column) update(*column, 0, 1, height());
-    m_cursor = column;
+    return column;
 }
+
+void WaveView::MoveLine(std::optional<int>& line, std::optional<float> xTwips) {
+    const std::optional<int> column = Column(xTwips);
+    if (column == line) return;
+    // Only the old and the new column need painting again.
+    if (line) update(*line, 0, 1, height());
+    if (column) update(*column, 0, 1, height());
+    line = column;
+}
+
+void WaveView::SetCursor(std::optional<float> xTwips) { MoveLine(m_cursor, xTwips); }
+
+void WaveView::SetGuide(std::optional<float> xTwips) { MoveLine(m_guide, xTwips); }
 
 void WaveView::paintEvent(QPaintEvent* event) {
     // Moved to a screen of another pixel ratio: drawn again once this paint is over.
@@ -316,6 +325,7 @@ void WaveView::paintEvent(QPaintEvent* event) {
         painter.setPen(colour);
         painter.drawText(QPoint(m.column + 3, painter.fontMetrics().ascent() + 2), m.name);
     }
+    if (m_guide) painter.fillRect(*m_guide, 0, 1, height(), QColor::fromRgb(kGuideColour));
     if (m_cursor) painter.fillRect(*m_cursor, 0, 1, height(), QColor::fromRgb(kCursorColour));
 }
 
@@ -358,6 +368,11 @@ void WaveView::mousePressEvent(QMouseEvent* event) {
 void WaveView::mouseReleaseEvent(QMouseEvent* event) {
     const auto button = ButtonOf(event->button());
     if (button && onReleased) onReleased(*button, static_cast<float>(event->position().x() * m_twipsPerPixel));
+}
+
+void WaveView::mouseMoveEvent(QMouseEvent* event) {
+    if (onMoved)
+        onMoved(static_cast<float>(event->position().x() * m_twipsPerPixel), event->buttons().testFlag(Qt::LeftButton));
 }
 
 void WaveView::wheelEvent(QWheelEvent* event) {

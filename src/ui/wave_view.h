@@ -73,6 +73,10 @@ public:
     void SetCursor(std::optional<float> xTwips);
     std::optional<int> CursorColumn() const { return m_cursor; }
     static constexpr QRgb kCursorColour = 0xFFFF0000u;  // red: plain on every colour of the plots
+    // A line where a dragged selection edge will land, over the drawing; none when nullopt.
+    void SetGuide(std::optional<float> xTwips);
+    std::optional<int> GuideColumn() const { return m_guide; }
+    static constexpr QRgb kGuideColour = 0xFFFFFFFFu;
 
     // The level scale in dBFS at the left edge, over the picture (not part of Image()), for a
     // plot at full scale.
@@ -82,6 +86,9 @@ public:
     // A button pressed or released over the view, x in twips from its left edge.
     std::function<void(MouseButton, float)> onPressed;
     std::function<void(MouseButton, float)> onReleased;
+    // The pointer moved over the view, or anywhere while a button is held there (`held`: the
+    // left button), x in twips; the view tracks the pointer so that it can change its shape.
+    std::function<void(float, bool held)> onMoved;
     // The wheel turned over the view by `steps` notches (positive: away from the user, or to
     // the left on a horizontal wheel), at x twips; `zoom` when Ctrl was held.
     std::function<void(double steps, float x, bool zoom)> onWheel;
@@ -93,6 +100,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -116,6 +124,10 @@ private:
     bool m_remakeAsked = false;
     bool m_levelScale = false;
     void PaintLevelScale(QPainter& painter);
+    std::optional<int> m_guide;   // pixel column
+    std::optional<int> Column(std::optional<float> xTwips) const;
+    // Moves the cursor's or the guide's column to x twips (none: away).
+    void MoveLine(std::optional<int>& line, std::optional<float> xTwips);
     struct Marked {
         int column;
         QRgb colour;

@@ -65,7 +65,12 @@ TEST_F(Selection, DragRules) {
     for (const auto& c : cases) {
         state.lngSelStart = state.lngSelEnd = 1;
         state.PointerPressed(c.downButton, c.down, W);
+        // While the button is held the drawing shows what the release will leave.
+        const auto pressed = std::pair(state.lngSelStart, state.lngSelEnd);
+        const EditorState::Range live = state.DraggedTo(c.up, W);
+        EXPECT_EQ(std::pair(state.lngSelStart, state.lngSelEnd), pressed) << c.name;
         const bool counts = state.PointerReleased(c.upButton, c.up, W);
+        EXPECT_EQ(std::pair(live.start, live.end), std::pair(c.start, c.end)) << c.name;
         EXPECT_EQ(state.lngSelStart, c.start) << c.name;
         EXPECT_EQ(state.lngSelEnd, c.end) << c.name;
         EXPECT_EQ(counts, c.counts) << c.name;
@@ -118,7 +123,9 @@ TEST(StereoSelection, DragsSnapOutwardsToWholeFrames) {
         test::WriteBytes(dir.File("a.wav"), test::Wav16(std::vector<int16_t>(11, 0), c.channels));
         ASSERT_TRUE(s.wave.OpenFile(dir.File("a.wav"), sink));
         s.PointerPressed(MouseButton::Left, c.down, 11);
+        const EditorState::Range live = s.DraggedTo(c.up, 11);
         const bool counts = s.PointerReleased(c.upButton, c.up, 11);
+        EXPECT_EQ(std::pair(live.start, live.end), std::pair(s.lngSelStart, s.lngSelEnd)) << c.down << " to " << c.up;
         EXPECT_EQ(s.lngSelStart, c.start) << c.channels << ": " << c.down << " to " << c.up;
         EXPECT_EQ(s.lngSelEnd, c.end) << c.channels << ": " << c.down << " to " << c.up;
         EXPECT_EQ(counts, c.counts) << c.channels << ": " << c.down << " to " << c.up;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "editor/select_range.h"
 #include "support/wav_bytes.h"
 
@@ -11,6 +13,15 @@ namespace {
 clsWaveFile Wave(int32_t frames, uint16_t channels, uint32_t rate) {
     test::TempDir dir;
     test::WriteBytes(dir.File("a.wav"), test::Wav16(std::vector<int16_t>(static_cast<size_t>(frames) * channels), channels, rate));
+    clsWaveFile w;
+    NullMessageSink sink;
+    EXPECT_TRUE(w.OpenFile(dir.File("a.wav"), sink));
+    return w;
+}
+
+clsWaveFile WaveOf(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate) {
+    test::TempDir dir;
+    test::WriteBytes(dir.File("a.wav"), test::Wav16(samples, channels, rate));
     clsWaveFile w;
     NullMessageSink sink;
     EXPECT_TRUE(w.OpenFile(dir.File("a.wav"), sink));
@@ -103,6 +114,73 @@ TEST(KeySelection, EdgesMoveAndCollapseInWholeFrames) {
     EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(15, 16));
     CollapseSelection(s, -2);
     EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(13, 14));
+}
+
+// A 50 Hz sine at 8000 Hz (reach: 80 frames) whose crossings fall between samples: the quieter
+// neighbour is the one taken, the nearer crossing wins, equals go to the earlier.
+TEST(ZeroCrossings, MonoSineAndNoCrossing) {
+    std::vector<int16_t> sine(4000);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * (static_cast<double>(i) + 0.3) / 160)));
+    ASSERT_EQ(sine[959], -220);
+    ASSERT_EQ(sine[960], 94);
+    ASSERT_EQ(sine[1039], 220);
+    ASSERT_EQ(sine[1040], -94);
+    const clsWaveFile mono = WaveOf(sine, 1, 8000);
+    const std::pair<int64_t, int64_t> cases[] = {{1010, 1040}, {990, 960}, {1000, 960}, {960, 960},
+                                                 {2, 80}, {3999, 3920}, {-5, 80}, {5000, 3920}};
+    for (const auto& [edge, expected] : cases) EXPECT_EQ(NearestZeroCrossing(mono, edge), expected) << edge;
+
+    // Above zero throughout: nothing to snap to.
+    std::vector<int16_t> offset(sine);
+    for (int16_t& v : offset) v = static_cast<int16_t>(v / 2 + 5000);
+    EXPECT_EQ(NearestZeroCrossing(WaveOf(offset, 1, 8000), 1010), 1010);
+
+    EditorState s;
+    s.wave = mono;
+    s.lngSelStart = 991, s.lngSelEnd = 1011;  // 1-based: frames 990 and 1010
+    SnapToZeroCrossings(s);
+    EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(961, 1041));
+    s.lngSelStart = 991, s.lngSelEnd = 1011;
+    SnapToZeroCrossings(s, false, true);  // an edge drag: only the edge that moved
+    EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(991, 1041));
+    // Both edges nearest to the crossing at 1040: neither passes the middle, the start takes 960.
+    s.lngSelStart = 1011, s.lngSelEnd = 1021;
+    SnapToZeroCrossings(s);
+    EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(961, 1041));
+    s.lngSelStart = s.lngSelEnd = 1011;  // one sample goes to its nearest crossing
+    SnapToZeroCrossings(s);
+    EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(1041, 1041));
+    s.lngSelStart = 1036, s.lngSelEnd = 1039;  // the start alone: the crossing past the end is not its own
+    SnapToZeroCrossings(s, true, false);
+    EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(961, 1039));
+    EXPECT_EQ(NearestZeroCrossing(mono, 1010, 0, 1030), 960);
+}
+
+// Stereo with channels that cross at different frames: the frame where |L| + |R| is least, not
+// where the left channel alone crosses, and the selection stays in whole frames.
+TEST(ZeroCrossings, StereoTakesTheQuietestFrame) {
+    std::vector<int16_t> v(2 * 1000, 5000);
+    auto set = [&v](size_t frame, int16_t l, int16_t r) { v[2 * frame] = l, v[2 * frame + 1] = r; };
+    set(100, 0, 3000);    // the left channel is silent here, the right is not
+    set(120, 500, -400);  // the quietest frame within reach of 110
+    set(130, -450, 450);  // as quiet, but farther from 110
+    set(300, 0, 0);       // silent, but out of reach (80 frames at 8000 Hz)
+    const clsWaveFile stereo = WaveOf(v, 2, 8000);
+    EXPECT_EQ(NearestZeroCrossing(stereo, 110), 120);
+    EXPECT_EQ(NearestZeroCrossing(stereo, 135), 130);
+    EXPECT_EQ(NearestZeroCrossing(stereo, 290), 300);
+    EXPECT_EQ(NearestZeroCrossing(stereo, 210), 130);  // all alike at 5000 + 5000 in reach but 130
+
+    EditorState s;
+    s.wave = stereo;
+    s.lngSelStart = 2 * 110 + 1, s.lngSelEnd = 2 * 290 + 2;
+    SnapToZeroCrossings(s);
+    EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(2 * 120 + 1, 2 * 300 + 2));
+    // Two edges 10 frames apart reach the same quietest frame 120: each keeps to its own half.
+    s.lngSelStart = 2 * 105 + 1, s.lngSelEnd = 2 * 115 + 2;
+    SnapToZeroCrossings(s);
+    EXPECT_EQ(std::pair(s.lngSelStart, s.lngSelEnd), std::pair(2 * 100 + 1, 2 * 120 + 2));
 }
 
 }  // namespace

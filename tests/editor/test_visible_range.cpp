@@ -45,6 +45,29 @@ TEST(VisibleRange, ZoomScrollAndFollow) {
     EXPECT_EQ(Clamped({90001, 5000}, 4000, Px), VisibleRange{});
 }
 
+// A new selection comes into view whole when it fits; a longer one keeps its moving edge shown.
+TEST(VisibleRange, RevealingASelection) {
+    struct Case {
+        VisibleRange r;
+        int32_t s, e;
+        bool endMoves;
+        VisibleRange expected;
+    } const cases[] = {
+        {{5001, 1000}, 5100, 5900, true, {5001, 1000}},   // already shown
+        {{5001, 1000}, 1001, 1300, false, {1001, 1000}},  // left of the view: its start at the left edge
+        {{5001, 1000}, 4901, 5300, true, {4901, 1000}},   // reaching out on the left, the end moving
+        {{5001, 1000}, 5800, 6300, true, {5301, 1000}},   // reaching out on the right
+        {{5001, 1000}, 8001, 8500, false, {7501, 1000}},  // right of the view: its end at the right edge
+        {{5001, 1000}, 3001, 5500, true, {5001, 1000}},   // too long, the moving end shown: stays
+        {{5001, 1000}, 3001, 5500, false, {3001, 1000}},  // too long, the moving start brought in
+        {{5001, 1000}, 5500, 9000, true, {8001, 1000}},
+        {{5001, 1000}, 1, L, true, {L - 999, 1000}},
+        {{}, 10, 20, true, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Revealing(c.r, L, Px, c.s, c.e, c.endMoves), c.expected) << c.s << ".." << c.e;
+}
+
 // The pointer maps into the range shown; the whole file keeps the single-precision rule.
 TEST(VisibleRange, PointerMapsIntoTheRangeShown) {
     EditorState s;

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QApplication>
 #include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
@@ -16,6 +17,7 @@
 #include <QTranslator>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -408,6 +410,50 @@ private slots:
         QVERIFY(g_valueEvents.back().startsWith(QStringLiteral("Selection: start ")));
     }
 
+    // Snap to Zero Crossings keeps its choice from one start to the next, off the first time.
+    void snapChoiceRemembered() {
+        QVERIFY(!W().MenuItem("mnuSnapZero")->isChecked() && !W().Snapping());
+        W().MenuItem("mnuSnapZero")->trigger();
+        Restart();
+        QVERIFY(W().MenuItem("mnuSnapZero")->isChecked() && W().Snapping());
+        W().MenuItem("mnuSnapZero")->trigger();
+        Restart();
+        QVERIFY(!W().MenuItem("mnuSnapZero")->isChecked() && !W().Snapping());
+    }
+
+    // Alt and a letter reach one item of the open menu, in English and in German: the menu bar and
+    // every menu and submenu have each access key once. The right-click menu is left out: it
+    // gathers the Edit and Tools menus' own items, whose keys (Copy and Compress, Delete and
+    // Fade) are each unique only in their own menu.
+    void accessKeysUniquePerMenu() {
+        auto clashes = [this] {
+            QStringList found;
+            auto check = [&found](const QString& menu, const QList<QAction*>& actions) {
+                std::map<int, QString> keys;
+                for (QAction* a : actions) {
+                    const int key = QKeySequence::mnemonic(a->text())[0].key();
+                    if (a->isSeparator() || key == 0) continue;
+                    const auto [at, fresh] = keys.emplace(key, a->text());
+                    if (!fresh) found << menu + QStringLiteral(": ") + at->second + QStringLiteral(" / ") + a->text();
+                }
+            };
+            check(QStringLiteral("menu bar"), W().menuBar()->actions());
+            for (QMenu* menu : W().findChildren<QMenu*>())
+                if (menu != W().ContextMenu()) check(menu->objectName(), menu->actions());
+            return found;
+        };
+        QVERIFY(W().findChildren<QMenu*>().size() >= 10);
+        QVERIFY2(clashes().isEmpty(), qPrintable(clashes().join(QStringLiteral("; "))));
+        QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
+        Restart();
+        QCOMPARE(W().MenuItem("mnuSnapZero")->text(), QStringLiteral("An Null&durchgängen ausrichten"));
+        QVERIFY2(clashes().isEmpty(), qPrintable(clashes().join(QStringLiteral("; "))));
+        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+
     // English and C keep the source texts; German comes with the locale: menus, tool tips, the
     // labels' fixed parts, messages and prompts.
     void languageByLocale() {
@@ -470,6 +516,14 @@ private slots:
             {"17 samples clamped", "17 Abtastwerte begrenzt"},
             {"expected a rate of 8000, 11025, 22050, got '9'", "erwartet wurde eine Abtastrate von 8000, 11025, 22050, erhalten „9“"},
             {"Out of memory: bad state", "Nicht genug Speicher: bad state"},
+            // Select Range's refusals, shown in its dialog.
+            {"the end lies past the end of the file (100000 samples)",
+             "das Ende liegt hinter dem Ende der Datei (100000 Abtastwerte)"},
+            {"the start 'x1' is neither a sample number nor a time (h:m:s.mmm): expected a time as h:m:s.mmm, got 'x1'",
+             "der Anfang „x1“ ist weder eine Abtastwertnummer noch eine Zeit (h:m:s.mmm): erwartet war eine Zeit als "
+             "h:m:s.mmm, nicht „x1“"},
+            {"the end comes before the start", "das Ende liegt vor dem Anfang"},
+            {"the start must be sample 1 or later", "der Anfang muss Abtastwert 1 oder später sein"},
         };
         for (const auto& [in, out] : coreCases) QCOMPARE(CoreText(in), QString::fromUtf8(out));
         Select(1000, 5000);

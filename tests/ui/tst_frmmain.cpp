@@ -109,7 +109,7 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 
 // The always-available items (never touched by the four procedures) plus Undo/Redo's own group.
 const std::set<QString> kAlways = Names(
-    {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPreferences", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuTools",
+    {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPreferences", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuSnapZero", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
@@ -286,8 +286,8 @@ private slots:
                  (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
                  (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
-                              "T&rim to Selection", "Si&lence Selection", "Insert Silence&...", "-",
-                              "S&elect All", "Select Ra&nge...", "-", "&Add Marker", "Mar&kers...", "-", "&Undo",
+                              "Tr&im to Selection", "Si&lence Selection", "I&nsert Silence...", "-",
+                              "S&elect All", "Select Ran&ge...", "Snap to &Zero Crossings", "-", "&Add Marker", "Mar&kers...", "-", "&Undo",
                               "&Redo", "-", "Pre&ferences..."}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuView")->actions()),

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "ui/paths.h"
 #include "ui/tool_dialogs.h"
 #include "ui/wave_view.h"
+#include "views/views.h"
 
 using namespace sonvira;
 using test::FakePlayer;
@@ -322,6 +324,253 @@ private slots:
         dialog.End()->setText(QStringLiteral("44200"));
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Select Range and the keys bring the new selection into a zoomed view: whole when it fits,
+    // else from its start (Select Range) or at the edge the keys move.
+    void selectionComesIntoView() {
+        Open(test::Wav16(Sine(100000)));
+        struct Case {
+            VisibleRange before;
+            const char *start, *end;
+            VisibleRange after;
+        } const cases[] = {
+            {{80001, 10000}, "20001", "25000", {20001, 10000}},  // left of the view: all of it
+            {{1, 10000}, "50001", "52000", {42001, 10000}},      // right of it: its end at the right edge
+            {{80001, 10000}, "30001", "60000", {30001, 10000}},  // longer than the view: its start
+            {{20001, 10000}, "22001", "23000", {20001, 10000}},  // already in sight: the view stays
+        };
+        for (const Case& c : cases) {
+            W().Show(c.before);
+            m_services->rangeAnswers = {std::pair(QString::fromLatin1(c.start), QString::fromLatin1(c.end))};
+            Trigger("mnuSelectRange");
+            QCOMPARE(W().Shown(), c.after);
+        }
+        // Shift+End from inside the view: the selection no longer fits, the moving end is shown.
+        W().Show({20001, 10000});
+        Trigger("keyExtendEnd");
+        QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), std::pair(22001, 100000));
+        QCOMPARE(W().Shown(), (VisibleRange{90001, 10000}));
+    }
+
+    // While the left button is held the selection is drawn as the release will leave it, with
+    // its labels; the commands wait for the release, which leaves exactly what a press and a
+    // release alone leave.
+    void liveDragDrawing() {
+        Open(test::Wav16(Sine(100000)));
+        auto sel = [this] { return std::pair(W().State().lngSelStart, W().State().lngSelEnd); };
+        auto p = [this](float x) { return W().State().PositionToIndex(x, kW); };
+        auto on = [this] { return W().MenuItem("mnuCut")->isEnabled(); };
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        const auto released = sel();
+        const QImage after = W().PicWave()->Image().copy(), afterSel = W().PicSel()->Image().copy();
+        const QString endLabel = LabelText("lblSelEnd");
+        W().PicWaveMouseDown(MouseButton::Left, 9000);
+        W().PicWaveMouseUp(MouseButton::Left, 9000);
+        QVERIFY(!on());
+
+        const QImage before = W().PicWave()->Image().copy();
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        QCOMPARE(W().PicWave()->Image(), before);  // a press draws nothing
+        W().PicWaveMouseMove(4000, true);
+        QCOMPARE(sel(), std::pair(p(2000), p(4000)));
+        QVERIFY(W().PicWave()->Image() != before);
+        QCOMPARE(LabelText("lblSelEnd"), QString::fromStdString(FormatTime(p(4000) / 44100.0)));
+        QVERIFY(!on());
+        W().PicWaveMouseMove(6000, true);
+        QCOMPARE(W().PicWave()->Image(), after);
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        QCOMPARE(sel(), released);
+        QCOMPARE(W().PicWave()->Image(), after);
+        QCOMPARE(W().PicSel()->Image(), afterSel);
+        QCOMPARE(LabelText("lblSelEnd"), endLabel);
+        QVERIFY(on());
+
+        // Back over the press and out of the view's left edge: ordered, from sample 1.
+        W().PicWaveMouseDown(MouseButton::Left, 3000);
+        W().PicWaveMouseMove(-500, true);
+        QCOMPARE(sel(), std::pair(1, p(3000)));
+        W().PicWaveMouseUp(MouseButton::Left, -500);
+        QCOMPARE(sel(), std::pair(1, p(3000)));
+
+        // The same through the view's own mouse events (15 twips a pixel).
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        QTest::mousePress(W().PicWave(), Qt::LeftButton, {}, QPoint(300, 50));
+        QMouseEvent move(QEvent::MouseMove, QPointF(500, 50), W().PicWave()->mapToGlobal(QPointF(500, 50)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(W().PicWave(), &move);
+        QCOMPARE(sel(), std::pair(p(4500), p(7500)));
+        QVERIFY(on());  // still the last release's states
+        QTest::mouseRelease(W().PicWave(), Qt::LeftButton, {}, QPoint(500, 50));
+        QCOMPARE(sel(), std::pair(p(4500), p(7500)));
+        QVERIFY(on());
+    }
+
+    // Near an edge of the selection the pointer turns into a resize arrow; dragged from there the
+    // edge moves and the other holds. A press there without a move is a click, as ever.
+    void edgeDrag() {
+        Open(test::Wav16(Sine(100000)));
+        auto sel = [this] { return std::pair(W().State().lngSelStart, W().State().lngSelEnd); };
+        auto p = [this](float x) { return W().State().PositionToIndex(x, kW); };
+        auto shape = [this] { return W().PicWave()->cursor().shape(); };
+        auto on = [this] { return W().MenuItem("mnuCut")->isEnabled(); };
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        const int32_t S = p(2000);
+        for (auto [x, resize] : {std::pair(6045.f, true), std::pair(6075.f, false), std::pair(4000.f, false),
+                                 std::pair(1960.f, true), std::pair(2000.f, true)}) {
+            W().PicWaveMouseMove(x, false);
+            QCOMPARE(shape(), resize ? Qt::SizeHorCursor : Qt::ArrowCursor);
+        }
+        // The end, pressed 2 pixels off it, goes on; the start holds.
+        W().PicWaveMouseDown(MouseButton::Left, 6030);
+        W().PicWaveMouseMove(8000, true);
+        QCOMPARE(sel(), std::pair(S, p(8000)));
+        QCOMPARE(shape(), Qt::SizeHorCursor);
+        W().PicWaveMouseUp(MouseButton::Left, 8000);
+        QCOMPARE(sel(), std::pair(S, p(8000)));
+        QVERIFY(on());
+        // The start, dragged past the end: the end that held becomes the start.
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        W().PicWaveMouseMove(8500, true);
+        W().PicWaveMouseUp(MouseButton::Left, 9000);
+        QCOMPARE(sel(), std::pair(p(8000), p(9000)));
+        // An edge pressed and released where it was: one sample, the commands off.
+        W().PicWaveMouseDown(MouseButton::Left, 9000);
+        W().PicWaveMouseUp(MouseButton::Left, 9000);
+        QCOMPARE(sel(), std::pair(p(9000), p(9000)));
+        QVERIFY(!on());
+        W().PicWaveMouseMove(9000, false);  // one sample has no edges to drag
+        QCOMPARE(shape(), Qt::ArrowCursor);
+
+        // Zoomed, the edges stand where the zoomed view draws them.
+        W().Show({40001, 10000});
+        W().PicWaveMouseDown(MouseButton::Left, 1000);
+        W().PicWaveMouseUp(MouseButton::Left, 5000);
+        const auto zoomed = sel();
+        W().PicWaveMouseDown(MouseButton::Left, 5000);
+        W().PicWaveMouseMove(7000, true);
+        W().PicWaveMouseUp(MouseButton::Left, 7000);
+        QCOMPARE(sel(), std::pair(zoomed.first, W().State().PositionToIndex(7000, kW, W().Shown())));
+
+        // Stereo: the dragged edge takes whole frames.
+        Open(test::Wav16(Sine(100000), 2));
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        const int32_t start = W().State().lngSelStart;
+        W().PicWaveMouseDown(MouseButton::Left, 6000);
+        W().PicWaveMouseMove(7001, true);
+        W().PicWaveMouseUp(MouseButton::Left, 7001);
+        QCOMPARE(W().State().lngSelStart, start);
+        QCOMPARE(W().State().lngSelEnd % 2, 0);
+        QVERIFY(std::abs(W().State().lngSelEnd - p(7001)) <= 1);
+    }
+
+    // A drag in the magnified view moves the nearer edge at that view's resolution; picSel keeps
+    // its picture, with a line where the edge lands, until the release redraws it.
+    void magnifiedDrag() {
+        Open(test::Wav16(Sine(100000)));
+        auto sel = [this] { return std::pair(W().State().lngSelStart, W().State().lngSelEnd); };
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        const auto [S, E] = sel();
+        const VisibleRange shown{S, E - S + 1};
+        auto q = [&](float x) { return W().State().PositionToIndex(x, kW, shown); };
+        W().PicSelMouseMove(100, false);
+        QCOMPARE(W().PicSel()->cursor().shape(), Qt::SizeHorCursor);
+        const QImage before = W().PicSel()->Image().copy();
+        W().PicSelMouseDown(MouseButton::Left, 1500);  // the left half: the start
+        QCOMPARE(sel(), std::pair(S, E));
+        W().PicSelMouseMove(3000, true);
+        QCOMPARE(sel(), std::pair(q(3000), E));
+        QCOMPARE(W().PicSel()->Image(), before);
+        QVERIFY(W().PicSel()->GuideColumn());
+        QVERIFY2(std::abs(*W().PicSel()->GuideColumn() - 200) <= 1, qPrintable(QString::number(*W().PicSel()->GuideColumn())));
+        QCOMPARE(LabelText("lblSelStart"), QString::fromStdString(FormatTime(q(3000) / 44100.0)));
+        W().PicSelMouseMove(3015, true);  // one pixel: a 697th of the selection, not of the file
+        QCOMPARE(sel().first - q(3000), q(3015) - q(3000));
+        QVERIFY(std::abs((q(3015) - q(3000)) - shown.count / 697.0) <= 1);
+        QVERIFY(q(3015) - q(3000) < 100000 / 697 / 2);
+        W().PicSelMouseUp(MouseButton::Left, 3015);
+        QCOMPARE(sel(), std::pair(q(3015), E));
+        QCOMPARE(W().PicSel()->GuideColumn(), std::nullopt);
+        QVERIFY(W().PicSel()->Image() != before);
+        QVERIFY(W().MenuItem("mnuCut")->isEnabled());
+
+        // The right half moves the end; back over the start, the range is ordered.
+        const auto [S2, E2] = sel();
+        const VisibleRange shown2{S2, E2 - S2 + 1};
+        W().PicSelMouseDown(MouseButton::Left, 9000);
+        W().PicSelMouseMove(-1000, true);
+        W().PicSelMouseUp(MouseButton::Left, -1000);
+        QCOMPARE(sel(), std::pair(W().State().PositionToIndex(-1000, kW, shown2), S2));
+        // A click in picSel changes nothing.
+        const auto kept = sel();
+        W().PicSelMouseDown(MouseButton::Left, 5000);
+        W().PicSelMouseUp(MouseButton::Left, 5000);
+        QCOMPARE(sel(), kept);
+    }
+
+    // Snap to Zero Crossings: off at first; on, each edge a drag makes moves to the nearest
+    // crossing (the sine is 0 at every 50th sample), an edge drag snaps only its own edge, and
+    // typed ranges stay exactly as typed. Stereo takes the frame where |L| + |R| is least.
+    void snapToZeroCrossings() {
+        QAction* snap = W().MenuItem("mnuSnapZero");
+        QVERIFY(snap->isCheckable() && !snap->isChecked() && snap->isEnabled());
+        Open(test::Wav16(Sine(100000)));
+        auto sel = [this] { return std::pair(W().State().lngSelStart, W().State().lngSelEnd); };
+        auto p = [this](float x) { return W().State().PositionToIndex(x, kW); };
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        QCOMPARE(sel(), std::pair(p(2000), p(6000)));
+        QVERIFY((p(2000) - 1) % 50 != 0);
+        Trigger("mnuSnapZero");
+        QVERIFY(snap->isChecked() && W().Snapping());
+        auto onCrossing = [](int32_t index, int32_t near) { return (index - 1) % 50 == 0 && std::abs(index - near) <= 25; };
+        W().PicWaveMouseDown(MouseButton::Left, 2500);
+        W().PicWaveMouseMove(6000, true);  // drawn snapped while dragging
+        QVERIFY(onCrossing(sel().first, p(2500)) && onCrossing(sel().second, p(6000)));
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        QVERIFY2(onCrossing(sel().first, p(2500)) && onCrossing(sel().second, p(6000)),
+                 qPrintable(QStringLiteral("%1..%2").arg(sel().first).arg(sel().second)));
+        QCOMPARE(W().State().wave.GetD(sel().first), int16_t{0});
+        QVERIFY(W().MenuItem("mnuCut")->isEnabled());
+
+        m_services->rangeAnswers = {std::pair(QStringLiteral("20011"), QStringLiteral("40011"))};
+        Trigger("mnuSelectRange");
+        QCOMPARE(sel(), std::pair(20011, 40011));
+        const float endAt = 40011.0f / (100000.0f / kW);
+        W().PicWaveMouseDown(MouseButton::Left, endAt);
+        W().PicWaveMouseMove(7000, true);
+        W().PicWaveMouseUp(MouseButton::Left, 7000);
+        QCOMPARE(sel().first, 20011);
+        QVERIFY(onCrossing(sel().second, p(7000)));
+        // A click snaps too: one sample at the crossing, the commands off.
+        W().PicWaveMouseDown(MouseButton::Left, 9000);
+        W().PicWaveMouseUp(MouseButton::Left, 9000);
+        QVERIFY(onCrossing(sel().first, p(9000)) && sel().first == sel().second);
+        QVERIFY(!W().MenuItem("mnuCut")->isEnabled());
+
+        // Stereo, the left a sine and the right a cosine: |L| + |R| is least every 25 frames,
+        // where one of them is 0, not only where the left crosses.
+        std::vector<int16_t> v;
+        for (int f = 0; f < 50000; ++f) {
+            v.push_back(static_cast<int16_t>(std::lround(8000 * std::sin(f * 2 * M_PI / 100))));
+            v.push_back(static_cast<int16_t>(std::lround(8000 * std::cos(f * 2 * M_PI / 100))));
+        }
+        Open(test::Wav16(v, 2));
+        W().PicWaveMouseDown(MouseButton::Left, 2000);
+        W().PicWaveMouseUp(MouseButton::Left, 6000);
+        const int32_t s = W().State().lngSelStart, e = W().State().lngSelEnd;
+        QCOMPARE((s - 1) % 2, 0);
+        QCOMPARE(e % 2, 0);
+        QCOMPARE((s - 1) / 2 % 25, 0);
+        QCOMPARE((e - 2) / 2 % 25, 0);
+        QCOMPARE((s - 1) / 2, 9575);  // nearest to frame 9564; the left alone crosses at 9550
+        QVERIFY(std::abs((s - 1) / 2 - (p(2000) - 1) / 2) <= 12);
+        QVERIFY(std::abs((e - 2) / 2 - (p(6000) - 1) / 2) <= 12);
     }
 };
 
