@@ -6,12 +6,16 @@
 //     pass that finds the largest sample;
 //   - the share of both spent in the recording canvas (the same drawing into a canvas that
 //     keeps nothing);
-//   - the peak memory of ShowFFT of 2^24 points against 16 bytes a point.
+//   - the peak memory of ShowFFT of 2^24 points against 16 bytes a point;
+//   - the longest time between two progress reports of ShowFFT of 2^26 points (or 2^K), the
+//     worst wait for a cancel, against 100 ms.
 //
-//   bench_views [--samples=N] [benchmark flags]
+//   bench_views [--samples=N] [--fft-latency-log2=K] [benchmark flags]
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #endif
 
 #include "bench_support.h"
+#include "editor/command_runner.h"
 #include "views/spectrum_reference.h"
 #include "views/recording_canvas.h"
 #include "views/views.h"
@@ -177,6 +182,41 @@ void PrintFftMemory() {
                 none, none <= 16 ? "ok" : "OVER", rec);
 }
 
+// --- how soon a cancel ends the spectrum ---
+
+// Keeps the time of each report.
+class ReportTimes final : public Progress {
+public:
+    std::vector<std::chrono::steady_clock::time_point> at;
+
+protected:
+    bool Report(int64_t, int64_t) override {
+        at.push_back(std::chrono::steady_clock::now());
+        return true;
+    }
+};
+
+// A cancel takes effect at the next report: the longest time between two reports of one
+// ShowFFT of 2^log2 points is the worst wait after Cancel.
+void PrintCancelLatency(int log2) {
+    const int32_t N = int32_t{1} << log2;
+    EditorState& s = FftState(N);
+    NullCanvas view;
+    ReportTimes times;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        ProgressScope scope(times);
+        ShowFFT(s, view);
+    }
+    double longest = 0;
+    for (size_t k = 1; k < times.at.size(); ++k)
+        longest = std::max(longest, std::chrono::duration<double>(times.at[k] - times.at[k - 1]).count());
+    const double whole = std::chrono::duration<double>(times.at.back() - start).count();
+    std::printf("ShowFFT of 2^%d points: %.2f s, %zu reports, longest between two %.1f ms (a cancel within 100 ms: %s)\n",
+                log2, whole, times.at.size(), longest * 1e3, longest <= 0.1 ? "ok" : "OVER");
+    g_fftStates.erase(N);
+}
+
 // --- the side-by-side table ---
 
 void PrintTable(const RecordingReporter& rep) {
@@ -209,7 +249,14 @@ void PrintTable(const RecordingReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!bench::Initialize(argc, argv, g_samples, 1, INT32_MAX)) return 2;
+    int latencyLog2 = 26;
+    auto latency = [&](const char* arg) {
+        if (std::strncmp(arg, "--fft-latency-log2=", 19) != 0) return false;
+        latencyLog2 = std::atoi(arg + 19);
+        if (latencyLog2 < 16 || latencyLog2 > 30) bench::Die("--fft-latency-log2 must be 16..30");
+        return true;
+    };
+    if (!bench::Initialize(argc, argv, g_samples, 1, INT32_MAX, latency)) return 2;
 
     auto sizes = [](benchmark::internal::Benchmark* b) {
         b->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
@@ -231,6 +278,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter);
     PrintFftMemory();
+    PrintCancelLatency(latencyLog2);
     benchmark::Shutdown();
     return 0;
 }

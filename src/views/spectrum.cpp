@@ -42,9 +42,10 @@ constexpr int32_t kRun = 1024;
 
 // --- progress ---
 
-// A unit of work is one point through one pass over the arrays. A report after every this many
-// keeps a cancel within a few milliseconds: some 32 MiB of the arrays read and written.
-constexpr int64_t kReportUnits = int64_t{1} << 21;
+// A unit of work is one point through one pass over the arrays (or one point of an array
+// zeroed). A report after every this many keeps a cancel within a few milliseconds: some 16 MiB
+// of the arrays read and written.
+constexpr int64_t kReportUnits = int64_t{1} << 20;
 
 // The passes' reports to the command's progress, of `total` units in all.
 class Meter {
@@ -67,14 +68,21 @@ private:
 
 // --- memory ---
 
+// Zeroing a large array (its page faults included) reports between pieces of this many points.
+constexpr size_t kZeroPiece = size_t{1} << 20;
+
 // The arrays are large and each point is touched only a few times, so on first touch the page
 // faults cost as much as the arithmetic: ask for huge pages, one fault per 2 MiB.
 // `count` zeros in a vector: the result.
-std::vector<float> Zeros(size_t count) {
+std::vector<float> Zeros(size_t count, Meter& meter) {
     try {
         std::vector<float> v;
         ReserveLarge(v, count);
-        v.resize(count);
+        while (v.size() < count) {
+            const size_t piece = std::min(kZeroPiece, count - v.size());
+            v.resize(v.size() + piece);
+            meter.Did(static_cast<int64_t>(piece));
+        }
         return v;
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
@@ -89,14 +97,18 @@ struct FreeDeleter {
 using Scratch = std::unique_ptr<float[], FreeDeleter>;
 
 // `count` zeros on their own huge pages: the working array.
-Scratch ZeroScratch(size_t count) {
+Scratch ZeroScratch(size_t count, Meter& meter) {
     const size_t bytes = count * sizeof(float);
     constexpr size_t kHugePage = size_t{2} << 20;
     const size_t align = bytes >= kHugePage ? kHugePage : 64;
     Scratch p(static_cast<float*>(std::aligned_alloc(align, (bytes + align - 1) / align * align)));
     if (!p) ThrowOutOfMemory();
     AdviseHugePages(p.get(), bytes);
-    std::memset(p.get(), 0, bytes);
+    for (size_t at = 0; at < count; at += kZeroPiece) {
+        const size_t piece = std::min(kZeroPiece, count - at);
+        std::memset(p.get() + at, 0, piece * sizeof(float));
+        meter.Did(static_cast<int64_t>(piece));
+    }
     return p;
 }
 
@@ -366,22 +378,26 @@ void ReorderedMagnitudes(float* re, const float* im, int m, Meter& meter) {
     };
     constexpr uint32_t kAhead = 4;
     const uint32_t mids = 1u << midBits;
+    // Each group counts when the loop passes it, done then or with its partner before.
     for (uint32_t mid = 0; mid < mids; ++mid) {
+        meter.Did(256);
         if (mid + kAhead < mids) {
-            prefetch(mid + kAhead);
-            prefetch(Reverse(mid + kAhead, midBits));
+            // Only the groups still to be done: the others went with their partners.
+            const uint32_t ahead = mid + kAhead, partner = Reverse(ahead, midBits);
+            if (partner >= ahead) {
+                prefetch(ahead);
+                prefetch(partner);
+            }
         }
         const uint32_t rmid = Reverse(mid, midBits);
         if (rmid < mid) continue;
         load(mid, a);
         if (rmid == mid) {
             store(mid, a);
-            meter.Did(256);
         } else {
             load(rmid, b);
             store(mid, b);
             store(rmid, a);
-            meter.Did(512);
         }
     }
 }
@@ -404,16 +420,17 @@ struct Input {
     std::function<void(float* to, int32_t from, int32_t count)> fill;
 };
 
-// The work of a spectrum of `n` values: the fill, the transform's passes and the magnitudes.
+// The work of a spectrum of `n` values: the two arrays zeroed, the fill, the transform's
+// passes and the magnitudes.
 int64_t SpectrumWork(int32_t n) {
     const int32_t N = SpectrumSize(n);
-    return n + (TransformPasses(N) + 1) * int64_t{N};
+    return n + (TransformPasses(N) + 3) * int64_t{N};
 }
 
 std::vector<float> SpectrumOfInput(const Input& input, Meter& meter) {
     const int32_t N = SpectrumSize(input.n);
-    std::vector<float> re = Zeros(static_cast<size_t>(N));
-    Scratch im = ZeroScratch(static_cast<size_t>(N));
+    std::vector<float> re = Zeros(static_cast<size_t>(N), meter);
+    Scratch im = ZeroScratch(static_cast<size_t>(N), meter);
     constexpr int32_t kFillPiece = 1 << 20;
     for (int32_t at = 0; at < input.n; at += kFillPiece) {
         const int32_t count = std::min(kFillPiece, input.n - at);

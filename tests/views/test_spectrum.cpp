@@ -213,7 +213,7 @@ TEST(ShowFFT, ReportsThroughEveryStageAndStopsAtEachReport) {
         EXPECT_GE(all.seen[k].first, all.seen[k - 1].first);
         widest = std::max(widest, all.seen[k].first - all.seen[k - 1].first);
     }
-    EXPECT_LE(widest, int64_t{3} << 20) << "a point through a pass is a unit";
+    EXPECT_LE(widest, int64_t{2} << 20) << "a point through a pass is a unit";
     RecordingCanvas want(1024, 3000);
     DrawSpectrum(Spectrum(f.state), want);
     ASSERT_EQ(plot.Segments().size(), want.Segments().size());
