@@ -34,6 +34,7 @@
 #include "ui/commands.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/qt_sound_player.h"
 #include "ui/wave_view.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
@@ -1453,5 +1454,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFrmMain)
+// Ends as the program does (Record opens the sound input): the sound library's static teardown
+// is not run.
+int main(int argc, char** argv) {
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        TstFrmMain test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    EndProcess(status);
+}
 #include "tst_frmmain.moc"
