@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "ui/analyser_window.h"
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
+#include "ui/level_meter_view.h"
 #include "ui/tool_dialogs.h"
 
 using namespace sonvira;
@@ -275,6 +277,51 @@ private slots:
         got << in.rdbuf();
         QCOMPARE(QString::fromStdString(got.str()), QString::fromStdString(AnalyserCsv(*a->Plot()->Result())));
         QVERIFY(got.str().rfind("frequency_hz,level_db\n0,", 0) == 0);
+    }
+
+    // The recording meter as drawn: each channel's bar reaches its level on the -60..0 dBFS
+    // scale, and only the channel that reached full scale lights its lamp.
+    void levelMeterDrawsEachChannel() {
+        LevelMeterView view;
+        view.resize(300, 20);
+        LevelMeter meter(2);
+        std::vector<int16_t> block;
+        for (int f = 0; f < 200; ++f) {
+            const int sign = f % 2 ? -1 : 1;
+            block.push_back(static_cast<int16_t>(sign * 32767));  // 0 dBFS
+            block.push_back(static_cast<int16_t>(sign * 1036));   // -30 dBFS
+        }
+        meter.Update(block, 0.05);
+        view.Show(meter);
+        const QImage image = view.grab().toImage();
+        const QColor bright[] = {QColor(40, 200, 60), QColor(230, 210, 40), QColor(230, 40, 40)};
+        auto bar = [&](int y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                if (std::find(std::begin(bright), std::end(bright), image.pixelColor(x, y)) != std::end(bright)) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            return std::pair(first, last);
+        };
+        auto lit = [&](int y) {
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(255, 30, 30)) return true;
+            return false;
+        };
+        const auto [l0, l1] = bar(5);
+        const auto [r0, r1] = bar(14);
+        QVERIFY(l0 >= 0 && r0 == l0);
+        QVERIFY2(std::abs(double(r1 - r0) / (l1 - l0) - 0.5) < 0.02, qPrintable(QString("%1 %2").arg(r1 - r0).arg(l1 - l0)));
+        QVERIFY(lit(5));
+        QVERIFY(!lit(14));
+
+        LevelMeterView silent;
+        silent.resize(300, 20);
+        silent.Show(LevelMeter(1));
+        const QImage quiet = silent.grab().toImage();
+        for (int x = 0; x < quiet.width(); ++x)
+            QVERIFY(std::find(std::begin(bright), std::end(bright), quiet.pixelColor(x, 10)) == std::end(bright));
     }
 };
 
