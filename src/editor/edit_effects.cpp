@@ -13,6 +13,7 @@
 #include "editor/edits.h"
 #include "editor/marker_edits.h"
 #include "wave/numeric.h"
+#include "wave/parallel.h"
 
 namespace sonvira {
 
@@ -35,13 +36,14 @@ int64_t WholeInverse(double f) {
     return int64_t{1} << (1 - exp);
 }
 
-// The stretch by a whole factor F of the places S..S + mMax: place S + m takes the sample at
-// rounded(S + m / F), as the loop from the top down does in place. The sources repeat a
+// The stretch by a whole factor F of the places S + mLo..S + mHi: place S + m takes the sample
+// at rounded(S + m / F), as the loop from the top down does in place. The sources repeat a
 // pattern of 2F places that moves on by two samples; its phase follows the parity of S,
 // through the halves that go to even. Each period reads its sources (three at most) before
-// it writes: they lie below every place written so far.
+// it writes: they lie below every place written so far. No place reads above
+// S + m / F + 3 (kPatternReach).
 template <int F, int Odd>
-void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
+void StretchByPattern(int16_t* p, int64_t S, int64_t mLo, int64_t mHi) {
     constexpr int P = 2 * F;
     static constexpr auto offset = [] {
         std::array<int, P> o{};
@@ -49,23 +51,32 @@ void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
             o[static_cast<size_t>(r)] = static_cast<int>(edit_detail::QuotientEven(Odd * F + r, F) - Odd);
         return o;
     }();
-    const int64_t periods = (mMax + 1) / P;
-    for (int64_t m = mMax; m >= periods * P; --m) p[S + m] = p[edit_detail::QuotientEven(S * F + m, F)];
+    auto one = [&](int64_t m) { p[S + m] = p[edit_detail::QuotientEven(S * F + m, F)]; };
+    // The whole periods inside mLo..mHi, bLo..bHi; the places around them one at a time.
+    const int64_t bHi = (mHi + 1) / P - 1, bLo = (mLo + P - 1) / P;
+    if (bLo > bHi) {
+        for (int64_t m = mHi; m >= mLo; --m) one(m);
+        return;
+    }
+    for (int64_t m = mHi; m >= (bHi + 1) * P; --m) one(m);
     int16_t* const at = p + S;
     // Whole periods go through small arrays, so that the compiler moves them as wide words.
     // The fourth sample read always lies inside the stretch, below what is written.
-    for (int64_t b = periods - 1; b >= 0; --b) {
+    for (int64_t b = bHi; b >= bLo; --b) {
         int16_t v[4], out[P];
         std::memcpy(v, at + 2 * b, sizeof v);
         for (int r = 0; r < P; ++r) out[r] = v[offset[static_cast<size_t>(r)]];
         std::memcpy(at + P * b, out, sizeof out);
     }
+    for (int64_t m = bLo * P - 1; m >= mLo; --m) one(m);
 }
 
+constexpr int64_t kPatternReach = 3;
+
 template <int F>
-void StretchByPattern(int16_t* p, int64_t S, int64_t mMax) {
-    if (S % 2) StretchByPattern<F, 1>(p, S, mMax);
-    else StretchByPattern<F, 0>(p, S, mMax);
+void StretchByPattern(int16_t* p, int64_t S, int64_t mLo, int64_t mHi) {
+    if (S % 2) StretchByPattern<F, 1>(p, S, mLo, mHi);
+    else StretchByPattern<F, 0>(p, S, mLo, mHi);
 }
 
 // The whole factors that stretch by a repeating pattern (StretchByPattern), else 0.
@@ -144,14 +155,21 @@ void CompressBody(Edit& edit, float sngFactor) {
     // behind their sources and end at E at the latest, so only E itself needs keeping.
     const int16_t oldE = p[E];
     const int64_t m = WholeInverse(f);
-    for (int64_t i = 0; i <= count; ++i) {
-        const int64_t src = m ? S + m * i : static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f +
-                                                                              static_cast<double>(S)));
-        // Sources past the end only fill places that the move below replaces or cuts off.
-        p[S + i] = src <= L ? p[src] : int16_t{0};
-    }
+    auto source = [&](int64_t i) {
+        return m ? S + m * i : static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
+    };
+    edit_detail::GatherUp(
+        0, count, kParallelBlock, [&](int64_t i) { return source(i) - S; },
+        [&](int64_t i0, int64_t i1) {
+            for (int64_t i = i0; i <= i1; ++i) {
+                const int64_t src = source(i);
+                // Sources past the end only fill places that the move below replaces or cuts off.
+                p[S + i] = src <= L ? p[src] : int16_t{0};
+            }
+        },
+        [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
     // The rest, from E on, moves down s places; ascending, that is exactly memmove.
-    std::memmove(&p[E - s], &p[E], static_cast<size_t>(L - E + 1) * sizeof(int16_t));
+    edit_detail::MoveRun(p, E, E - s, L - E + 1);
     p[E - s] = oldE;
     w.changeSize(static_cast<int32_t>(newLen));
     state.lngSelEnd = static_cast<int32_t>(selEnd);
@@ -178,30 +196,40 @@ void ExpandBody(Edit& edit, float sngFactor) {
     auto a = Block(w, 1, newLen);
     int16_t* const p = a.data() - 1;  // 1-based
     // The rest after the selection moves up; descending, that is exactly memmove.
-    if (E < L) std::memmove(&p[E + 1 + shift], &p[E + 1], static_cast<size_t>(L - E) * sizeof(int16_t));
+    if (E < L) edit_detail::MoveRun(p, E + 1, E + 1 + shift, L - E);
+    const auto report = [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); };
 
     const int whole = WholeStretch(sngFactor);
     if (whole && top == S + steps - 1) {
         // Whole e: target S + m takes the source rounded(S + m / f), m = e down to 0, not past
         // the new end.
         const int64_t mMax = std::min<int64_t>(steps - 1, newLen - S);
-        if (whole == 2) StretchByPattern<2>(p, S, mMax);
-        else StretchByPattern<4>(p, S, mMax);
+        auto reach = [whole](int64_t m) { return m / whole + kPatternReach; };
+        auto run = [&](int64_t m0, int64_t m1) {
+            if (whole == 2) StretchByPattern<2>(p, S, m0, m1);
+            else StretchByPattern<4>(p, S, m0, m1);
+        };
+        edit_detail::GatherDown(0, mMax, kParallelBlock, reach, run, report);
         state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
         return;
     }
     const bool byInverse = IsPowerOfTwo(f);
     const double inv = 1.0 / f;
     const double Sd = static_cast<double>(S);
-    for (int64_t t = 0; t < steps; ++t) {
-        const int64_t target = top - t;
-        if (target > newLen) continue;  // only the first step, when the selection ends the file
-        if (target < S) break;
-        const double j = e - static_cast<double>(t);
-        int64_t src = static_cast<int64_t>(RoundSmall((byInverse ? j * inv : j / f) + Sd));
-        if (src > target) src = target;  // only the double-precision case can get here
-        p[target] = p[src];
-    }
+    // Target `target` is step t = top - target of the loop from the top down.
+    auto source = [&](int64_t target) {
+        const double j = e - static_cast<double>(top - target);
+        const auto src = static_cast<int64_t>(RoundSmall((byInverse ? j * inv : j / f) + Sd));
+        return std::min(src, target);  // only the double-precision case can be above
+    };
+    // Only the first step can lie past the new end, when the selection ends the file.
+    const int64_t hi = std::min(top, newLen), lo = std::max(S, top - (steps - 1));
+    edit_detail::GatherDown(
+        lo, hi, kParallelBlock, source,
+        [&](int64_t t0, int64_t t1) {
+            for (int64_t target = t1; target >= t0; --target) p[target] = p[source(target)];
+        },
+        report);
     state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
 }
 

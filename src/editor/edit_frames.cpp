@@ -9,6 +9,7 @@
 #include "editor/edit_support.h"
 #include "editor/marker_edits.h"
 #include "wave/numeric.h"
+#include "wave/parallel.h"
 
 namespace sonvira::frame_edits {
 
@@ -99,13 +100,14 @@ void ClearLeftTail(clsWaveFile& w, const Span& s, int64_t firstMoved) {
     }
 }
 
-// Frame S + m takes frame rounded((S F + m) / F), halves to even, for m = mMax down to 0. The
+// Frame S + m takes frame rounded((S F + m) / F), halves to even, for m = mHi down to mLo. The
 // quotient q and remainder r of S F + m are kept as m steps down; a whole run of r = F - 1..0
 // shares one q and takes the frames q + 1 (r above F / 2), q or q + 1 by the parity of q (r at
-// F / 2) and q (below), so whole runs need no arithmetic per frame.
+// F / 2) and q (below), so whole runs need no arithmetic per frame. No frame read lies above
+// S + m / F + 1.
 template <int F, class W>
-void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mMax) {
-    int64_t q = (S * F + mMax) / F, r = (S * F + mMax) % F, m = mMax;
+void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mLo, int64_t mHi) {
+    int64_t q = (S * F + mHi) / F, r = (S * F + mHi) % F, m = mHi;
     auto step = [&] {
         CopyFrame(w, FrameAt(p, w, S + m), FrameAt(p, w, q + (2 * r > F || (2 * r == F && (q & 1)))));
         --m;
@@ -114,8 +116,8 @@ void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mMax) {
             --q;
         }
     };
-    while (m >= 0 && r != F - 1) step();
-    for (; m >= F - 1; m -= F, --q) {
+    while (m >= mLo && r != F - 1) step();
+    for (; m - (F - 1) >= mLo; m -= F, --q) {
         int16_t* to = FrameAt(p, w, S + m);
         const int16_t* at[3] = {FrameAt(p, w, q), FrameAt(p, w, q + (q & 1)), FrameAt(p, w, q + 1)};
         for (int k = 0; k < F; ++k) {
@@ -123,7 +125,12 @@ void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mMax) {
             CopyFrame(w, to - k * w.n(), at[2 * rk > F ? 2 : 2 * rk == F ? 1 : 0]);
         }
     }
-    while (m >= 0) step();
+    while (m >= mLo) step();
+}
+
+// Frames moved in place by memmove, on all cores where the distance allows.
+void MoveFrames(int16_t* p, int64_t C, int64_t fromFrame, int64_t toFrame, int64_t values) {
+    edit_detail::MoveRun(p, (fromFrame - 1) * C, (toFrame - 1) * C, values);
 }
 
 // Every value halved, rounding to even (the mix's first pass), on all cores.
@@ -169,21 +176,30 @@ void Compress(Edit& edit, float sngFactor) {
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
     marker_moves::Compress(wave.MutableMarkers(), S, E, plan, sngFactor);
 
+    const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
         // As in mono, the selection's writes run behind their sources and end at frame E at
         // the latest, so only E itself needs keeping.
         CopyFrame(w, oldE.data(), FrameAt(p, w, E));
-        for (int64_t i = 0; i <= count; ++i) {
-            const auto src = static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
-            int16_t* to = FrameAt(p, w, S + i);
-            // Sources past the last whole frame only fill places that the move replaces or cuts off.
-            if (src <= Lf) CopyFrame(w, to, FrameAt(p, w, src));
-            else std::fill(to, to + w.n(), int16_t{0});
-        }
+        auto source = [&](int64_t i) {
+            return static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
+        };
+        edit_detail::GatherUp(
+            0, count, block, [&](int64_t i) { return source(i) - S; },
+            [&](int64_t i0, int64_t i1) {
+                for (int64_t i = i0; i <= i1; ++i) {
+                    const int64_t src = source(i);
+                    int16_t* to = FrameAt(p, w, S + i);
+                    // Sources past the last whole frame only fill places that the move replaces or
+                    // cuts off.
+                    if (src <= Lf) CopyFrame(w, to, FrameAt(p, w, src));
+                    else std::fill(to, to + w.n(), int16_t{0});
+                }
+            },
+            [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         // Frames E.. and any part frame after them move down s frames.
-        std::memmove(FrameAt(p, w, E - s), FrameAt(p, w, E),
-                     static_cast<size_t>(sp.L - (E - 1) * C) * sizeof(int16_t));
+        MoveFrames(p, C, E, E - s, sp.L - (E - 1) * C);
         CopyFrame(w, FrameAt(p, w, E - s), oldE.data());
     });
     wave.changeSize(static_cast<int32_t>(sp.L - s * C));
@@ -204,30 +220,42 @@ void Expand(Edit& edit, float sngFactor) {
     edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
     marker_moves::Expand(wave.MutableMarkers(), S, E, plan, sngFactor);
     wave.changeSize(newL);
+    const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
+    const auto report = [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); };
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
         // Frames after the selection and any part frame after them move up.
-        if (sp.L > E * C)
-            std::memmove(FrameAt(p, w, E + 1 + shift), FrameAt(p, w, E + 1),
-                         static_cast<size_t>(sp.L - E * C) * sizeof(int16_t));
+        if (sp.L > E * C) MoveFrames(p, C, E + 1, E + 1 + shift, sp.L - E * C);
         ClearLeftTail(wave, sp, E + 1 + shift);
         if ((sngFactor == 2.0f || sngFactor == 4.0f) && top == S + steps - 1) {
             // Whole e: frame S + m takes frame rounded(S + m / f), m from e down, not past the
             // new end; the same rounding in whole numbers.
             const int64_t mMax = std::min(steps - 1, newLenF - S);
-            if (sngFactor == 2.0f) StretchByWholeFactor<2>(w, p, S, mMax);
-            else StretchByWholeFactor<4>(w, p, S, mMax);
+            const int64_t F = sngFactor == 2.0f ? 2 : 4;
+            edit_detail::GatherDown(
+                0, mMax, block, [F](int64_t m) { return m / F + 1; },
+                [&](int64_t m0, int64_t m1) {
+                    if (F == 2) StretchByWholeFactor<2>(w, p, S, m0, m1);
+                    else StretchByWholeFactor<4>(w, p, S, m0, m1);
+                },
+                report);
             return;
         }
-        for (int64_t t = 0; t < steps; ++t) {
-            const int64_t target = top - t;
-            if (target > newLenF) continue;  // only the first step, when the selection ends the file
-            if (target < S) break;
-            const double j = e - static_cast<double>(t);
-            int64_t src = static_cast<int64_t>(RoundSmall(j / f + static_cast<double>(S)));
-            if (src > target) src = target;  // only the double-precision case can get here
-            CopyFrame(w, FrameAt(p, w, target), FrameAt(p, w, src));
-        }
+        // Frame `target` is step t = top - target of the loop from the top down.
+        auto source = [&](int64_t target) {
+            const double j = e - static_cast<double>(top - target);
+            const auto src = static_cast<int64_t>(RoundSmall(j / f + static_cast<double>(S)));
+            return std::min(src, target);  // only the double-precision case can be above
+        };
+        // Only the first step can lie past the new end, when the selection ends the file.
+        const int64_t hi = std::min(top, newLenF), lo = std::max(S, top - (steps - 1));
+        edit_detail::GatherDown(
+            lo, hi, block, source,
+            [&](int64_t t0, int64_t t1) {
+                for (int64_t target = t1; target >= t0; --target)
+                    CopyFrame(w, FrameAt(p, w, target), FrameAt(p, w, source(target)));
+            },
+            report);
     });
     state.lngSelEnd = static_cast<int32_t>(std::min(top, newLenF) * C);
 }

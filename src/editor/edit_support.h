@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,75 @@ inline void ReverseInPlace(int16_t* run, int64_t n) {
     ForEachRange(n / 2, [run, n](int64_t b, int64_t e) {
         for (int64_t i = b; i < e; ++i) std::swap(run[i], run[n - 1 - i]);
     });
+}
+
+// std::memmove of `count` samples from p + from to p + to, on all cores when the distance is
+// long enough: the run goes in stretches no longer than the distance, the farthest first, so a
+// stretch's source and destination never overlap and its blocks copy at once.
+inline void MoveRun(int16_t* p, int64_t from, int64_t to, int64_t count) {
+    const int64_t d = to > from ? to - from : from - to;
+    if (count <= 0 || d == 0) return;
+    if (d < 4 * kParallelBlock || count < 8 * kParallelBlock) {
+        std::memmove(p + to, p + from, static_cast<size_t>(count) * sizeof(int16_t));
+        return;
+    }
+    for (int64_t done = 0; done < count;) {
+        const int64_t n = std::min(d, count - done);
+        // Moving up, the top stretch goes first; moving down, the bottom one.
+        const int64_t at = to > from ? count - done - n : done;
+        ForEachRange(n, [&](int64_t b, int64_t e) {
+            std::memcpy(p + to + at + b, p + from + at + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+        });
+        done += n;
+    }
+}
+
+// The in-place gathers of Expand and Compress, target t taking what its source held before the
+// pass, on all cores. Expand's sources lie at or below their targets and Compress's at or above,
+// both rising with the target, so the serial loops (Expand's from the top down, Compress's from
+// the bottom up) read only what they have not written yet. Here the targets go in waves whose
+// sources all lie outside the wave, so that its blocks never see each other's writes and run at
+// once; a wave too short for that runs serially, in the serial loop's order. Every target reads
+// what the serial loop reads, so the result is the same to the bit on any number of threads.
+//
+// Targets lo..hi; run(a, b) is the serial loop over targets a..b; between(done, total) reports between
+// waves.
+// `block` targets make one block of a wave.
+//
+// Downward (Expand): reach(t) is the highest index that any target at or below t reads.
+template <class Reach, class Run, class Between>
+void GatherDown(int64_t lo, int64_t hi, int64_t block, Reach reach, Run run, Between between) {
+    const int64_t minWave = 4 * block;
+    for (int64_t t = hi; t >= lo;) {
+        between(hi - t, hi - lo + 1);
+        const int64_t x = std::max(lo, reach(t) + 1);
+        if (t - x + 1 < minWave) {
+            const int64_t a = std::max(lo, t - minWave + 1);
+            run(a, t);
+            t = a - 1;
+            continue;
+        }
+        ForEachRange(t - x + 1, [&](int64_t b, int64_t e) { run(x + b, x + e - 1); }, block);
+        t = x - 1;
+    }
+}
+
+// Upward (Compress): reach(t) is the lowest index that any target at or above t reads.
+template <class Reach, class Run, class Between>
+void GatherUp(int64_t lo, int64_t hi, int64_t block, Reach reach, Run run, Between between) {
+    const int64_t minWave = 4 * block;
+    for (int64_t t = lo; t <= hi;) {
+        between(t - lo, hi - lo + 1);
+        const int64_t y = std::min(hi, reach(t) - 1);
+        if (y - t + 1 < minWave) {
+            const int64_t b = std::min(hi, t + minWave - 1);
+            run(t, b);
+            t = b + 1;
+            continue;
+        }
+        ForEachRange(y - t + 1, [&](int64_t b, int64_t e) { run(t + b, t + e - 1); }, block);
+        t = y + 1;
+    }
 }
 
 // Samples first..last (1-based, inclusive) as one block; out-of-range error unless

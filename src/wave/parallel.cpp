@@ -5,7 +5,15 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
+#include <utility>
+
 namespace sonvira {
+
+namespace {
+
+thread_local bool tBackwards = false;
+
+}  // namespace
 
 void ForEachRange(int64_t n, const std::function<void(int64_t, int64_t)>& use, int64_t block) {
     if (n <= 0) return;
@@ -13,6 +21,10 @@ void ForEachRange(int64_t n, const std::function<void(int64_t, int64_t)>& use, i
     // A pass of one block is not worth waking a thread for.
     if (n <= block) return use(0, n);
     const int64_t blocks = (n + block - 1) / block;
+    if (tBackwards) {
+        for (int64_t b = blocks - 1; b >= 0; --b) use(b * block, std::min(n, (b + 1) * block));
+        return;
+    }
     // simple_partitioner keeps every range at one block, so `use` sees the same blocks whatever
     // the number of threads.
     tbb::parallel_for(
@@ -26,6 +38,17 @@ void ForEachRange(int64_t n, const std::function<void(int64_t, int64_t)>& use, i
 void WithThreads(int threads, const std::function<void()>& work) {
     tbb::task_arena arena(threads < 1 ? 1 : threads);
     arena.execute(work);
+}
+
+void WithBlocksBackwards(const std::function<void()>& work) {
+    const bool was = std::exchange(tBackwards, true);
+    try {
+        work();
+    } catch (...) {
+        tBackwards = was;
+        throw;
+    }
+    tBackwards = was;
 }
 
 int ParallelThreads() { return tbb::this_task_arena::max_concurrency(); }

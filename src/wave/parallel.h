@@ -22,6 +22,11 @@ void ForEachRange(int64_t n, const std::function<void(int64_t begin, int64_t end
 // compare 1, 2 and 15 threads).
 void WithThreads(int threads, const std::function<void()>& work);
 
+// Runs `work` with every ForEachRange inside it (on this thread) running its blocks one after
+// another from the last to the first: with the in-order run of one thread, tests see a pass whose
+// result depends on the order of its blocks.
+void WithBlocksBackwards(const std::function<void()>& work);
+
 // The threads a pass may use here.
 int ParallelThreads();
 

@@ -1,13 +1,14 @@
 // The whole-buffer passes that run on all cores, on buffers large enough to be split into many
 // blocks (odd sizes, so the last block is short): on 1, 2 and 15 threads each command must give
 // the reference model's per-sample result bit for bit, in place (part of the buffer selected)
-// and through a new block (all of it), in mono and stereo.
+// and through a new block (all of it), in mono and stereo; Compress and Expand in place, in waves.
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "edit_model.h"
+#include "editor/edit_support.h"
 #include "editor/edits.h"
 #include "support/wav_bytes.h"
 #include "test_edits_fixture.h"
@@ -46,6 +47,40 @@ const Case kCases[] = {
 // Odd lengths around the block and the runner's round of 2^21 samples.
 const int32_t kLengths[] = {65537, (1 << 22) + 3};
 
+// Case `c` on `start` in the format of `file`, selection s..e, against the model on 1, 2 and 15
+// threads, and with the blocks of each pass run backwards.
+void ExpectModelOnEveryThreadCount(const Case& c, const Doc& file, const Samples& start, const Samples& clip,
+                                   int32_t s, int32_t e) {
+    EditorState base;
+    base.wave = file.state.wave;
+    base.wave.MutableSamples() = start;
+    base.lngSelStart = s;
+    base.lngSelEnd = e;
+    base.bytPasteMode = kPasteMix;
+    base.intClip = {0};
+    base.intClip.insert(base.intClip.end(), clip.begin(), clip.end());
+    base.lngClipRate = base.wave.GetSampleRate();
+    Model m = test::ModelOf(base);
+    c.model(m);
+    const Samples want(m.a.begin() + 1, m.a.end());
+    // 0: one thread, the blocks from the last to the first.
+    for (const int threads : {1, 2, 15, 0}) {
+        EditorState a;
+        a.wave = base.wave;
+        a.lngSelStart = s;
+        a.lngSelEnd = e;
+        a.bytPasteMode = base.bytPasteMode;
+        a.intClip = base.intClip;
+        a.lngClipRate = base.lngClipRate;
+        if (threads > 0) WithThreads(threads, [&] { c.command(a); });
+        else WithBlocksBackwards([&] { c.command(a); });
+        ASSERT_TRUE(a.wave.Samples() == want)
+            << c.name << ", " << file.state.wave.GetNoOfChannels() << " channels, length " << start.size()
+            << ", selection " << s << ".." << e << ", " << threads << " threads";
+        ASSERT_EQ(a.lngSelEnd, m.E) << c.name;
+    }
+}
+
 TEST(ParallelPasses, EqualToTheModelOnOneTwoAndFifteenThreads) {
     const Samples clip = RandomSamples(1001, 7);
     for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
@@ -53,37 +88,31 @@ TEST(ParallelPasses, EqualToTheModelOnOneTwoAndFifteenThreads) {
         for (const int32_t L : kLengths) {
             const Samples start = RandomSamples(static_cast<size_t>(L), static_cast<uint32_t>(L));
             // All of it (the step takes the buffer's block), and an odd part in place.
-            for (const auto [s, e] : {std::pair{1, L}, std::pair{L / 4 + 1, L - L / 4 + 1}}) {
-                for (const Case& c : kCases) {
-                    EditorState base;
-                    base.wave = file.state.wave;
-                    base.wave.MutableSamples() = start;
-                    base.lngSelStart = s;
-                    base.lngSelEnd = e;
-                    base.bytPasteMode = kPasteMix;
-                    base.intClip = {0};
-                    base.intClip.insert(base.intClip.end(), clip.begin(), clip.end());
-                    base.lngClipRate = base.wave.GetSampleRate();
-                    Model m = test::ModelOf(base);
-                    c.model(m);
-                    const Samples want(m.a.begin() + 1, m.a.end());
-                    for (const int threads : {1, 2, 15}) {
-                        EditorState a;
-                        a.wave = base.wave;
-                        a.lngSelStart = s;
-                        a.lngSelEnd = e;
-                        a.bytPasteMode = base.bytPasteMode;
-                        a.intClip = base.intClip;
-                        a.lngClipRate = base.lngClipRate;
-                        WithThreads(threads, [&] { c.command(a); });
-                        ASSERT_TRUE(a.wave.Samples() == want)
-                            << c.name << ", " << channels << " channels, length " << L << ", selection " << s
-                            << ".." << e << ", " << threads << " threads";
-                        ASSERT_EQ(a.lngSelEnd, m.E) << c.name;
-                    }
-                }
-            }
+            for (const auto& [s, e] : {std::pair{1, L}, std::pair{L / 4 + 1, L - L / 4 + 1}})
+                for (const Case& c : kCases) ExpectModelOnEveryThreadCount(c, file, start, clip, s, e);
         }
+    }
+}
+
+// Compress and Expand move the samples in place in waves of blocks: a length that makes several
+// waves of many blocks, moved rests longer than the parallel memmove's stretch, and the factors
+// of the menus. Selections stay below the size where Expand 4/3 leaves single precision.
+TEST(ParallelPasses, CompressAndExpandEqualToTheModelOnOneTwoAndFifteenThreads) {
+    const Case stretches[] = {
+        {"Compress 1/4", [](EditorState& s) { Compress(s, 0.25f); }, [](Model& m) { m.Compress(0.25f); }},
+        {"Compress 1/2", [](EditorState& s) { Compress(s, 0.5f); }, [](Model& m) { m.Compress(0.5f); }},
+        {"Compress 3/4", [](EditorState& s) { Compress(s, 0.75f); }, [](Model& m) { m.Compress(0.75f); }},
+        {"Expand 4/3", [](EditorState& s) { Expand(s, edit_detail::kFourThirds); },
+         [](Model& m) { m.Expand(edit_detail::kFourThirds); }},
+        {"Expand 2", [](EditorState& s) { Expand(s, 2.0f); }, [](Model& m) { m.Expand(2.0f); }},
+        {"Expand 4", [](EditorState& s) { Expand(s, 4.0f); }, [](Model& m) { m.Expand(4.0f); }},
+    };
+    constexpr int32_t L = 1'500'007;
+    const Samples start = RandomSamples(L, 5);
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        const Doc file({0, 0}, channels);
+        for (const auto& [s, e] : {std::pair{1, L}, std::pair{1, 800'001}, std::pair{L / 5 + 2, L - L / 7}})
+            for (const Case& c : stretches) ExpectModelOnEveryThreadCount(c, file, start, {}, s, e);
     }
 }
 
