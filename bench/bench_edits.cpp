@@ -23,11 +23,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "editor/edits.h"
+#include "editor/edit_support.h"
 #include "wave/parallel.h"
 
 const char* const sonvira::bench::kProgram = "bench_edits";
@@ -51,8 +53,14 @@ struct Document {
     // for it; reserved room is touched once, as memory that an earlier edit already used.
     void Reset(size_t reserve = 0) {
         SampleBuffer fresh;
-        if (reserve > 0) fresh.resize(noise->size() + reserve);
+        if (reserve > 0) {
+            fresh.resize(noise->size() + reserve);
+            std::fill(fresh.begin(), fresh.end(), int16_t{1});
+        }
         fresh.assign(noise->begin(), noise->end());
+        // Without room the slack of the last page is filled too (with fewer than 2048 zeros), so
+        // that a growing edit really grows.
+        if (reserve == 0) fresh.resize(fresh.capacity());
         state.wave.MutableSamples().swap(fresh);
         state.lngSelStart = state.lngSelEnd = 1;
         state.history.Clear();
@@ -168,6 +176,9 @@ void RegisterAll() {
     reg("expand/2_of_first_half_reserved", [](benchmark::State& st) {
         Timed(st, Select(1, N() / 2, static_cast<size_t>(N() / 2)), [](EditorState& s) { Expand(s, 2.0f); });
     }, 10);
+    reg("expand/4_3_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { Expand(s, edit_detail::kFourThirds); });
+    }, 10);
     reg("amplify/1.5_whole", [](benchmark::State& st) {
         Timed(st, Select(1, N()), [](EditorState& s) { Amplify(s, 1.5f); });
     }, 10);
@@ -192,12 +203,34 @@ void RegisterAll() {
     reg("one_core/reverse_whole", [](benchmark::State& st) {
         Timed(st, Select(1, N()), [](EditorState& s) { WithThreads(1, [&] { Reverse(s); }); });
     }, 3);
+    reg("one_core/compress_half_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { WithThreads(1, [&] { Compress(s, 0.5f); }); });
+    }, 3);
+    reg("one_core/expand_2_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { WithThreads(1, [&] { Expand(s, 2.0f); }); });
+    }, 3);
+    reg("one_core/expand_4_3_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) {
+            WithThreads(1, [&] { Expand(s, edit_detail::kFourThirds); });
+        });
+    }, 3);
+    reg("one_core/stereo_compress_half_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { WithThreads(1, [&] { Compress(s, 0.5f); }); },
+              StereoDoc());
+    }, 3);
+    reg("one_core/stereo_expand_2_of_first_half_reserved", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2, static_cast<size_t>(N() / 2)),
+              [](EditorState& s) { WithThreads(1, [&] { Expand(s, 2.0f); }); }, StereoDoc());
+    }, 3);
     reg("stereo/fade_in_whole", [](benchmark::State& st) {
         Timed(st, Select(1, N()), [](EditorState& s) { Fade(s, 1); }, StereoDoc());
     }, 3);
     reg("stereo/reverse_whole", [](benchmark::State& st) { Timed(st, Select(1, N()), Reverse, StereoDoc()); }, 10);
     reg("stereo/compress_half_of_first_half", [](benchmark::State& st) {
         Timed(st, Select(1, N() / 2), [](EditorState& s) { Compress(s, 0.5f); }, StereoDoc());
+    }, 10);
+    reg("stereo/expand_2_of_first_half", [](benchmark::State& st) {
+        Timed(st, Select(1, N() / 2), [](EditorState& s) { Expand(s, 2.0f); }, StereoDoc());
     }, 10);
     reg("stereo/expand_2_of_first_half_reserved", [](benchmark::State& st) {
         Timed(st, Select(1, N() / 2, static_cast<size_t>(N() / 2)), [](EditorState& s) { Expand(s, 2.0f); },
@@ -209,6 +242,67 @@ void RegisterAll() {
             d.state.intClipChannels = 2;
         }, Paste, StereoDoc());
     }, 10);
+}
+
+// --- peak memory ---
+
+// The peak memory of one edit, in units of the document's sample bytes: VmHWM starts again from
+// the resident size once the document is freshly made, so the figure is the document plus what
+// the edit added at its peak (its undo step included when the history is on). Large blocks are
+// mappings of their own, so what an earlier edit freed is not reused unseen.
+double PeakOf(Document& doc, bool history, int32_t s, int32_t e, const std::function<void(Document&)>& setup,
+              const std::function<void(EditorState&)>& edit) {
+    const bool was = g_history;
+    g_history = history;
+    setup(doc);
+    g_history = was;
+    doc.state.lngSelStart = s;
+    doc.state.lngSelEnd = e;
+    const double file = static_cast<double>(doc.state.wave.Samples().size() * sizeof(int16_t));
+    bench::ResetPeakMemory();
+    const int64_t before = bench::StatusKiB("VmRSS:");
+    edit(doc.state);
+    const int64_t peak = bench::StatusKiB("VmHWM:");
+    doc.state.history.Clear();
+    if (before < 0 || peak < 0) return 0;
+    return (static_cast<double>(peak - before) * 1024.0 + file) / file;
+}
+
+void PrintPeaks() {
+    struct Row {
+        const char* what;
+        bool stereo;
+        std::function<void(Document&)> setup;
+        std::function<void(EditorState&)> edit;
+        // The least it can be with the history on: the result plus the step's copy of the
+        // samples it changes (none when the step takes the buffer's block).
+        double floorWithHistory;
+    };
+    const auto plain = [](Document& d) { d.Reset(); };
+    const auto paste = [](uint8_t mode) { return [mode](Document& d) { PasteSetup(d, mode, 1000, 0); }; };
+    const std::vector<Row> rows = {
+        {"amplify 1.5", false, plain, [](EditorState& s) { Amplify(s, 1.5f); }, 2.0},
+        {"fade in", false, plain, [](EditorState& s) { Fade(s, 1); }, 2.0},
+        {"reverse", false, plain, Reverse, 2.0},
+        {"compress 1/2", false, plain, [](EditorState& s) { Compress(s, 0.5f); }, 2.0},
+        {"expand 4/3", false, plain, [](EditorState& s) { Expand(s, edit_detail::kFourThirds); }, 7.0 / 3.0},
+        {"expand 2", false, plain, [](EditorState& s) { Expand(s, 2.0f); }, 3.0},
+        {"stereo: expand 2", true, plain, [](EditorState& s) { Expand(s, 2.0f); }, 3.0},
+        {"mix-paste at the start", false, paste(kPasteMix), Paste, 2.0},
+        {"insert-paste 1000 at the start", false, paste(kPasteInsert), Paste, 2.0},
+        {"delete", false, plain, Delete, 1.0},
+    };
+    std::printf("\n%-44s %9s %9s %7s %s\n", "peak memory of an edit of the whole file", "history", "no hist.",
+                "floor", "(x the file's samples; target <=2.1)");
+    for (const Row& r : rows) {
+        Document& d = r.stereo ? StereoDoc() : Doc();
+        // Delete of all but the last frame, the most it may take.
+        const int32_t e = std::strcmp(r.what, "delete") == 0 ? N() - 2 : N();
+        const double on = PeakOf(d, true, 1, e, r.setup, r.edit);
+        const double off = PeakOf(d, false, 1, e, r.setup, r.edit);
+        std::printf("%-44s %8.2fx %8.2fx %6.2fx  %s\n", r.what, on, off, r.floorWithHistory,
+                    off <= 2.1 && on <= std::max(2.1, r.floorWithHistory + 0.1) ? "ok" : "OVER");
+    }
 }
 
 // --- the side-by-side table ---
@@ -227,12 +321,14 @@ void PrintTable(const RecordingReporter& rep) {
     row("compress 1/2 of first half vs memmove", "compress/half_of_first_half", "baseline/memmove_whole", 3);
     row("expand 2 of first half vs memmove", "expand/2_of_first_half", "baseline/memmove_whole", 3);
     row("  the same, room reserved", "expand/2_of_first_half_reserved", "baseline/memmove_whole", 3);
+    row("expand 4/3 of first half vs memmove", "expand/4_3_of_first_half", "baseline/memmove_whole", 3);
     row("insert-paste 1000 (growing) vs fresh copy", "paste_insert/1000_at_start", "baseline/copy_to_fresh_memory", 0);
     row("expand 2 (growing) vs fresh copy", "expand/2_of_first_half", "baseline/copy_to_fresh_memory", 0);
     row("fade in whole vs bare std::exp loop", "fade/in_whole", "baseline/exp_loop", 0);
     row("stereo: reverse whole vs std::reverse", "stereo/reverse_whole", "baseline/std_reverse_whole", 3);
     row("stereo: compress 1/2 of first half vs memmove", "stereo/compress_half_of_first_half",
         "baseline/memmove_whole", 3);
+    row("stereo: expand 2 of first half vs memmove", "stereo/expand_2_of_first_half", "baseline/memmove_whole", 3);
     row("stereo: expand 2 of first half, reserved", "stereo/expand_2_of_first_half_reserved",
         "baseline/memmove_whole", 3);
     row("stereo: insert-paste 500 frames, reserved", "stereo/paste_insert_500_frames_at_start_reserved",
@@ -252,6 +348,15 @@ void PrintTable(const RecordingReporter& rep) {
     row("fade in whole, all cores vs one", "fade/in_whole", "one_core/fade_in_whole", 0);
     row("amplify 1.5 whole, all cores vs one", "amplify/1.5_whole", "one_core/amplify_1.5_whole", 0);
     row("reverse whole, all cores vs one", "reverse/whole", "one_core/reverse_whole", 0);
+    row("compress 1/2 of first half, all cores vs one", "compress/half_of_first_half",
+        "one_core/compress_half_of_first_half", 0);
+    row("expand 2 of first half, all cores vs one", "expand/2_of_first_half", "one_core/expand_2_of_first_half", 0);
+    row("expand 4/3 of first half, all cores vs one", "expand/4_3_of_first_half",
+        "one_core/expand_4_3_of_first_half", 0);
+    row("stereo: compress 1/2, all cores vs one", "stereo/compress_half_of_first_half",
+        "one_core/stereo_compress_half_of_first_half", 0);
+    row("stereo: expand 2 reserved, all cores vs one", "stereo/expand_2_of_first_half_reserved",
+        "one_core/stereo_expand_2_of_first_half_reserved", 0);
     // A 1-hour 44.1 kHz stereo file holds 317,520,000 values. Fade's neighbouring gains repeat
     // more often the longer the selection, so a shorter buffer scaled up overstates the hour:
     // --samples=317520000 measures it as it is.
@@ -275,13 +380,12 @@ int main(int argc, char** argv) {
         return true;
     };
     if (!bench::Initialize(argc, argv, g_samples, 4000, 1'000'000'000, withHistory)) return 2;
-    // Whole pages, so that a buffer without room has none at all: a growing edit really grows.
-    g_samples = (g_samples + 2047) / 2048 * 2048;
     StereoDoc();  // the noise is made before any timing
     RegisterAll();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintTable(reporter);
+    PrintPeaks();
     return 0;
 }
