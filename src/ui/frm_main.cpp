@@ -1052,8 +1052,31 @@ void frmMain::PicWaveMouseMove(float x, bool held) {
             }
         }
         DragTo(x, m_picWave->Width(), m_view);
+        m_dragX = x;
+        const bool outside = x < 0 || x > m_picWave->Width();
+        if (outside && !IsWhole(m_view, m_state.wave.DLen())) {
+            if (!m_dragScroll) {
+                m_dragScroll = new QTimer(this);
+                m_dragScroll->setInterval(kDragScrollMs);
+                connect(m_dragScroll, &QTimer::timeout, this, [this] { DragScroll(); });
+            }
+            if (!m_dragScroll->isActive()) m_dragScroll->start();
+        } else if (m_dragScroll) {
+            m_dragScroll->stop();
+        }
     }
     UpdatePointerShapes(x);
+}
+
+void frmMain::DragScroll() {
+    const int32_t L = m_state.wave.DLen();
+    const bool dragging = m_dragging && (m_drag == Drag::New || m_drag == Drag::Edge);
+    if (!dragging || m_busy || !m_state.wave.HasSamples() || IsWhole(m_view, L)) return m_dragScroll->stop();
+    const VisibleRange before = m_view;
+    const int64_t step = std::max<int64_t>(1, m_view.count / 20);
+    Show(Scrolled(m_view, L, ViewPixels(), m_dragX < 0 ? -step : step));
+    if (m_view == before) return m_dragScroll->stop();  // at the file's end
+    DragTo(m_dragX, m_picWave->Width(), m_view);
 }
 
 bool frmMain::MarkerMenu(float x) {
@@ -1107,6 +1130,7 @@ void frmMain::PicWaveMouseUp(MouseButton button, float x) {
     if (std::exchange(m_markerMenuShown, false) && button == MouseButton::Right) return;
     const bool drag = button == MouseButton::Left && (m_drag == Drag::New || m_drag == Drag::Edge);
     m_dragging = false;
+    if (m_dragScroll) m_dragScroll->stop();
     if (m_state.wave.HasSamples()) {
         Trapped([&] {
             // The release finds the selection as the press left it, whatever was drawn meanwhile.

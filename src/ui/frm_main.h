@@ -93,6 +93,9 @@ public:
     // The pointer moved over picWave, `held` with the left button down.
     void PicWaveMouseMove(float x, bool held);
     static constexpr int kEdgeGrabPixels = 4;
+    // Zoomed, a drag held past the view's left or right edge scrolls the view on, a twentieth
+    // of it every kDragScrollMs, the selection following the pointer.
+    static constexpr int kDragScrollMs = 50;
     // picSel: a left drag moves the nearer edge of the selection at the view's magnification;
     // the view keeps its picture until the release, with a line where the edge lands.
     void PicSelMouseDown(MouseButton button, float x);
@@ -325,6 +328,9 @@ private:
     int32_t m_pressStart = 1;              // lngSelStart as the release must find it: the held edge
     VisibleRange m_magnified;              // what picSel showed at its press
     bool m_snap = false;
+    QTimer* m_dragScroll = nullptr;
+    float m_dragX = 0;  // where the pointer of the drag was last, in twips
+    void DragScroll();
     // Which edge of the selection lies under x in picWave, if one does (true: the end).
     std::optional<bool> EdgeUnder(float x) const;
     // The drag's selection at x in a view of width w showing `shown`, snapped when asked, drawn.

@@ -455,6 +455,30 @@ private slots:
         W().PicWaveMouseUp(MouseButton::Left, 7000);
         QCOMPARE(sel(), std::pair(zoomed.first, W().State().PositionToIndex(7000, kW, W().Shown())));
 
+        // Held past the right edge of a zoomed view, the view scrolls on and the selection with
+        // it; the release maps into the range then shown.
+        W().Show({40001, 10000});
+        W().PicWaveMouseDown(MouseButton::Left, 500);  // away from the edges
+        const int32_t pressed = W().State().lngSelStart;
+        W().PicWaveMouseMove(kW + 200, true);
+        QTRY_VERIFY(W().Shown().first >= 41001);
+        QVERIFY(W().State().lngSelEnd > 50000);
+        W().PicWaveMouseUp(MouseButton::Left, kW + 200);
+        const VisibleRange stopped = W().Shown();
+        QCOMPARE(sel(), std::pair(pressed, W().State().PositionToIndex(kW + 200, kW, stopped)));
+        QTest::qWait(3 * frmMain::kDragScrollMs);
+        QCOMPARE(W().Shown(), stopped);  // the release stops it
+        // Back inside the view it stops; out on the left it goes back.
+        W().PicWaveMouseDown(MouseButton::Left, 5000);
+        W().PicWaveMouseMove(-100, true);
+        QTRY_VERIFY(W().Shown().first < stopped.first);
+        W().PicWaveMouseMove(3000, true);
+        const VisibleRange inside = W().Shown();
+        QTest::qWait(3 * frmMain::kDragScrollMs);
+        QCOMPARE(W().Shown(), inside);
+        W().PicWaveMouseUp(MouseButton::Left, 3000);
+        W().FitWholeFile();
+
         // Stereo: the dragged edge takes whole frames.
         Open(test::Wav16(Sine(100000), 2));
         W().PicWaveMouseDown(MouseButton::Left, 2000);
