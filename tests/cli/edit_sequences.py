@@ -664,7 +664,7 @@ def main():
     ap.add_argument("--seeds", type=int, default=150)
     ap.add_argument("--first", type=int, default=1)
     ap.add_argument("--steps", type=int, default=40)
-    ap.add_argument("--large", type=int, default=2,
+    ap.add_argument("--large", type=int, default=1,
                     help="seeds on files of 70000 values and more, after the small ones")
     ap.add_argument("--large-steps", type=int, default=8)
     ap.add_argument("--keep", help="keep the files of every seed in DIR")
