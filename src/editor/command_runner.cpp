@@ -91,7 +91,7 @@ void Edit::MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCore
     state.wave.ReplaceSamples(std::move(fresh));
 }
 
-void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
+void Edit::Rearrange(Touch touch, std::span<const Piece> pieces) {
     int64_t newSize = 0;
     for (const Piece& p : pieces) newSize += p.count;
     SampleBuffer fresh;
@@ -131,7 +131,7 @@ void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
         to.push_back(next);
         next += p.count;
     }
-    const Piece* const first = pieces.begin();
+    const Piece* const first = pieces.data();
     // Between the moves the buffer is half laid out: a cancel there goes back through the step.
     for (size_t i = pieces.size(); i-- > 0;)
         if (first[i].kind == Piece::Copy && to[i] > first[i].from) {
@@ -152,9 +152,35 @@ void Edit::Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
     if (newSize < oldSize) w.changeSize(static_cast<int32_t>(newSize));
 }
 
+namespace {
+
+// The runs of a stated change, from the buffer's lengths before and after it. A statement that
+// does not fit the lengths counts as a change of everything from its first sample on.
+std::vector<SampleSplice> SplicesOf(const Touch& t, int64_t before, int64_t after) {
+    const int64_t first = std::clamp<int64_t>(t.first, 1, std::min(before, after) + 1);
+    if (!t.resize) {
+        const int64_t last = std::min<int64_t>(t.last, after);
+        const int64_t n = std::max<int64_t>(0, last - first + 1);
+        return {{first, n, n}};
+    }
+    if (t.removed >= 0 && t.inserted >= 0 && t.first >= 1 && t.first - 1 + t.removed <= before &&
+        after - before == t.inserted - t.removed)
+        return {{t.first, t.removed, t.inserted}};
+    if (t.keepTo >= t.keepFrom && t.keepFrom >= 1 && t.keepTo <= before && after == t.keepTo - t.keepFrom + 1) {
+        std::vector<SampleSplice> runs;
+        if (t.keepFrom > 1) runs.push_back({1, t.keepFrom - 1, 0});
+        if (t.keepTo < before) runs.push_back({t.keepTo + 1, before - t.keepTo, 0});
+        return runs;
+    }
+    return {{first, before - first + 1, after - first + 1}};
+}
+
+}  // namespace
+
 void RunCommand(EditorState& state, Progress& progress, const std::function<void(Edit&)>& body,
                 RedrawErrors redrawErrors) {
     const bool wasChanged = state.blnChanged;
+    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
     const uint64_t before = state.wave.Stamp();
     state.blnChanged = true;
     Edit edit(state, progress);
@@ -169,6 +195,16 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
         if (e.Number() == kErrCancel && (!edit.Stated() || state.history.RevertCommand(state))) {
             state.blnChanged = wasChanged;
             if (edit.onCancel_) edit.onCancel_();
+        } else if (e.Number() == kErrCancel && state.onSamplesChanged && state.wave.HasSamples()) {
+            // The writes stay: the journal learns them as they stand, or it rebuilds another document.
+            const auto len = static_cast<int64_t>(state.wave.Samples().size());
+            SampleChange c;
+            c.resize = edit.Touched().resize;
+            c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
+            c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
+            c.oldLength = lengthBefore;
+            c.splices = {{c.first, c.resize ? lengthBefore - c.first + 1 : c.last - c.first + 1, c.last - c.first + 1}};
+            state.onSamplesChanged(c);
         }
         throw;
     }
@@ -188,6 +224,8 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
         c.resize = edit.Touched().resize;
         c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
         c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
+        c.oldLength = lengthBefore;
+        c.splices = SplicesOf(edit.Touched(), lengthBefore, len);
         state.onSamplesChanged(c);
     }
     try {
@@ -229,7 +267,7 @@ void NoteStepWritten(EditorState& state, uint64_t before) {
     state.peaks.Accept(state.wave, before);
 }
 
-void NoteExchange(EditorState& state, SampleChange::Origin origin) {
+void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengthBefore) {
     if (!state.onSamplesChanged || !state.wave.HasSamples()) return;
     const History::Written& x = state.history.LastWritten();
     const int64_t len = static_cast<int64_t>(state.wave.Samples().size());
@@ -238,6 +276,7 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin) {
     c.resize = x.resize;
     c.first = std::clamp<int64_t>(x.first, 1, len + 1);
     c.last = x.resize ? len : std::min<int64_t>(x.last, len);
+    c.oldLength = lengthBefore;
     state.onSamplesChanged(c);
 }
 
@@ -246,9 +285,10 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin) {
 bool Undo(EditorState& state) {
     CurrentProgress().Advance(0, 1);
     const uint64_t before = state.wave.Stamp();
+    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
     if (!state.history.Undo(state)) return false;
     NoteStepWritten(state, before);
-    NoteExchange(state, SampleChange::Undo);
+    NoteExchange(state, SampleChange::Undo, lengthBefore);
     state.Redraw();
     return true;
 }
@@ -256,9 +296,10 @@ bool Undo(EditorState& state) {
 bool Redo(EditorState& state) {
     CurrentProgress().Advance(0, 1);
     const uint64_t before = state.wave.Stamp();
+    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
     if (!state.history.Redo(state)) return false;
     NoteStepWritten(state, before);
-    NoteExchange(state, SampleChange::Redo);
+    NoteExchange(state, SampleChange::Redo, lengthBefore);
     state.Redraw();
     return true;
 }

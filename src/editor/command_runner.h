@@ -67,9 +67,19 @@ private:
 struct Touch {
     static Touch Keep(int32_t first, int32_t last) { return {false, first, last}; }
     static Touch ResizeFrom(int32_t first) { return {true, first, 0}; }
+    // A change of length that replaces the old samples first..first+removed-1 by the new
+    // first..first+inserted-1 and moves everything after them along unchanged. The history
+    // keeps it as ResizeFrom(first); the journal then writes only the inserted samples.
+    static Touch Splice(int32_t first, int64_t removed, int64_t inserted) {
+        return {true, first, 0, removed, inserted};
+    }
+    // The buffer becomes the old samples from..to: ResizeFrom(1) for the history.
+    static Touch KeepOnly(int32_t from, int32_t to) { return {true, 1, 0, -1, -1, from, to}; }
     bool resize;
     int32_t first;
     int32_t last;
+    int64_t removed = -1, inserted = -1;  // of a Splice
+    int32_t keepFrom = 0, keepTo = -1;    // of a KeepOnly
 };
 
 // One run of a new layout of the buffer, in the order of the new buffer: `count` samples copied
@@ -108,7 +118,10 @@ public:
     void MapEach(int64_t first, int64_t last, const SampleOp& op);
     // The buffer becomes `pieces` laid end to end. In place the pieces must stay apart: a run
     // that moves reads nothing another moved run writes, and a reversed run stays where it is.
-    void Rearrange(Touch touch, std::initializer_list<Piece> pieces);
+    void Rearrange(Touch touch, std::span<const Piece> pieces);
+    void Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
+        Rearrange(touch, std::span<const Piece>(pieces.begin(), pieces.size()));
+    }
     // The command did nothing after all: no redraw (Paste with an empty clipboard, a file Add
     // File rejected).
     void Skip() { skipped_ = true; }

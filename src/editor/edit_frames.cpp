@@ -300,7 +300,11 @@ void Paste(Edit& edit) {
         const int64_t g = CLng(static_cast<double>(ubF) / Cpc * Fpc);
         const int32_t newL = CheckedAdd32(sp.L, g * C);
         const int64_t t = E + g;
-        edit.Record(Touch::ResizeFrom(static_cast<int32_t>((S - 1) * C + 1)));
+        // As in mono: the clipboard's frames end at S + d * ubF at the latest, and the old
+        // values follow unchanged after them and after the moved frames' new place.
+        const int64_t changedTo = std::min<int64_t>(newL, std::max(t - 1, S + d * ubF) * C);
+        const int64_t first = (S - 1) * C + 1;
+        edit.Record(Touch::Splice(static_cast<int32_t>(first), changedTo - first + 1 - g * C, changedTo - first + 1));
         marker_moves::Shift(wave.MutableMarkers(), E, g);
         wave.changeSize(newL);
         if (g > 0) {

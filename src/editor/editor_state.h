@@ -19,6 +19,15 @@ enum class MouseButton { Left, Right, Middle };
 
 enum PasteMode : uint8_t { kPasteMix = 0, kPasteInsert = 1, kPasteOverwrite = 2 };
 
+// One run of a change: the samples at..at+removed-1 (1-based, of the buffer before it) became
+// `inserted` new samples at `at`; what follows moved along unchanged.
+struct SampleSplice {
+    int64_t at = 1;
+    int64_t removed = 0;
+    int64_t inserted = 0;
+    bool operator==(const SampleSplice&) const = default;
+};
+
 // The samples one command, Undo or Redo changed: first..last (1-based) with the length kept, or
 // everything from first to the new end.
 struct SampleChange {
@@ -27,6 +36,11 @@ struct SampleChange {
     bool resize = false;
     int64_t first = 1;
     int64_t last = 0;
+    // The length before the change.
+    int64_t oldLength = 0;
+    // A command's change as runs in ascending order, apart (the runner fills them from what the
+    // body stated); empty after Undo and Redo.
+    std::vector<SampleSplice> splices;
 };
 
 class EditorState {

@@ -62,7 +62,7 @@ void DeleteBody(Edit& edit) {
     }
     // Everything before the selection, then everything after it (the ascending per-sample move
     // from n places above, which in place is exactly memmove).
-    edit.Rearrange(Touch::ResizeFrom(S), {Piece::Copied(0, S - 1), Piece::Copied(S - 1 + n, L - (S - 1 + n))});
+    edit.Rearrange(Touch::Splice(S, n, 0), {Piece::Copied(0, S - 1), Piece::Copied(S - 1 + n, L - (S - 1 + n))});
     const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
     marker_moves::Remove(state.wave.MutableMarkers(), (S - 1) / C + 1, n / C);
     edit_detail::KeepSelectionInside(state);
@@ -177,8 +177,11 @@ void PasteBody(Edit& edit) {
         // from the selection's end on: the descending per-sample move g places up, which in
         // place is exactly memmove.
         const int32_t kept = std::min(t - 1, L);
-        edit.Rearrange(Touch::ResizeFrom(S), {Piece::Copied(0, kept), Piece::ZeroRun(t - 1 - kept),
-                                              Piece::Copied(t - 1 - g, L - (t - 1 - g))});
+        // The clipboard's writes end at S + d * ub at the latest and may reach into the moved
+        // samples; from there on the old samples follow unchanged.
+        const int64_t changedTo = std::min<int64_t>(int64_t{L} + g, std::max<int64_t>(t - 1, S + plan.d * ub));
+        edit.Rearrange(Touch::Splice(S, changedTo - S + 1 - g, changedTo - S + 1),
+                       {Piece::Copied(0, kept), Piece::ZeroRun(t - 1 - kept), Piece::Copied(t - 1 - g, L - (t - 1 - g))});
         // The old sound from the selection's end on is what moves up.
         marker_moves::Shift(state.wave.MutableMarkers(), state.lngSelEnd, g);
         WriteClip(state, plan, false);

@@ -81,6 +81,9 @@ public:
     size_t RedoCount() const { return steps_.size() - pos_; }
     // Whether the saved point is still in the history (false once dropped or discarded).
     bool SavedPointReachable() const { return saved_ >= 0; }
+    // The state on disk is none of the history's (a document rebuilt from a copy of its own):
+    // no Undo or Redo makes it unchanged.
+    void ForgetSavedPoint() { saved_ = -1; }
 
 
 private:

@@ -2,13 +2,15 @@
 // The recovery journal: the unsaved state of one window's document, written to disk as it
 // changes so that a crash, a kill or a power cut loses nothing but the edit being written.
 //
-// A journal is a file of records appended one after another and never rewritten: first the
-// document's origin (path, identity, format, kept chunks), then one record per command, Undo or
-// Redo with what it changed (the new samples of its range, the new length), the selection, the
-// paste mode and, when it changed, the clipboard. Every record carries its length and a CRC-32;
-// the reader stops at the first record that is short or does not check, so a torn tail costs
-// only the edit being written. The file is written by a worker thread and synced after every
-// batch, never more than a moment after the edit.
+// A journal is a file of records appended one after another: first the document's origin
+// (path, identity, format, kept chunks), then one record per command, Undo or Redo with what it
+// changed (runs of "these samples replaced those n at i", so that a change of length writes only
+// what it removed or inserted), the selection, the paste mode and, when they changed, the
+// clipboard and the markers. Every record carries its length and a CRC-32; the reader stops at
+// the first record that is short or does not check, so a torn tail costs only the edit being
+// written. The file is written by a worker thread and synced after every batch, never more than a
+// moment after the edit. Once it holds a few copies of the document it is replaced, by rename,
+// with a file of one whole copy.
 //
 // Beside every journal `ID.journal` lies `ID.lock`, locked by the window for its lifetime; a
 // journal whose lock is free belongs to no running window.
@@ -23,9 +25,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "wave/markers.h"
 #include "wave/file_io.h"
 
 namespace sonvira {
@@ -41,22 +45,42 @@ struct JournalOrigin {
     std::string convertedFrom;
 };
 
+// One run of a journaled change: the samples at..at+removed-1 of the document before it (1-based)
+// were replaced by `samples`. A removed count of kToTheEnd (written by the first version of the
+// journal) means everything from `at` on when the length changed, else as many as it holds.
+struct JournalSplice {
+    static constexpr int64_t kToTheEnd = -1;
+    int64_t at = 1;
+    int64_t removed = 0;
+    std::vector<int16_t> samples;
+};
+
 struct JournalEdit {
     SampleChange::Origin origin = SampleChange::Command;
     int64_t length = 0;  // of the buffer after the edit
-    int64_t first = 1;   // samples holds first..first+size-1
-    std::vector<int16_t> samples;
+    // In ascending order, apart, each `at` counted in the document before the edit.
+    std::vector<JournalSplice> splices;
     int32_t selStart = 1;
     int32_t selEnd = 1;
     uint8_t pasteMode = kPasteMix;
     bool changed = true;
     int64_t time = 0;  // seconds since the epoch
+    // Counts the edits of the journal's window up to this one; a compacted journal keeps the
+    // count of the edits it folded.
+    uint64_t serial = 0;
+    // A compacted journal's whole copy of the document: recovery starts from here, and Undo
+    // goes back no further.
+    bool base = false;
     bool hasClip = false;
     std::vector<int16_t> clip;
     int32_t clipRate = 0;
     int16_t clipChannels = 0;
+    bool hasMarkers = false;
+    MarkerSet markers;
     // Holds the whole buffer: the document can be rebuilt from here without the original.
-    bool Whole() const { return first == 1 && static_cast<int64_t>(samples.size()) == length; }
+    bool Whole() const {
+        return splices.size() == 1 && splices[0].at == 1 && static_cast<int64_t>(splices[0].samples.size()) == length;
+    }
 };
 
 struct JournalContents {
@@ -81,6 +105,9 @@ public:
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     void Append(uint32_t kind, std::vector<uint8_t> payload);
+    // Replaces the whole file by `records` (kind, payload) at once: written beside it, synced,
+    // then renamed over it, so that a kill leaves either the old file or the new one.
+    void Rewrite(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records);
     // Waits until everything queued is written and synced.
     void Flush();
     // Told once, on the worker thread, when the file cannot be written (disk full ...).
@@ -98,7 +125,12 @@ private:
     struct Item {
         uint32_t kind;
         std::vector<uint8_t> payload;
+        bool rewrite = false;  // the first record of a rewritten file
     };
+    bool WriteRecord(int fd, const Item& item, int& err, int64_t& written);
+    bool RewriteFile(const std::deque<Item>& batch, size_t from, size_t to, int& err);
+
+    std::string path_;
     std::deque<Item> queue_;
     bool stop_ = false, busy_ = false, failed_ = false;
     int64_t bytes_ = 0;
@@ -128,12 +160,37 @@ public:
     // Told once per journal (on the writer's thread) when it cannot be written.
     std::function<void(const std::string&)> onFailure;
 
+    // A journal that grows past this many whole copies of the document is rewritten as one.
+    static constexpr int64_t kCompactCopies = 2;
+
 private:
+    // The runs a command changed, kept for its Undo and Redo (whose steps the history holds as
+    // everything from their first sample on). Aligned with the history's steps at the current
+    // position; a step nobody told the journal about is unknown.
+    struct Shape {
+        std::vector<SampleSplice> splices;
+        int64_t before = 0, after = 0;  // lengths
+    };
+    void Track(const EditorState& state, const SampleChange& change);
+    void Align(const History& history);
+    std::vector<SampleSplice> SplicesFor(const EditorState& state, const SampleChange& change) const;
+    std::vector<uint8_t> Record(const EditorState& state, SampleChange::Origin origin,
+                                const std::vector<SampleSplice>& splices, bool base);
+
     std::string journalPath_, lockPath_;
     int lockFd_ = -1;
     std::unique_ptr<JournalWriter> writer_;
+    std::vector<uint8_t> originRecord_;
     uint64_t clipWritten_ = 0;
     bool failedOnce_ = false;
+    MarkerSet markersWritten_;
+    bool markersKnown_ = false;
+    uint64_t serial_ = 0;
+    int64_t appended_ = 0;  // payload bytes since the file's first record
+    std::deque<std::optional<Shape>> shapes_;
+    size_t shapePos_ = 0;
+    // What the last Undo or Redo used (set by Track for SplicesFor).
+    std::optional<std::vector<SampleSplice>> exchanged_;
 };
 
 // A journal whose window is gone, locked for this process while it is looked at.
@@ -155,7 +212,8 @@ private:
     int lockFd_ = -1;
 };
 
-// The journals in `folder` whose lock is free, oldest first.
+// The journals in `folder` whose lock is free, oldest first. Locks and half-written rewrites
+// that no running window holds and no journal needs are removed on the way.
 std::vector<OrphanJournal> FindOrphanJournals(const std::string& folder);
 
 // Whether the journal's original file is still as it was read.

@@ -79,7 +79,7 @@ int64_t RecordingTake::Finish() {
         EditorState& state = edit.state;
         const int32_t L = state.wave.DLen();
         const auto count = static_cast<int32_t>(take.size());
-        edit.Rearrange(Touch::ResizeFrom(P),
+        edit.Rearrange(Touch::Splice(P, 0, count),
                        {Piece::Copied(0, P - 1), Piece::ZeroRun(count), Piece::Copied(P - 1, L - P + 1)});
         std::memcpy(state.wave.MutableSamples().data() + (P - 1), take.data(), take.size() * sizeof(int16_t));
         state.lngSelStart = P;

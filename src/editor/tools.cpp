@@ -150,7 +150,7 @@ void TrimToSelection(EditorState& state) {
         EditorState& state = edit.state;
         const SampleRange r = WholeFrameSelection(state);
         const int32_t n = r.Count();
-        edit.Rearrange(Touch::ResizeFrom(1), {Piece::Copied(r.first - 1, n)});
+        edit.Rearrange(Touch::KeepOnly(r.first, r.last), {Piece::Copied(r.first - 1, n)});
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
         marker_moves::Keep(state.wave.MutableMarkers(), (r.first - 1) / C + 1, r.last / C);
         state.lngSelStart = 1;
@@ -178,7 +178,7 @@ void InsertSilence(EditorState& state, int64_t frames) {
         const int32_t L = state.wave.DLen();
         CheckedAdd32(L, n);  // the new length must fit
         const int32_t P = r.first;
-        edit.Rearrange(Touch::ResizeFrom(P),
+        edit.Rearrange(Touch::Splice(P, 0, n),
                        {Piece::Copied(0, P - 1), Piece::ZeroRun(n), Piece::Copied(P - 1, L - P + 1)});
         marker_moves::Shift(state.wave.MutableMarkers(), (P - 1) / C + 1, frames);
         state.lngSelStart = P;

@@ -9,12 +9,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
+#include "editor/marker_edits.h"
+#include "editor/tools.h"
 #include "test_edits_fixture.h"
 
 namespace sonvira::test {
@@ -66,12 +69,14 @@ struct Recovered {
         state.messages = &sink;
         const auto c = ReadJournal(journal);
         if (!c) return;
-        edits = c->edits.size();
+        // Counted by the journal's window: a compacted journal holds fewer records.
+        edits = c->edits.empty() ? 0 : c->edits.back().serial;
+        records = c->edits.size();
         ok = RecoverDocument(state, *c, fromOriginal);
     }
     RecordingSink sink;
     EditorState state;
-    size_t edits = 0;
+    size_t edits = 0, records = 0;
     bool ok = false;
 };
 
@@ -160,12 +165,15 @@ TEST_F(JournalTest, ATornOrDamagedTailCostsOnlyTheLastEdit) {
     doc.Select(300, 900);
     Amplify(doc.state, 2.0f);
     const Snapshot before = Of(doc.state);
+    journal.Flush();
+    const std::string path = journal.JournalPath();
+    const auto sizeBefore = static_cast<int64_t>(std::filesystem::file_size(path));
     doc.Select(5000, 7000);
     Amplify(doc.state, 0.5f);
     journal.Flush();
-    const std::string path = journal.JournalPath();
     const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
-    const int64_t lastRecord = 16 + 1 + 8 + 8 + 8 + 2001 * 2 + 4 + 4 + 1 + 1 + 8 + 1 + 4;
+    const int64_t lastRecord = size - sizeBefore;
+    ASSERT_GT(lastRecord, 2001 * 2);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const std::string copy = doc.dir.File("copy.journal");
@@ -192,6 +200,93 @@ TEST_F(JournalTest, ATornOrDamagedTailCostsOnlyTheLastEdit) {
     EXPECT_FALSE(ReadJournal(copy));
 }
 
+// A change of length writes what it removed or inserted, not everything after it, also for its
+// Undo and Redo; markers move with it.
+TEST(JournalSplices, ALengthChangeWritesOnlyItsRunsAndRecoversWithMarkers) {
+    struct Case {
+        const char* what;
+        uint16_t channels;
+        std::function<void(Doc&)> run;
+    };
+    const auto paste = [](int32_t clipRate) {
+        return [clipRate](Doc& d) {
+            d.SetClip(Wiggle(3000), clipRate);
+            d.state.intClipChannels = d.state.wave.GetNoOfChannels();
+            ++d.state.clipGeneration;
+            SetPasteMode(d.state, kPasteInsert);
+            d.Select(101, 104);
+            Paste(d.state);
+        };
+    };
+    const Case cases[] = {
+        {"Cut near the start", 1, [](Doc& d) { Cut(d.Select(11, 1010).state); }},
+        {"Delete in the middle, stereo", 2, [](Doc& d) { Delete(d.Select(200001, 202000).state); }},
+        // At 5/8 of the file's rate the clipboard's writes reach into the samples that moved.
+        {"Insert-paste at a lower clipboard rate", 1, paste(27563)},
+        {"Insert-paste at a lower clipboard rate, stereo", 2, paste(27563)},
+        {"Insert-paste at a higher clipboard rate", 1, paste(96000)},
+        {"Insert Silence", 1, [](Doc& d) { InsertSilence(d.Select(2000, 2000).state, 700); }},
+        {"Insert Silence, stereo", 2, [](Doc& d) { InsertSilence(d.Select(2001, 2002).state, 700); }},
+        {"Trim", 2, [](Doc& d) { TrimToSelection(d.Select(1001, 399000).state); }},
+    };
+    constexpr int kLength = 400000;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Doc doc(Wiggle(kLength), k.channels);
+        const std::string folder = doc.dir.File("recovery");
+        const SampleBuffer original = doc.Buffer();
+        DocumentJournal journal(folder);
+        journal.Attach(doc.state);
+        AddMarker(doc.state, 30000, "after the edit");
+        AddMarker(doc.state, 40, "before it");
+        k.run(doc);
+        const MarkerSet edited = doc.state.wave.Markers();
+        EXPECT_NE(edited, MarkerSet{});
+        Undo(doc.state);
+        EXPECT_EQ(doc.Buffer(), original);
+        Redo(doc.state);
+        journal.Flush();
+        // The command, its Undo and its Redo together hold far less than a copy of the file.
+        EXPECT_LT(journal.DiskBytes(), kLength * 2 / 10);
+
+        Recovered r(journal.JournalPath());
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(Of(r.state), Of(doc.state));
+        EXPECT_EQ(r.state.wave.Markers(), edited);
+        ASSERT_TRUE(Undo(r.state));
+        EXPECT_EQ(r.state.wave.Samples(), original);
+    }
+}
+
+TEST_F(JournalTest, ManyWholeFileEditsKeepTheJournalWithinAFewCopies) {
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    const int64_t copy = doc.state.wave.DLen() * 2;
+    for (int i = 0; i < 12; ++i) {
+        doc.Select(1, doc.state.wave.DLen());
+        Amplify(doc.state, i % 2 ? 0.8f : 1.2f);
+        doc.Select(30, 30 + i);
+        Copy(doc.state);
+        AddMarker(doc.state, 10 + i, "m");
+        journal.Flush();
+        EXPECT_LE(journal.DiskBytes(), (DocumentJournal::kCompactCopies + 1) * (copy + 4096));
+    }
+    Delete(doc.Select(100, 200).state);
+    journal.Flush();
+    EXPECT_FALSE(std::filesystem::exists(journal.JournalPath() + ".tmp"));
+
+    Recovered r(journal.JournalPath());
+    ASSERT_TRUE(r.ok);
+    EXPECT_LT(r.records, r.edits);  // compacted
+    EXPECT_EQ(r.edits, 12u * 2 + 1);  // Amplify and the marker each time, then Delete
+    EXPECT_EQ(Of(r.state), Of(doc.state));
+    EXPECT_EQ(r.state.intClip, doc.state.intClip);
+    EXPECT_EQ(r.state.wave.Markers(), doc.state.wave.Markers());
+    // Undo goes back to the compacted copy at most, and never calls that the file on disk.
+    while (Undo(r.state)) EXPECT_TRUE(r.state.blnChanged);
+    EXPECT_TRUE(r.state.blnChanged);
+}
+
 TEST_F(JournalTest, SaveEndsTheJournalAndAWindowsLockKeepsItsJournalFromOthers) {
     auto journal = std::make_unique<DocumentJournal>(folder);
     journal->Attach(doc.state);
@@ -216,6 +311,20 @@ TEST_F(JournalTest, SaveEndsTheJournalAndAWindowsLockKeepsItsJournalFromOthers) 
     EXPECT_FALSE(std::filesystem::exists(next.JournalPath()));
     for (auto& o : FindOrphanJournals(folder)) o.Remove();
     EXPECT_TRUE(FindOrphanJournals(folder).empty());
+}
+
+TEST_F(JournalTest, StaleLocksAndHalfRewrittenJournalsGoOnlyWhenNoWindowHoldsThem) {
+    DocumentJournal running(folder);  // a window with no unsaved work: only its lock
+    for (const char* name : {"killed.lock", "killed.journal.tmp", "other.lock"}) WriteBytes(folder + "/" + name, {});
+    WriteBytes(folder + "/other.journal", {});  // not a journal at all, but its lock is not stale
+    FindOrphanJournals(folder);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::string own = std::filesystem::path(running.JournalPath()).stem().string() + ".lock";
+    std::vector<std::string> expected{own, "other.journal", "other.lock"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(JournalTest, AFullDiskIsToldOnceAndTheEditsGoOn) {
@@ -255,7 +364,7 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
     // after the last fork, so that no worker thread of the parent's lives through one.
     std::mt19937 rng(18);
     std::vector<std::pair<size_t, Snapshot>> seen;
-    int offered = 0;
+    int offered = 0, compacted = 0;
     for (int round = 0; round < 50; ++round) {
         std::filesystem::remove_all(folder);
         const pid_t pid = fork();
@@ -278,6 +387,7 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         if (r.edits == 0 && !r.ok) continue;  // nothing to offer
         ASSERT_TRUE(r.ok) << "round " << round;
         ++offered;
+        compacted += r.records < r.edits;
         seen.emplace_back(r.edits, Of(r.state));
     }
     std::vector<Snapshot> expected{Of(doc.state)};
@@ -288,6 +398,7 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         EXPECT_TRUE(snapshot == expected[edits]) << edits << " edits";
     }
     EXPECT_GT(offered, 0);
+    EXPECT_GT(compacted, 0);
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// Cost of the recovery journal on a 1-hour file (44100 Hz mono by default; pass
+// --samples=317520000 for stereo), beside the edit itself, measured in the same run:
+//   - the edit alone, with no journal;
+//   - the same edit journaled: what the journal costs the thread that ran the edit (copying the
+//     changed samples into a record; in the window that thread is the command's worker, never
+//     the window's own), and the disk work of its writer thread (write and fdatasync), beside a
+//     memcpy and a plain write + fdatasync of the same bytes.
+// Edits: an Amplify of 1000 samples in the middle, a Cut of 1000 samples near the start (a
+// change of length, written as a run removed), and a whole-file Amplify (whose journal is
+// compacted into one copy every few edits, as it would be after many).
+//
+//   bench_journal [--samples=N] [--folder=DIR] [benchmark flags]
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "editor/edits.h"
+#include "editor/journal.h"
+
+const char* const sonvira::bench::kProgram = "bench_journal";
+
+namespace {
+
+using namespace sonvira;
+using bench::Die;
+using bench::RecordingReporter;
+using Clock = std::chrono::steady_clock;
+
+int64_t g_samples = 158'760'000;  // one hour at 44100 Hz
+std::string g_folder;             // where the journal goes: a disk, as the user's state folder
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Document {
+    Document() {
+        bench::OpenSeedFile(state.wave);
+        noise = bench::Noise(static_cast<size_t>(g_samples), -20000, 20000);
+    }
+    void Reset() {
+        SampleBuffer fresh(noise);
+        state.wave.MutableSamples().swap(fresh);
+        state.lngSelStart = state.lngSelEnd = 1;
+        state.history.Clear();
+    }
+    EditorState state;
+    std::vector<int16_t> noise;
+};
+
+Document& Doc() {
+    static Document doc;
+    return doc;
+}
+
+int32_t N() { return static_cast<int32_t>(g_samples); }
+
+struct Edit {
+    const char* name;
+    int64_t written;  // samples its journal record holds
+    std::function<void(EditorState&)> run;
+};
+
+const std::vector<Edit>& Edits() {
+    static const std::vector<Edit> edits = {
+        {"amplify_1000_middle", 1000,
+         [](EditorState& s) {
+             s.lngSelStart = N() / 2, s.lngSelEnd = N() / 2 + 999;
+             Amplify(s, 1.5f);
+         }},
+        {"cut_1000_near_start", 1000,
+         [](EditorState& s) {
+             s.lngSelStart = 1001, s.lngSelEnd = 2000;
+             Cut(s);
+         }},
+        {"amplify_whole", g_samples,
+         [](EditorState& s) {
+             s.lngSelStart = 1, s.lngSelEnd = N();
+             Amplify(s, 1.5f);
+         }},
+    };
+    return edits;
+}
+
+void EditAlone(benchmark::State& st, const Edit& e) {
+    Document& doc = Doc();
+    doc.state.onSamplesChanged = nullptr;
+    for (auto _ : st) {
+        st.PauseTiming();
+        doc.Reset();
+        st.ResumeTiming();
+        e.run(doc.state);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The edit with its journal: the time of the edit on its thread (timed), with the journal's
+// share of it and the writer's disk work after it as counters.
+void Journaled(benchmark::State& st, const Edit& e) {
+    Document& doc = Doc();
+    DocumentJournal journal(g_folder);
+    journal.Attach(doc.state);
+    double noted = 0, disk = 0;
+    const auto note = doc.state.onSamplesChanged;
+    doc.state.onSamplesChanged = [&](const SampleChange& c) {
+        const auto t = Clock::now();
+        note(c);
+        noted += Since(t);
+    };
+    // The journal's file and origin exist before the first timed edit, as after a first edit.
+    doc.Reset();
+    e.run(doc.state);
+    journal.Flush();
+    noted = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        doc.Reset();
+        st.ResumeTiming();
+        e.run(doc.state);
+        st.PauseTiming();
+        const auto t = Clock::now();
+        journal.Flush();
+        disk += Since(t);
+        st.ResumeTiming();
+    }
+    const auto n = static_cast<double>(st.iterations());
+    st.counters["note_ms"] = noted / n * 1e3;
+    st.counters["disk_ms"] = disk / n * 1e3;
+    st.counters["journal_MiB"] = static_cast<double>(journal.DiskBytes()) / (1 << 20);
+    journal.End();
+    doc.state.onSamplesChanged = nullptr;
+}
+
+void MemcpyBench(benchmark::State& st, int64_t samples) {
+    std::vector<int16_t> a(static_cast<size_t>(samples), 1), b(static_cast<size_t>(samples), 2);
+    for (auto _ : st) {
+        std::memcpy(a.data(), b.data(), a.size() * sizeof(int16_t));
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same bytes appended to a plain file and synced, as the writer does.
+void WriteBench(benchmark::State& st, int64_t samples) {
+    const std::vector<int16_t> data(static_cast<size_t>(samples), 3);
+    const std::string path = g_folder + "/baseline.bin";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) Die("cannot create " + path);
+    for (auto _ : st) {
+        const auto* p = reinterpret_cast<const char*>(data.data());
+        size_t left = data.size() * sizeof(int16_t);
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, left);
+            if (w <= 0) Die("cannot write " + path);
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+        if (::fdatasync(fd) != 0) Die("cannot sync " + path);
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+}
+
+void RegisterAll() {
+    for (const Edit& e : Edits()) {
+        const bool whole = e.written == g_samples;
+        const int iterations = whole ? 6 : 20;
+        bench::Register(iterations, std::string("edit/") + e.name, [&e](benchmark::State& st) { EditAlone(st, e); });
+        bench::Register(iterations, std::string("journaled/") + e.name,
+                        [&e](benchmark::State& st) { Journaled(st, e); });
+    }
+    for (int64_t n : {int64_t{1000}, g_samples}) {
+        const std::string size = n == g_samples ? "whole" : std::to_string(n);
+        bench::Register(n == g_samples ? 6 : 50, "baseline/memcpy_" + size,
+                        [n](benchmark::State& st) { MemcpyBench(st, n); });
+        bench::Register(n == g_samples ? 6 : 50, "baseline/write_sync_" + size,
+                        [n](benchmark::State& st) { WriteBench(st, n); });
+    }
+}
+
+void PrintTable(const RecordingReporter& rep) {
+    const bench::Table table{52, 9, 3, 7, 2, 0, 0};
+    auto counter = [&rep](const std::string& name, const char* key) {
+        const auto* f = rep.Find(name);
+        if (!f) return 0.0;
+        const auto it = f->counters.find(key);
+        return it == f->counters.end() ? 0.0 : static_cast<double>(it->second) / 1e3;
+    };
+    table.Heading("journaled vs the edit alone", "journaled", "alone", false);
+    for (const Edit& e : Edits())
+        table.Row(e.name, rep.Seconds(std::string("journaled/") + e.name), rep.Seconds(std::string("edit/") + e.name), 0);
+    table.Heading("the edit's thread: journal's share vs memcpy", "journal", "memcpy", false);
+    for (const Edit& e : Edits()) {
+        const std::string size = e.written == g_samples ? "whole" : "1000";
+        table.Row(e.name, counter(std::string("journaled/") + e.name, "note_ms"), rep.Seconds("baseline/memcpy_" + size), 0);
+    }
+    table.Heading("writer thread: disk work vs write + fdatasync", "journal", "plain", false);
+    for (const Edit& e : Edits()) {
+        const std::string size = e.written == g_samples ? "whole" : "1000";
+        table.Row(e.name, counter(std::string("journaled/") + e.name, "disk_ms"),
+                  rep.Seconds("baseline/write_sync_" + size), 0);
+    }
+    std::printf("\ntargets: the small edits' disk work <= 50 ms; their share of the edit's thread <= 16 ms\n");
+    for (const char* name : {"amplify_1000_middle", "cut_1000_near_start"}) {
+        const double d = counter(std::string("journaled/") + name, "disk_ms") * 1e3;
+        const double n = counter(std::string("journaled/") + name, "note_ms") * 1e3;
+        std::printf("%-24s disk %8.3f ms %s   thread %8.3f ms %s\n", name, d, d <= 50 ? "ok" : "OVER", n,
+                    n <= 16 ? "ok" : "OVER");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<test::TempDir> temp;
+    if (!bench::Initialize(argc, argv, g_samples, 100'000, 500'000'000, [](const char* arg) {
+            if (std::strncmp(arg, "--folder=", 9) != 0) return false;
+            g_folder = arg + 9;
+            return true;
+        }))
+        return 2;
+    if (g_folder.empty()) {
+        temp = std::make_unique<test::TempDir>();
+        g_folder = temp->File("recovery");
+    }
+    std::filesystem::create_directories(g_folder);
+    Doc();  // the noise is made before any timing
+    RegisterAll();
+    RecordingReporter reporter(RecordingReporter::Keep::Last);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintTable(reporter);
+    return 0;
+}
