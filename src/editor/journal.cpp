@@ -355,6 +355,15 @@ int64_t JournalWriter::Bytes() const {
     return bytes_;
 }
 
+void JournalWriter::SetBudget(std::shared_ptr<DiskBudget> budget) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (budget_) budget_->Refund(static_cast<uint64_t>(bytes_));
+    budget_ = std::move(budget);
+    if (budget_) budget_->Charge(static_cast<uint64_t>(bytes_));
+}
+
+void JournalWriter::ReleaseBudget() { SetBudget(nullptr); }
+
 bool JournalWriter::WriteRecord(int fd, const Item& item, int& err, int64_t& written) {
     const uint32_t kind = item.kind;
     const uint8_t* payload = item.payload.data();
@@ -397,6 +406,10 @@ bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size
     ::close(fd_);
     fd_ = fd;
     std::lock_guard<std::mutex> lock(mutex_);
+    if (budget_) {
+        budget_->Refund(static_cast<uint64_t>(bytes_));
+        budget_->Charge(static_cast<uint64_t>(written));
+    }
     bytes_ = written;
     return true;
 }
@@ -432,6 +445,7 @@ void JournalWriter::Run() {
         lock.lock();
         busy_ = false;
         bytes_ += written;
+        if (budget_) budget_->Charge(static_cast<uint64_t>(written));
         if (!ok && !failed_) {
             failed_ = true;
             queue_.clear();
@@ -616,6 +630,7 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
         const auto len = static_cast<int64_t>(state.wave.Samples().size());
         if (fresh) {
             writer_ = std::make_unique<JournalWriter>(journalPath_);
+            writer_->SetBudget(budget_);
             writer_->OnFailure([this](const std::string& why) {
                 if (onFailure) onFailure(why);
             });
@@ -668,7 +683,16 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
     }
 }
 
+void DocumentJournal::SetBudget(std::shared_ptr<DiskBudget> budget) {
+    budget_ = std::move(budget);
+    if (writer_) writer_->SetBudget(budget_);
+}
+
 void DocumentJournal::End() {
+    if (writer_) {
+        writer_->Flush();
+        writer_->ReleaseBudget();  // the file goes
+    }
     writer_.reset();
     ::unlink(journalPath_.c_str());
     ::unlink((journalPath_ + ".tmp").c_str());

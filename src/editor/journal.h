@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/disk_budget.h"
 #include "editor/editor_state.h"
 #include "wave/markers.h"
 #include "wave/file_io.h"
@@ -115,6 +116,10 @@ public:
     bool Failed() const;
     // Bytes written so far.
     int64_t Bytes() const;
+    // The document's disk budget, charged with every byte of the file from now on (those
+    // written so far at once) and refunded what a rewrite saves; Release gives back all of it.
+    void SetBudget(std::shared_ptr<DiskBudget> budget);
+    void ReleaseBudget();
 
 private:
     void Run();
@@ -135,6 +140,7 @@ private:
     bool stop_ = false, busy_ = false, failed_ = false;
     int64_t bytes_ = 0;
     std::function<void(const std::string&)> failure_;
+    std::shared_ptr<DiskBudget> budget_;
     std::thread worker_;
 };
 
@@ -157,6 +163,9 @@ public:
     bool Active() const { return writer_ != nullptr; }
     const std::string& JournalPath() const { return journalPath_; }
     int64_t DiskBytes() const { return writer_ ? writer_->Bytes() : 0; }
+    // The journal's bytes count in the document's disk budget (shared with the undo history's
+    // spill file): charged as they are written, refunded when the journal ends.
+    void SetBudget(std::shared_ptr<DiskBudget> budget);
     // Told once per journal (on the writer's thread) when it cannot be written.
     std::function<void(const std::string&)> onFailure;
 
@@ -180,6 +189,7 @@ private:
     std::string journalPath_, lockPath_;
     int lockFd_ = -1;
     std::unique_ptr<JournalWriter> writer_;
+    std::shared_ptr<DiskBudget> budget_;
     std::vector<uint8_t> originRecord_;
     uint64_t clipWritten_ = 0;
     bool failedOnce_ = false;

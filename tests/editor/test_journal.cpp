@@ -258,8 +258,11 @@ TEST(JournalSplices, ALengthChangeWritesOnlyItsRunsAndRecoversWithMarkers) {
     }
 }
 
-TEST_F(JournalTest, ManyWholeFileEditsKeepTheJournalWithinAFewCopies) {
+TEST_F(JournalTest, ManyWholeFileEditsKeepTheJournalWithinAFewCopiesCountedInTheDiskBudget) {
     DocumentJournal journal(folder);
+    auto budget = std::make_shared<DiskBudget>(folder);
+    budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
+    journal.SetBudget(budget);
     journal.Attach(doc.state);
     const int64_t copy = doc.state.wave.DLen() * 2;
     for (int i = 0; i < 12; ++i) {
@@ -270,6 +273,7 @@ TEST_F(JournalTest, ManyWholeFileEditsKeepTheJournalWithinAFewCopies) {
         AddMarker(doc.state, 10 + i, "m");
         journal.Flush();
         EXPECT_LE(journal.DiskBytes(), (DocumentJournal::kCompactCopies + 1) * (copy + 4096));
+        EXPECT_EQ(budget->Charged(), static_cast<uint64_t>(std::filesystem::file_size(journal.JournalPath())));
     }
     Delete(doc.Select(100, 200).state);
     journal.Flush();
@@ -285,6 +289,33 @@ TEST_F(JournalTest, ManyWholeFileEditsKeepTheJournalWithinAFewCopies) {
     // Undo goes back to the compacted copy at most, and never calls that the file on disk.
     while (Undo(r.state)) EXPECT_TRUE(r.state.blnChanged);
     EXPECT_TRUE(r.state.blnChanged);
+    // The journal's end gives its bytes back.
+    journal.End();
+    EXPECT_EQ(budget->Charged(), 0u);
+}
+
+TEST_F(JournalTest, ACancelledCommandWhoseWritesStayIsJournaledAsItStands) {
+    // Stops at the last report, after the pass has written.
+    class CancelAtSecond final : public Progress {
+        int calls_ = 0;
+        bool Report(int64_t, int64_t) override { return ++calls_ < 2; }
+    } cancel;
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    Amplify(doc.Select(10, 20).state, 2.0f);
+    doc.state.history.SetCapBytes(0);  // no room for a step: a cancel cannot put the writes back
+    doc.Select(1, doc.state.wave.DLen());
+    {
+        ProgressScope scope(cancel);
+        EXPECT_THROW(Amplify(doc.state, 1.5f), Error);
+    }
+    Samples once = Wiggle(40000);
+    for (int i = 9; i < 20; ++i) once[static_cast<size_t>(i)] = doc.Buffer()[static_cast<size_t>(i)];
+    ASSERT_NE(doc.Buffer(), once);  // the cancelled Amplify's writes stand
+    journal.Flush();
+    Recovered r(journal.JournalPath());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.state.wave.Samples(), doc.Buffer());
 }
 
 TEST_F(JournalTest, SaveEndsTheJournalAndAWindowsLockKeepsItsJournalFromOthers) {
