@@ -4,7 +4,8 @@
 //   - the same edit journaled: what the journal costs the thread that ran the edit (copying the
 //     changed samples into a record; in the window that thread is the command's worker, never
 //     the window's own), and the disk work of its writer thread (write and fdatasync), beside a
-//     memcpy and a plain write + fdatasync of the same bytes.
+//     copy of the bytes into new memory and a plain append + fdatasync of the same bytes in the
+//     same iteration. Medians: the disk is shared with whatever else runs.
 // Edits: an Amplify of 1000 samples in the middle, a Cut of 1000 samples near the start (a
 // change of length, written as a run removed), and a whole-file Amplify (whose journal is
 // compacted into one copy every few edits, as it would be after many).
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "bench_support.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
+#include "wave/large_buffer.h"
 
 const char* const sonvira::bench::kProgram = "bench_journal";
 
@@ -104,71 +107,90 @@ void EditAlone(benchmark::State& st, const Edit& e) {
     }
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Appends `bytes` bytes to the open file `fd` and syncs it, as the writer does with a record.
+void WriteAndSync(int fd, size_t bytes) {
+    static std::vector<char> data;
+    data.resize(std::max(data.size(), bytes), 3);
+    const char* p = data.data();
+    while (bytes > 0) {
+        const ssize_t w = ::write(fd, p, bytes);
+        if (w <= 0) Die("cannot write the baseline file");
+        p += w;
+        bytes -= static_cast<size_t>(w);
+    }
+    if (::fdatasync(fd) != 0) Die("cannot sync the baseline file");
+}
+
 // The edit with its journal: the time of the edit on its thread (timed), with the journal's
-// share of it and the writer's disk work after it as counters.
+// share of it and the writer's disk work after it as counters (medians: the disk is shared).
+// Beside the disk work, in the same iteration, a plain append + fdatasync of as many bytes to a
+// file of its own: a busy disk slows both alike.
 void Journaled(benchmark::State& st, const Edit& e) {
     Document& doc = Doc();
     DocumentJournal journal(g_folder);
     journal.Attach(doc.state);
-    double noted = 0, disk = 0;
+    double noted = 0;
+    std::vector<double> notes, disks, plains;
     const auto note = doc.state.onSamplesChanged;
     doc.state.onSamplesChanged = [&](const SampleChange& c) {
         const auto t = Clock::now();
         note(c);
         noted += Since(t);
     };
+    const std::string plainPath = g_folder + "/plain.bin";
+    const int plain = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (plain < 0) Die("cannot create " + plainPath);
     // The journal's file and origin exist before the first timed edit, as after a first edit.
     doc.Reset();
     e.run(doc.state);
     journal.Flush();
-    noted = 0;
     for (auto _ : st) {
         st.PauseTiming();
         doc.Reset();
+        noted = 0;
+        const int64_t before = journal.DiskBytes();
         st.ResumeTiming();
         e.run(doc.state);
         st.PauseTiming();
-        const auto t = Clock::now();
+        notes.push_back(noted);
+        auto t = Clock::now();
         journal.Flush();
-        disk += Since(t);
+        disks.push_back(Since(t));
+        // A compaction rewrites the file: its size then stands for what was written.
+        const int64_t after = journal.DiskBytes();
+        const auto bytes = static_cast<size_t>(after > before ? after - before : after);
+        t = Clock::now();
+        WriteAndSync(plain, bytes);
+        plains.push_back(Since(t));
         st.ResumeTiming();
     }
-    const auto n = static_cast<double>(st.iterations());
-    st.counters["note_ms"] = noted / n * 1e3;
-    st.counters["disk_ms"] = disk / n * 1e3;
+    ::close(plain);
+    ::unlink(plainPath.c_str());
+    st.counters["note_ms"] = Median(notes) * 1e3;
+    st.counters["disk_ms"] = Median(disks) * 1e3;
+    st.counters["plain_ms"] = Median(plains) * 1e3;
     st.counters["journal_MiB"] = static_cast<double>(journal.DiskBytes()) / (1 << 20);
     journal.End();
     doc.state.onSamplesChanged = nullptr;
 }
 
+// A copy into new memory, as every record is: on a large block its first touch costs more than
+// the copy.
 void MemcpyBench(benchmark::State& st, int64_t samples) {
-    std::vector<int16_t> a(static_cast<size_t>(samples), 1), b(static_cast<size_t>(samples), 2);
+    const std::vector<int16_t> from(static_cast<size_t>(samples), 2);
     for (auto _ : st) {
-        std::memcpy(a.data(), b.data(), a.size() * sizeof(int16_t));
-        benchmark::DoNotOptimize(a.data());
+        std::vector<int16_t> to;
+        ReserveLarge(to, from.size());
+        to.insert(to.end(), from.begin(), from.end());
+        benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-}
-
-// The same bytes appended to a plain file and synced, as the writer does.
-void WriteBench(benchmark::State& st, int64_t samples) {
-    const std::vector<int16_t> data(static_cast<size_t>(samples), 3);
-    const std::string path = g_folder + "/baseline.bin";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) Die("cannot create " + path);
-    for (auto _ : st) {
-        const auto* p = reinterpret_cast<const char*>(data.data());
-        size_t left = data.size() * sizeof(int16_t);
-        while (left > 0) {
-            const ssize_t w = ::write(fd, p, left);
-            if (w <= 0) Die("cannot write " + path);
-            p += w;
-            left -= static_cast<size_t>(w);
-        }
-        if (::fdatasync(fd) != 0) Die("cannot sync " + path);
-    }
-    ::close(fd);
-    ::unlink(path.c_str());
 }
 
 void RegisterAll() {
@@ -183,8 +205,6 @@ void RegisterAll() {
         const std::string size = n == g_samples ? "whole" : std::to_string(n);
         bench::Register(n == g_samples ? 6 : 50, "baseline/memcpy_" + size,
                         [n](benchmark::State& st) { MemcpyBench(st, n); });
-        bench::Register(n == g_samples ? 6 : 50, "baseline/write_sync_" + size,
-                        [n](benchmark::State& st) { WriteBench(st, n); });
     }
 }
 
@@ -199,17 +219,15 @@ void PrintTable(const RecordingReporter& rep) {
     table.Heading("journaled vs the edit alone", "journaled", "alone", false);
     for (const Edit& e : Edits())
         table.Row(e.name, rep.Seconds(std::string("journaled/") + e.name), rep.Seconds(std::string("edit/") + e.name), 0);
-    table.Heading("the edit's thread: journal's share vs memcpy", "journal", "memcpy", false);
+    table.Heading("the edit's thread: journal's share vs a copy", "journal", "copy", false);
     for (const Edit& e : Edits()) {
         const std::string size = e.written == g_samples ? "whole" : "1000";
         table.Row(e.name, counter(std::string("journaled/") + e.name, "note_ms"), rep.Seconds("baseline/memcpy_" + size), 0);
     }
-    table.Heading("writer thread: disk work vs write + fdatasync", "journal", "plain", false);
-    for (const Edit& e : Edits()) {
-        const std::string size = e.written == g_samples ? "whole" : "1000";
+    table.Heading("writer thread: disk work vs append + fdatasync", "journal", "plain", false);
+    for (const Edit& e : Edits())
         table.Row(e.name, counter(std::string("journaled/") + e.name, "disk_ms"),
-                  rep.Seconds("baseline/write_sync_" + size), 0);
-    }
+                  counter(std::string("journaled/") + e.name, "plain_ms"), 0);
     std::printf("\ntargets: the small edits' disk work <= 50 ms; their share of the edit's thread <= 16 ms\n");
     for (const char* name : {"amplify_1000_middle", "cut_1000_near_start"}) {
         const double d = counter(std::string("journaled/") + name, "disk_ms") * 1e3;
