@@ -21,7 +21,7 @@ constexpr int kInnerWidth = 10725, kInnerHeight = 8130, kToolbarHeight = 405;
 constexpr int kViewLeft = 120, kViewWidth = 10455, kViewHeight = 3015;
 constexpr int kPicWaveTop = 840, kPicSelTop = 4440;
 // Between neighbouring labels of a row once a text pushes one aside.
-constexpr int kLabelGap = 105;
+constexpr int kLabelGap = 240;
 
 struct LabelGeometry {
     int left, top, width, height;
