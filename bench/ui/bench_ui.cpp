@@ -114,6 +114,33 @@ void BM_ReleaseToRepaintedViews3h(benchmark::State& st) {
     ReleaseToRepaintedViews(st, *g_doc3->window);
 }
 
+// The same in a window the size of a maximised one on a 1920 x 1080 screen; and a drag of its
+// edge: each new size draws both views again at that size.
+void BM_ReleaseToRepaintedViewsMaximised(benchmark::State& st) {
+    frmMain& w = *Doc().window;
+    const QSize natural = w.size();
+    w.resize(1920, 1050);
+    QCoreApplication::processEvents();
+    ReleaseToRepaintedViews(st, w);
+    st.counters["viewWidth"] = w.PicWave()->width();
+    w.resize(natural);
+    QCoreApplication::processEvents();
+}
+
+void BM_ResizeToRepaintedViews(benchmark::State& st) {
+    frmMain& w = *Doc().window;
+    const QSize natural = w.size();
+    int step = 0;
+    for (auto _ : st) {
+        w.resize(1900 + (step & 1) * 20, 1030 + (step & 1) * 20);
+        ++step;
+        w.PicWave()->repaint();
+        w.PicSel()->repaint();
+    }
+    w.resize(natural);
+    QCoreApplication::processEvents();
+}
+
 // The redraw's read before the block maxima: every sample of the hour for its peak.
 void BM_PeakPassOverAnHour(benchmark::State& st) {
     const auto& v = Doc().window->State().wave.Samples();
@@ -222,6 +249,8 @@ void BM_StartToFirstPaint_BareWindow(benchmark::State& st) {
 }
 
 BENCHMARK(BM_ReleaseToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReleaseToRepaintedViewsMaximised)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ResizeToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PeakPassOverAnHour)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawWaveIntoRecordingCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZoomScrollRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -270,6 +299,8 @@ int main(int argc, char** argv) {
                    "BM_DrawWaveIntoRecordingCanvas", "(target: at most 2x)");
     reporter.Absolute("release to repainted views, 1 hour", "BM_ReleaseToRepaintedViews", 16);
     reporter.Absolute("release to repainted views, 3 hours", "BM_ReleaseToRepaintedViews3h", 16);
+    reporter.Absolute("release to repainted views, maximised, 1 hour", "BM_ReleaseToRepaintedViewsMaximised", 16);
+    reporter.Absolute("resize to repainted views, 1 hour", "BM_ResizeToRepaintedViews", 16);
     reporter.Ratio("release to repainted views / one peak pass over 1 hour", "BM_ReleaseToRepaintedViews",
                    "BM_PeakPassOverAnHour", "(the redraw's read before the block maxima)");
     reporter.Ratio("Play Selection of 1 hour / writing its playback file", "BM_PlaySelectionOfAnHour",

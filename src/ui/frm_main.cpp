@@ -269,8 +269,10 @@ void frmMain::BuildLayout() {
            "button opens a menu of the selection commands."));
     m_picSel->setAccessibleName(tr("Selection view"));
     m_picSel->setAccessibleDescription(tr("The selection, magnified"));
+    // Drawn again at once on a new size, except while a command runs (see RunOffThread).
     m_picWave->onResized = [this] { ViewResized(); };
     m_picSel->onResized = [this] { ViewResized(); };
+    m_picWave->stretchOnResize = m_picSel->stretchOnResize = false;
     inner->Place(m_toolbar, m_picWave, m_scroll, m_picSel, labels);
 
     // A widget of the status bar rather than its message: hovering a menu item clears messages.
@@ -666,6 +668,7 @@ void frmMain::OnWindowThread(std::function<void()> f) {
 void frmMain::RunOffThread(const std::function<void()>& work) {
     if (m_busy) throw std::logic_error("a second command while one runs");
     m_busy = true;
+    m_picWave->stretchOnResize = m_picSel->stretchOnResize = true;
     m_reportPauseMs = std::clamp(qEnvironmentVariableIntValue("SONVIRA_SLOW_PROGRESS_MS"), 0, 1000);
     m_cancelAsked = false;
     m_progressDone = 0;
@@ -726,6 +729,7 @@ void frmMain::RunOffThread(const std::function<void()>& work) {
         deferred.swap(m_deferred);
     }
     m_busy = false;
+    m_picWave->stretchOnResize = m_picSel->stretchOnResize = false;
     if (m_analyser) m_analyser->SetHeld(false);
     for (const auto& f : deferred) f();
     UpdateStopCommand();

@@ -91,7 +91,9 @@ void WaveView::Remake() {
                         : static_cast<float>(m_layoutHeightTwips + (pixels.height() - m_layoutPixels.height()) * m_twipsPerPixel);
     if (!m_image.isNull() && m_image.size() == device && m_image.devicePixelRatio() == ratio) return;
     QImage next;
-    if (m_image.isNull()) {
+    if (m_image.isNull() || !stretchOnResize) {
+        m_pending.clear();
+        m_flushedPen = QPointF(0, 0);
         next = QImage(device, QImage::Format_RGB32);
         next.fill(Qt::black);
     } else {

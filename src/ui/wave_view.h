@@ -95,6 +95,9 @@ public:
     // The view's size or the screen's pixel ratio changed: what it showed is only stretched to
     // the new image until it is drawn again.
     std::function<void()> onResized;
+    // Whether the picture is stretched to a new size meanwhile; else the view starts black,
+    // for an owner that draws again at once.
+    bool stretchOnResize = true;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

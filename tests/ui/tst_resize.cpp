@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cmath>
@@ -170,6 +172,41 @@ private slots:
         QCOMPARE(W().PicWave()->Width(), 10455.0f);
         QCOMPARE(Geometry("lblMid"), QRect(Px(5160), Px(3960), Px(1215), Px(375)));
         QCOMPARE(Geometry("lblSelEnd"), QRect(Px(9360), Px(7560), Px(1215), Px(375)));
+    }
+
+    // Resized while a command runs on its thread (the samples are its own then): the views keep
+    // their picture, stretched, and are drawn at the new size once it has ended.
+    void resizedWhileACommandRuns() {
+        Open(test::Wav16(Sine(400000), 2));
+        W().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        W().State().lngSelStart = 1;
+        W().State().lngSelEnd = 400000;
+        W().EnableSelectionCommands();
+        const QSize before = W().PicWave()->size();
+        qputenv("SONVIRA_SLOW_PROGRESS_MS", "300");
+        bool busy = false, stretched = false;
+        QSize during;
+        QTimer::singleShot(50, &W(), [&] {
+            busy = W().Busy();
+            W().resize(W().size() + QSize(300, 200));
+            during = W().PicWave()->size();
+            stretched = LitBox(W().PicWave()->Image()).width() > W().PicWave()->Image().width() / 2;
+            W().CancelButton()->click();
+        });
+        W().MenuItem("mnuIn")->trigger();  // Fade In
+        qunsetenv("SONVIRA_SLOW_PROGRESS_MS");
+        QVERIFY(busy);
+        QCOMPARE(during, before + QSize(300, 100));
+        QVERIFY(stretched);
+        QVERIFY(!W().Busy());
+        CheckLayout();
+        const QImage after = W().PicWave()->Image().copy();
+        QCOMPARE(after.size(), W().PicWave()->size() * W().devicePixelRatioF());
+        // What a redraw at this size gives, not the stretched picture.
+        W().MenuItem("mnuFullScale")->trigger();
+        W().MenuItem("mnuFullScale")->trigger();
+        QCOMPARE(W().PicWave()->Image(), after);
     }
 
     void maximisedAndBack() {
