@@ -22,20 +22,6 @@ using edit_detail::RoundSmall;
 
 namespace {
 
-// Dividing by a power of two and multiplying by its inverse give the same double, so the hot
-// loops may take the cheaper one.
-bool IsPowerOfTwo(double f) {
-    int exp = 0;
-    return std::frexp(f, &exp) == 0.5;
-}
-
-// 1 / f as a whole number when that is exact (f = 1, 1/2, 1/4 ...), else 0.
-int64_t WholeInverse(double f) {
-    int exp = 0;
-    if (std::frexp(f, &exp) != 0.5 || exp > 1 || exp < -40) return 0;
-    return int64_t{1} << (1 - exp);
-}
-
 // The stretch by a whole factor F of the places S + mLo..S + mHi: place S + m takes the sample
 // at rounded(S + m / F), as the loop from the top down does in place. The sources repeat a
 // pattern of 2F places that moves on by two samples; its phase follows the parity of S,
@@ -154,7 +140,7 @@ void CompressBody(Edit& edit, float sngFactor) {
     // Every read sees the buffer as it stood before the command. The selection's writes run
     // behind their sources and end at E at the latest, so only E itself needs keeping.
     const int16_t oldE = p[E];
-    const int64_t m = WholeInverse(f);
+    const int64_t m = edit_detail::WholeInverse(f);
     auto source = [&](int64_t i) {
         return m ? S + m * i : static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
     };
@@ -213,7 +199,7 @@ void ExpandBody(Edit& edit, float sngFactor) {
         state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
         return;
     }
-    const bool byInverse = IsPowerOfTwo(f);
+    const bool byInverse = edit_detail::IsPowerOfTwo(f);
     const double inv = 1.0 / f;
     const double Sd = static_cast<double>(S);
     // Target `target` is step t = top - target of the loop from the top down.

@@ -182,8 +182,10 @@ void Compress(Edit& edit, float sngFactor) {
         // As in mono, the selection's writes run behind their sources and end at frame E at
         // the latest, so only E itself needs keeping.
         CopyFrame(w, oldE.data(), FrameAt(p, w, E));
+        // As in mono: dividing by 1/2 or 1/4 is multiplying by a whole number.
+        const int64_t m = edit_detail::WholeInverse(f);
         auto source = [&](int64_t i) {
-            return static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
+            return m ? S + m * i : static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
         };
         edit_detail::GatherUp(
             0, count, block, [&](int64_t i) { return source(i) - S; },

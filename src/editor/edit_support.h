@@ -103,6 +103,20 @@ inline std::span<int16_t> Block(clsWaveFile& wave, int64_t first, int64_t last) 
         .subspan(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
 }
 
+// Dividing by a power of two and multiplying by its inverse give the same double, so the hot
+// loops may take the cheaper one.
+inline bool IsPowerOfTwo(double f) {
+    int exp = 0;
+    return std::frexp(f, &exp) == 0.5;
+}
+
+// 1 / f as a whole number when that is exact (f = 1, 1/2, 1/4 ...), else 0.
+inline int64_t WholeInverse(double f) {
+    int exp = 0;
+    if (std::frexp(f, &exp) != 0.5 || exp > 1 || exp < -40) return 0;
+    return int64_t{1} << (1 - exp);
+}
+
 // rounded(v / 2), halves to even: 3 -> 2, 5 -> 2, -3 -> -2, -1 -> 0.
 constexpr int32_t HalfEven(int32_t v) {
     const int32_t q = v >> 1;  // floor
