@@ -1496,5 +1496,9 @@ Geschrieben von den Sonvira-Entwicklern</translation>
         <source>How long the take recorded so far is</source>
         <translation>Wie lang die bisherige Aufnahme ist</translation>
     </message>
+    <message>
+        <source>The sound input device delivers no sound. The recording has ended; what was recorded is kept.</source>
+        <translation>Das Aufnahmegerät liefert keinen Ton. Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
+    </message>
 </context>
 </TS>

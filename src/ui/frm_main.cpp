@@ -128,6 +128,9 @@ const QString kSnapKey = QStringLiteral("edit/snapToZeroCrossings");
 // A line on each take, its frames beside the time the device ran: QT_LOGGING_RULES=sonvira.recording.info=true.
 Q_LOGGING_CATEGORY(lcRecording, "sonvira.recording", QtWarningMsg)
 
+// How long a recording device may deliver nothing before the take ends.
+constexpr qint64 kQuietDeviceMs = 3000;
+
 // The id of the sound input chosen for recording; none: the system's default.
 const QString kInputDeviceKey = QStringLiteral("recording/inputDevice");
 
@@ -1651,6 +1654,14 @@ void frmMain::DrainRecording() {
     if (!outOfMemory.isEmpty() || !failure.isEmpty()) {
         StopRecording();
         ShowError(outOfMemory.isEmpty() ? CoreText("Out of memory") : outOfMemory);
+        return;
+    }
+    // A device that is pulled out may go quiet without any error; it delivers every few
+    // hundredths of a second while it works. What came before is kept, as when memory runs out:
+    // a short stall of a busy machine must not throw a take away.
+    if (m_recorder->QuietForMs() > kQuietDeviceMs) {
+        StopRecording();
+        ShowError(tr("The sound input device delivers no sound. The recording has ended; what was recorded is kept."));
         return;
     }
     m_levels->Update(values, m_recordTimer->interval() / 1000.0);

@@ -80,6 +80,7 @@ public:
             std::lock_guard lock(m_shared->mutex);
             // The take's time runs from its first frame: the device may take a while to open,
             // and the first piece was captured before it arrived.
+            if (!bytes.isEmpty()) m_shared->lastDataAtMs = m_shared->sinceStart.elapsed();
             if (!m_shared->clock.isValid() && !bytes.isEmpty()) {
                 m_shared->clock.start();
                 m_shared->startedBeforeMs = m_format.durationForBytes(static_cast<qint32>(bytes.size())) / 1000;
@@ -138,6 +139,8 @@ QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate
         m_shared->failure.clear();
         m_shared->clock.invalidate();
         m_shared->stoppedAfterMs = -1;
+        m_shared->sinceStart.start();
+        m_shared->lastDataAtMs = 0;
     }
     // The devices are asked for on the window's thread, where Qt Multimedia keeps their list.
     QAudioDevice device = QMediaDevices::defaultAudioInput();
@@ -168,6 +171,11 @@ qint64 QtRecorder::ElapsedMs() const {
     std::lock_guard lock(m_shared->mutex);
     if (!m_shared->clock.isValid()) return 0;
     return m_shared->startedBeforeMs + (m_shared->stoppedAfterMs >= 0 ? m_shared->stoppedAfterMs : m_shared->clock.elapsed());
+}
+
+qint64 QtRecorder::QuietForMs() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->sinceStart.isValid() ? m_shared->sinceStart.elapsed() - m_shared->lastDataAtMs : 0;
 }
 
 }  // namespace sonvira

@@ -35,6 +35,9 @@ public:
     // Milliseconds by the wall clock from the take's first frame to the stop (or until now while
     // it records): what the take's length is measured against.
     qint64 ElapsedMs() const;
+    // Milliseconds since the device last delivered (or since the start, before it delivered):
+    // a device that went away may just fall silent without an error.
+    qint64 QuietForMs() const;
 
     // What the input thread hands over.
     struct Shared {
@@ -44,6 +47,8 @@ public:
         QElapsedTimer clock;  // started when the first frames came
         qint64 startedBeforeMs = 0;  // how long before that they were captured
         qint64 stoppedAfterMs = -1;
+        QElapsedTimer sinceStart;  // from the start request
+        qint64 lastDataAtMs = 0;   // on sinceStart
     };
 
 private:

@@ -3,7 +3,8 @@
 # sink plays: a left-only 1 kHz tone played into the sink is recorded for about two seconds; the
 # take holds the tone's frequency, lasts as long as the window says it recorded, and its right
 # channel is silent. A second take goes in at a selection's start, and Undo gives back the first
-# file byte for byte. A screenshot of the meter while it records is kept as record-meter.png.
+# file byte for byte. A third take ends by itself, keeping what it has, when the input falls
+# silent. A screenshot of the meter while it records is kept as record-meter.png.
 # usage: e2e_record.sh SONVIRA SONVIRA_CLI OUTDIR
 set -euo pipefail
 app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
@@ -85,6 +86,18 @@ read -r pos2 frames2 ms2 < <(take 2 1) || true
 save second.wav
 xdotool key ctrl+z
 save undone.wav
+
+# An input that falls silent in a take (suspended here, as a pulled-out device may be): a few
+# seconds on, the take ends with a message, and what was recorded stays in the file.
+xdotool key r
+wait_log 3 'recording at value' >/dev/null || fail "take 3 did not start"
+sleep 1
+pactl suspend-source line 1
+wait_window '^Sonvira$' 100 >/dev/null || fail "no message when the input fell silent"
+frames3=$(wait_log 3 'take of' | awk '{ print $4 }') || fail "take 3 did not end"
+[[ $frames3 -ge 4410 ]] || fail "take 3 kept $frames3 frames"
+[[ $(xdotool getwindowname "$wid") == "take.wav* - Sonvira" ]] || fail "take 3 is not in the file"
+echo "take 3: the input fell silent, $frames3 frames kept"
 
 echo "take 1 at value $pos1: $frames1 frames in $ms1 ms; take 2 at value $pos2 (selection from $S): $frames2 frames in $ms2 ms"
 python3 - "$pos1" "$frames1" "$ms1" "$pos2" "$frames2" "$ms2" "$S" <<'PY'
