@@ -7,23 +7,35 @@
 //     Insert-paste of 1000 samples at the start, and of two edits in the middle of the buffer
 //     (an Amplify of its middle half, a Delete of 1000 samples at its middle), each beside
 //     std::memcpy / std::memmove of the bytes it restores;
-//   - peak memory of a run of whole-buffer edits, undone and redone, above the buffer.
+//   - peak memory of a run of whole-buffer edits, undone and redone, above the buffer;
+//   - the history past memory: ten whole-buffer steps of a 1-hour stereo file (--spill-samples,
+//     635 MB) under the memory cap, how many are kept, and each Undo and Redo from the spill
+//     file beside a plain write and a read of the same bytes to and from a file in the same
+//     folder, with the peak memory above the buffer (--spill-dir, default the cache folder).
 // Every iteration starts from the same noise, restored outside the timing.
 //
-//   bench_history [--samples=N] [benchmark flags]
+//   bench_history [--samples=N] [--spill-samples=N] [--spill-dir=DIR] [benchmark flags]
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "editor/command_runner.h"
+#include "editor/disk_budget.h"
 #include "editor/edits.h"
+#include "editor/spill_file.h"
 
 const char* const sonvira::bench::kProgram = "bench_history";
 
@@ -34,6 +46,8 @@ using bench::Die;
 using bench::RecordingReporter;
 
 int64_t g_samples = 100'000'000;
+int64_t g_spillSamples = 3600LL * 44100 * 2;  // one hour of 16-bit stereo
+std::string g_spillDir;
 
 // One document at 44100 mono holding noise that Amplify by 1.5 mostly changes, and the noise
 // itself to restore it from.
@@ -223,8 +237,134 @@ void PeakMemory() {
 
 }  // namespace
 
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A plain write (with the page cache, no sync, as the spill file writes) and a read into fresh
+// memory of `bytes`, to and from a file in `dir`: the floor of a step to and from disk.
+std::pair<double, double> PlainWriteRead(const std::string& dir, const SampleBuffer& data) {
+    const std::string path = dir + "/bench-floor.tmp";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) Die("cannot create " + path);
+    ::unlink(path.c_str());
+    const size_t bytes = data.size() * sizeof(int16_t);
+    auto all = [&](auto op, char* p) {
+        for (size_t done = 0; done < bytes;) {
+            const ssize_t n = op(fd, p + done, std::min<size_t>(bytes - done, size_t{1} << 30), static_cast<off_t>(done));
+            if (n <= 0) Die("plain write or read failed");
+            done += static_cast<size_t>(n);
+        }
+    };
+    double t = Now();
+    all([](int f, char* p, size_t n, off_t o) { return ::pwrite(f, p, n, o); },
+        reinterpret_cast<char*>(const_cast<int16_t*>(data.data())));
+    const double write = Now() - t;
+    t = Now();
+    SampleBuffer back(data.size());
+    all([](int f, char* p, size_t n, off_t o) { return ::pread(f, p, n, o); }, reinterpret_cast<char*>(back.data()));
+    const double read = Now() - t;
+    ::close(fd);
+    if (back != data) Die("the plain read gave other bytes");
+    return {write, read};
+}
+
+// Ten whole-buffer edits of a 1-hour stereo file under the default memory cap, spilled; then
+// every Undo and Redo, timed one by one.
+void SpillBench() {
+    std::vector<int16_t>().swap(Doc().noise);  // the other benchmarks' document is done with
+    const std::string dir = g_spillDir.empty() ? HistoryCacheFolder() : g_spillDir;
+    if (dir.empty()) Die("no cache folder: give --spill-dir");
+    {
+        SpillFile probe(dir);  // makes the folder
+    }
+    EditorState state;
+    bench::OpenSeedFile(state.wave, 2);
+    {
+        SampleBuffer v(bench::Noise(static_cast<size_t>(g_spillSamples), -20000, 20000));
+        state.wave.MutableSamples().swap(v);
+    }
+    const auto n = static_cast<int32_t>(g_spillSamples);
+    const double mb = static_cast<double>(g_spillSamples) * 2 / 1e6;
+    auto budget = std::make_shared<DiskBudget>(dir);
+    state.history.SpillTo(dir, budget);
+    const auto [plainWrite, plainRead] = PlainWriteRead(dir, state.wave.Samples());
+    std::printf("\nhistory past memory: %d whole-buffer steps of %.0f MB (%.2f h of stereo), memory cap %.0f MiB, "
+                "disk limit %.2f GiB in %s\n",
+                10, mb, static_cast<double>(g_spillSamples) / 44100 / 2 / 3600,
+                static_cast<double>(History::kDefaultCapBytes) / (1 << 20),
+                static_cast<double>(budget->Limit()) / (1 << 30), dir.c_str());
+    std::printf("  floor: plain write %.3f s, plain read into fresh memory %.3f s (%.2f GB/s)\n", plainWrite,
+                plainRead, mb / 1e3 / plainRead);
+    bench::ResetPeakMemory();
+    const int64_t start = bench::StatusKiB("VmRSS:");
+    std::vector<double> record;
+    for (int k = 0; k < 10; ++k) {
+        state.lngSelStart = 1;
+        state.lngSelEnd = n;
+        const double t = Now();
+        if (k % 3 == 2) Reverse(state);
+        else Amplify(state, k % 2 ? 1.2f : 1.5f);
+        record.push_back(Now() - t);
+    }
+    const size_t kept = state.history.UndoCount();
+    std::printf("  kept %zu of 10 steps (%zu on disk, %.2f GiB; %.0f MiB in memory)%s\n", kept,
+                state.history.SpilledCount(), static_cast<double>(state.history.DiskBytes()) / (1 << 30),
+                static_cast<double>(state.history.StoredBytes()) / (1 << 20), kept >= 10 ? "  ok" : "  MISSED (>= 10)");
+    std::printf("  edit with its step spilled: median %.3f s, slowest %.3f s\n",
+                [&] { auto r = record; std::sort(r.begin(), r.end()); return r[r.size() / 2]; }(),
+                *std::max_element(record.begin(), record.end()));
+    auto walk = [&](bool redo) {
+        std::vector<double> fromDisk, inMemory;
+        for (;;) {
+            const double t = Now();
+            const bool ok = redo ? Redo(state) : Undo(state);
+            const double dt = Now() - t;
+            if (!ok) break;
+            // A whole-buffer step in memory trades blocks in microseconds; one from disk is read.
+            (dt > 0.01 ? fromDisk : inMemory).push_back(dt);
+            if (redo ? !state.history.CanRedo() : !state.history.CanUndo()) break;
+        }
+        const char* what = redo ? "redo" : "undo";
+        std::printf("  %s one by one:", what);
+        for (double t : fromDisk) std::printf(" %.3f", t);
+        std::printf(" s\n");
+        std::sort(fromDisk.begin(), fromDisk.end());
+        if (fromDisk.empty()) {
+            std::printf("  %s: none came from disk\n", what);
+            return;
+        }
+        const double worst = fromDisk.back();
+        std::printf("  %s of a %.0f MB step from disk (%zu of them): median %.3f s, slowest %.3f s = %.2fx the "
+                    "plain write + read (%.3f s); target <= 1.5 s%s\n",
+                    what, mb, fromDisk.size(), fromDisk[fromDisk.size() / 2], worst,
+                    worst / (plainWrite + plainRead), plainWrite + plainRead, worst <= 1.5 ? "  ok" : "  OVER");
+        if (!inMemory.empty())
+            std::printf("  %s in memory (%zu): slowest %.3f s\n", what, inMemory.size(),
+                        *std::max_element(inMemory.begin(), inMemory.end()));
+    };
+    walk(false);
+    walk(true);
+    const int64_t peak = bench::StatusKiB("VmHWM:");
+    std::printf("  peak memory %.0f MiB above the buffer (memory cap %.0f MiB)\n",
+                static_cast<double>(peak - start) / 1024.0,
+                static_cast<double>(History::kDefaultCapBytes) / (1 << 20));
+}
+
 int main(int argc, char** argv) {
-    if (!bench::Initialize(argc, argv, g_samples, 4000, 500'000'000)) return 2;
+    if (!bench::Initialize(argc, argv, g_samples, 4000, 500'000'000, [](const char* a) {
+            if (std::strncmp(a, "--spill-samples=", 16) == 0) {
+                g_spillSamples = std::atoll(a + 16);
+                if (g_spillSamples < 4000 || g_spillSamples > 1'000'000'000) Die("--spill-samples must be 4000..1e9");
+                return true;
+            }
+            if (std::strncmp(a, "--spill-dir=", 12) == 0) {
+                g_spillDir = a + 12;
+                return true;
+            }
+            return false;
+        }))
+        return 2;
     Doc();  // the noise is made before any timing
     RegisterAll();
     RecordingReporter reporter(RecordingReporter::Keep::Last);
@@ -232,5 +372,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintTable(reporter);
     PeakMemory();
+    SpillBench();
     return 0;
 }

@@ -901,6 +901,14 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>the end comes before the start</source>
         <translation>das Ende liegt vor dem Anfang</translation>
     </message>
+    <message>
+        <source>The undo history is full: the steps that no longer fit were dropped.</source>
+        <translation>Der Rückgängig-Verlauf ist voll: die Schritte, die keinen Platz mehr hatten, wurden verworfen.</translation>
+    </message>
+    <message>
+        <source>The undo history cannot be written to the cache folder: the steps that no longer fit in memory were dropped.</source>
+        <translation>Der Rückgängig-Verlauf kann nicht in den Cache-Ordner geschrieben werden: die Schritte, die im Speicher keinen Platz mehr hatten, wurden verworfen.</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::LevelDialog</name>

@@ -9,12 +9,15 @@
 #include <thread>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "editor/command_runner.h"
+#include "editor/disk_budget.h"
 #include "editor/document.h"
+#include "editor/spill_file.h"
 #include "views/views.h"
 #include "wave/error.h"
 
@@ -272,6 +275,11 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ctx.err = &err;
     ctx.state.messages = &ctx.messages;
     ctx.state.onRedraw = [&ctx] { ctx.DrawViews(); };
+    // Undo steps past memory go to the user's cache folder as the window's do.
+    if (const std::string cache = HistoryCacheFolder(); !cache.empty()) {
+        RemoveStaleSpillFiles(cache);
+        ctx.state.history.SpillTo(cache, std::make_shared<DiskBudget>(cache));
+    }
     // Nothing but a terminal gets the line: a log or a pipe keeps only the messages.
     std::optional<LineProgress> line;
     if (progress && ::isatty(STDERR_FILENO)) line.emplace(err);

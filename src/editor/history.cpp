@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/disk_budget.h"
 #include "editor/editor_state.h"
 #include "wave/large_buffer.h"
 
@@ -68,6 +69,9 @@ Range ResizeRange(int64_t len, int32_t first) {
 
 }  // namespace
 
+History::History() = default;
+History::~History() { ForgetDisk(); }
+
 void History::RecordKeep(EditorState& state, int32_t first, int32_t last) {
     if (!state.wave.HasSamples()) return;
     const Range r = KeepRange(static_cast<int64_t>(state.wave.Samples().size()), first, last);
@@ -109,9 +113,9 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
     SetRedoAside();
     // The redo steps go first, then the oldest; the block of a dropped step may take the
     // command's result.
-    while (stored_ - BytesOf(spare_) + bytes > cap_ && (pos_ > 0 || !aside_.empty())) {
-        if (!aside_.empty()) DropAsideBack(true);
-        else DropFront(true);
+    size_t none = kNone;
+    while (stored_ - BytesOf(spare_) + bytes > cap_) {
+        if (!EvictAside() && !EvictOldest(none, true)) break;
     }
     try {
         if (Reusable(spare_, newSize)) {
@@ -132,6 +136,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
         steps_.push_back(std::move(s));
     } catch (const std::bad_alloc&) {
         Release(out);
+        Tell(state);
         return false;
     }
     Step& s = steps_.back();
@@ -139,6 +144,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
     stored_ += s.Bytes();
     pos_ = steps_.size();
     awaitingEnd_ = true;
+    Tell(state);
     return true;
 }
 
@@ -148,18 +154,20 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     SetRedoAside();
     if (bytes > cap_) {
         // The command still runs; only its step cannot be kept, and with it goes every way
-        // back to an earlier state.
+        // back to an earlier state. A cap of 0 keeps no history by intent: nothing to tell.
+        if (cap_ > 0) NoteDropped(kDroppedText);
         DropAll();
         saved_ = -1;
+        Tell(state);
         return;
     }
-    // The redo steps go first, then the oldest; the block of a dropped step is taken over when
-    // it fits.
+    // The redo steps go first, then the oldest; the block of a dropped or spilled step is taken
+    // over when it fits.
+    size_t none = kNone;
     while (!Reusable(spare_, n)) {
         ReleaseSpare();
-        if (stored_ + bytes <= cap_ || (pos_ == 0 && aside_.empty())) break;
-        if (!aside_.empty()) DropAsideBack(true);
-        else DropFront(true);
+        if (stored_ + bytes <= cap_) break;
+        if (!EvictAside() && !EvictOldest(none, true)) break;
     }
     const Block& src = state.wave.Samples();
     Step s;
@@ -182,12 +190,15 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
         steps_.push_back(std::move(s));
         stored_ += held;
     } catch (const std::bad_alloc&) {
+        NoteDropped(kDroppedText);
         DropAll();
         saved_ = -1;
+        Tell(state);
         return;
     }
     pos_ = steps_.size();
     awaitingEnd_ = true;
+    Tell(state);
 }
 
 void History::NoteCommandEnd(const EditorState& state) {
@@ -203,6 +214,8 @@ void History::NoteCommandEnd(const EditorState& state) {
 
 bool History::RevertCommand(EditorState& state) {
     if (!awaitingEnd_ || pos_ == 0 || pos_ != steps_.size()) return false;
+    // Nothing spills between a step's recording and its command's end.
+    if (steps_.back().onDisk) return false;
     Step& s = steps_.back();
     const size_t bytes = s.Bytes();
     Block& buf = state.wave.MutableSamples();
@@ -242,11 +255,18 @@ bool History::Undo(EditorState& state) {
     if (!CanUndo()) return false;
     size_t j = pos_ - 1;
     const Outcome o = Exchange(state, j);
-    if (o == Outcome::Failed) return false;
+    if (o == Outcome::Failed) {
+        Tell(state);
+        return false;
+    }
     pos_ = j;
     // Without room for the redo data the step is spent, and so is every step after it.
-    if (o == Outcome::Lost) DiscardRedo(false);
+    if (o == Outcome::Lost) {
+        NoteDropped(kDroppedText);
+        DiscardRedo(false);
+    }
     Finish(state);
+    Tell(state);
     return true;
 }
 
@@ -255,11 +275,17 @@ bool History::Redo(EditorState& state) {
     if (!CanRedo()) return false;
     size_t j = pos_;
     const Outcome o = Exchange(state, j);
-    if (o == Outcome::Failed) return false;
+    if (o == Outcome::Failed) {
+        Tell(state);
+        return false;
+    }
     pos_ = j + 1;
-    if (o == Outcome::Lost)
+    if (o == Outcome::Lost) {
+        NoteDropped(kDroppedText);
         for (size_t k = 0; k <= j; ++k) DropFront(false);
+    }
     Finish(state);
+    Tell(state);
     return true;
 }
 
@@ -268,6 +294,7 @@ void History::Finish(EditorState& state) {
 }
 
 History::Outcome History::Exchange(EditorState& state, size_t& index) {
+    if (steps_[index].onDisk && !Load(index)) return Outcome::Failed;
     Step* s = &steps_[index];
     Block& buf = state.wave.MutableSamples();
     const size_t base = static_cast<size_t>(s->first) - 1;
@@ -389,20 +416,244 @@ History::Outcome History::ExchangeTail(Block& buf, size_t& index) {
 }
 
 bool History::MakeRoom(size_t bytes, size_t& keep) {
-    while (stored_ + bytes > cap_) {
-        if (pos_ > 0 && keep != 0) {
+    while (stored_ + bytes > cap_)
+        if (!EvictOldest(keep, false) && !EvictFarthest(keep)) return false;
+    return true;
+}
+
+bool History::EvictOldest(size_t& keep, bool keepBlock) {
+    if (pos_ == 0 || keep == 0) return false;
+    size_t v = 0;
+    if (Spilling()) {
+        while (v < pos_ && (v == keep || steps_[v].Bytes() == 0)) ++v;
+        if (v == pos_) return false;
+        if (SpillStep(v, keep, true, keepBlock)) return true;
+        if (keep != kNone && keep < v) return false;
+    }
+    for (size_t k = 0; k <= v; ++k) {
+        DropFront(keepBlock && k == v);
+        if (keep != kNone) --keep;
+    }
+    NoteDropped(kDroppedText);
+    return true;
+}
+
+bool History::EvictFarthest(size_t& keep) {
+    if (pos_ >= steps_.size() || keep == steps_.size() - 1) return false;
+    size_t v = steps_.size() - 1;
+    if (Spilling()) {
+        while (v >= pos_ && (v == keep || steps_[v].Bytes() == 0)) {
+            if (v == pos_) return false;
+            --v;
+        }
+        if (SpillStep(v, keep, false, false)) return true;
+        if (keep != kNone && keep > v) return false;
+    }
+    while (steps_.size() > v) DropBack(false);
+    NoteDropped(kDroppedText);
+    return true;
+}
+
+History::SpillResult History::WriteOut(Step& s, bool keepBlock) {
+    const size_t bytes = (s.data.size() + s.extra.size()) * sizeof(int16_t);
+    if (bytes > 0) {
+        if (!spill_) {
+            try {
+                spill_ = std::make_unique<SpillFile>(spillFolder_);
+            } catch (const std::exception&) {
+                return SpillResult::Unwritable;
+            }
+        }
+        const uint64_t blocks = SpillFile::Blocks(bytes);
+        if (!budget_->TryCharge(blocks)) return SpillResult::NoRoom;
+        SpillFile::Extent at;
+        std::string why;
+        if (!spill_->Write(s.data.data(), s.data.size() * sizeof(int16_t), s.extra.data(),
+                           s.extra.size() * sizeof(int16_t), at, why)) {
+            budget_->Refund(blocks);
+            return SpillResult::Unwritable;
+        }
+        diskStored_ += blocks;
+        s.onDisk = true;
+        s.disk = at;
+    }
+    // (Without samples only an allocation was left, a tail that shrank to nothing.)
+    stored_ -= s.Bytes();
+    if (keepBlock && s.data.capacity() > spare_.capacity()) {
+        ReleaseSpare();
+        spare_.swap(s.data);
+        stored_ += BytesOf(spare_);
+    }
+    Release(s.data);
+    Release(s.extra);
+    return SpillResult::Done;
+}
+
+bool History::SpillStep(size_t& v, size_t& keep, bool undoSide, bool keepBlock) {
+    for (;;) {
+        const SpillResult w = WriteOut(steps_[v], keepBlock);
+        if (w == SpillResult::Done) return true;
+        if (w == SpillResult::Unwritable) {
+            NoteDropped(kUnwritableText);
+            return false;
+        }
+        NoteDropped(kDroppedText);
+        // The steps beyond v on its side are on disk: each one dropped gives its blocks back.
+        if (undoSide && v > 0 && keep != 0) {
             DropFront(false);
+            --v;
             if (keep != kNone) --keep;
-        } else if (pos_ < steps_.size() && keep != steps_.size() - 1) {
+        } else if (!undoSide && steps_.size() - 1 > v && keep != steps_.size() - 1) {
             DropBack(false);
         } else {
             return false;
         }
     }
+}
+
+bool History::EvictAside() {
+    if (aside_.empty()) return false;
+    if (!Spilling()) {
+        DropAsideBack(true);
+        return true;
+    }
+    // Spilled rather than dropped, so that a cancel still brings them all back; the farthest
+    // first, and only those dropped for which the disk has no room.
+    size_t v = aside_.size();
+    while (v > 0 && aside_[v - 1].Bytes() == 0) --v;
+    if (v == 0) return false;
+    --v;
+    for (;;) {
+        if (WriteOut(aside_[v], true) == SpillResult::Done) return true;
+        if (aside_.size() - 1 == v) break;
+        DropAsideBack(false);
+    }
+    DropAsideBack(true);
     return true;
 }
 
+bool History::Load(size_t& index) {
+    Step& s = steps_[index];
+    const auto n = static_cast<size_t>(s.disk.bytes / sizeof(int16_t));
+    std::string why;
+    if (stored_ + s.disk.bytes > cap_ && s.disk.bytes <= cap_) {
+        // Room is made by spilling another step; one of the same size trades places with this
+        // one through the file, in its own block and this one's blocks on disk (a chain of
+        // whole-buffer edits of one length). A failure part-way leaves both steps partly traded:
+        // they go, and with them the history; the buffer is not touched.
+        const size_t v = FirstVictim(index);
+        uint64_t traded = 0;
+        if (v != kNone && steps_[v].extra.empty() && steps_[v].data.size() == n) {
+            Step& victim = steps_[v];
+            const SpillFile::Extent at = s.disk;
+            if (!spill_->Trade(at, victim.data.data(), traded, why)) {
+                NoteDropped(kUnwritableText);
+                if (traded > 0) {
+                    DropAll();
+                    return false;
+                }
+                return DropUnreadable(index);
+            }
+            stored_ -= victim.Bytes();
+            s.data.swap(victim.data);
+            Release(victim.extra);
+            victim.onDisk = true;
+            victim.disk = at;
+            s.onDisk = false;
+            s.disk = {};
+            stored_ += s.Bytes();
+            MakeRoom(0, index);
+            return true;
+        }
+    }
+    Block b;
+    // A step the cap has since become too small for can no longer be exchanged in memory.
+    const bool fits = s.disk.bytes <= cap_;
+    try {
+        if (fits) {
+            b = NewBlock(n);
+            b.resize(n);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!fits || !spill_->Read(s.disk, b.data(), why)) {
+        NoteDropped(fits ? kUnwritableText : kDroppedText);
+        return DropUnreadable(index);
+    }
+    // Data and extra come back as one block: the split only ever saved a reallocation.
+    FreeDisk(s);
+    s.data.swap(b);
+    stored_ += s.Bytes();
+    // Back under the cap by spilling others, into the room this step left on disk.
+    MakeRoom(0, index);
+    return true;
+}
+
+bool History::DropUnreadable(size_t index) {
+    // The step's samples are gone, and with them every step beyond it on its side.
+    if (index < pos_) {
+        for (size_t k = 0; k <= index; ++k) DropFront(false);
+    } else {
+        while (steps_.size() > index) DropBack(false);
+    }
+    return false;
+}
+
+size_t History::FirstVictim(size_t keep) const {
+    for (size_t v = 0; v < pos_; ++v)
+        if (v != keep && steps_[v].Bytes() > 0) return v;
+    for (size_t v = steps_.size(); v-- > pos_;)
+        if (v != keep && steps_[v].Bytes() > 0) return v;
+    return kNone;
+}
+
+void History::FreeDisk(Step& step) {
+    if (!step.onDisk) return;
+    const uint64_t blocks = SpillFile::Blocks(step.disk.bytes);
+    spill_->Free(step.disk);
+    budget_->Refund(blocks);
+    diskStored_ -= blocks;
+    step.onDisk = false;
+    step.disk = {};
+}
+
+void History::ForgetDisk() {
+    // Every step on disk goes at once with the file.
+    if (budget_) budget_->Refund(diskStored_);
+    diskStored_ = 0;
+    spill_.reset();
+}
+
+void History::NoteDropped(const char* why) {
+    if (!dropped_) dropped_ = why;
+}
+
+void History::Tell(const EditorState& state) {
+    if (dropped_ && !told_) {
+        told_ = true;
+        state.messages->ShowNote(dropped_);
+    }
+    dropped_ = nullptr;
+}
+
+void History::SpillTo(std::string folder, std::shared_ptr<DiskBudget> budget) {
+    // Steps in the old file cannot follow into a new one.
+    if (SpilledCount() > 0) DropAll();
+    ForgetDisk();
+    spillFolder_ = std::move(folder);
+    budget_ = budget ? std::move(budget) : std::make_shared<DiskBudget>(spillFolder_);
+}
+
+size_t History::SpilledCount() const {
+    size_t n = 0;
+    for (const Step& st : steps_) n += st.onDisk ? 1 : 0;
+    for (const Step& st : aside_) n += st.onDisk ? 1 : 0;
+    return n;
+}
+
 void History::Retire(Step& step, bool keepBlock) {
+    FreeDisk(step);
     stored_ -= step.Bytes();
     if (keepBlock && step.data.capacity() > spare_.capacity()) {
         ReleaseSpare();
@@ -467,6 +718,7 @@ void History::DropAll() {
     saved_ = saved_ == static_cast<int64_t>(pos_) ? 0 : -1;
     steps_.clear();
     aside_.clear();
+    ForgetDisk();
     savedBeforeAside_ = -1;
     Release(spare_);
     pos_ = 0;
@@ -477,6 +729,10 @@ void History::DropAll() {
 void History::Clear() {
     steps_.clear();
     aside_.clear();
+    ForgetDisk();
+    // A new document: its first drop is told again.
+    told_ = false;
+    dropped_ = nullptr;
     savedBeforeAside_ = -1;
     Release(spare_);
     pos_ = 0;

@@ -6,22 +6,43 @@
 // change (the state before); once undone, the same region as it stood after the command. Undo
 // and Redo exchange the step's block with the buffer's region in place, so neither needs a
 // second copy of it; a step that holds the whole buffer simply trades blocks with it.
+//
+// Past the cap in memory, steps move to a spill file in the user's cache folder (SpillTo), the
+// farthest from the current state first, and come back when Undo or Redo reaches them; the
+// disk's share is charged to a DiskBudget. Only when neither has room is a step dropped, and the
+// user is told so once per document (a note through state.messages).
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
 
+#include "editor/spill_file.h"
 #include "wave/markers.h"
 #include "wave/sample_buffer.h"
 
 namespace sonvira {
 
+class DiskBudget;
 class EditorState;
 
 class History {
 public:
     // Stored samples across the whole history, in bytes.
     static constexpr size_t kDefaultCapBytes = size_t{1} << 30;
+
+    // The notes of a dropped step; the first that happens is told, once per document.
+    static constexpr const char* kDroppedText =
+        "The undo history is full: the steps that no longer fit were dropped.";
+    static constexpr const char* kUnwritableText =
+        "The undo history cannot be written to the cache folder: the steps that no longer fit in "
+        "memory were dropped.";
+
+    History();
+    ~History();
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
 
     // Before a command that keeps the length writes samples first..last (inclusive, 1-based).
     // The range is clipped to 1..DLen; an empty range still records the step (the selection).
@@ -85,6 +106,15 @@ public:
     // no Undo or Redo makes it unchanged.
     void ForgetSavedPoint() { saved_ = -1; }
 
+    // Steps past the cap move to a spill file made in `folder` when first needed, their blocks
+    // charged to `budget`. An empty folder (the default) keeps every step in memory.
+    void SpillTo(std::string folder, std::shared_ptr<DiskBudget> budget);
+    // Bytes of the steps on disk (whole blocks of the file), and how many steps are there.
+    uint64_t DiskBytes() const { return diskStored_; }
+    size_t SpilledCount() const;
+    // The spill file, while there is one (tests).
+    const SpillFile* Spill() const { return spill_.get(); }
+
 
 private:
     struct Step {
@@ -106,6 +136,9 @@ private:
         SampleBuffer data;
         SampleBuffer extra;
         size_t Bytes() const { return (data.capacity() + extra.capacity()) * sizeof(int16_t); }
+        // On disk, data and extra lie one after the other at `disk`, and both blocks are empty.
+        bool onDisk = false;
+        SpillFile::Extent disk;
     };
 
     // Done: exchanged. Lost: the buffer was restored but there was no room to keep what it
@@ -122,6 +155,36 @@ private:
     Outcome Exchange(EditorState& state, size_t& index);
     Outcome ExchangeTail(SampleBuffer& buf, size_t& index);
     void Finish(EditorState& state);
+
+    bool Spilling() const { return !spillFolder_.empty(); }
+    // Brings a step on disk back into memory; false (nothing changed, or the step and every step
+    // beyond it dropped when its file cannot be read) on failure.
+    bool Load(size_t& index);
+    // Moves step v's samples to the spill file. Without room in the budget, the steps beyond v on
+    // its side (the older undo steps, the farther redo steps), all on disk already, are dropped
+    // first. False when it cannot be written; v and keep move along with the drops.
+    bool SpillStep(size_t& v, size_t& keep, bool undoSide, bool keepBlock);
+    // Writes a step's samples to the spill file and frees its blocks (the data's kept as the
+    // spare when `keepBlock`).
+    enum class SpillResult { Done, NoRoom, Unwritable };
+    SpillResult WriteOut(Step& s, bool keepBlock);
+    // Frees memory by the farthest step set aside that holds some (spilled when a spill file is
+    // in use, else dropped); false when none holds memory.
+    bool EvictAside();
+    // Frees memory by the oldest undo step that holds some (spilled, or dropped with every step
+    // before it), never step `keep`; false when there is none.
+    bool EvictOldest(size_t& keep, bool keepBlock);
+    // The same with the farthest redo step.
+    bool EvictFarthest(size_t& keep);
+    // The step MakeRoom would spill first (never `keep`); kNone when none holds memory.
+    size_t FirstVictim(size_t keep) const;
+    // Drops a step that cannot come back from disk with every step beyond it on its side; false.
+    bool DropUnreadable(size_t index);
+    void FreeDisk(Step& step);
+    void ForgetDisk();
+    // A step was dropped for room; told once per document by Tell.
+    void NoteDropped(const char* why);
+    void Tell(const EditorState& state);
 
     // Makes room for `bytes` more, dropping the oldest undo steps and then the farthest redo
     // steps but never step `keep` (which moves along); false when that is not enough.
@@ -151,6 +214,13 @@ private:
     int64_t saved_ = 0;    // the position of the saved state, -1 when it cannot be reached
     size_t stored_ = 0;
     size_t cap_ = kDefaultCapBytes;
+
+    std::string spillFolder_;
+    std::shared_ptr<DiskBudget> budget_;
+    std::unique_ptr<SpillFile> spill_;
+    uint64_t diskStored_ = 0;
+    const char* dropped_ = nullptr;  // the note of a drop not told yet
+    bool told_ = false;
 };
 
 }  // namespace sonvira

@@ -52,6 +52,7 @@
 #include "editor/edits.h"
 #include "editor/marker_edits.h"
 #include "editor/select_range.h"
+#include "editor/spill_file.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
 #include "ui/analyser_window.h"
@@ -450,6 +451,14 @@ void frmMain::Load() {
     connect(m_copyTimer, &QTimer::timeout, this, [this] {
         if (!m_playback->CopyMore()) m_copyTimer->stop();
     });
+    if (!m_folders.historyFolder.isEmpty()) {
+        // Undo steps past memory go to the cache folder; those of a window that ended without
+        // deleting them (a kill, a crash) go now.
+        const std::string folder = NativePath(m_folders.historyFolder);
+        RemoveStaleSpillFiles(folder);
+        m_diskBudget = std::make_shared<DiskBudget>(folder);
+        m_state.history.SpillTo(folder, m_diskBudget);
+    }
     if (!m_folders.recoveryFolder.isEmpty()) {
         try {
             m_journal = std::make_unique<DocumentJournal>(NativePath(m_folders.recoveryFolder));

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "editor/disk_budget.h"
 #include "editor/document.h"
 #include "editor/editor_state.h"
 #include "editor/journal.h"
@@ -313,6 +314,8 @@ private:
     QString m_dialogFileName;  // the shared file dialog offers the name chosen last
     std::unique_ptr<Playback> m_playback;
     std::unique_ptr<DocumentJournal> m_journal;
+    // The disk the document's files in the user's folders may take (the spilled undo steps).
+    std::shared_ptr<DiskBudget> m_diskBudget;
     QTimer* m_cursorTimer = nullptr;
     QTimer* m_copyTimer = nullptr;
     QString m_filePath;

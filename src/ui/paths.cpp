@@ -1,6 +1,7 @@
 #include "ui/paths.h"
 
 #include "editor/journal.h"
+#include "editor/spill_file.h"
 
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ AppFolders DefaultFolders() {
                                QStringLiteral("sonvira"))
                          .fileName();
     f.recoveryFolder = QFile::decodeName(RecoveryFolder().c_str());
+    f.historyFolder = QFile::decodeName(HistoryCacheFolder().c_str());
     return f;
 }
 

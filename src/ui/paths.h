@@ -15,6 +15,9 @@ struct AppFolders {
     // Where the window keeps the journal of unsaved work and looks for those of ended windows;
     // empty: it keeps none.
     QString recoveryFolder;
+    // Where the undo steps that no longer fit in memory go (the user's cache folder); empty:
+    // they stay in memory, and the oldest are dropped.
+    QString historyFolder;
 };
 
 // The folders of the running program: its own folder, the data folder beside it and the one it

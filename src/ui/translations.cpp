@@ -24,6 +24,11 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "Index out of range"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Out of memory"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Cancelled"),
+    // The undo history's notes of a dropped step (History::kDroppedText, kUnwritableText).
+    QT_TRANSLATE_NOOP("sonvira::Core", "The undo history is full: the steps that no longer fit were dropped."),
+    QT_TRANSLATE_NOOP("sonvira::Core",
+                      "The undo history cannot be written to the cache folder: the steps that no longer fit in memory "
+                      "were dropped."),
     QT_TRANSLATE_NOOP("sonvira::Core", "Cannot %1 '%2': %3"),
     QT_TRANSLATE_NOOP("sonvira::Core", "open"),
     QT_TRANSLATE_NOOP("sonvira::Core", "read"),

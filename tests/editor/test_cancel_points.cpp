@@ -15,6 +15,7 @@
 
 #include "editor/command_runner.h"
 #include "editor/command_table.h"
+#include "editor/disk_budget.h"
 #include "support/error_of.h"
 #include "test_edits_fixture.h"
 
@@ -56,7 +57,9 @@ struct Whole {
 };
 
 // A stereo document with a step to undo and one to redo, saved there or (`savedAhead`) after the
-// step to redo, a selection inside frames and a clipboard.
+// step to redo, a selection inside frames and a clipboard. `spilled`: both steps hold the whole
+// buffer and the memory cap only one and a quarter of it, so that the steps go to a spill file
+// and the command's own step sends more there.
 struct CancelDoc : Doc {
     static Samples Noise(int n) {
         Samples v(static_cast<size_t>(n));
@@ -64,14 +67,21 @@ struct CancelDoc : Doc {
         for (int16_t& s : v) s = static_cast<int16_t>((x = x * 1664525u + 1013904223u) >> 16);
         return v;
     }
-    CancelDoc(uint8_t pasteMode, bool savedAhead) : Doc(Noise(kLength), 2) {
+    CancelDoc(uint8_t pasteMode, bool savedAhead, bool spilled = false) : Doc(Noise(kLength), 2), spilled(spilled) {
         other = Write("other.wav", Wav16(Noise(5000), 2));
+        if (spilled) {
+            auto budget = std::make_shared<DiskBudget>(dir.File("cache"));
+            budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
+            state.history.SetCapBytes(kLength * 5 / 2);
+            state.history.SpillTo(dir.File("cache"), budget);
+        }
+        const int32_t to1 = spilled ? kLength : 20, to2 = spilled ? kLength : 40;
         saveAs = dir.File("saved.wav");
         opened = dir.File("open.wav");
         // Inside the selection and after it: the edits move or remove both.
         state.wave.MutableMarkers().points = {{600, "in", ""}, {90000, "after", ""}};
-        RunCommand(state, [](Edit& e) { e.Map(11, 20, [](std::span<int16_t> p, int64_t) { p[0] = 3; }); });
-        RunCommand(state, [](Edit& e) { e.Map(31, 40, [](std::span<int16_t> p, int64_t) { p[0] = 4; }); });
+        RunCommand(state, [to1](Edit& e) { e.Map(11, to1, [](std::span<int16_t> p, int64_t) { p[0] = 3; }); });
+        RunCommand(state, [to2](Edit& e) { e.Map(31, to2, [](std::span<int16_t> p, int64_t) { p[0] = 4; }); });
         if (savedAhead) state.history.MarkSaved();
         Undo(state);
         if (!savedAhead) {
@@ -88,7 +98,7 @@ struct CancelDoc : Doc {
         return {w.Samples(), w.GetNoOfChannels(), static_cast<int>(w.GetSampleRate()), w.GetBitsPerSample(),
                 state.lngSelStart, state.lngSelEnd, state.blnChanged, state.intClip,
                 state.lngClipRate, state.intClipChannels, state.bytPasteMode, state.history.UndoCount(),
-                state.history.RedoCount(), state.history.StoredBytes(), FileBytes(opened), FileBytes(saveAs),
+                state.history.RedoCount(), spilled ? 0 : state.history.StoredBytes(), FileBytes(opened), FileBytes(saveAs),
                 w.Markers()};
     }
     // The samples after each undo back to the start, then each redo to the end.
@@ -100,6 +110,8 @@ struct CancelDoc : Doc {
     }
     static constexpr int kLength = 200000;  // several of the runner's pieces
     std::string other, saveAs, opened;
+    // Where a step is kept, memory or disk, is no part of what a cancel must leave as it was.
+    bool spilled = false;
 };
 
 struct Case {
@@ -108,7 +120,11 @@ struct Case {
     uint8_t pasteMode = kPasteMix;
 };
 
-TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
+// With the history in memory, and with its steps in a spill file.
+class CancelPoints : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
+    const bool spilled = GetParam();
     const std::vector<Case> cases = {
         {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"mnuAddFile", {"@other"}},
         {"mnuCut", {}}, {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert},
@@ -140,10 +156,11 @@ TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         int points = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + (savedAhead ? ", saved ahead" : "") +
-                         ") cancelled at report " + std::to_string(n));
+                         (spilled ? ", spilled" : "") + ") cancelled at report " + std::to_string(n));
             ASSERT_LT(n, 200) << "the command never ends";
-            CancelDoc doc(c.pasteMode, savedAhead);
-            CancelDoc reference(c.pasteMode, savedAhead);
+            CancelDoc doc(c.pasteMode, savedAhead, spilled);
+            CancelDoc reference(c.pasteMode, savedAhead, spilled);
+            if (spilled) ASSERT_GE(doc.state.history.SpilledCount(), 1u);
             const Whole before = doc.Capture();
             const int redraws = doc.redraws;
             CommandArgs args = c.args;
@@ -171,10 +188,14 @@ TEST(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
             ASSERT_EQ(doc.Walk(), reference.Walk()) << "the history undoes and redoes otherwise";
             ASSERT_EQ(doc.state.blnChanged, reference.state.blnChanged) << "the saved point moved";
             ASSERT_EQ(doc.state.history.SavedPointReachable(), reference.state.history.SavedPointReachable());
+            EXPECT_TRUE(doc.sink.notes.empty()) << "a step was dropped";
         }
         EXPECT_GE(points, 1) << c.row << " has no point to stop at";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Spilled" : "InMemory"; });
 
 }  // namespace
 }  // namespace sonvira::test

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "editor/command_runner.h"
+#include "editor/disk_budget.h"
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/tools.h"
@@ -38,6 +43,7 @@ protected:
         const std::string path = dir.File("doc.wav");
         test::WriteBytes(path, RandomWav(3, 60));
         state.messages = &sink;
+        sink.Clear();
         state.history.Clear();
         ASSERT_TRUE(OpenDocument(state, path));
         RandomClip();
@@ -109,6 +115,13 @@ protected:
         return what;
     }
 
+    // How often the history has told of a dropped step since the document was opened.
+    size_t Told() const {
+        return static_cast<size_t>(std::count_if(sink.notes.begin(), sink.notes.end(), [](const std::string& n) {
+            return n == History::kDroppedText || n == History::kUnwritableText;
+        }));
+    }
+
     static constexpr int32_t kRates[] = {8000, 11025, 16000, 22050, 44100};
     std::mt19937 rng{20261222};
     test::TempDir dir;
@@ -116,11 +129,26 @@ protected:
     EditorState state;
 };
 
-TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
+// Where the steps past the memory cap go: nowhere (dropped), a roomy spill file, or one whose
+// disk budget takes a few blocks only.
+enum class Overflow { Dropped, Spilled, SpilledTight };
+
+class HistoryOfEditsBeyondTheCap : public HistoryOfEdits, public ::testing::WithParamInterface<Overflow> {};
+
+TEST_P(HistoryOfEditsBeyondTheCap, RandomProgramsUndoAndRedoBitForBit) {
+    const Overflow overflow = GetParam();
+    test::TempDir cache;
+    const std::string folder = (cache.Path() / "sonvira").string();
+    auto budget = std::make_shared<DiskBudget>(folder, overflow == Overflow::SpilledTight ? 3 * 4096 : uint64_t{1} << 30);
+    budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
+    if (overflow != Overflow::Dropped) state.history.SpillTo(folder, budget);
+    int spilledPrograms = 0, droppedPrograms = 0;
     for (int program = 0; program < 400; ++program) {
         OpenRandom();
-        // Every fourth program runs under a small cap, so that real steps are dropped.
-        const bool small = program % 4 == 3;
+        // Every fourth program runs under a small cap, so that real steps are dropped; with a
+        // spill file every program does, so that steps go to disk and come back.
+        const bool small = overflow != Overflow::Dropped || program % 4 == 3;
+        bool spilled = false;
         state.history.SetCapBytes(small ? static_cast<size_t>(Pick(40, 400)) : History::kDefaultCapBytes);
         // Step j found the state befores[j] (its selection possibly just changed) and left
         // afters[j]: Undo of j gives back befores[j], Redo of j afters[j].
@@ -138,10 +166,12 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
             }
             SCOPED_TRACE("program " + std::to_string(program) + " step " + std::to_string(i) + ": " + what);
             EXPECT_FALSE(state.history.CanRedo());
-            if (!small) {
+            // No step is dropped without a word.
+            if (Told() == 0) {
                 ASSERT_EQ(state.history.UndoCount(), undoBefore + 1);
             }
             ASSERT_LE(state.history.StoredBytes(), state.history.CapBytes());
+            spilled = spilled || state.history.SpilledCount() > 0;
             befores.push_back(before);
             afters.push_back(test::Snap(state));
             whats.push_back(what);
@@ -181,6 +211,10 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
         // make way: count what could be undone as it happens.
         ASSERT_LE(state.history.UndoCount(), n);
         if (!small) {
+            ASSERT_EQ(Told(), 0u);
+        }
+        const bool told = Told() > 0;
+        if (!told) {
             ASSERT_EQ(state.history.UndoCount(), n);
         }
         size_t undone = 0;
@@ -194,14 +228,22 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
         EXPECT_EQ(state.blnChanged, !(undone == n && state.history.SavedPointReachable()));
 
         ASSERT_LE(state.history.RedoCount(), undone);
-        if (!small) {
+        if (Told() == 0) {
             ASSERT_EQ(state.history.RedoCount(), n);
         }
         for (size_t at = n - undone; state.history.CanRedo(); ++at) {
             ASSERT_TRUE(Redo(state));
             ASSERT_TRUE(Same(test::Snap(state), afters[at])) << "program " << program << ": redo of " << whats[at];
         }
-        if (small) continue;
+        // Told once per document at most, and the disk's share is what the budget was charged.
+        ASSERT_LE(Told(), 1u);
+        ASSERT_EQ(budget->Charged(), state.history.DiskBytes());
+        if (const SpillFile* f = state.history.Spill()) {
+            ASSERT_EQ(f->BlockBytes(), state.history.DiskBytes());
+        }
+        spilledPrograms += spilled ? 1 : 0;
+        droppedPrograms += Told() > 0 ? 1 : 0;
+        if (Told() > 0) continue;
         EXPECT_TRUE(state.blnChanged);
 
         // An undo and a new edit: the undone steps can no longer be redone.
@@ -210,11 +252,28 @@ TEST_F(HistoryOfEdits, RandomProgramsUndoAndRedoBitForBit) {
         Snapshot before;
         const std::string what = RandomEdit(before);
         EXPECT_FALSE(state.history.CanRedo()) << what;
+        if (Told() > 0) continue;  // a small cap made room for the new step
         EXPECT_EQ(state.history.UndoCount(), n - back + 1) << what;
         ASSERT_TRUE(Undo(state));
         ASSERT_TRUE(Same(test::Snap(state), before)) << "program " << program << ": undo of " << what;
     }
+    // The programs really went to disk (and, with a tight budget, beyond it).
+    if (overflow != Overflow::Dropped) EXPECT_GT(spilledPrograms, 150);
+    // With room on disk only a step larger than the memory cap itself is dropped.
+    if (overflow == Overflow::Spilled) EXPECT_LT(droppedPrograms, 80);
+    if (overflow == Overflow::SpilledTight) EXPECT_GT(droppedPrograms, 100);
+    // A new document leaves nothing on disk.
+    state.history.Clear();
+    EXPECT_EQ(budget->Charged(), 0u);
+    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
 }
+
+INSTANTIATE_TEST_SUITE_P(Overflow, HistoryOfEditsBeyondTheCap,
+                         ::testing::Values(Overflow::Dropped, Overflow::Spilled, Overflow::SpilledTight),
+                         [](const ::testing::TestParamInfo<Overflow>& i) {
+                             return std::string(i.param == Overflow::Dropped ? "Dropped"
+                                                : i.param == Overflow::Spilled ? "Spilled" : "SpilledTight");
+                         });
 
 TEST_F(HistoryOfEdits, CommandsThatWriteNothingRecordNothing) {
     OpenRandom();

@@ -524,6 +524,11 @@ private slots:
              "h:m:s.mmm, nicht „x1“"},
             {"the end comes before the start", "das Ende liegt vor dem Anfang"},
             {"the start must be sample 1 or later", "der Anfang muss Abtastwert 1 oder später sein"},
+            {History::kDroppedText,
+             "Der Rückgängig-Verlauf ist voll: die Schritte, die keinen Platz mehr hatten, wurden verworfen."},
+            {History::kUnwritableText,
+             "Der Rückgängig-Verlauf kann nicht in den Cache-Ordner geschrieben werden: die Schritte, die im Speicher "
+             "keinen Platz mehr hatten, wurden verworfen."},
         };
         for (const auto& [in, out] : coreCases) QCOMPARE(CoreText(in), QString::fromUtf8(out));
         Select(1000, 5000);

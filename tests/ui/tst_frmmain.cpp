@@ -634,6 +634,73 @@ private slots:
         QCOMPARE(W().Label("lblNotice")->text(), QString());
     }
 
+    // Undo steps past the memory cap go to a spill file in the cache folder (a stale one from a
+    // killed window goes at the start) and come back; a step that must be dropped is told once
+    // per document in the notice line.
+    void undoHistoryBeyondMemory() {
+        AppFolders folders = Folders();
+        folders.historyFolder = File("cache");
+        const std::string cache = folders.historyFolder.toStdString();
+        std::filesystem::create_directory(cache);
+        test::WriteBytes(cache + "/history-stale1.spill", test::Bytes(4096, 1));
+        auto spills = [&] {
+            int n = 0;
+            if (std::filesystem::exists(cache))
+                for (const auto& e : std::filesystem::directory_iterator(cache)) n += e.path().extension() == ".spill";
+            return n;
+        };
+        const std::vector<int16_t> ramp = Ramp(20000, 1);
+        {
+            frmMain w(*m_services, m_player, folders);
+            QCOMPARE(spills(), 0);
+            auto open = [&](const char* name) {
+                if (w.State().blnChanged) m_services->promptAnswers.push_back(UiServices::Answer::No);
+                m_services->openAnswers.push_back(Write(name, test::Wav16(ramp)));
+                w.MenuItem("mnuOpen")->trigger();
+                // One and a half whole-file steps in memory.
+                w.State().history.SetCapBytes(ramp.size() * 3);
+            };
+            auto amplifyFiveTimes = [&] {
+                for (int i = 0; i < 5; ++i) {
+                    w.State().lngSelStart = 1, w.State().lngSelEnd = static_cast<int32_t>(ramp.size());
+                    w.MenuItem("mnuAmpBy12")->trigger();
+                }
+            };
+            open("a.wav");
+            amplifyFiveTimes();
+            QCOMPARE(w.State().history.UndoCount(), size_t(5));
+            QVERIFY(w.State().history.SpilledCount() >= 4);
+            QCOMPARE(spills(), 1);
+            QCOMPARE(w.Label("lblNotice")->text(), QString());
+            for (int i = 0; i < 5; ++i) w.MenuItem("mnuUndo")->trigger();
+            QVERIFY(w.State().wave.Samples() == ramp);
+            QVERIFY(!w.MenuItem("mnuUndo")->isEnabled());
+
+            // A cache folder that cannot be made: the steps past memory are dropped, told once.
+            open("b.wav");
+            QCOMPARE(spills(), 0);
+            std::filesystem::remove_all(cache);
+            test::WriteBytes(cache, test::Bytes(1, 0));
+            amplifyFiveTimes();
+            const QString told = QStringLiteral("Note: ") + QString::fromLatin1(History::kUnwritableText);
+            QCOMPARE(w.Label("lblNotice")->text(), told);
+            QVERIFY(w.State().history.UndoCount() >= 1 && w.State().history.UndoCount() < 5);
+            QVERIFY(m_services->messages.empty());
+            // Told again for the next document only.
+            open("c.wav");
+            QCOMPARE(w.Label("lblNotice")->text(), QString());
+            amplifyFiveTimes();
+            QCOMPARE(w.Label("lblNotice")->text(), told);
+            std::filesystem::remove(cache);
+            std::filesystem::create_directory(cache);
+            open("d.wav");
+            amplifyFiveTimes();
+            QCOMPARE(spills(), 1);
+        }
+        // The window's end deletes its file.
+        QCOMPARE(spills(), 0);
+    }
+
     void openWithClipboardEnablesPaste() {
         const QString a = Write("a.wav", test::Wav16(Ramp(500)));
         OpenFile(a);

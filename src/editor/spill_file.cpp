@@ -1,0 +1,234 @@
+#include "editor/spill_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "wave/error.h"
+
+namespace sonvira {
+
+namespace {
+
+constexpr uint64_t kBlock = 4096;
+// Single transfers stay below what Linux does in one call (0x7ffff000).
+constexpr size_t kPiece = size_t{1} << 30;
+constexpr const char* kPrefix = "history-";
+constexpr const char* kSuffix = ".spill";
+
+bool IsSpillName(const std::string& n) {
+    const std::string p = kPrefix, s = kSuffix;
+    return n.size() > p.size() + s.size() && n.compare(0, p.size(), p) == 0 &&
+           n.compare(n.size() - s.size(), s.size(), s) == 0;
+}
+
+// mkdir -p of an owner-only folder.
+bool MakeFolder(const std::string& folder) {
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteAt(int fd, const char* p, size_t n, uint64_t off, int& err) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, p, std::min(n, kPiece), static_cast<off_t>(off));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (w == 0) {
+            err = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+        off += static_cast<uint64_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string HistoryCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') return std::string(cache) + "/sonvira";
+    const char* home = std::getenv("HOME");
+    std::string base = home && home[0] == '/' ? home : "";
+    if (base.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') base = pw->pw_dir;
+    return base.empty() ? std::string() : base + "/.cache/sonvira";
+}
+
+int RemoveStaleSpillFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (IsSpillName(e->d_name)) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    int removed = 0;
+    for (const std::string& n : names) {
+        const std::string path = folder + "/" + n;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Held by a running history, or not a file of ours: left alone.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+SpillFile::SpillFile(const std::string& folder) {
+    if (folder.empty()) throw Error(kErrPathNotFound, "no cache folder for the undo history");
+    if (!MakeFolder(folder)) ThrowSystemError(errno, "create", folder);
+    std::string name = folder + "/" + kPrefix + "XXXXXX" + kSuffix;
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    fd_ = ::mkostemps(buf.data(), static_cast<int>(std::strlen(kSuffix)), O_CLOEXEC);
+    if (fd_ < 0) ThrowSystemError(errno, "create", name);
+    path_ = buf.data();
+    // A start that sweeps the folder between the create and the lock removes the name only; the
+    // open file serves this history all the same.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        ::unlink(path_.c_str());
+        ThrowSystemError(err, "create", path_);
+    }
+}
+
+SpillFile::~SpillFile() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+}
+
+uint64_t SpillFile::Blocks(uint64_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; }
+
+uint64_t SpillFile::Allocate(uint64_t size) {
+    // First fit among the holes; else at the end.
+    for (auto it = free_.begin(); it != free_.end(); ++it) {
+        if (it->second < size) continue;
+        const uint64_t off = it->first, left = it->second - size;
+        free_.erase(it);
+        if (left > 0) free_.emplace(off + size, left);
+        return off;
+    }
+    const uint64_t off = end_;
+    end_ += size;
+    return off;
+}
+
+void SpillFile::Release(uint64_t offset, uint64_t size) {
+    auto next = free_.lower_bound(offset);
+    if (next != free_.end() && offset + size == next->first) {
+        size += next->second;
+        next = free_.erase(next);
+    }
+    if (next != free_.begin()) {
+        auto prev = std::prev(next);
+        if (prev->first + prev->second == offset) {
+            offset = prev->first;
+            size += prev->second;
+            free_.erase(prev);
+        }
+    }
+    if (offset + size == end_) {
+        // The file's tail goes: it ends at its last live block.
+        end_ = offset;
+        if (::ftruncate(fd_, static_cast<off_t>(end_)) != 0) {
+        }
+        return;
+    }
+    free_.emplace(offset, size);
+    // The blocks go back to the disk at once, the file keeps its size.
+    if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                    static_cast<off_t>(size)) != 0) {
+    }
+}
+
+bool SpillFile::Write(const void* a, size_t aBytes, const void* b, size_t bBytes, Extent& at, std::string& why) {
+    const uint64_t bytes = aBytes + bBytes;
+    const uint64_t size = Blocks(bytes);
+    const uint64_t off = Allocate(size);
+    int err = 0;
+    // Asking for the blocks first finds a full disk before anything is written; a file system
+    // that cannot say (ENOTSUP) is written all the same.
+    bool ok = true;
+    if (size > 0 && ::fallocate(fd_, 0, static_cast<off_t>(off), static_cast<off_t>(size)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        err = errno;
+        ok = false;
+    }
+    ok = ok && WriteAt(fd_, static_cast<const char*>(a), aBytes, off, err) &&
+         WriteAt(fd_, static_cast<const char*>(b), bBytes, off + aBytes, err);
+    if (!ok) {
+        Release(off, size);
+        why = "Cannot write '" + path_ + "': " + std::strerror(err);
+        return false;
+    }
+    at = {off, bytes};
+    live_ += size;
+    return true;
+}
+
+bool SpillFile::Read(const Extent& at, void* into, std::string& why) const {
+    auto* p = static_cast<char*>(into);
+    uint64_t off = at.offset;
+    size_t n = static_cast<size_t>(at.bytes);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd_, p, std::min(n, kPiece), static_cast<off_t>(off));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            why = "Cannot read '" + path_ + "': " + (r < 0 ? std::strerror(errno) : "the file is shorter");
+            return false;
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+        off += static_cast<uint64_t>(r);
+    }
+    return true;
+}
+
+bool SpillFile::Trade(const Extent& at, void* block, uint64_t& traded, std::string& why) {
+    constexpr size_t kTradePiece = size_t{4} << 20;
+    std::vector<char> piece(std::min<size_t>(kTradePiece, static_cast<size_t>(at.bytes)));
+    auto* p = static_cast<char*>(block);
+    uint64_t& done = traded;
+    for (done = 0; done < at.bytes;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), at.bytes - done));
+        if (!Read({at.offset + done, n}, piece.data(), why)) return false;
+        int err = 0;
+        if (!WriteAt(fd_, p + done, n, at.offset + done, err)) {
+            why = "Cannot write '" + path_ + "': " + std::strerror(err);
+            return false;
+        }
+        std::memcpy(p + done, piece.data(), n);
+        done += n;
+    }
+    return true;
+}
+
+void SpillFile::Free(const Extent& at) {
+    const uint64_t size = Blocks(at.bytes);
+    live_ -= size;
+    Release(at.offset, size);
+}
+
+}  // namespace sonvira
