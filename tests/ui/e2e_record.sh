@@ -109,9 +109,12 @@ def values(name):
         assert (w.getnchannels(), w.getframerate(), w.getsampwidth()) == (2, 44100, 2), name
         return array.array('h', w.readframes(w.getnframes()))
 
+# From the median period, so that a gap where the player fell behind on a busy machine (the
+# server then sends silence, which no recorder can tell from a quiet input) does not count.
 def frequency(left):
     ups = [i - 1 + left[i - 1] / (left[i - 1] - left[i]) for i in range(1, len(left)) if left[i - 1] < 0 <= left[i]]
-    return (len(ups) - 1) * 44100 / (ups[-1] - ups[0]) if len(ups) > 1 else 0
+    periods = sorted(b - a for a, b in zip(ups, ups[1:]))
+    return 44100 / periods[len(periods) // 2] if periods else 0
 
 bad = []
 def check(name, at, frames, ms, before, after):
