@@ -135,7 +135,8 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuGain", {"6"}},
     };
     // The rows with a core function that change neither samples nor files (the marker rows
-    // change the markers alone, at once).
+    // change the markers alone, at once). FFT has no core function: the views draw it, and
+    // tests/views/test_spectrum.cpp cancels it at each of its reports.
     const std::set<std::string> unchanging = {"mnuCopy", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite",
                                               "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
                                               "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn",
