@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -364,7 +365,8 @@ void PrintTable(const RecordingReporter& rep) {
     if (const double fade = get("stereo/fade_in_whole"); fade > 0) {
         const double hour = fade * static_cast<double>(kHour) / static_cast<double>(g_samples);
         std::printf("%-44s %8.3f s  <=0.5 %s%s\n", "stereo fade in whole, per 1-hour file", hour,
-                    hour <= 0.5 ? "ok" : "OVER", g_samples == kHour ? "" : " (scaled from a shorter buffer)");
+                    hour <= 0.5 ? "ok" : "OVER",
+                    std::llabs(g_samples - kHour) < kHour / 1000 ? "" : " (scaled from another length)");
     }
     std::printf("(%d cores used by the passes)\n", ParallelThreads());
     std::printf("(%lld samples; undo history %s)\n", static_cast<long long>(g_samples),
