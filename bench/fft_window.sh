@@ -44,20 +44,13 @@ at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true; rm -f "$out"/
 start_and_open long.wav
 
 kib() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$app_pid/status"; }
-status_strip() {
-  import -window root "$1"
-  convert "$1" -crop "$((WIDTH / 2))x24+$((X + WIDTH / 2))+$((Y + HEIGHT - 24))" +repage rgb:- | md5sum
-}
 view_sum() {
   import -window root "$1"
   convert "$1" -crop "${ww}x${wh}+${wx}+${wy}" +repage rgb:- | md5sum
 }
 idle=$(status_strip idle.png)
 
-# Select everything: from the left edge of picWave to beyond its right edge.
-y=$((wy - Y + wh / 2))
-xdotool mousemove --window "$wid" $((wx - X)) $y mousedown 1 \
-        mousemove --window "$wid" $((wx - X + ww / 2)) $y mousemove --window "$wid" $((wx - X + ww + 30)) $y mouseup 1
+select_whole
 sleep 1
 wave=$(view_sum wave.png)
 document=$(kib VmRSS)

@@ -101,6 +101,20 @@ start_and_open() {
   [[ -n "${sx:-}" ]] || fail "the two views were not found"
 }
 
+# status_strip PNG: a screenshot into PNG and the checksum of the status bar's right half, where
+# the progress bar and Cancel show (from the window's geometry X Y WIDTH HEIGHT).
+status_strip() {
+  import -window root "$1"
+  convert "$1" -crop "$((WIDTH / 2))x24+$((X + WIDTH / 2))+$((Y + HEIGHT - 24))" +repage rgb:- | md5sum
+}
+
+# Selects the whole file: a drag from the left edge of picWave to beyond its right edge.
+select_whole() {
+  local y=$((wy - Y + wh / 2))
+  xdotool mousemove --window "$wid" $((wx - X)) $y mousedown 1 \
+          mousemove --window "$wid" $((wx - X + ww / 2)) $y mousemove --window "$wid" $((wx - X + ww + 30)) $y mouseup 1
+}
+
 # The caption regex of the window with the file at PATH open: its name, "*" while it has unsaved
 # changes, then the program's name.
 caption_of() {

@@ -39,17 +39,8 @@ app_pid=
 at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true; rm -f "$out"/long.wav "$out"/.long.wav*'
 start_and_open long.wav
 
-# The status bar's right half, where the progress bar and Cancel show (window-relative).
-status_strip() {
-  import -window root "$1"
-  convert "$1" -crop "$((WIDTH / 2))x24+$((X + WIDTH / 2))+$((Y + HEIGHT - 24))" +repage rgb:- | md5sum
-}
 idle=$(status_strip idle.png)
-
-# Select everything: from the left edge of picWave to beyond its right edge.
-y=$((wy - Y + wh / 2))
-xdotool mousemove --window "$wid" $((wx - X)) $y mousedown 1 \
-        mousemove --window "$wid" $((wx - X + ww / 2)) $y mousemove --window "$wid" $((wx - X + ww + 30)) $y mouseup 1
+select_whole
 sleep 0.3
 xdotool key alt+t
 sleep 0.3
