@@ -31,7 +31,7 @@ Samples Wiggle(int n) {
 
 // The edits of every test: a whole-file Amplify, Copy and an Insert-paste, a Delete taken back
 // and given again, an Undo left standing.
-void Edits(EditorState& s, int rounds = 1) {
+void Edits(EditorState& s, int rounds = 1, const std::function<void(int)>& afterRound = {}) {
     auto sel = [&s](int32_t a, int32_t b) {
         s.lngSelStart = a;
         s.lngSelEnd = b;
@@ -53,6 +53,7 @@ void Edits(EditorState& s, int rounds = 1) {
         sel(300, 400);
         Amplify(s, 2.0f);
         Undo(s);
+        if (afterRound) afterRound(r);
     }
 }
 
@@ -398,17 +399,32 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
     int offered = 0, compacted = 0;
     for (int round = 0; round < 50; ++round) {
         std::filesystem::remove_all(folder);
+        // Every other round is killed only once two rounds of edits are on disk, so that kills
+        // also fall while a compacted journal grows and is compacted again, however slow the
+        // machine (a sanitizer build).
+        const bool late = round % 2 == 1;
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(ready[0]);
             DocumentJournal journal(folder);
             journal.Attach(doc.state);
-            Edits(doc.state, 3);
+            Edits(doc.state, 3, [&](int r) {
+                if (!late || r != 1) return;
+                journal.Flush();
+                if (write(ready[1], "x", 1) != 1) _exit(4);
+            });
             journal.Flush();
             pause();
             _exit(0);
         }
-        usleep(std::uniform_int_distribution<useconds_t>(1000, 12000)(rng));
+        close(ready[1]);
+        char byte = 0;
+        if (late) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        usleep(std::uniform_int_distribution<useconds_t>(late ? 0 : 1000, 12000)(rng));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         if (!std::filesystem::exists(folder)) continue;
@@ -419,6 +435,7 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         ASSERT_TRUE(r.ok) << "round " << round;
         ++offered;
         compacted += r.records < r.edits;
+        if (late) EXPECT_LT(r.records, r.edits) << "round " << round << ": two rounds were on disk, compacted";
         seen.emplace_back(r.edits, Of(r.state));
     }
     std::vector<Snapshot> expected{Of(doc.state)};
