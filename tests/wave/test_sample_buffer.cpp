@@ -2,12 +2,17 @@
 // the size from which a buffer has a mapping of its own, and growing never shows old samples.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
+#include <new>
 #include <random>
 #include <vector>
 
+#include "wave/error.h"
 #include "wave/sample_buffer.h"
+#include "wave/wave_file.h"
 
 namespace sonvira {
 namespace {
@@ -121,6 +126,51 @@ TEST(SampleBuffer, GrowsMappedBufferWithoutLosingSamples) {
     for (size_t i = 0; i < before; ++i) ASSERT_EQ(b[i], static_cast<int16_t>(i)) << i;
     for (size_t i = before; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << i;
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Growth the address space cannot take fails as bad_alloc with the buffer whole, whichever way it
+// grows (mapped in place or moved, from malloc'd memory to a mapping), and the wave object turns
+// it into the out-of-memory error.
+TEST(SampleBuffer, FailedGrowthLeavesTheSamplesWhole) {
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = pages * 4096 + (size_t{256} << 20);
+    const size_t tooMany = size_t{1} << 30;  // 2 GiB of samples
+    for (const size_t n : {size_t{100}, 3 * kMapped + 7}) {
+        SCOPED_TRACE(n);
+        SampleBuffer b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<int16_t>(i * 3);
+        const SampleBuffer want = b;
+        const size_t capacity = b.capacity();
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+        EXPECT_THROW(b.resize(tooMany), std::bad_alloc);
+        EXPECT_THROW(b.reserve(tooMany), std::bad_alloc);
+        EXPECT_THROW(b.insert(b.begin() + 1, tooMany, int16_t{5}), std::bad_alloc);
+        EXPECT_THROW(b.assign(tooMany, int16_t{5}), std::bad_alloc);
+        setrlimit(RLIMIT_AS, &old);
+        EXPECT_TRUE(b == want);
+        EXPECT_EQ(b.capacity(), capacity);
+        b.push_back(9);  // still usable
+        EXPECT_EQ(b.back(), 9);
+    }
+
+    clsWaveFile wave;
+    wave.NewFile(44100, 1, 16, static_cast<int32_t>(3 * kMapped));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+    int number = 0;
+    try {
+        wave.changeSize(INT32_MAX);
+    } catch (const Error& e) {
+        number = e.Number();
+    }
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(number, kErrOutOfMemory);
+    EXPECT_EQ(wave.Samples().size(), 3 * kMapped);
+}
+#endif
 
 }  // namespace
 }  // namespace sonvira
