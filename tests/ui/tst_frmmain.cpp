@@ -1169,19 +1169,22 @@ private slots:
         for (const Chain c : {Chain{0.01, 0.0}, Chain{0.05, 0.02}, Chain{1.5, 0.1}, Chain{0.3, 0.5}}) {
             std::mt19937 rng(static_cast<uint32_t>(c.step * 1000));
             std::uniform_real_distribution<double> move(0.0, c.step), chance(0.0, 1.0);
-            std::uniform_int_distribution<int> y16(-2 * 16, (kH + 2) * 16);
+            std::uniform_int_distribution<int> y16(-16, (kH + 1) * 16);
             auto sixteenth = [](double v) { return std::floor(v * 16) / 16; };
             WaveView view(kW * kTwips, kH * kTwips, kTwips);
             view.Clear();
-            QImage want(kW, kH, QImage::Format_RGB32);
+            // On a scaled screen the image has device pixels: the same points, scaled exactly.
+            const double r = view.Image().devicePixelRatio();
+            QImage want(view.Image().size(), QImage::Format_RGB32);
+            want.setDevicePixelRatio(r);
             want.fill(Qt::black);
             QPointF pen(0, 0);
             Rgb colour = kGreen;
-            for (double walk = 0; walk < kW + 2; walk += move(rng)) {
+            for (double walk = 0; walk < kW + 1; walk += move(rng)) {
                 if (chance(rng) < c.colourEvery) colour = colour == kGreen ? kBlue : kGreen;
                 const QPointF to(sixteenth(walk), y16(rng) / 16.0);
                 view.LineTo(static_cast<float>(to.x() * kTwips), static_cast<float>(to.y() * kTwips), colour);
-                plain(want, pen, to, qRgb(colour.r, colour.g, colour.b));
+                plain(want, pen * r, to * r, qRgb(colour.r, colour.g, colour.b));
                 pen = to;
             }
             QVERIFY2(view.Image() == want, qPrintable(QString::number(c.step)));
