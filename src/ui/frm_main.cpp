@@ -463,6 +463,8 @@ void frmMain::Load() {
         try {
             m_journal = std::make_unique<DocumentJournal>(NativePath(m_folders.recoveryFolder));
             m_journal->Attach(m_state);
+            // Its records leave the spilled history that much less room.
+            m_journal->SetBudget(m_diskBudget);
             // The writer's thread hands its failure over; the window says so once and goes on.
             m_journal->onFailure = [this](const std::string& why) {
                 QMetaObject::invokeMethod(

@@ -117,6 +117,8 @@ public:
     bool OfferRecovery();
     // The journal of this window's unsaved work, or null when it keeps none.
     DocumentJournal* Journal() { return m_journal.get(); }
+    // What the spilled history and the journal take on disk together; null when nothing spills.
+    const DiskBudget* Budget() const { return m_diskBudget.get(); }
 
     // The commands whose work needs the window; the table binds them to their rows, the others
     // run their core function.

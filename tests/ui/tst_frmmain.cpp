@@ -640,6 +640,7 @@ private slots:
     void undoHistoryBeyondMemory() {
         AppFolders folders = Folders();
         folders.historyFolder = File("cache");
+        folders.recoveryFolder = File("recovery");
         const std::string cache = folders.historyFolder.toStdString();
         std::filesystem::create_directory(cache);
         test::WriteBytes(cache + "/history-stale1.spill", test::Bytes(4096, 1));
@@ -672,6 +673,10 @@ private slots:
             QVERIFY(w.State().history.SpilledCount() >= 4);
             QCOMPARE(spills(), 1);
             QCOMPARE(w.Label("lblNotice")->text(), QString());
+            // The journal's bytes count in the same budget as the spill file's.
+            w.Journal()->Flush();
+            QVERIFY(w.Journal()->DiskBytes() > 0);
+            QCOMPARE(w.Budget()->Charged(), w.State().history.DiskBytes() + uint64_t(w.Journal()->DiskBytes()));
             for (int i = 0; i < 5; ++i) w.MenuItem("mnuUndo")->trigger();
             QVERIFY(w.State().wave.Samples() == ramp);
             QVERIFY(!w.MenuItem("mnuUndo")->isEnabled());
