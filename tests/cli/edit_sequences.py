@@ -424,6 +424,9 @@ def random_values(rng, n):
 RATES = [8000, 11025, 16000, 22050, 44100, 48000]
 
 
+LARGE_VALUES = 140000  # the most values of a large seed's file (--large-values)
+
+
 def random_file(rng, path, max_frames, large=False):
     """A WAV file and the values the editor loads from it."""
     channels = rng.choice([1, 1, 1, 2, 2, 3])
@@ -431,7 +434,7 @@ def random_file(rng, path, max_frames, large=False):
     rate = rng.choice(RATES)
     frames = rng.choice([1, 2, 3, 4, 5, rng.randint(1, max_frames), rng.randint(1, max_frames)])
     if large:  # past the blocks that the passes on all cores split the buffer into
-        frames = rng.randint(70000, 140000) // channels
+        frames = rng.randint(70000, LARGE_VALUES) // channels
     # Now and then a file that ends in part of a frame, which loading keeps.
     n = frames * channels + (rng.randint(1, channels - 1) if channels > 1 and rng.random() < 0.15 else 0)
     if bits == 16:
@@ -659,6 +662,7 @@ def run_seed(cli, seed, steps, workdir, keep, large=False):
 
 
 def main():
+    global LARGE_VALUES
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli", required=True)
     ap.add_argument("--seeds", type=int, default=150)
@@ -667,8 +671,10 @@ def main():
     ap.add_argument("--large", type=int, default=1,
                     help="seeds on files of 70000 values and more, after the small ones")
     ap.add_argument("--large-steps", type=int, default=8)
+    ap.add_argument("--large-values", type=int, default=LARGE_VALUES)
     ap.add_argument("--keep", help="keep the files of every seed in DIR")
     args = ap.parse_args()
+    LARGE_VALUES = args.large_values
     # More seeds by hand, through ctest as well.
     args.seeds = int(os.environ.get("SONVIRA_EDIT_SEQUENCES", args.seeds))
     args.large = int(os.environ.get("SONVIRA_EDIT_SEQUENCES_LARGE", args.large))
