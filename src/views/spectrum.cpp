@@ -234,11 +234,14 @@ int64_t TransformPasses(int32_t N) {
     return passes + (span > B ? 1 : 0);
 }
 
+// Points of work of one call of the long spans' butterflies, between which the meter counts.
+constexpr int64_t kCallUnits = int64_t{1} << 16;
+
 // Blocks of `block` points a call of the long spans' butterflies covers for a run of `run` j,
-// so that it does about kReportUnits of work: the butterflies of a pass are apart from each
+// so that it does about kCallUnits of work: the butterflies of a pass are apart from each
 // other, so the order of the calls changes no result.
 int32_t BlocksPerCall(int32_t block, int32_t run, int32_t N) {
-    const int64_t blocks = std::max<int64_t>(1, kReportUnits / (2 * int64_t{run} * 2));
+    const int64_t blocks = std::max<int64_t>(1, kCallUnits / (4 * int64_t{run}));
     return static_cast<int32_t>(std::min<int64_t>(blocks * block, N));
 }
 
