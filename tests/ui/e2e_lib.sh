@@ -23,7 +23,8 @@ e2e_start() {
   start_display
 }
 
-# Starts an X server of the run's own and points DISPLAY and XAUTHORITY at it. The server picks
+# Starts an X server of the run's own (its screen E2E_SCREEN, 1024x768x24 unless set) and points
+# DISPLAY and XAUTHORITY at it. The server picks
 # a free display itself (-displayfd: the first number whose sockets it can take, written once it
 # accepts clients), so that runs started at once, by other builds too, neither share nor miss
 # one. It must not reset when its last client goes (-noreset): a reset closes every connection
@@ -37,7 +38,7 @@ start_display() {
   # entry follows once the number is known.
   xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
   rm -f display.fifo && mkfifo display.fifo
-  Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 1024x768x24 -dpi 96 \
+  Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 "${E2E_SCREEN:-1024x768x24}" -dpi 96 \
     3>display.fifo 2>xvfb.log &
   xvfb=$!
   at_exit "kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true"
