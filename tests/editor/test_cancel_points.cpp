@@ -161,7 +161,9 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
             ASSERT_LT(n, 200) << "the command never ends";
             CancelDoc doc(c.pasteMode, savedAhead, spilled);
             CancelDoc reference(c.pasteMode, savedAhead, spilled);
-            if (spilled) ASSERT_GE(doc.state.history.SpilledCount(), 1u);
+            if (spilled) {
+                ASSERT_GE(doc.state.history.SpilledCount(), 1u);
+            }
             const Whole before = doc.Capture();
             const int redraws = doc.redraws;
             CommandArgs args = c.args;

@@ -258,10 +258,16 @@ TEST_P(HistoryOfEditsBeyondTheCap, RandomProgramsUndoAndRedoBitForBit) {
         ASSERT_TRUE(Same(test::Snap(state), before)) << "program " << program << ": undo of " << what;
     }
     // The programs really went to disk (and, with a tight budget, beyond it).
-    if (overflow != Overflow::Dropped) EXPECT_GT(spilledPrograms, 150);
+    if (overflow != Overflow::Dropped) {
+        EXPECT_GT(spilledPrograms, 150);
+    }
     // With room on disk only a step larger than the memory cap itself is dropped.
-    if (overflow == Overflow::Spilled) EXPECT_LT(droppedPrograms, 80);
-    if (overflow == Overflow::SpilledTight) EXPECT_GT(droppedPrograms, 100);
+    if (overflow == Overflow::Spilled) {
+        EXPECT_LT(droppedPrograms, 80);
+    }
+    if (overflow == Overflow::SpilledTight) {
+        EXPECT_GT(droppedPrograms, 100);
+    }
     // A new document leaves nothing on disk.
     state.history.Clear();
     EXPECT_EQ(budget->Charged(), 0u);
