@@ -5,6 +5,8 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
+#include <sys/resource.h>
+
 #include <utility>
 
 namespace sonvira {
@@ -12,6 +14,17 @@ namespace sonvira {
 namespace {
 
 thread_local bool tBackwards = false;
+
+// Under a limit on the address space (ulimit -v) a worker thread may fail to start, and the
+// library ends the whole process for it instead of failing the pass; one thread keeps an out of
+// memory an ordinary error there. The result is the same either way.
+bool AddressSpaceLimited() {
+    static const bool limited = [] {
+        rlimit limit{};
+        return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    }();
+    return limited;
+}
 
 }  // namespace
 
@@ -23,6 +36,10 @@ void ForEachRange(int64_t n, const std::function<void(int64_t, int64_t)>& use, i
     const int64_t blocks = (n + block - 1) / block;
     if (tBackwards) {
         for (int64_t b = blocks - 1; b >= 0; --b) use(b * block, std::min(n, (b + 1) * block));
+        return;
+    }
+    if (AddressSpaceLimited()) {
+        for (int64_t b = 0; b < blocks; ++b) use(b * block, std::min(n, (b + 1) * block));
         return;
     }
     // simple_partitioner keeps every range at one block, so `use` sees the same blocks whatever
@@ -51,6 +68,6 @@ void WithBlocksBackwards(const std::function<void()>& work) {
     tBackwards = was;
 }
 
-int ParallelThreads() { return tbb::this_task_arena::max_concurrency(); }
+int ParallelThreads() { return AddressSpaceLimited() ? 1 : tbb::this_task_arena::max_concurrency(); }
 
 }  // namespace sonvira
