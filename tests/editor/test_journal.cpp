@@ -422,7 +422,9 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         }
         close(ready[1]);
         char byte = 0;
-        if (late) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        if (late) {
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        }
         close(ready[0]);
         usleep(std::uniform_int_distribution<useconds_t>(late ? 0 : 1000, 12000)(rng));
         kill(pid, SIGKILL);
@@ -435,7 +437,9 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         ASSERT_TRUE(r.ok) << "round " << round;
         ++offered;
         compacted += r.records < r.edits;
-        if (late) EXPECT_LT(r.records, r.edits) << "round " << round << ": two rounds were on disk, compacted";
+        if (late) {
+            EXPECT_LT(r.records, r.edits) << "round " << round << ": two rounds were on disk, compacted";
+        }
         seen.emplace_back(r.edits, Of(r.state));
     }
     std::vector<Snapshot> expected{Of(doc.state)};
