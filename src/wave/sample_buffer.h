@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace sonvira {
@@ -118,6 +120,13 @@ public:
     iterator insert(const_iterator pos, int16_t value) { return insert(pos, 1, value); }
     template <std::forward_iterator It>
     iterator insert(const_iterator pos, It first, It last) {
+        if constexpr (std::is_pointer_v<It>) {
+            // A run of this buffer itself: opening the gap may move or shift it.
+            if (first != last && std::less_equal<>()(data_, first) && std::less<>()(first, data_ + size_)) {
+                const SampleBuffer run(first, last);
+                return insert(pos, run.begin(), run.end());
+            }
+        }
         const auto n = static_cast<size_t>(std::distance(first, last));
         int16_t* at = OpenGap(pos, n);
         for (int16_t* to = at; first != last; ++first) *to++ = static_cast<int16_t>(*first);

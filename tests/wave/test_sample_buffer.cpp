@@ -55,11 +55,18 @@ TEST(SampleBuffer, MatchesVectorThroughRandomOperations) {
             m.resize(n, v);
             break;
         }
-        case 2: {  // insert a run somewhere
+        case 2: {  // insert a run somewhere, half the time a run of the buffer itself
             const size_t at = below(m.size());
             Model run(below(std::min<size_t>(n, kMapped)));
             for (auto& x : run) x = value();
-            b.insert(b.begin() + at, run.begin(), run.end());
+            const size_t from = below(m.size()), own = below(m.size() - from);
+            if (own > 0 && below(1) == 0) {
+                b.insert(b.begin() + at, b.data() + from, b.data() + from + own);
+                run.assign(m.begin() + static_cast<std::ptrdiff_t>(from),
+                           m.begin() + static_cast<std::ptrdiff_t>(from + own));
+            } else {
+                b.insert(b.begin() + at, run.begin(), run.end());
+            }
             m.insert(m.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
             break;
         }
