@@ -132,7 +132,8 @@ void CompressBody(Edit& edit, float sngFactor) {
     const double f = sngFactor;
     const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, L, sngFactor);
     const int64_t count = plan.count, newLen = plan.newLen, s = plan.s, selEnd = plan.selEnd;
-    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
+    // From E on the old samples only move down s places.
+    edit.Record(Touch::Splice(static_cast<int32_t>(S), E - S, E - s - S));
     marker_moves::Compress(w.MutableMarkers(), S, E, plan, sngFactor);
 
     auto a = Block(w, 1, L);
@@ -175,7 +176,9 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, L, sngFactor);
     const int64_t newLen = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
     const double e = plan.e;
-    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(S)));
+    // The stretch writes up to `top` at most, and the rest after the selection only moves up.
+    const int64_t changedTo = std::min(newLen, std::max(E + shift, top));
+    edit.Record(Touch::Splice(static_cast<int32_t>(S), changedTo - S + 1 - shift, changedTo - S + 1));
     marker_moves::Expand(w.MutableMarkers(), S, E, plan, sngFactor);
     w.changeSize(static_cast<int32_t>(newLen));
 

@@ -173,7 +173,8 @@ void Compress(Edit& edit, float sngFactor) {
     const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, Lf, sngFactor);
     const int64_t count = plan.count, newLenF = plan.newLen, s = plan.s, selEndF = plan.selEnd;
     std::vector<int16_t> oldE(static_cast<size_t>(C));
-    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
+    // As in mono: from frame E on the old values only move down s frames.
+    edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), (E - S) * C, (E - s - S) * C));
     marker_moves::Compress(wave.MutableMarkers(), S, E, plan, sngFactor);
 
     const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
@@ -219,7 +220,10 @@ void Expand(Edit& edit, float sngFactor) {
     const int64_t newLenF = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
     const double e = plan.e;
     const int32_t newL = CheckedAdd32(sp.L, shift * C);
-    edit.Record(Touch::ResizeFrom(static_cast<int32_t>(sp.FirstValue())));
+    // As in mono: the stretch writes frames up to `top` at most; the rest only moves up.
+    const int64_t changedTo = std::min<int64_t>(newL, std::max(E + shift, top) * C);
+    edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), changedTo - sp.FirstValue() + 1 - shift * C,
+                              changedTo - sp.FirstValue() + 1));
     marker_moves::Expand(wave.MutableMarkers(), S, E, plan, sngFactor);
     wave.changeSize(newL);
     const int64_t block = std::max<int64_t>(1, kParallelBlock / C);

@@ -229,6 +229,11 @@ TEST(JournalSplices, ALengthChangeWritesOnlyItsRunsAndRecoversWithMarkers) {
         {"Insert Silence", 1, [](Doc& d) { InsertSilence(d.Select(2000, 2000).state, 700); }},
         {"Insert Silence, stereo", 2, [](Doc& d) { InsertSilence(d.Select(2001, 2002).state, 700); }},
         {"Trim", 2, [](Doc& d) { TrimToSelection(d.Select(1001, 399000).state); }},
+        {"Compress to 1/2", 1, [](Doc& d) { Compress(d.Select(1001, 9000).state, 0.5f); }},
+        {"Compress to 3/4, stereo", 2, [](Doc& d) { Compress(d.Select(1001, 9000).state, 0.75f); }},
+        {"Expand by 4/3", 1, [](Doc& d) { Expand(d.Select(1001, 4000).state, 4.0f / 3.0f); }},
+        {"Expand by 2, stereo", 2, [](Doc& d) { Expand(d.Select(1001, 4000).state, 2.0f); }},
+        {"Expand by 4 at the end", 1, [](Doc& d) { Expand(d.Select(397001, 400000).state, 4.0f); }},
     };
     constexpr int kLength = 400000;
     for (const Case& k : cases) {
