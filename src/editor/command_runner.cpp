@@ -280,28 +280,22 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengt
     state.onSamplesChanged(c);
 }
 
+// Undo and Redo stop only before their step starts: the exchange itself cannot stop part-way.
+bool Exchange(EditorState& state, bool (History::*step)(EditorState&), SampleChange::Origin origin) {
+    CurrentProgress().Advance(0, 1);
+    const uint64_t before = state.wave.Stamp();
+    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
+    if (!(state.history.*step)(state)) return false;
+    NoteStepWritten(state, before);
+    NoteExchange(state, origin, lengthBefore);
+    state.Redraw();
+    return true;
+}
+
 }  // namespace
 
-bool Undo(EditorState& state) {
-    CurrentProgress().Advance(0, 1);
-    const uint64_t before = state.wave.Stamp();
-    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
-    if (!state.history.Undo(state)) return false;
-    NoteStepWritten(state, before);
-    NoteExchange(state, SampleChange::Undo, lengthBefore);
-    state.Redraw();
-    return true;
-}
+bool Undo(EditorState& state) { return Exchange(state, &History::Undo, SampleChange::Undo); }
 
-bool Redo(EditorState& state) {
-    CurrentProgress().Advance(0, 1);
-    const uint64_t before = state.wave.Stamp();
-    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
-    if (!state.history.Redo(state)) return false;
-    NoteStepWritten(state, before);
-    NoteExchange(state, SampleChange::Redo, lengthBefore);
-    state.Redraw();
-    return true;
-}
+bool Redo(EditorState& state) { return Exchange(state, &History::Redo, SampleChange::Redo); }
 
 }  // namespace sonvira
