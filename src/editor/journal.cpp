@@ -18,6 +18,7 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "wave/error.h"
+#include "wave/fd_io.h"
 #include "wave/large_buffer.h"
 
 namespace sonvira {
@@ -99,34 +100,11 @@ uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n) {
     return static_cast<uint32_t>(c);
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n, int& err) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        if (w == 0) {
-            err = ENOSPC;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
+bool WriteAll(int fd, const uint8_t* p, size_t n, int& err) { return WriteFully(fd, p, n, -1, err); }
 
 bool ReadAll(int fd, void* into, size_t n) {
-    auto* p = static_cast<uint8_t*>(into);
-    while (n > 0) {
-        const ssize_t r = ::read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
+    int err = 0;
+    return ReadFully(fd, into, n, -1, err);
 }
 
 bool ParseOrigin(In in, JournalOrigin& o) {

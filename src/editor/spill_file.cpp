@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "wave/error.h"
+#include "wave/fd_io.h"
 
 namespace sonvira {
 
 namespace {
 
 constexpr uint64_t kBlock = 4096;
-// Single transfers stay below what Linux does in one call (0x7ffff000).
-constexpr size_t kPiece = size_t{1} << 30;
 constexpr const char* kPrefix = "history-";
 constexpr const char* kSuffix = ".spill";
 
@@ -42,22 +41,7 @@ bool MakeFolder(const std::string& folder) {
 }
 
 bool WriteAt(int fd, const char* p, size_t n, uint64_t off, int& err) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, std::min(n, kPiece), static_cast<off_t>(off));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        if (w == 0) {
-            err = ENOSPC;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        off += static_cast<uint64_t>(w);
-    }
-    return true;
+    return WriteFully(fd, p, n, static_cast<int64_t>(off), err);
 }
 
 }  // namespace
@@ -189,21 +173,10 @@ bool SpillFile::Write(const void* a, size_t aBytes, const void* b, size_t bBytes
 }
 
 bool SpillFile::Read(const Extent& at, void* into, std::string& why) const {
-    auto* p = static_cast<char*>(into);
-    uint64_t off = at.offset;
-    size_t n = static_cast<size_t>(at.bytes);
-    while (n > 0) {
-        const ssize_t r = ::pread(fd_, p, std::min(n, kPiece), static_cast<off_t>(off));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            why = "Cannot read '" + path_ + "': " + (r < 0 ? std::strerror(errno) : "the file is shorter");
-            return false;
-        }
-        p += r;
-        n -= static_cast<size_t>(r);
-        off += static_cast<uint64_t>(r);
-    }
-    return true;
+    int err = 0;
+    if (ReadFully(fd_, into, static_cast<size_t>(at.bytes), static_cast<int64_t>(at.offset), err)) return true;
+    why = "Cannot read '" + path_ + "': " + (err != 0 ? std::strerror(err) : "the file is shorter");
+    return false;
 }
 
 bool SpillFile::Trade(const Extent& at, void* block, uint64_t& traded, std::string& why) {
