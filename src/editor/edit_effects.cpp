@@ -172,14 +172,12 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
     const int64_t L = w.DLen();
-    const double f = sngFactor;
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, L, sngFactor);
     const int64_t newLen = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
-    const double e = plan.e;
     // The stretch writes up to `top` at most, and the rest after the selection only moves up.
     const int64_t changedTo = std::min(newLen, std::max(E + shift, top));
     edit.Record(Touch::Splice(static_cast<int32_t>(S), changedTo - S + 1 - shift, changedTo - S + 1));
-    marker_moves::Expand(w.MutableMarkers(), S, E, plan, sngFactor);
+    marker_moves::Expand(w.MutableMarkers(), S, E, plan);
     w.changeSize(static_cast<int32_t>(newLen));
 
     auto a = Block(w, 1, newLen);
@@ -202,21 +200,10 @@ void ExpandBody(Edit& edit, float sngFactor) {
         state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
         return;
     }
-    const bool byInverse = edit_detail::IsPowerOfTwo(f);
-    const double inv = 1.0 / f;
-    const double Sd = static_cast<double>(S);
-    // Target `target` is step t = top - target of the loop from the top down.
-    auto source = [&](int64_t target) {
-        const double j = e - static_cast<double>(top - target);
-        const auto src = static_cast<int64_t>(RoundSmall((byInverse ? j * inv : j / f) + Sd));
-        return std::min(src, target);  // only the double-precision case can be above
-    };
-    // Only the first step can lie past the new end, when the selection ends the file.
-    const int64_t hi = std::min(top, newLen), lo = std::max(S, top - (steps - 1));
     edit_detail::GatherDown(
-        lo, hi, kParallelBlock, source,
+        plan.lo, plan.hi, kParallelBlock, [&plan](int64_t target) { return plan.Source(target); },
         [&](int64_t t0, int64_t t1) {
-            for (int64_t target = t1; target >= t0; --target) p[target] = p[source(target)];
+            for (int64_t target = t1; target >= t0; --target) p[target] = p[plan.Source(target)];
         },
         report);
     state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));

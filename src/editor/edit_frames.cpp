@@ -215,16 +215,14 @@ void Expand(Edit& edit, float sngFactor) {
     if (sp.Empty()) return RecordNothing(edit);
     clsWaveFile& wave = state.wave;
     const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
-    const double f = sngFactor;
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, Lf, sngFactor);
     const int64_t newLenF = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
-    const double e = plan.e;
     const int32_t newL = CheckedAdd32(sp.L, shift * C);
     // As in mono: the stretch writes frames up to `top` at most; the rest only moves up.
     const int64_t changedTo = std::min<int64_t>(newL, std::max(E + shift, top) * C);
     edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), changedTo - sp.FirstValue() + 1 - shift * C,
                               changedTo - sp.FirstValue() + 1));
-    marker_moves::Expand(wave.MutableMarkers(), S, E, plan, sngFactor);
+    marker_moves::Expand(wave.MutableMarkers(), S, E, plan);
     wave.changeSize(newL);
     const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
     const auto report = [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); };
@@ -247,19 +245,11 @@ void Expand(Edit& edit, float sngFactor) {
                 report);
             return;
         }
-        // Frame `target` is step t = top - target of the loop from the top down.
-        auto source = [&](int64_t target) {
-            const double j = e - static_cast<double>(top - target);
-            const auto src = static_cast<int64_t>(RoundSmall(j / f + static_cast<double>(S)));
-            return std::min(src, target);  // only the double-precision case can be above
-        };
-        // Only the first step can lie past the new end, when the selection ends the file.
-        const int64_t hi = std::min(top, newLenF), lo = std::max(S, top - (steps - 1));
         edit_detail::GatherDown(
-            lo, hi, block, source,
+            plan.lo, plan.hi, block, [&plan](int64_t target) { return plan.Source(target); },
             [&](int64_t t0, int64_t t1) {
                 for (int64_t target = t1; target >= t0; --target)
-                    CopyFrame(w, FrameAt(p, w, target), FrameAt(p, w, source(target)));
+                    CopyFrame(w, FrameAt(p, w, target), FrameAt(p, w, plan.Source(target)));
             },
             report);
     });

@@ -174,11 +174,29 @@ inline CompressPlan PlanCompress(int64_t S, int64_t E, int64_t L, float sngFacto
 }
 
 // Expand's arithmetic over positions: the buffer grows to newLen (shift places after the
-// selection), e = f n, and the stretch's targets run down from top for `steps` steps.
+// selection), e = f n, and the stretch's targets run down from top for `steps` steps; those
+// inside the new buffer are lo..hi.
 struct ExpandPlan {
     int64_t newLen, shift;
     double e;
     int64_t top, steps;
+    int64_t lo, hi;
+    int64_t S;
+    double f;
+
+    // The position whose sample target `target` (lo..hi) takes: the one rule of every pass
+    // over the stretch (the stretch itself, its markers, its undo), so that they never
+    // disagree. Step t = top - target of the loop from the top down.
+    int64_t Source(int64_t target) const {
+        const double j = e - static_cast<double>(top - target);
+        // Dividing by a power of two and multiplying by its inverse give the same double.
+        const double scaled = byInverse_ ? j * inv_ : j / f;
+        const auto src = static_cast<int64_t>(RoundSmall(scaled + static_cast<double>(S)));
+        return std::min(src, target);  // only the double-precision case can be above
+    }
+
+    bool byInverse_;
+    double inv_;
 };
 inline ExpandPlan PlanExpand(int64_t S, int64_t E, int64_t L, float sngFactor) {
     const int64_t n = E - S + 1;
@@ -195,7 +213,10 @@ inline ExpandPlan PlanExpand(int64_t S, int64_t E, int64_t L, float sngFactor) {
     // the run starts where the position after the selection now stands, one place per step.
     const int64_t top =
         single ? static_cast<int64_t>(RoundSmall(static_cast<double>(S) + e)) : E + 1 + (newLen - L);
-    return {newLen, newLen - L, e, top, static_cast<int64_t>(std::floor(e)) + 1};
+    const int64_t steps = static_cast<int64_t>(std::floor(e)) + 1;
+    // Only the first step can lie past the new end, when the selection ends the file.
+    return {newLen, newLen - L, e, top, steps, std::max(S, top - (steps - 1)), std::min(top, newLen),
+            S, f, IsPowerOfTwo(f), 1.0 / f};
 }
 
 // Every command works on a selection inside the buffer: 1 <= S <= E <= DLen.

@@ -186,18 +186,12 @@ void Compress(MarkerSet& set, int64_t S, int64_t E, const edit_detail::CompressP
     });
 }
 
-void Expand(MarkerSet& set, int64_t S, int64_t E, const edit_detail::ExpandPlan& plan, float f) {
-    const double fd = f;
-    // Target T takes the sound at rounded((e - (top - T)) / f + S), never above T.
-    const auto src = [&](int64_t T) {
-        const double j = plan.e - static_cast<double>(plan.top - T);
-        return std::min(T, static_cast<int64_t>(edit_detail::RoundSmall(j / fd + static_cast<double>(S))));
-    };
-    const int64_t hi = std::min(plan.top, plan.newLen);
+void Expand(MarkerSet& set, int64_t S, int64_t E, const edit_detail::ExpandPlan& plan) {
+    const auto src = [&plan](int64_t T) { return plan.Source(T); };
     MapAll(set, [&](int64_t p) -> std::optional<int64_t> {
         if (p < S) return p;
         if (p > E) return p + plan.shift;
-        return FirstPlaceFrom(S, hi, p, src);
+        return FirstPlaceFrom(S, plan.hi, p, src);
     });
 }
 

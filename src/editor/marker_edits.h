@@ -48,7 +48,7 @@ void Keep(MarkerSet& set, int64_t first, int64_t last);
 // Compress and Expand of S..E: a marker inside goes to the first place that takes its sound
 // (or the next sound kept), later ones move by the length change.
 void Compress(MarkerSet& set, int64_t S, int64_t E, const edit_detail::CompressPlan& plan, float f);
-void Expand(MarkerSet& set, int64_t S, int64_t E, const edit_detail::ExpandPlan& plan, float f);
+void Expand(MarkerSet& set, int64_t S, int64_t E, const edit_detail::ExpandPlan& plan);
 
 }  // namespace marker_moves
 
