@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "wave/file_io.h"
+
 namespace sonvira {
 
 namespace {
@@ -229,6 +231,8 @@ void EndProcess(int status) {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    // A save cancelled during its flush removes its temporary file only once the flush ends.
+    WaitForAbandonedWrites();
     std::_Exit(status);
 }
 

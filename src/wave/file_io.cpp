@@ -12,9 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +42,58 @@ constexpr size_t kSuffixLength = 6;
 constexpr int kMaxLinkHops = 40;  // the kernel's own limit
 
 std::atomic<bool> g_unnamedTemporaries{true};
+
+std::atomic<FileSync> g_fileSync{&::fsync};
+
+// How often a flush that runs asks the report whether to go on: well inside the 100 ms a
+// Cancel may take.
+constexpr auto kFlushPoll = std::chrono::milliseconds(10);
+
+// The flushes abandoned by a cancel that are still running. Never destroyed: one may end while
+// the process exits.
+struct AbandonedFlushes {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+AbandonedFlushes& Abandoned() {
+    static auto* const abandoned = new AbandonedFlushes;
+    return *abandoned;
+}
+
+// A flush on a thread of its own. Once abandoned, the thread owns the descriptors and the
+// temporary name and cleans them up when the flush returns.
+struct PendingFlush {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool abandoned = false;
+    int error = 0;
+    int fd = -1;
+    int dirFd = -1;
+    std::string temp;
+
+    void Run(FileSync sync) {
+        const int e = sync(fd) != 0 ? errno : 0;
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+            error = e;
+            if (!abandoned) {
+                ended.notify_all();
+                return;
+            }
+        }
+        // The name goes first, while the lock on the file still keeps cleaners off it.
+        if (!temp.empty()) ::unlinkat(dirFd, temp.c_str(), 0);
+        ::close(fd);
+        ::close(dirFd);
+        AbandonedFlushes& a = Abandoned();
+        const std::lock_guard lock(a.mutex);
+        --a.running;
+        a.ended.notify_all();
+    }
+};
 
 FileIdentity IdentityOf(const struct stat& st) {
     FileIdentity id;
@@ -213,6 +270,14 @@ bool IsTemporaryName(const std::string& name) {
 }
 
 void SetUnnamedTemporaryFiles(bool allowed) { g_unnamedTemporaries = allowed; }
+
+FileSync SetFileSync(FileSync sync) { return g_fileSync.exchange(sync ? sync : &::fsync); }
+
+void WaitForAbandonedWrites() {
+    AbandonedFlushes& a = Abandoned();
+    std::unique_lock lock(a.mutex);
+    a.ended.wait(lock, [&] { return a.running == 0; });
+}
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
     auto refuse = [&](mode_t mode) {
@@ -393,9 +458,62 @@ void AtomicFileWriter::Write(const void* data, size_t size) {
     written_ += static_cast<int64_t>(size);
 }
 
+// The flush of a large file may take seconds on a slow disk, and a cancel must not wait for
+// it: the flush runs on a thread of its own while this one keeps asking the report.
+void AtomicFileWriter::Flush() {
+    const FileSync sync = g_fileSync.load();
+    ReportIo(written_, written_);
+    if (!tIoReport) {
+        if (sync(fd_) != 0) ThrowSystemError(errno, "write", path_);
+        return;
+    }
+    std::shared_ptr<PendingFlush> pending;
+    std::thread flusher;
+    try {
+        pending = std::make_shared<PendingFlush>();
+        pending->fd = fd_;
+        flusher = std::thread([pending, sync] { pending->Run(sync); });
+    } catch (const std::exception&) {
+        // No thread to be had: the flush runs here, as without a report.
+        if (sync(fd_) != 0) ThrowSystemError(errno, "write", path_);
+        return;
+    }
+    std::unique_lock lock(pending->mutex);
+    while (!pending->ended.wait_for(lock, kFlushPoll, [&] { return pending->done; })) {
+        lock.unlock();
+        try {
+            ReportIo(written_, written_);
+        } catch (...) {
+            lock.lock();
+            if (pending->done) {
+                // Ended meanwhile: the destructor removes the file as after any failure.
+                lock.unlock();
+                flusher.join();
+                throw;
+            }
+            pending->abandoned = true;
+            pending->dirFd = std::exchange(dirFd_, -1);
+            pending->temp = std::exchange(temp_, std::string());
+            fd_ = -1;
+            {
+                const std::lock_guard count(Abandoned().mutex);
+                ++Abandoned().running;
+            }
+            lock.unlock();
+            flusher.detach();
+            throw;
+        }
+        lock.lock();
+    }
+    const int error = pending->error;
+    lock.unlock();
+    flusher.join();
+    if (error != 0) ThrowSystemError(error, "write", path_);
+}
+
 void AtomicFileWriter::Commit() {
     try {
-        if (::fsync(fd_) != 0) ThrowSystemError(errno, "write", path_);
+        Flush();
         struct stat st {};
         if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "write", path_);
         // As late as it can be: a file another program wrote meanwhile is not lost.

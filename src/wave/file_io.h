@@ -60,7 +60,11 @@ public:
     void Write(const void* data, size_t size);
     // Writes at an offset already written (a size field filled in afterwards).
     void WriteAt(int64_t offset, const void* data, size_t size);
-    // Flushes the data to disk and renames the temporary file over the target.
+    // Flushes the data to disk and renames the temporary file over the target. While a report
+    // is set (io_progress.h) it is asked before the flush and every few milliseconds during
+    // it; a report that throws then abandons the temporary file at once and the target stays
+    // as it was (the flush ends on its own and removes the file). The rename is the point of no
+    // return: nothing is asked after the flush.
     void Commit();
 
     // The file the target named before (unknown for a new file), and after Commit the file
@@ -70,6 +74,7 @@ public:
 
 private:
     void CheckUnchanged();
+    void Flush();
     void Discard() noexcept;
 
     std::string path_;    // as the caller named it, for messages
@@ -95,5 +100,14 @@ bool IsTemporaryName(const std::string& name);
 // File systems without unnamed temporary files get named ones; tests switch the unnamed ones
 // off to exercise that path. On by default.
 void SetUnnamedTemporaryFiles(bool allowed);
+
+// The call that flushes a written file to disk (fsync by default); tests put in a slow one.
+// Returns the one it replaces.
+using FileSync = int (*)(int fd);
+FileSync SetFileSync(FileSync sync);
+
+// Waits until every write abandoned during its flush has ended it and removed its temporary
+// file.
+void WaitForAbandonedWrites();
 
 }  // namespace sonvira

@@ -17,13 +17,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <semaphore>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "support/as_user.h"
@@ -69,6 +73,18 @@ void MakeSocket(const std::string& path) {
     ::close(s);
 }
 
+// The first flush of a save waits until the test lets it go (at most 10 s); later ones do not.
+std::atomic<int> g_flushesStarted{0};
+std::atomic<int> g_flushesEnded{0};
+std::binary_semaphore g_releaseFlush{0};
+
+int HeldFlush(int fd) {
+    if (g_flushesStarted++ == 0) g_releaseFlush.try_acquire_for(std::chrono::seconds(10));
+    const int rc = ::fsync(fd);
+    ++g_flushesEnded;
+    return rc;
+}
+
 class SafeSave : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,7 +99,14 @@ protected:
         ASSERT_TRUE(into.OpenFile(at, sink));
         into.PutD(1, 999);
     }
-    void TearDown() override { SetUnnamedTemporaryFiles(true); }
+    void TearDown() override {
+        SetUnnamedTemporaryFiles(true);
+        SetFileSync(nullptr);
+        // A flush a failed test left held ends here.
+        g_releaseFlush.try_acquire();
+        g_releaseFlush.release();
+        WaitForAbandonedWrites();
+    }
 
     const Bytes original = test::Wav16({1, 2, 3, 4});
     const Bytes edited = test::Wav16({999, 2, 3, 4});
@@ -562,6 +585,118 @@ TEST_F(SafeSave, RunningOutOfMemoryAnywhereInASaveIsErrorSeven) {
         }
         EXPECT_TRUE(saved);
         EXPECT_NE(test::ReadBytes(path), before);
+    }
+}
+
+enum class CancelAt { Never, BeforeFlush, DuringFlush };
+
+// Cancels at the report before the flush or at one while it runs; the reports of the writes
+// before it never have all bytes done.
+class CancelFlush final : public Progress {
+public:
+    explicit CancelFlush(CancelAt at) : at_(at) {}
+
+protected:
+    bool Report(int64_t done, int64_t total) override {
+        if (total == 0 || done != total) return true;
+        if (at_ == CancelAt::BeforeFlush) return false;
+        return at_ == CancelAt::Never || g_flushesStarted == 0;
+    }
+
+private:
+    CancelAt at_;
+};
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+auto IdentityOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return std::make_tuple(st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile) {
+    struct Case {
+        CancelAt at;
+        bool saveAs;
+        bool unnamed;
+    };
+    const Case cases[] = {
+        {CancelAt::DuringFlush, false, true},  {CancelAt::DuringFlush, false, false},
+        {CancelAt::DuringFlush, true, true},   {CancelAt::DuringFlush, true, false},
+        {CancelAt::BeforeFlush, false, false}, {CancelAt::BeforeFlush, true, true},
+        {CancelAt::Never, false, false},       {CancelAt::Never, true, true},
+    };
+    SetFileSync(&HeldFlush);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at == CancelAt::Never ? "no cancel" : c.at == CancelAt::BeforeFlush ? "before" : "during") +
+                     (c.saveAs ? ", Save As" : ", Save") + (c.unnamed ? ", unnamed" : ", named"));
+        SetUnnamedTemporaryFiles(c.unnamed);
+        g_flushesStarted = 0;
+        g_flushesEnded = 0;
+        while (g_releaseFlush.try_acquire()) {
+        }
+        if (c.at == CancelAt::Never) g_releaseFlush.release();
+
+        test::WriteBytes(path, original);
+        const std::string target = c.saveAs ? dir.File("b.wav") : path;
+        fs::remove(dir.File("b.wav"));
+        ASSERT_TRUE(OpenDocument(state, path));
+        RunCommand(state, [](Edit& e) { e.Map(1, 1, [](std::span<int16_t> p, int64_t) { p[0] = 999; }); });
+        const auto identity = IdentityOf(path);
+        const size_t descriptors = OpenDescriptors();
+
+        CancelFlush progress(c.at);
+        int error = 0;
+        {
+            ProgressScope scope(progress);
+            error = test::ErrorOf([&] {
+                if (c.saveAs) SaveDocument(state, target);
+                else SaveDocument(state);
+            });
+        }
+        if (c.at == CancelAt::Never) {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(test::ReadBytes(target), edited);
+            EXPECT_FALSE(state.blnChanged);
+            EXPECT_EQ(g_flushesEnded, 1);
+            EXPECT_TRUE(Temporaries(dir.Path()).empty());
+            continue;
+        }
+        ASSERT_EQ(error, kErrCancel);
+        if (c.at == CancelAt::DuringFlush) {
+            EXPECT_EQ(g_flushesStarted, 1);
+            EXPECT_EQ(g_flushesEnded, 0) << "the save waited for its flush";
+        } else {
+            EXPECT_EQ(g_flushesStarted, 0) << "a cancelled save flushed";
+        }
+        EXPECT_EQ(test::ReadBytes(path), original);
+        EXPECT_EQ(IdentityOf(path), identity);
+        if (c.saveAs) EXPECT_FALSE(fs::exists(target));
+        EXPECT_TRUE(state.blnChanged);
+        EXPECT_EQ(state.history.UndoCount(), 1u);
+        EXPECT_EQ(state.history.RedoCount(), 0u);
+        EXPECT_EQ(state.wave.GetD(1), 999);
+
+        if (c.at == CancelAt::DuringFlush) {
+            // A save while the abandoned flush still runs takes its own temporary file.
+            if (c.saveAs) SaveDocument(state, target);
+            else SaveDocument(state);
+            EXPECT_EQ(test::ReadBytes(target), edited);
+            EXPECT_FALSE(state.blnChanged);
+            EXPECT_EQ(g_flushesEnded, 1);
+            g_releaseFlush.release();
+        }
+        WaitForAbandonedWrites();
+        EXPECT_EQ(g_flushesEnded, g_flushesStarted);
+        EXPECT_TRUE(Temporaries(dir.Path()).empty());
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        EXPECT_EQ(test::ReadBytes(target), c.at == CancelAt::DuringFlush ? edited : c.saveAs ? Bytes() : original)
+            << "the abandoned file was renamed";
     }
 }
 
