@@ -1,7 +1,9 @@
 // Speed and memory of the wave object against plain baselines measured in the same run:
-// opening and saving a large 16-bit file, opening an 8-bit file (bounded by the serial
-// single-precision mean), opening a 24-bit file (converted to 16 bits as it is read), the peak
-// memory of an open, and the cost of GetD/PutD.
+// opening and saving a large 16-bit file (also with a progress report, whose flush runs on a
+// thread of its own, and cancelled during that flush: the time from the press to the end of the
+// save), opening an 8-bit file (bounded by the serial single-precision mean), opening a 24-bit
+// file (converted to 16 bits as it is read), the peak memory of an open, and the cost of
+// GetD/PutD.
 //
 //   bench_wave [--samples=N] [benchmark flags]
 //
@@ -12,16 +14,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
 #include "wave/error.h"
+#include "wave/file_io.h"
+#include "wave/io_progress.h"
 #include "wave/message_sink.h"
 #include "wave/wave_file.h"
 
@@ -147,6 +156,89 @@ void Save16(benchmark::State& state) {
     Load(w, g_files.wave16);
     for (auto _ : state) w.SaveFile(g_files.out16);
     state.SetBytesProcessed(state.iterations() * g_samples * 2);
+}
+
+// As the window's Save runs: a report is watching, so the flush runs on a thread of its own.
+void Save16Watched(benchmark::State& state) {
+    clsWaveFile w;
+    Load(w, g_files.wave16);
+    const sonvira::IoReport previous = sonvira::SetIoReport([](int64_t, int64_t) {});
+    for (auto _ : state) w.SaveFile(g_files.out16);
+    sonvira::SetIoReport(previous);
+    state.SetBytesProcessed(state.iterations() * g_samples * 2);
+}
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::atomic<int64_t> g_flushStartNs{0}, g_flushEndNs{0};
+
+int TimedFlush(int fd) {
+    g_flushStartNs = NowNs();
+    const int rc = ::fsync(fd);
+    g_flushEndNs = NowNs();
+    return rc;
+}
+
+// Save over an existing file, with Cancel pressed 20 ms into the flush (by another thread, as
+// the window's does): how long from the press to the end of the save, how long the abandoned
+// flush ran on, and that the old file stayed.
+void Save16CancelInFlush(benchmark::State& state) {
+    clsWaveFile w;
+    Load(w, g_files.wave16);
+    w.SaveFile(g_files.out16);
+    ::sync();
+    struct stat before {};
+    ::stat(g_files.out16.c_str(), &before);
+    const sonvira::FileSync previousSync = sonvira::SetFileSync(&TimedFlush);
+    double pressToEnd = 0, flush = 0, worst = 0;
+    int during = 0;
+    for (auto _ : state) {
+        g_flushStartNs = 0;
+        g_flushEndNs = 0;
+        std::atomic<bool> cancel{false};
+        std::atomic<int64_t> pressNs{0};
+        std::thread presser([&] {
+            while (g_flushStartNs == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pressNs = NowNs();
+            cancel = true;
+        });
+        const sonvira::IoReport previous = sonvira::SetIoReport([&](int64_t, int64_t) {
+            if (cancel) sonvira::ThrowCancel();
+        });
+        bool cancelled = false;
+        try {
+            w.SaveFile(g_files.out16);
+        } catch (const sonvira::Error& e) {
+            cancelled = e.Number() == sonvira::kErrCancel;
+        }
+        const int64_t endNs = NowNs();
+        sonvira::SetIoReport(previous);
+        presser.join();
+        state.PauseTiming();
+        const int64_t flushEnd = g_flushEndNs;
+        if (cancelled && (flushEnd == 0 || flushEnd > endNs)) ++during;
+        const double ms = static_cast<double>(endNs - pressNs) / 1e6;
+        pressToEnd += ms;
+        worst = std::max(worst, ms);
+        sonvira::WaitForAbandonedWrites();
+        flush += static_cast<double>(g_flushEndNs - g_flushStartNs) / 1e6;
+        struct stat after {};
+        ::stat(g_files.out16.c_str(), &after);
+        if (!cancelled || after.st_ino != before.st_ino || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            Die("the cancelled save replaced the file");
+        state.ResumeTiming();
+    }
+    sonvira::SetFileSync(previousSync);
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["press_to_end_ms"] = pressToEnd / n;
+    state.counters["worst_ms"] = worst;
+    state.counters["flush_ms"] = flush / n;
+    state.counters["during_flush"] = during;
+    state.counters["runs"] = n;
 }
 
 void Save16PlainWrite(benchmark::State& state, bool sync) {
@@ -299,6 +391,7 @@ void PrintTable(const bench::RecordingReporter& rep) {
     row("open 16-bit vs plain read", "open16/sonvira", "open16/plain_read", 2.0);
     row("save 16-bit vs write+fsync", "save16/sonvira", "save16/plain_write_fsync", 1.3);
     row("save 16-bit vs write (no fsync)", "save16/sonvira", "save16/plain_write", 0);
+    row("save 16-bit watched vs write+fsync", "save16/sonvira_watched", "save16/plain_write_fsync", 1.3);
     row("open 8-bit vs mean loop alone", "open8/sonvira", "open8/mean_only", 1.3);
     row("open 24-bit vs plain read", "open24/sonvira", "open24/plain_read", 0);
     row("GetD sum vs array sum", "getd/sum", "array/sum", 2.0);
@@ -313,6 +406,13 @@ void PrintTable(const bench::RecordingReporter& rep) {
         const double budget = f->counters.at("budget_MiB").value;
         std::printf("%-34s %8.1f MiB above the old file, budget %.1f MiB: %s\n", name, extra, budget,
                     extra <= budget * 1.02 ? "ok" : "OVER");
+    }
+    if (const Figure* f = get("save16/cancel_in_flush")) {
+        const auto& c = f->counters;
+        std::printf("%-34s %.1f ms from the press to the end (worst %.1f ms, target 100), the flush ran %.0f ms; "
+                    "%.0f of %.0f pressed during the flush\n",
+                    "save 16-bit cancelled in its flush", c.at("press_to_end_ms").value, c.at("worst_ms").value,
+                    c.at("flush_ms").value, c.at("during_flush").value, c.at("runs").value);
     }
     std::printf("(%lld samples; files in %s)\n", static_cast<long long>(g_samples), g_files.dir.c_str());
 }
@@ -341,6 +441,8 @@ int main(int argc, char** argv) {
     Register(3, "save16/plain_write", Save16PlainWrite, false);
     Register(3, "save16/plain_write_fsync", Save16PlainWrite, true);
     Register(3, "save16/sonvira", Save16);
+    Register(3, "save16/sonvira_watched", Save16Watched);
+    Register(3, "save16/cancel_in_flush", Save16CancelInFlush);
     Register(5, "open8/mean_only", Open8MeanOnly);
     Register(5, "open8/sonvira", Open8);
     Register(3, "open24/plain_read", Open24PlainRead);
