@@ -269,6 +269,37 @@ std::pair<double, double> PlainWriteRead(const std::string& dir, const SampleBuf
     return {write, read};
 }
 
+// The reports of one Undo or Redo: the longest time without one, and (`stopAt` > 0) a cancel at
+// that report, timed to the end of the command.
+class Watch final : public Progress {
+public:
+    explicit Watch(int stopAt) : stopAt_(stopAt) {}
+    void Start() { start_ = last_ = Now(); }
+    void End() {
+        end_ = Now();
+        longest = std::max(longest, end_ - last_);
+    }
+    double Seconds() const { return end_ - start_; }
+    double AfterStop() const { return end_ - stopped_; }
+    double longest = 0;
+    int reports = 0;
+    bool cancelled = false;
+
+protected:
+    bool Report(int64_t, int64_t) override {
+        const double t = Now();
+        longest = std::max(longest, t - last_);
+        last_ = t;
+        if (++reports != stopAt_) return true;
+        stopped_ = t;
+        return false;
+    }
+
+private:
+    int stopAt_;
+    double start_ = 0, last_ = 0, end_ = 0, stopped_ = 0;
+};
+
 // Ten whole-buffer edits of a 1-hour stereo file under the default memory cap, spilled; then
 // every Undo and Redo, timed one by one.
 void SpillBench() {
@@ -314,16 +345,63 @@ void SpillBench() {
     std::printf("  edit with its step spilled: median %.3f s, slowest %.3f s\n",
                 [&] { auto r = record; std::sort(r.begin(), r.end()); return r[r.size() / 2]; }(),
                 *std::max_element(record.begin(), record.end()));
+    // Every Undo and Redo watched: the longest time without a report (from the start to the
+    // first, between two, from the last to the end). Before each step from disk, the same step
+    // is cancelled at its first report, half way, and at its last two (the last one leaves the
+    // most to put back), timed from the report that stops it to the end of the command; the
+    // history must be as before.
     auto walk = [&](bool redo) {
-        std::vector<double> fromDisk, inMemory;
-        for (;;) {
-            const double t = Now();
-            const bool ok = redo ? Redo(state) : Undo(state);
-            const double dt = Now() - t;
-            if (!ok) break;
+        std::vector<double> fromDisk, inMemory, gaps, cancelled;
+        std::vector<double> worstAt(4, 0);
+        int reports = 0;
+        auto step = [&](Watch& w) {
+            ProgressScope scope(w);
+            w.Start();
+            bool ok = false;
+            try {
+                ok = redo ? Redo(state) : Undo(state);
+            } catch (const Error& e) {
+                if (e.Number() != kErrCancel) throw;
+                w.cancelled = true;
+            }
+            w.End();
+            return ok;
+        };
+        auto record = [&](const Watch& w) {
             // A whole-buffer step in memory trades blocks in microseconds; one from disk is read.
-            (dt > 0.01 ? fromDisk : inMemory).push_back(dt);
-            if (redo ? !state.history.CanRedo() : !state.history.CanUndo()) break;
+            if (w.Seconds() <= 0.01) {
+                inMemory.push_back(w.Seconds());
+                return;
+            }
+            fromDisk.push_back(w.Seconds());
+            gaps.push_back(w.longest);
+            reports = w.reports;
+        };
+        // False when the step ended all the same (it was in memory).
+        auto cancels = [&] {
+            const int at[4] = {2, std::max(2, reports / 2), std::max(2, reports - 1), reports};
+            for (int i = 0; i < 4; ++i) {
+                const size_t undos = state.history.UndoCount(), spilled = state.history.SpilledCount();
+                const uint64_t disk = state.history.DiskBytes();
+                Watch w(at[i]);
+                if (step(w) || !w.cancelled) {
+                    record(w);
+                    return false;
+                }
+                if (state.history.UndoCount() != undos || state.history.SpilledCount() != spilled ||
+                    state.history.DiskBytes() != disk)
+                    Die("a cancelled step changed the history");
+                cancelled.push_back(w.AfterStop());
+                worstAt[i] = std::max(worstAt[i], w.AfterStop());
+            }
+            return true;
+        };
+        while (redo ? state.history.CanRedo() : state.history.CanUndo()) {
+            // The cancels start once a step from disk has told how many reports it makes.
+            if (reports > 0 && !cancels()) continue;
+            Watch w(-1);
+            if (!step(w)) Die(std::string(redo ? "redo" : "undo") + " failed");
+            record(w);
         }
         const char* what = redo ? "redo" : "undo";
         std::printf("  %s one by one:", what);
@@ -339,6 +417,19 @@ void SpillBench() {
                     "plain write + read (%.3f s); target <= 1.5 s%s\n",
                     what, mb, fromDisk.size(), fromDisk[fromDisk.size() / 2], worst,
                     worst / (plainWrite + plainRead), plainWrite + plainRead, worst <= 1.5 ? "  ok" : "  OVER");
+        std::sort(gaps.begin(), gaps.end());
+        std::printf("  %s from disk, longest time without a report (%d reports a step): median %.3f s, "
+                    "slowest %.3f s\n",
+                    what, reports, gaps[gaps.size() / 2], gaps.back());
+        if (!cancelled.empty()) {
+            std::sort(cancelled.begin(), cancelled.end());
+            const double stop = cancelled.back() + gaps.back();
+            std::printf("  %s cancelled (%zu times): from the stopping report to the end median %.3f s, slowest %.3f s "
+                        "(at report 2 / half way / last but one / last: %.3f / %.3f / %.3f / %.3f s); a cancel "
+                        "waits at most the longest gap more: %.3f s; target <= 0.1 s%s\n",
+                        what, cancelled.size(), cancelled[cancelled.size() / 2], cancelled.back(), worstAt[0],
+                        worstAt[1], worstAt[2], worstAt[3], stop, stop <= 0.1 ? "  ok" : "  OVER");
+        }
         if (!inMemory.empty())
             std::printf("  %s in memory (%zu): slowest %.3f s\n", what, inMemory.size(),
                         *std::max_element(inMemory.begin(), inMemory.end()));

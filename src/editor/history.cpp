@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/command_runner.h"
 #include "editor/disk_budget.h"
 #include "editor/editor_state.h"
 #include "wave/large_buffer.h"
@@ -465,7 +466,7 @@ History::SpillResult History::WriteOut(Step& s, bool keepBlock) {
             }
         }
         const uint64_t blocks = SpillFile::Blocks(bytes);
-        if (!budget_->TryCharge(blocks)) return SpillResult::NoRoom;
+        if (!budget_->TryCharge(blocks) && !(DropRoom() && budget_->TryCharge(blocks))) return SpillResult::NoRoom;
         SpillFile::Extent at;
         std::string why;
         if (!spill_->Write(s.data.data(), s.data.size() * sizeof(int16_t), s.extra.data(),
@@ -532,33 +533,63 @@ bool History::EvictAside() {
     return true;
 }
 
+namespace {
+
+// Between pieces of a step's way back from disk: the command's watcher hears how far it is and
+// may stop it (the cancel error), before anything of the history has changed.
+void ReportPiece(uint64_t done, uint64_t total) {
+    CurrentProgress().Advance(static_cast<int64_t>(done), static_cast<int64_t>(total));
+}
+
+}  // namespace
+
 bool History::Load(size_t& index) {
     Step& s = steps_[index];
     const auto n = static_cast<size_t>(s.disk.bytes / sizeof(int16_t));
     std::string why;
     if (stored_ + s.disk.bytes > cap_ && s.disk.bytes <= cap_) {
         // Room is made by spilling another step; one of the same size trades places with this
-        // one through the file, in its own block and this one's blocks on disk (a chain of
-        // whole-buffer edits of one length). A failure part-way leaves both steps partly traded:
-        // they go, and with them the history; the buffer is not touched.
+        // one through the file, in its own block (a chain of whole-buffer edits of one length).
+        // A failure part-way leaves both steps partly traded: they go, and with them the
+        // history; the buffer is not touched.
         const size_t v = FirstVictim(index);
-        uint64_t traded = 0;
         if (v != kNone && steps_[v].extra.empty() && steps_[v].data.size() == n) {
             Step& victim = steps_[v];
-            const SpillFile::Extent at = s.disk;
-            if (!spill_->Trade(at, victim.data.data(), traded, why)) {
-                NoteDropped(kUnwritableText);
-                if (traded > 0) {
-                    DropAll();
-                    return false;
+            const SpillFile::Extent from = s.disk;
+            SpillFile::Extent to = from;
+            // Through other blocks of the file when the budget has them or the last trade left
+            // them: this step's extent stays whole to the end, so a cancel costs at most a read
+            // of what the victim's block took in. Else in place.
+            const uint64_t fresh = spill_->TradeBlocks(from.bytes);
+            auto t = SpillFile::Traded::Unwritten;
+            if (fresh == 0 || budget_->TryCharge(fresh)) {
+                try {
+                    t = spill_->TradeInto(from, victim.data.data(), to, why, ReportPiece);
+                } catch (...) {
+                    budget_->Refund(fresh);
+                    throw;
                 }
-                return DropUnreadable(index);
+                if (t == SpillFile::Traded::Done) diskStored_ += fresh;
+                else budget_->Refund(fresh);
+            }
+            if (t == SpillFile::Traded::Unwritten) t = spill_->Trade(from, victim.data.data(), why, ReportPiece);
+            if (t != SpillFile::Traded::Done) {
+                NoteDropped(kUnwritableText);
+                if (t == SpillFile::Traded::Unread) return DropUnreadable(index);
+                DropAll();
+                return false;
+            }
+            // From here on nothing stops: the steps change places.
+            if (to.offset != from.offset) {
+                const uint64_t old = spill_->KeepAsRoom(from);
+                budget_->Refund(old);
+                diskStored_ -= old;
             }
             stored_ -= victim.Bytes();
             s.data.swap(victim.data);
             Release(victim.extra);
             victim.onDisk = true;
-            victim.disk = at;
+            victim.disk = to;
             s.onDisk = false;
             s.disk = {};
             stored_ += s.Bytes();
@@ -577,7 +608,8 @@ bool History::Load(size_t& index) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!fits || !spill_->Read(s.disk, b.data(), why)) {
+    // A cancel while it is read only drops the new block.
+    if (!fits || !spill_->Read(s.disk, b.data(), why, ReportPiece)) {
         NoteDropped(fits ? kUnwritableText : kDroppedText);
         return DropUnreadable(index);
     }
@@ -616,6 +648,15 @@ void History::FreeDisk(Step& step) {
     diskStored_ -= blocks;
     step.onDisk = false;
     step.disk = {};
+    // Without steps on disk there is nothing left to trade with.
+    if (spill_->LiveBytes() == 0) DropRoom();
+}
+
+bool History::DropRoom() {
+    const uint64_t bytes = spill_ ? spill_->DropRoom() : 0;
+    budget_->Refund(bytes);
+    diskStored_ -= bytes;
+    return bytes > 0;
 }
 
 void History::ForgetDisk() {

@@ -109,7 +109,8 @@ public:
     // Steps past the cap move to a spill file made in `folder` when first needed, their blocks
     // charged to `budget`. An empty folder (the default) keeps every step in memory.
     void SpillTo(std::string folder, std::shared_ptr<DiskBudget> budget);
-    // Bytes of the steps on disk (whole blocks of the file), and how many steps are there.
+    // Bytes of the steps on disk (whole blocks of the file, with the room the last trade left
+    // for the next), and how many steps are there.
     uint64_t DiskBytes() const { return diskStored_; }
     size_t SpilledCount() const;
     // The spill file, while there is one (tests).
@@ -181,6 +182,8 @@ private:
     // Drops a step that cannot come back from disk with every step beyond it on its side; false.
     bool DropUnreadable(size_t index);
     void FreeDisk(Step& step);
+    // Gives the spill file's room for trades back to the disk; false when there was none.
+    bool DropRoom();
     void ForgetDisk();
     // A step was dropped for room; told once per document by Tell.
     void NoteDropped(const char* why);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "wave/error.h"
 #include "wave/fd_io.h"
+#include "wave/parallel.h"
 
 namespace sonvira {
 
@@ -147,21 +150,22 @@ void SpillFile::Release(uint64_t offset, uint64_t size) {
     }
 }
 
+bool SpillFile::Reserve(uint64_t offset, uint64_t size, int& err) {
+    if (size > 0 && ::fallocate(fd_, 0, static_cast<off_t>(offset), static_cast<off_t>(size)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
 bool SpillFile::Write(const void* a, size_t aBytes, const void* b, size_t bBytes, Extent& at, std::string& why) {
     const uint64_t bytes = aBytes + bBytes;
     const uint64_t size = Blocks(bytes);
     const uint64_t off = Allocate(size);
     int err = 0;
-    // Asking for the blocks first finds a full disk before anything is written; a file system
-    // that cannot say (ENOTSUP) is written all the same.
-    bool ok = true;
-    if (size > 0 && ::fallocate(fd_, 0, static_cast<off_t>(off), static_cast<off_t>(size)) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-        err = errno;
-        ok = false;
-    }
-    ok = ok && WriteAt(fd_, static_cast<const char*>(a), aBytes, off, err) &&
-         WriteAt(fd_, static_cast<const char*>(b), bBytes, off + aBytes, err);
+    const bool ok = Reserve(off, size, err) && WriteAt(fd_, static_cast<const char*>(a), aBytes, off, err) &&
+                    WriteAt(fd_, static_cast<const char*>(b), bBytes, off + aBytes, err);
     if (!ok) {
         Release(off, size);
         why = "Cannot write '" + path_ + "': " + std::strerror(err);
@@ -172,30 +176,155 @@ bool SpillFile::Write(const void* a, size_t aBytes, const void* b, size_t bBytes
     return true;
 }
 
-bool SpillFile::Read(const Extent& at, void* into, std::string& why) const {
-    int err = 0;
-    if (ReadFully(fd_, into, static_cast<size_t>(at.bytes), static_cast<int64_t>(at.offset), err)) return true;
-    why = "Cannot read '" + path_ + "': " + (err != 0 ? std::strerror(err) : "the file is shorter");
-    return false;
+namespace {
+
+std::string ReadFailure(const std::string& path, int err) {
+    return "Cannot read '" + path + "': " + (err != 0 ? std::strerror(err) : "the file is shorter");
 }
 
-bool SpillFile::Trade(const Extent& at, void* block, uint64_t& traded, std::string& why) {
-    constexpr size_t kTradePiece = size_t{4} << 20;
-    std::vector<char> piece(std::min<size_t>(kTradePiece, static_cast<size_t>(at.bytes)));
-    auto* p = static_cast<char*>(block);
-    uint64_t& done = traded;
-    for (done = 0; done < at.bytes;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), at.bytes - done));
-        if (!Read({at.offset + done, n}, piece.data(), why)) return false;
+}  // namespace
+
+bool SpillFile::Read(const Extent& at, void* into, std::string& why, const PieceReport& report) const {
+    auto* p = static_cast<char*>(into);
+    for (uint64_t done = 0; done < at.bytes;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(pieceBytes, at.bytes - done));
         int err = 0;
-        if (!WriteAt(fd_, p + done, n, at.offset + done, err)) {
+        if (!ReadFully(fd_, p + done, n, static_cast<int64_t>(at.offset + done), err)) {
+            why = ReadFailure(path_, err);
+            return false;
+        }
+        done += n;
+        if (report) report(done, at.bytes);
+    }
+    return true;
+}
+
+uint64_t SpillFile::TradeBlocks(uint64_t bytes) const {
+    const uint64_t size = Blocks(bytes);
+    return room_.bytes == size ? 0 : size;
+}
+
+SpillFile::Traded SpillFile::TradeInto(const Extent& at, void* block, Extent& to, std::string& why,
+                                       const PieceReport& report) {
+    const uint64_t bytes = at.bytes, size = Blocks(bytes), total = 2 * bytes;
+    auto* p = static_cast<char*>(block);
+    // A file cut short behind our back would read as zeros once the other extent lies past its end.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < at.offset + bytes) {
+        why = ReadFailure(path_, 0);
+        return Traded::Unread;
+    }
+    // New blocks are not asked for first: a full disk only sends the trade back in place.
+    const bool inRoom = TradeBlocks(bytes) == 0;
+    const uint64_t off = inRoom ? room_.offset : Allocate(size);
+    auto giveBack = [&] {
+        if (!inRoom) Release(off, size);
+    };
+    int err = 0;
+    // The block is on disk before any of it is overwritten: until then a stop only gives the other
+    // extent back.
+    try {
+        for (uint64_t done = 0; done < bytes;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(pieceBytes, bytes - done));
+            if (!WriteAt(fd_, p + done, n, off + done, err)) {
+                giveBack();
+                why = "Cannot write '" + path_ + "': " + std::strerror(err);
+                return Traded::Unwritten;
+            }
+            done += n;
+            if (report) report(done, total);
+        }
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    // Then `at` comes into the block; a stop or a failure reads back what it overwrote.
+    uint64_t taken = 0;
+    auto takeBack = [&] {
+        // On all cores: the pages are cached, and a late cancel waits for all of it.
+        std::atomic<bool> back{true};
+        ForEachRange(static_cast<int64_t>(taken), [&](int64_t from, int64_t to) {
+            int e = 0;
+            if (!ReadFully(fd_, p + from, static_cast<size_t>(to - from), static_cast<int64_t>(off) + from, e))
+                back = false;
+        }, int64_t{4} << 20);
+        giveBack();
+        return back.load();
+    };
+    try {
+        while (taken < bytes) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(pieceBytes, bytes - taken));
+            const bool ok = ReadFully(fd_, p + taken, n, static_cast<int64_t>(at.offset + taken), err);
+            taken += n;  // a failed read may have written into all of the piece
+            if (!ok) {
+                why = ReadFailure(path_, err);
+                return takeBack() ? Traded::Unread : Traded::Broken;
+            }
+            if (report) report(bytes + taken, total);
+        }
+    } catch (...) {
+        if (!takeBack()) return Traded::Broken;
+        throw;
+    }
+    if (inRoom) room_ = {};
+    to = {off, bytes};
+    live_ += size;
+    return Traded::Done;
+}
+
+uint64_t SpillFile::KeepAsRoom(const Extent& at) {
+    const uint64_t old = DropRoom();
+    room_ = {at.offset, Blocks(at.bytes)};
+    live_ -= room_.bytes;
+    return old;
+}
+
+uint64_t SpillFile::DropRoom() {
+    const uint64_t bytes = room_.bytes;
+    if (bytes > 0) Release(room_.offset, bytes);
+    room_ = {};
+    return bytes;
+}
+
+bool SpillFile::Swap(const Extent& at, char* block, uint64_t from, uint64_t to, std::vector<char>& piece,
+                     std::string& why) {
+    for (uint64_t done = from; done < to;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), to - done));
+        int err = 0;
+        if (!ReadFully(fd_, piece.data(), n, static_cast<int64_t>(at.offset + done), err)) {
+            why = ReadFailure(path_, err);
+            return false;
+        }
+        if (!WriteAt(fd_, block + done, n, at.offset + done, err)) {
             why = "Cannot write '" + path_ + "': " + std::strerror(err);
             return false;
         }
-        std::memcpy(p + done, piece.data(), n);
+        std::memcpy(block + done, piece.data(), n);
         done += n;
     }
     return true;
+}
+
+SpillFile::Traded SpillFile::Trade(const Extent& at, void* block, std::string& why, const PieceReport& report) {
+    // The file's pages are still cached from the write and the block is already in memory, so
+    // neither needs new pages.
+    std::vector<char> piece(std::min<size_t>(pieceBytes, static_cast<size_t>(at.bytes)));
+    auto* p = static_cast<char*>(block);
+    uint64_t done = 0;
+    try {
+        while (done < at.bytes) {
+            const uint64_t next = std::min<uint64_t>(done + piece.size(), at.bytes);
+            if (!Swap(at, p, done, next, piece, why)) return done == 0 ? Traded::Unread : Traded::Broken;
+            done = next;
+            if (report) report(done, at.bytes);
+        }
+    } catch (...) {
+        // The exchange is its own inverse.
+        std::string ignored;
+        if (!Swap(at, p, 0, done, piece, ignored)) return Traded::Broken;
+        throw;
+    }
+    return Traded::Done;
 }
 
 void SpillFile::Free(const Extent& at) {

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sonvira {
 
@@ -33,30 +35,61 @@ public:
     // Writes `a` then `b` into free space of the file. False, with nothing kept and `why` set,
     // when they cannot all be written (a full disk, a file size limit).
     bool Write(const void* a, size_t aBytes, const void* b, size_t bBytes, Extent& at, std::string& why);
+    // Called after each piece of a long read or trade with the bytes done of `total`. It may
+    // throw (the user's cancel) to stop; the file, the block and the extents are then as before.
+    using PieceReport = std::function<void(uint64_t done, uint64_t total)>;
+    // The largest piece moved between two reports (tests make it small).
+    static inline size_t pieceBytes = size_t{16} << 20;
+
     // Reads back what Write put at `at`; false when the read fails.
-    bool Read(const Extent& at, void* into, std::string& why) const;
-    // Exchanges what lies at `at` with the at.bytes bytes at `block`, a piece at a time through
-    // a small buffer: the file's pages are still cached from the write and the block is already
-    // in memory, so neither needs new pages. False on a failed read or write, with the two left
-    // exchanged up to `traded` bytes (0: both as they were).
-    bool Trade(const Extent& at, void* block, uint64_t& traded, std::string& why);
+    bool Read(const Extent& at, void* into, std::string& why, const PieceReport& report = {}) const;
+
+    enum class Traded {
+        Done,
+        Unwritten,  // nothing changed: the block could not be written
+        Unread,     // nothing changed: what lies at `at` could not be read
+        Broken,     // the two are left partly exchanged
+    };
+    // Exchanges what lies at `at` with the at.bytes bytes at `block`: the block goes to another
+    // extent `to` first (the room kept from the last trade when it has the size, else new
+    // blocks), then `at` is read into the block. `at` stays whole for the caller to keep as the
+    // room, so that a stop or a failure costs at most a read of what was taken into the block.
+    Traded TradeInto(const Extent& at, void* block, Extent& to, std::string& why, const PieceReport& report = {});
+    // The new blocks TradeInto of `bytes` takes: 0 when the room has their size.
+    uint64_t TradeBlocks(uint64_t bytes) const;
+    // After TradeInto: the blocks of `at` stay the file's as the room for the next trade, which
+    // then needs no new blocks, and nothing goes back to the disk while a step is exchanged.
+    // The bytes of an earlier room it gives back.
+    uint64_t KeepAsRoom(const Extent& at);
+    // The room goes back to the disk; its bytes.
+    uint64_t DropRoom();
+    // The same exchange in place, through a piece-sized buffer, for when the file has no room
+    // for another extent; a stop trades back the pieces done.
+    Traded Trade(const Extent& at, void* block, std::string& why, const PieceReport& report = {});
     // The extent's blocks go back to the file system.
     void Free(const Extent& at);
 
-    // Bytes the file holds in blocks (whole blocks of every live extent).
-    uint64_t BlockBytes() const { return live_; }
+    // Bytes the file holds in blocks (whole blocks of every live extent, and the room).
+    uint64_t BlockBytes() const { return live_ + room_.bytes; }
+    uint64_t LiveBytes() const { return live_; }
     static uint64_t Blocks(uint64_t bytes);
     const std::string& Path() const { return path_; }
 
 private:
     uint64_t Allocate(uint64_t size);
     void Release(uint64_t offset, uint64_t size);
+    // Asks the file system for the blocks first, so a full disk is found before anything is
+    // written; a file system that cannot say (ENOTSUP) is written all the same.
+    bool Reserve(uint64_t offset, uint64_t size, int& err);
+    // Exchanges bytes from..to of the block with those at `at` (in place).
+    bool Swap(const Extent& at, char* block, uint64_t from, uint64_t to, std::vector<char>& piece, std::string& why);
 
     std::string path_;
     int fd_ = -1;
     uint64_t end_ = 0;                  // past the last block ever handed out and not given back
     std::map<uint64_t, uint64_t> free_;  // holes below end_: offset -> size
     uint64_t live_ = 0;
+    Extent room_;  // whole blocks
 };
 
 }  // namespace sonvira

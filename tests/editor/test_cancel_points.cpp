@@ -16,6 +16,8 @@
 #include "editor/command_runner.h"
 #include "editor/command_table.h"
 #include "editor/disk_budget.h"
+#include "editor/edits.h"
+#include "editor/spill_file.h"
 #include "support/error_of.h"
 #include "test_edits_fixture.h"
 
@@ -199,6 +201,108 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Spilled" : "InMemory"; });
+
+// A stereo history whose whole-buffer steps of 400 kB live mostly in the spill file, read and
+// written in pieces of 64 kB, so that bringing one back reports several times.
+struct SpilledDoc : Doc {
+    enum Way { Read, ReadThenSpill, TradeIntoNewRoom, TradeInPlace };
+    SpilledDoc(Way way, bool redo) : Doc(CancelDoc::Noise(kLength), 2) {
+        SpillFile::pieceBytes = 64 << 10;
+        const uint64_t step = SpillFile::Blocks(kLength * sizeof(int16_t));
+        // In place when the budget holds only the steps already on disk.
+        budget = std::make_shared<DiskBudget>(dir.File("cache"), way == TradeInPlace ? 2 * step : uint64_t{1} << 30);
+        budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
+        state.history.SetCapBytes(kLength * 5 / 2);
+        state.history.SpillTo(dir.File("cache"), budget);
+        state.wave.MutableMarkers().points = {{600, "in", ""}};
+        // A step of another length than the rest: the step in memory cannot trade with it.
+        if (way == ReadThenSpill) Select(1, 1000), Delete(state);
+        for (int i = 0; i < 3; ++i) {
+            const int32_t n = static_cast<int32_t>(Buffer().size());
+            RunCommand(state, [i, n](Edit& e) {
+                e.MapEach(1, n, [i](std::span<int16_t> p, int64_t) {
+                    for (int16_t& x : p) x = static_cast<int16_t>(x ^ (i + 1));
+                });
+            });
+        }
+        // Undo and Redo from disk next: one step done each way first, so both sides hold steps.
+        Undo(state);
+        if (way == ReadThenSpill) Undo(state), Undo(state);
+        if (redo) Undo(state), Undo(state), Redo(state);
+        state.history.MarkSaved();
+        state.blnChanged = false;
+        if (way == Read) state.history.SetCapBytes(size_t{1} << 30);  // room to read into
+        Select(1001, 150000);
+    }
+    ~SpilledDoc() { SpillFile::pieceBytes = size_t{16} << 20; }
+    struct View {
+        SampleBuffer samples;
+        int32_t selStart, selEnd;
+        bool changed;
+        MarkerSet markers;
+        size_t undos, redos, stored, spilled;
+        uint64_t disk, charged, fileBlocks;
+        bool operator==(const View&) const = default;
+    };
+    View Capture() const {
+        const History& h = state.history;
+        return {Buffer(), state.lngSelStart, state.lngSelEnd, state.blnChanged, state.wave.Markers(),
+                h.UndoCount(), h.RedoCount(), h.StoredBytes(), h.SpilledCount(), h.DiskBytes(),
+                budget->Charged(), h.Spill() ? h.Spill()->BlockBytes() : 0};
+    }
+    // The whole state after each undo back to the start and each redo to the end.
+    std::vector<View> Walk() {
+        std::vector<View> seen;
+        while (Undo(state)) seen.push_back(Capture());
+        while (Redo(state)) seen.push_back(Capture());
+        return seen;
+    }
+    static constexpr int kLength = 200000;
+    std::shared_ptr<DiskBudget> budget;
+};
+
+TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythingAsBefore) {
+    const struct {
+        const char* name;
+        SpilledDoc::Way way;
+        int reports;  // at least, beside the one before the step
+    } ways[] = {
+        {"read into a new block", SpilledDoc::Read, 6},
+        {"read into a new block, then another step spilled", SpilledDoc::ReadThenSpill, 6},
+        {"traded through new room in the file", SpilledDoc::TradeIntoNewRoom, 12},
+        {"traded in place", SpilledDoc::TradeInPlace, 6},
+    };
+    for (const auto& w : ways)
+    for (const bool redo : {false, true}) {
+        const char* row = redo ? "mnuRedo" : "mnuUndo";
+        int points = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(row) + ", " + w.name + ", cancelled at report " + std::to_string(n));
+            ASSERT_LT(n, 100) << "the step never ends";
+            SpilledDoc doc(w.way, redo), reference(w.way, redo);
+            ASSERT_GE(doc.state.history.SpilledCount(), 2u);
+            const SpilledDoc::View before = doc.Capture();
+            CommandArgs args;
+            CommandContext context{doc.state, args, 0, {}};
+            CancelAt cancel(n);
+            int error = 0;
+            {
+                ProgressScope scope(cancel);
+                error = ErrorOf([&] { FindCommand(row)->run(context); });
+            }
+            if (error != kErrCancel) {
+                EXPECT_EQ(error, 0);
+                EXPECT_NE(doc.Capture().samples, before.samples) << "the step did nothing";
+                break;
+            }
+            ++points;
+            ASSERT_TRUE(doc.Capture() == before);
+            ASSERT_TRUE(doc.Walk() == reference.Walk()) << "the history undoes and redoes otherwise";
+            EXPECT_TRUE(doc.sink.notes.empty()) << "a step was dropped";
+        }
+        EXPECT_GE(points, 1 + w.reports) << row << ", " << w.name;
+    }
+}
 
 }  // namespace
 }  // namespace sonvira::test
