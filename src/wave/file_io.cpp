@@ -49,16 +49,41 @@ std::atomic<FileSync> g_fileSync{&::fsync};
 // Cancel may take.
 constexpr auto kFlushPoll = std::chrono::milliseconds(10);
 
-// The flushes abandoned by a cancel that are still running. Never destroyed: one may end while
-// the process exits.
-struct AbandonedFlushes {
+// What writes left to threads of their own (an abandoned flush, the freeing of a replaced file)
+// and are still doing. Never destroyed: a thread may end while the process exits.
+struct Leftovers {
     std::mutex mutex;
     std::condition_variable ended;
     int running = 0;
 };
-AbandonedFlushes& Abandoned() {
-    static auto* const abandoned = new AbandonedFlushes;
-    return *abandoned;
+Leftovers& Leftover() {
+    static auto* const leftovers = new Leftovers;
+    return *leftovers;
+}
+void LeftoverStarts() {
+    const std::lock_guard lock(Leftover().mutex);
+    ++Leftover().running;
+}
+void LeftoverEnds() {
+    Leftovers& l = Leftover();
+    const std::lock_guard lock(l.mutex);
+    --l.running;
+    l.ended.notify_all();
+}
+
+// The last reference to a replaced file frees its blocks (a third of a second for a 635 MB
+// file): done here, that would keep a Cancel waiting after the rename.
+void CloseInBackground(int fd) noexcept {
+    LeftoverStarts();
+    try {
+        std::thread([fd] {
+            ::close(fd);
+            LeftoverEnds();
+        }).detach();
+    } catch (...) {
+        ::close(fd);
+        LeftoverEnds();
+    }
 }
 
 // A flush on a thread of its own. Once abandoned, the thread owns the descriptors and the
@@ -88,10 +113,7 @@ struct PendingFlush {
         if (!temp.empty()) ::unlinkat(dirFd, temp.c_str(), 0);
         ::close(fd);
         ::close(dirFd);
-        AbandonedFlushes& a = Abandoned();
-        const std::lock_guard lock(a.mutex);
-        --a.running;
-        a.ended.notify_all();
+        LeftoverEnds();
     }
 };
 
@@ -274,9 +296,9 @@ void SetUnnamedTemporaryFiles(bool allowed) { g_unnamedTemporaries = allowed; }
 FileSync SetFileSync(FileSync sync) { return g_fileSync.exchange(sync ? sync : &::fsync); }
 
 void WaitForAbandonedWrites() {
-    AbandonedFlushes& a = Abandoned();
-    std::unique_lock lock(a.mutex);
-    a.ended.wait(lock, [&] { return a.running == 0; });
+    Leftovers& l = Leftover();
+    std::unique_lock lock(l.mutex);
+    l.ended.wait(lock, [&] { return l.running == 0; });
 }
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
@@ -495,10 +517,7 @@ void AtomicFileWriter::Flush() {
             pending->dirFd = std::exchange(dirFd_, -1);
             pending->temp = std::exchange(temp_, std::string());
             fd_ = -1;
-            {
-                const std::lock_guard count(Abandoned().mutex);
-                ++Abandoned().running;
-            }
+            LeftoverStarts();
             lock.unlock();
             flusher.detach();
             throw;
@@ -535,8 +554,13 @@ void AtomicFileWriter::Commit() {
             }
             if (temp_.empty()) ThrowSystemError(EEXIST, "write", path_);
         }
+        // Held across the rename while a report watches, so that the old file is freed later.
+        const int replacedFd = replaced_.Known() && tIoReport
+                                   ? ::openat(dirFd_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                                   : -1;
         if (::renameat(dirFd_, temp_.c_str(), dirFd_, name_.c_str()) != 0) {
             const int e = errno;
+            if (replacedFd >= 0) ::close(replacedFd);
             struct stat dir {};
             // A shared sticky folder lets only the file's owner replace it.
             if ((e == EPERM || e == EACCES) && replaced_.Known() && ::fstat(dirFd_, &dir) == 0 &&
@@ -548,6 +572,7 @@ void AtomicFileWriter::Commit() {
         }
         committed_ = true;
         temp_.clear();
+        if (replacedFd >= 0) CloseInBackground(replacedFd);
         written_id_ = IdentityOf(st);
         ::fsync(dirFd_);  // fails harmlessly on a folder opened only for searching
         // Closing releases the lock, now that no temporary name is left.

@@ -106,8 +106,8 @@ void SetUnnamedTemporaryFiles(bool allowed);
 using FileSync = int (*)(int fd);
 FileSync SetFileSync(FileSync sync);
 
-// Waits until every write abandoned during its flush has ended it and removed its temporary
-// file.
+// Waits until what writes left to threads of their own has ended: an abandoned flush and the
+// removal of its temporary file, the freeing of a replaced file.
 void WaitForAbandonedWrites();
 
 }  // namespace sonvira

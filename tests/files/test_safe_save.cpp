@@ -665,6 +665,8 @@ TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile
             EXPECT_FALSE(state.blnChanged);
             EXPECT_EQ(g_flushesEnded, 1);
             EXPECT_TRUE(Temporaries(dir.Path()).empty());
+            WaitForAbandonedWrites();
+            EXPECT_EQ(OpenDescriptors(), descriptors);
             continue;
         }
         ASSERT_EQ(error, kErrCancel);
