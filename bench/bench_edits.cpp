@@ -12,13 +12,15 @@
 // after an open, which pays for the reallocation inside changeSize and the page faults of the
 // new memory; set beside a plain copy into fresh memory) and with the room already there.
 // The undo history is off (cap 0) unless --with-history is given: its copy of the region an
-// edit is about to change is its own cost, measured by that second run.
+// edit is about to change is its own cost, measured by that second run. Last, Expand of the
+// whole buffer, its Undo and its Redo with the history on (a step that computes its way back).
 //
 //   bench_edits [--samples=N] [--with-history] [benchmark flags]
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "editor/command_runner.h"
 #include "editor/edits.h"
 #include "editor/edit_support.h"
 #include "wave/parallel.h"
@@ -286,9 +289,10 @@ void PrintPeaks() {
         {"fade in", false, plain, [](EditorState& s) { Fade(s, 1); }, 2.0},
         {"reverse", false, plain, Reverse, 2.0},
         {"compress 1/2", false, plain, [](EditorState& s) { Compress(s, 0.5f); }, 2.0},
-        {"expand 4/3", false, plain, [](EditorState& s) { Expand(s, edit_detail::kFourThirds); }, 7.0 / 3.0},
-        {"expand 2", false, plain, [](EditorState& s) { Expand(s, 2.0f); }, 3.0},
-        {"stereo: expand 2", true, plain, [](EditorState& s) { Expand(s, 2.0f); }, 3.0},
+        // Expand's step keeps no copy: the result is the floor.
+        {"expand 4/3", false, plain, [](EditorState& s) { Expand(s, edit_detail::kFourThirds); }, 4.0 / 3.0},
+        {"expand 2", false, plain, [](EditorState& s) { Expand(s, 2.0f); }, 2.0},
+        {"stereo: expand 2", true, plain, [](EditorState& s) { Expand(s, 2.0f); }, 2.0},
         {"mix-paste at the start", false, paste(kPasteMix), Paste, 2.0},
         {"insert-paste 1000 at the start", false, paste(kPasteInsert), Paste, 2.0},
         {"delete", false, plain, Delete, 1.0},
@@ -304,6 +308,53 @@ void PrintPeaks() {
         std::printf("%-44s %8.2fx %8.2fx %6.2fx  %s\n", r.what, on, off, r.floorWithHistory,
                     off <= 2.1 && on <= std::max(2.1, r.floorWithHistory + 0.1) ? "ok" : "OVER");
     }
+}
+
+// --- Expand's undo step ---
+
+// Expand of the whole buffer, its Undo and its Redo with the history on, each the fastest of
+// three, beside a memmove of the whole buffer: the step computes its way back and forth.
+void PrintExpandSteps() {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](const std::function<void()>& fn) {
+        const auto t0 = Clock::now();
+        fn();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    const bool was = g_history;
+    g_history = true;
+    Document& mono = Doc();
+    mono.Reset();
+    double base = 1e9;
+    for (int k = 0; k < 3; ++k)
+        base = std::min(base, seconds([&] {
+                            int16_t* p = mono.state.wave.MutableSamples().data();
+                            std::memmove(p, p + 1000, static_cast<size_t>(g_samples - 1000) * sizeof(int16_t));
+                        }));
+    std::printf("\n%-44s %9s %9s %9s   (memmove of the whole buffer %.1f ms)\n",
+                "expand of the whole buffer, history on", "expand", "undo", "redo", base * 1e3);
+    struct Row {
+        const char* what;
+        bool stereo;
+        float factor;
+    };
+    for (const Row& r : {Row{"expand 2", false, 2.0f}, Row{"expand 4/3", false, edit_detail::kFourThirds},
+                         Row{"stereo: expand 2", true, 2.0f}}) {
+        Document& d = r.stereo ? StereoDoc() : Doc();
+        double ex = 1e9, un = 1e9, re = 1e9;
+        for (int k = 0; k < 3; ++k) {
+            d.Reset();
+            d.state.lngSelStart = 1;
+            d.state.lngSelEnd = N();
+            ex = std::min(ex, seconds([&] { Expand(d.state, r.factor); }));
+            un = std::min(un, seconds([&] { Undo(d.state); }));
+            re = std::min(re, seconds([&] { Redo(d.state); }));
+        }
+        std::printf("%-44s %7.1fms %7.1fms %7.1fms   (%.1fx %.1fx %.1fx the memmove)\n", r.what, ex * 1e3, un * 1e3,
+                    re * 1e3, ex / base, un / base, re / base);
+        d.state.history.Clear();
+    }
+    g_history = was;
 }
 
 // --- the side-by-side table ---
@@ -389,5 +440,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintTable(reporter);
     PrintPeaks();
+    PrintExpandSteps();
     return 0;
 }

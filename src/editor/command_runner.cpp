@@ -24,6 +24,13 @@ void Edit::Record(Touch touch) {
     else state.history.RecordKeep(state, touch.first, touch.last);
 }
 
+void Edit::RecordExpand(Touch touch, const ExpandUndo& undo) {
+    State(touch);
+    state.history.RecordExpand(state, undo);
+}
+
+void Edit::StretchedDownTo(int64_t lowestWritten) { state.history.NoteStretchedDownTo(lowestWritten); }
+
 const SampleBuffer* Edit::TakeWhole(Touch touch, size_t newSize, SampleBuffer& out) {
     State(touch);
     return touch.resize ? state.history.TakeResize(state, touch.first, newSize, out)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/expand_undo.h"
 #include "wave/error.h"
 #include "wave/io_progress.h"
 
@@ -110,6 +111,10 @@ public:
 
     // The body writes the touched samples in place itself.
     void Record(Touch touch);
+    // Expand, whose step computes its way back (expand_undo.h) instead of copying the samples;
+    // the body tells how far its stretch has come, so that a cancel puts back only that.
+    void RecordExpand(Touch touch, const ExpandUndo& undo);
+    void StretchedDownTo(int64_t lowestWritten);
     // Samples first..last go through `op`, the length stays: in place, or copied through `op`
     // into a new block when the undo step takes the whole buffer.
     void Map(int64_t first, int64_t last, const SampleOp& op);

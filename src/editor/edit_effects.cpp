@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "editor/command_runner.h"
 #include "editor/edit_frames.h"
 #include "editor/edit_support.h"
 #include "editor/edits.h"
+#include "editor/expand_undo.h"
 #include "editor/marker_edits.h"
 #include "wave/numeric.h"
 #include "wave/parallel.h"
@@ -173,18 +175,36 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const int64_t E = state.lngSelEnd;
     const int64_t L = w.DLen();
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, L, sngFactor);
-    const int64_t newLen = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
+    const int64_t newLen = plan.newLen, shift = plan.shift;
     // The stretch writes up to `top` at most, and the rest after the selection only moves up.
-    const int64_t changedTo = std::min(newLen, std::max(E + shift, top));
-    edit.Record(Touch::Splice(static_cast<int32_t>(S), changedTo - S + 1 - shift, changedTo - S + 1));
+    const int64_t changedTo = std::min(newLen, std::max(E + shift, plan.top));
+    // The step cannot follow a stretch that stops for want of memory part-way.
+    edit_detail::ReserveFor(w, CheckedAdd32(L, shift));
+    const std::optional<ExpandUndo> undo = PlanExpandUndo(w, state.lngSelStart, state.lngSelEnd, sngFactor);
+    edit.RecordExpand(Touch::Splice(static_cast<int32_t>(S), changedTo - S + 1 - shift, changedTo - S + 1), *undo);
     marker_moves::Expand(w.MutableMarkers(), S, E, plan);
+    edit_detail::StretchSamples(w, S, E, sngFactor, [&](int64_t done, int64_t total) {
+        edit.StretchedDownTo(plan.hi - done + 1);
+        edit.progress.Advance(done, total);
+    });
+    edit.StretchedDownTo(plan.lo);
+    state.lngSelEnd = static_cast<int32_t>(plan.hi);
+}
+
+}  // namespace
+
+namespace edit_detail {
+
+void StretchSamples(clsWaveFile& w, int64_t S, int64_t E, float sngFactor, const StretchReport& report) {
+    const int64_t L = w.DLen();
+    const ExpandPlan plan = PlanExpand(S, E, L, sngFactor);
+    const int64_t newLen = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
     w.changeSize(static_cast<int32_t>(newLen));
 
     auto a = Block(w, 1, newLen);
     int16_t* const p = a.data() - 1;  // 1-based
     // The rest after the selection moves up; descending, that is exactly memmove.
-    if (E < L) edit_detail::MoveRun(p, E + 1, E + 1 + shift, L - E);
-    const auto report = [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); };
+    if (E < L) MoveRun(p, E + 1, E + 1 + shift, L - E);
 
     const int whole = WholeStretch(sngFactor);
     if (whole && top == S + steps - 1) {
@@ -196,20 +216,18 @@ void ExpandBody(Edit& edit, float sngFactor) {
             if (whole == 2) StretchByPattern<2>(p, S, m0, m1);
             else StretchByPattern<4>(p, S, m0, m1);
         };
-        edit_detail::GatherDown(0, mMax, kParallelBlock, reach, run, report);
-        state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
+        GatherDown(0, mMax, kParallelBlock, reach, run, report);
         return;
     }
-    edit_detail::GatherDown(
+    GatherDown(
         plan.lo, plan.hi, kParallelBlock, [&plan](int64_t target) { return plan.Source(target); },
         [&](int64_t t0, int64_t t1) {
             for (int64_t target = t1; target >= t0; --target) p[target] = p[plan.Source(target)];
         },
         report);
-    state.lngSelEnd = static_cast<int32_t>(std::min<int64_t>(top, newLen));
 }
 
-}  // namespace
+}  // namespace edit_detail
 
 void Amplify(EditorState& state, float sngFactor) {
     // Outside the buffer nothing is written, and an error of the redraw ends the command quietly

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "editor/edit_support.h"
+#include "editor/expand_undo.h"
 #include "editor/marker_edits.h"
 #include "wave/numeric.h"
 #include "wave/parallel.h"
@@ -216,16 +218,34 @@ void Expand(Edit& edit, float sngFactor) {
     clsWaveFile& wave = state.wave;
     const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, Lf, sngFactor);
-    const int64_t newLenF = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
+    const int64_t shift = plan.shift;
     const int32_t newL = CheckedAdd32(sp.L, shift * C);
     // As in mono: the stretch writes frames up to `top` at most; the rest only moves up.
-    const int64_t changedTo = std::min<int64_t>(newL, std::max(E + shift, top) * C);
-    edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), changedTo - sp.FirstValue() + 1 - shift * C,
-                              changedTo - sp.FirstValue() + 1));
+    const int64_t changedTo = std::min<int64_t>(newL, std::max(E + shift, plan.top) * C);
+    edit_detail::ReserveFor(wave, newL);
+    const std::optional<ExpandUndo> undo = PlanExpandUndo(wave, state.lngSelStart, state.lngSelEnd, sngFactor);
+    edit.RecordExpand(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), changedTo - sp.FirstValue() + 1 - shift * C,
+                                    changedTo - sp.FirstValue() + 1),
+                      *undo);
     marker_moves::Expand(wave.MutableMarkers(), S, E, plan);
-    wave.changeSize(newL);
+    StretchFrames(wave, S, E, sngFactor, [&](int64_t done, int64_t total) {
+        edit.StretchedDownTo(plan.hi - done + 1);
+        edit.progress.Advance(done, total);
+    });
+    edit.StretchedDownTo(plan.lo);
+    state.lngSelEnd = static_cast<int32_t>(plan.hi * C);
+}
+
+void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, const StretchReport& report) {
+    Span sp;
+    sp.C = wave.GetNoOfChannels();
+    sp.L = wave.DLen();
+    sp.whole = sp.L / sp.C;
+    const int64_t C = sp.C;
+    const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, sp.whole, sngFactor);
+    const int64_t newLenF = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
+    wave.changeSize(CheckedAdd32(sp.L, shift * C));
     const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
-    const auto report = [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); };
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
         // Frames after the selection and any part frame after them move up.
@@ -253,7 +273,6 @@ void Expand(Edit& edit, float sngFactor) {
             },
             report);
     });
-    state.lngSelEnd = static_cast<int32_t>(std::min(top, newLenF) * C);
 }
 
 void Paste(Edit& edit) {

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "editor/editor_state.h"
@@ -217,6 +219,18 @@ inline ExpandPlan PlanExpand(int64_t S, int64_t E, int64_t L, float sngFactor) {
     // Only the first step can lie past the new end, when the selection ends the file.
     return {newLen, newLen - L, e, top, steps, std::max(S, top - (steps - 1)), std::min(top, newLen),
             S, f, IsPowerOfTwo(f), 1.0 / f};
+}
+
+// Room for a buffer of n samples, made before a command records its step, so that its growth
+// cannot fail once it has begun.
+inline void ReserveFor(clsWaveFile& wave, int64_t n) {
+    try {
+        wave.MutableSamples().reserve(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    } catch (const std::length_error&) {
+        ThrowOutOfMemory();
+    }
 }
 
 // Every command works on a selection inside the buffer: 1 <= S <= E <= DLen.

@@ -202,6 +202,47 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     Tell(state);
 }
 
+void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
+    if (!state.wave.HasSamples()) return;
+    const auto n = static_cast<size_t>(how.KeptCount());
+    const size_t bytes = n * sizeof(int16_t);
+    if (cap_ == 0 || bytes > cap_) return RecordResize(state, static_cast<int32_t>(how.FirstValue()));
+    SetRedoAside();
+    ReleaseSpare();
+    size_t none = kNone;
+    while (stored_ + bytes > cap_)
+        if (!EvictAside() && !EvictOldest(none, false)) break;
+    Step s;
+    s.resize = true;
+    s.first = how.FirstValue();
+    s.length = how.L;
+    s.selStart = state.lngSelStart;
+    s.selEnd = state.lngSelEnd;
+    s.stretchedFrom = how.hi + 1;
+    try {
+        s.markers = state.wave.Markers();
+        s.data.resize(n);
+        CopyKept(how, state.wave, s.data.data());
+        s.expand = how;
+        const size_t held = s.Bytes();
+        steps_.push_back(std::move(s));
+        stored_ += held;
+    } catch (const std::bad_alloc&) {
+        NoteDropped(kDroppedText);
+        DropAll();
+        saved_ = -1;
+        Tell(state);
+        return;
+    }
+    pos_ = steps_.size();
+    awaitingEnd_ = true;
+    Tell(state);
+}
+
+void History::NoteStretchedDownTo(int64_t lowest) {
+    if (awaitingEnd_ && pos_ > 0 && pos_ == steps_.size() && steps_.back().expand) steps_.back().stretchedFrom = lowest;
+}
+
 void History::NoteCommandEnd(const EditorState& state) {
     DropAside();
     if (!awaitingEnd_) return;
@@ -221,7 +262,11 @@ bool History::RevertCommand(EditorState& state) {
     const size_t bytes = s.Bytes();
     Block& buf = state.wave.MutableSamples();
     const auto base = static_cast<size_t>(s.first) - 1;
-    if (buf.empty()) {
+    if (s.expand) {
+        // Only what the stretch has written goes back; before its first report it has grown
+        // the buffer and moved the rest.
+        UndoExpand(state.wave, *s.expand, s.data, s.stretchedFrom);
+    } else if (buf.empty()) {
         // The step took the buffer's block (Take): it goes back as it was.
         buf.swap(s.data);
     } else if (s.resize) {
@@ -296,6 +341,7 @@ void History::Finish(EditorState& state) {
 
 History::Outcome History::Exchange(EditorState& state, size_t& index) {
     if (steps_[index].onDisk && !Load(index)) return Outcome::Failed;
+    if (steps_[index].expand) return ExchangeExpand(state, steps_[index]);
     Step* s = &steps_[index];
     Block& buf = state.wave.MutableSamples();
     const size_t base = static_cast<size_t>(s->first) - 1;
@@ -334,17 +380,45 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
     }
     s = &steps_[index];
     s->length = oldLength;
-    // The buffer's side takes the selection the step held; the step keeps the selection of the
-    // side it now holds, as the command left it when that is known.
-    const int32_t toStart = s->selStart, toEnd = s->selEnd;
-    s->selStart = s->otherKnown ? s->otherSelStart : state.lngSelStart;
-    s->selEnd = s->otherKnown ? s->otherSelEnd : state.lngSelEnd;
-    s->otherSelStart = state.lngSelStart = toStart;
-    s->otherSelEnd = state.lngSelEnd = toEnd;
-    s->otherKnown = true;
-    std::swap(s->markers, state.wave.MutableMarkers());
-    awaitingEnd_ = false;
+    TradeSides(state, *s);
     return o;
+}
+
+void History::TradeSides(EditorState& state, Step& s) {
+    // The step keeps the selection of the side it now holds, as the command left it when that
+    // is known.
+    const int32_t toStart = s.selStart, toEnd = s.selEnd;
+    s.selStart = s.otherKnown ? s.otherSelStart : state.lngSelStart;
+    s.selEnd = s.otherKnown ? s.otherSelEnd : state.lngSelEnd;
+    s.otherSelStart = state.lngSelStart = toStart;
+    s.otherSelEnd = state.lngSelEnd = toEnd;
+    s.otherKnown = true;
+    std::swap(s.markers, state.wave.MutableMarkers());
+    awaitingEnd_ = false;
+}
+
+History::Outcome History::ExchangeExpand(EditorState& state, Step& s) {
+    const ExpandUndo& u = *s.expand;
+    const size_t len = state.wave.Samples().size();
+    if (len != static_cast<size_t>(s.applied ? u.newL : u.L) || s.data.size() != static_cast<size_t>(u.KeptCount())) {
+        DropAll();
+        saved_ = -1;
+        return Outcome::Failed;
+    }
+    if (s.applied) {
+        UndoExpand(state.wave, u, s.data, u.lo);
+    } else {
+        try {
+            ExpandSamples(state.wave, u, [](int64_t, int64_t) {});
+        } catch (const Error&) {
+            return Outcome::Failed;  // no room to grow: nothing moved
+        }
+    }
+    s.applied = !s.applied;
+    s.length = static_cast<int64_t>(len);
+    written_ = {true, u.FirstValue(), static_cast<int64_t>(state.wave.Samples().size())};
+    TradeSides(state, s);
+    return Outcome::Done;
 }
 
 History::Outcome History::ExchangeTail(Block& buf, size_t& index) {

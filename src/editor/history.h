@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "editor/expand_undo.h"
 #include "editor/spill_file.h"
 #include "wave/markers.h"
 #include "wave/sample_buffer.h"
@@ -51,6 +53,13 @@ public:
     // Before a command that changes the length writes anything at first or above; the samples
     // first..DLen (the old end) are stored (from 1 when only a sliver comes before first).
     void RecordResize(EditorState& state, int32_t first);
+
+    // Before Expand writes: a step that keeps only the few samples its stretch overwrites for
+    // good (expand_undo.h); Undo gathers the rest back and Redo stretches again. With no history
+    // kept (a cap of 0) it is recorded as by RecordResize from the selection's first value.
+    void RecordExpand(EditorState& state, const ExpandUndo& how);
+    // The Expand being recorded has written its stretch's targets from `lowest` up.
+    void NoteStretchedDownTo(int64_t lowest);
 
     // The same steps for a command that can write its result into a new block. When the step
     // would hold the whole buffer, the buffer's block moves into it uncopied and is returned;
@@ -140,6 +149,12 @@ private:
         // On disk, data and extra lie one after the other at `disk`, and both blocks are empty.
         bool onDisk = false;
         SpillFile::Extent disk;
+        // An Expand step: data holds only the kept values, the same on either side; `applied`
+        // while the buffer holds the expanded side. Until its command ends, the stretch's
+        // targets are written from stretchedFrom up.
+        std::optional<ExpandUndo> expand;
+        bool applied = true;
+        int64_t stretchedFrom = 0;
     };
 
     // Done: exchanged. Lost: the buffer was restored but there was no room to keep what it
@@ -155,6 +170,10 @@ private:
     // move `index` along.
     Outcome Exchange(EditorState& state, size_t& index);
     Outcome ExchangeTail(SampleBuffer& buf, size_t& index);
+    Outcome ExchangeExpand(EditorState& state, Step& s);
+    // The buffer's side takes the selection and the markers the step held, the step those of
+    // the side it now holds.
+    void TradeSides(EditorState& state, Step& s);
     void Finish(EditorState& state);
 
     bool Spilling() const { return !spillFolder_.empty(); }

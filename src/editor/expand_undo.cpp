@@ -1,0 +1,151 @@
+#include "editor/expand_undo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "editor/edit_frames.h"
+#include "editor/edit_support.h"
+#include "wave/parallel.h"
+
+namespace sonvira {
+
+namespace {
+
+edit_detail::ExpandPlan PlanOf(const ExpandUndo& u) { return edit_detail::PlanExpand(u.S, u.E, u.positions, u.factor); }
+
+}  // namespace
+
+int32_t ExpandUndo::NewSelEnd() const { return static_cast<int32_t>(hi * C); }
+
+std::optional<ExpandUndo> PlanExpandUndo(const clsWaveFile& wave, int32_t selStart, int32_t selEnd, float f) {
+    ExpandUndo u;
+    u.selStart = selStart;
+    u.selEnd = selEnd;
+    u.factor = f;
+    u.C = wave.GetNoOfChannels() >= 2 ? wave.GetNoOfChannels() : 1;
+    u.L = wave.DLen();
+    u.positions = u.L / u.C;
+    u.S = (selStart - 1) / u.C + 1;
+    u.E = std::min<int64_t>((selEnd - 1) / u.C + 1, u.positions);
+    if (u.S > u.E) return std::nullopt;
+    const edit_detail::ExpandPlan plan = PlanOf(u);
+    u.newL = u.L + plan.shift * u.C;
+    u.lo = plan.lo;
+    u.hi = plan.hi;
+    u.firstB = u.E * u.C + 1;
+    // What the undo cannot find again. In the selection: the places above the last source that
+    // the stretch still writes (its top step lands past them). After it: the moved values that the
+    // stretch's top step writes over.
+    if (plan.lo <= plan.hi) {
+        const int64_t lastSource = plan.Source(plan.hi);
+        const int64_t a0 = std::max(lastSource + 1, u.S), a1 = std::min(plan.hi, u.E);
+        if (a0 <= a1) {
+            u.firstA = (a0 - 1) * u.C + 1;
+            u.countA = (a1 - a0 + 1) * u.C;
+        }
+        const int64_t b1 = std::min(u.L, (plan.hi - plan.shift) * u.C);
+        u.countB = std::max<int64_t>(0, b1 - u.firstB + 1);
+    }
+    return u;
+}
+
+void CopyKept(const ExpandUndo& u, const clsWaveFile& before, int16_t* out) {
+    const int16_t* p = before.Samples().data() - 1;  // 1-based
+    std::copy(p + u.firstA, p + u.firstA + u.countA, out);
+    std::copy(p + u.firstB, p + u.firstB + u.countB, out + u.countA);
+}
+
+void ExpandSamples(clsWaveFile& wave, const ExpandUndo& u, const StretchReport& report) {
+    if (u.C >= 2) frame_edits::StretchFrames(wave, u.S, u.E, u.factor, report);
+    else edit_detail::StretchSamples(wave, u.S, u.E, u.factor, report);
+}
+
+namespace {
+
+// Every target from ta to tb gives its sample back to its source, ascending: each target whose
+// source is k holds old sample k, and a source never lies above its target, so no target is
+// overwritten before it is read. K values per position (0: C, known only at run time).
+template <int K>
+void GiveBack(int16_t* p, int64_t C, const edit_detail::ExpandPlan& plan, int64_t ta, int64_t tb) {
+    const int64_t n = K > 0 ? K : C;
+    for (int64_t t = ta; t <= tb; ++t) {
+        int16_t* to = p + (plan.Source(t) - 1) * n;
+        const int16_t* from = p + (t - 1) * n;
+        for (int64_t c = 0; c < n; ++c) to[c] = from[c];
+    }
+}
+
+// Position k takes target S + F (k - S) for k = a..b, ascending: with a whole factor F and a
+// whole e, that target's source is k itself (F m / F, no rounding), in Source and in the
+// stretch's patterns alike.
+template <int K>
+void TakeBackEvery(int16_t* p, int64_t C, int64_t S, int64_t F, int64_t a, int64_t b) {
+    const int64_t n = K > 0 ? K : C;
+    for (int64_t k = a; k <= b; ++k) {
+        int16_t* to = p + (k - 1) * n;
+        const int16_t* from = p + (S + F * (k - S) - 1) * n;
+        for (int64_t c = 0; c < n; ++c) to[c] = from[c];
+    }
+}
+
+template <class Fn>
+void WithValuesPerPosition(int64_t C, Fn fn) {
+    if (C == 1) fn(std::integral_constant<int, 1>{});
+    else if (C == 2) fn(std::integral_constant<int, 2>{});
+    else fn(std::integral_constant<int, 0>{});
+}
+
+}  // namespace
+
+void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, int64_t low) {
+    const edit_detail::ExpandPlan plan = PlanOf(u);
+    const int64_t C = u.C;
+    int16_t* const p = wave.MutableSamples().data();  // position k starts at p + (k - 1) C
+    if (plan.lo <= plan.hi) {
+        // Old position k is at every target whose source is k, once that target is written (from
+        // `low` up); below, it was never overwritten. Sources rise by at most one a step, so
+        // every k from the first source to the last has such targets, all at or above k.
+        const int64_t k0 = std::max({u.S, low, plan.Source(plan.lo)});
+        const int64_t lastSource = plan.Source(plan.hi);
+        const int64_t k1 = std::min(u.E, lastSource);
+        const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
+        const auto none = [](int64_t, int64_t) {};
+        const int64_t F = u.factor == 2.0f ? 2 : u.factor == 4.0f ? 4 : 0;
+        if (F > 0 && plan.top == plan.S + plan.steps - 1) {
+            edit_detail::GatherUp(
+                k0, k1, block, [&](int64_t k) { return u.S + F * (k - u.S); },
+                [&](int64_t a, int64_t b) {
+                    WithValuesPerPosition(C, [&](auto K) { TakeBackEvery<K()>(p, C, u.S, F, a, b); });
+                },
+                none);
+        } else {
+            // The first target whose source is k or above, from an estimate by the inverse of
+            // Source.
+            const auto firstTarget = [&plan](int64_t k) {
+                const double guess =
+                    static_cast<double>(k - plan.S) * plan.f + static_cast<double>(plan.top) - plan.e;
+                int64_t t = std::clamp(static_cast<int64_t>(std::floor(guess)), plan.lo, plan.hi);
+                while (t > plan.lo && plan.Source(t - 1) >= k) --t;
+                while (t < plan.hi && plan.Source(t) < k) ++t;
+                return t;
+            };
+            edit_detail::GatherUp(
+                k0, k1, block, firstTarget,
+                [&](int64_t a, int64_t b) {
+                    const int64_t ta = firstTarget(a), tb = b >= lastSource ? plan.hi : firstTarget(b + 1) - 1;
+                    WithValuesPerPosition(C, [&](auto K) { GiveBack<K()>(p, C, plan, ta, tb); });
+                },
+                none);
+        }
+    }
+    // The rest moves back down, but for the values the step keeps.
+    const int64_t shiftValues = plan.shift * C;
+    const int64_t from = u.firstB + u.countB;  // the first value after the selection that survived
+    if (from <= u.L) edit_detail::MoveRun(p, from - 1 + shiftValues, from - 1, u.L - from + 1);
+    std::copy(kept.begin(), kept.begin() + u.countA, p + (u.firstA - 1));
+    std::copy(kept.begin() + u.countA, kept.begin() + u.countA + u.countB, p + (u.firstB - 1));
+    wave.changeSize(static_cast<int32_t>(u.L));
+}
+
+}  // namespace sonvira

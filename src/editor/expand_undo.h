@@ -1,0 +1,63 @@
+#pragma once
+// Expand's undo step holds no copy of the samples. The stretch only repeats samples (its sources
+// form one unbroken run, see ExpandPlan::Source), so every old sample of the selection survives
+// at the first place that takes it, and the rest after the selection only moves. Undo gathers
+// them back in place, as Compress does; Redo runs the same stretch again on the same samples.
+// The few old samples that the stretch overwrites for good (its top step, which lands on the
+// moved rest or past the new end) are what the step keeps.
+//
+// All of it over positions: samples in mono, whole frames in a file of two or more channels.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "wave/wave_file.h"
+
+namespace sonvira {
+
+// The stretch's progress: `done` of `total` places written, from the top down.
+using StretchReport = std::function<void(int64_t done, int64_t total)>;
+
+struct ExpandUndo {
+    int32_t selStart = 1, selEnd = 1;  // the selection Expand ran on
+    float factor = 1.0f;
+    int64_t C = 1;            // values per position
+    int64_t S = 1, E = 1;     // the stretched positions
+    int64_t positions = 0;    // before (whole frames)
+    int64_t L = 0, newL = 0;  // values before and after
+    int64_t lo = 1, hi = 0;   // the stretch's targets
+    // The kept values, 1-based in the buffer before: two runs, one after the other in the step.
+    int64_t firstA = 1, countA = 0, firstB = 1, countB = 0;
+
+    int64_t FirstValue() const { return (S - 1) * C + 1; }
+    int64_t KeptCount() const { return countA + countB; }
+    // The selection's end after the stretch, in values.
+    int32_t NewSelEnd() const;
+};
+
+// Expand of selStart..selEnd by f on `wave` as it stands; nullopt when no whole frame is selected.
+// The caller has checked the selection and the factor.
+std::optional<ExpandUndo> PlanExpandUndo(const clsWaveFile& wave, int32_t selStart, int32_t selEnd, float f);
+
+// The values the step keeps, taken from the buffer before the stretch (u.KeptCount() of them).
+void CopyKept(const ExpandUndo& u, const clsWaveFile& before, int16_t* out);
+
+// The stretch itself: the buffer grows to u.newL, the rest moves up and the selection stretches
+// over its place. The selection and the markers are the caller's.
+void ExpandSamples(clsWaveFile& wave, const ExpandUndo& u, const StretchReport& report);
+
+// Back to the samples before the stretch, when its targets from `low` up are written (lo: all of
+// them; hi + 1: none, only the move and the growth). Cannot fail: nothing is allocated.
+void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, int64_t low);
+
+// The stretch in mono (edit_effects.cpp) and by frames (edit_frames.cpp), positions S..E by f.
+namespace edit_detail {
+void StretchSamples(clsWaveFile& wave, int64_t S, int64_t E, float f, const StretchReport& report);
+}
+namespace frame_edits {
+void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float f, const StretchReport& report);
+}
+
+}  // namespace sonvira

@@ -1,0 +1,152 @@
+// Expand's undo step keeps no copy of the samples: Undo gathers the old ones back from the
+// stretched buffer and Redo stretches again. Every selection of every small buffer, in mono and
+// by frames, must come back bit for bit, with its selection and markers, and a cancel at either
+// end of the stretch must leave everything as it was.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editor/command_runner.h"
+#include "editor/edit_support.h"
+#include "editor/edits.h"
+#include "editor/test_edits_fixture.h"
+#include "editor/test_history_snapshot.h"
+
+namespace sonvira::test {
+namespace {
+
+const float kFactors[] = {edit_detail::kFourThirds, 2.0f, 4.0f};
+
+// Distinct values, so that a sample gathered from the wrong place shows; past 65536 of them, no
+// pattern that repeats at the stretch's distances.
+Samples Distinct(int64_t n, int salt) {
+    Samples v(static_cast<size_t>(n));
+    uint32_t x = static_cast<uint32_t>(salt) + 1;
+    for (int64_t i = 0; i < n; ++i)
+        v[static_cast<size_t>(i)] = static_cast<int16_t>(n <= 4096 ? 1 + i * 7 + salt * 1000 : (x = x * 1664525u + 1013904223u) >> 16);
+    return v;
+}
+
+struct Loaded : Doc {
+    explicit Loaded(int channels) : Doc(Distinct(8, 0), static_cast<uint16_t>(channels)) {}
+    void Load(int64_t L, int salt, int32_t s, int32_t e) {
+        state.history.Clear();
+        const Samples v = Distinct(L, salt);
+        state.wave.MutableSamples().assign(v.begin(), v.end());
+        // Before, inside and after the selection (and past a short buffer's end).
+        state.wave.MutableMarkers().points = {{1, "start", ""}, {(s + e) / 2, "in", ""}, {e + 1, "after", ""}};
+        Select(s, e);
+        state.blnChanged = false;
+    }
+};
+
+// Stops the command at its n-th report.
+class CancelAt final : public Progress {
+public:
+    explicit CancelAt(int n) : n_(n) {}
+
+protected:
+    bool Report(int64_t, int64_t) override { return ++calls_ < n_; }
+
+private:
+    int n_;
+    int calls_ = 0;
+};
+
+// False when the command ended before its n-th report.
+bool ExpandCancelledAt(EditorState& state, float f, int n) {
+    CancelAt cancel(n);
+    ProgressScope scope(cancel);
+    try {
+        Expand(state, f);
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), kErrCancel);
+        return true;
+    }
+    return false;
+}
+
+TEST(ExpandUndo, EverySelectionOfSmallBuffersComesBackBitForBitAndRedoesTheSame) {
+    for (const int C : {1, 2, 3}) {
+        Loaded doc(C);
+        // Whole frames and, by frames, a part frame at the end.
+        for (int64_t L = 1; L <= (C == 1 ? 40 : 14 * C + C - 1); ++L) {
+            for (int32_t s = 1; s <= L; ++s) {
+                for (int32_t e = s; e <= L; ++e) {
+                    for (const float f : kFactors) {
+                        SCOPED_TRACE(::testing::Message() << C << " channels, " << L << " values, selection " << s
+                                                          << ".." << e << ", factor " << f);
+                        doc.Load(L, static_cast<int>(L % 5), s, e);
+                        const Snapshot before = Snap(doc.state);
+                        Expand(doc.state, f);
+                        const Snapshot after = Snap(doc.state);
+                        // What the step keeps: the top step's few places, never the selection.
+                        ASSERT_LE(doc.state.history.StoredBytes(), static_cast<size_t>(8 * C) * sizeof(int16_t));
+                        ASSERT_TRUE(Undo(doc.state));
+                        ASSERT_TRUE(Same(Snap(doc.state), before));
+                        EXPECT_FALSE(doc.state.blnChanged);
+                        ASSERT_TRUE(Redo(doc.state));
+                        ASSERT_TRUE(Same(Snap(doc.state), after));
+                        // The step holds the same kept values on either side.
+                        ASSERT_TRUE(Undo(doc.state));
+                        ASSERT_TRUE(Same(Snap(doc.state), before));
+                        // A cancel before the stretch's first place and after its last (a
+                        // selection of no whole frame has only the last).
+                        for (const int at : {1, 2}) {
+                            if (!ExpandCancelledAt(doc.state, f, at)) {
+                                ASSERT_TRUE(Undo(doc.state));
+                            }
+                            ASSERT_TRUE(Same(Snap(doc.state), before)) << "cancelled at report " << at;
+                            ASSERT_EQ(doc.state.history.RedoCount(), 1u);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Long enough for the stretch to go in several waves, each a point where a cancel is seen.
+TEST(ExpandUndo, ACancelAtEveryWaveOfALongStretchPutsBackEverything) {
+    for (const int C : {1, 3}) {
+        for (const float f : kFactors) {
+            SCOPED_TRACE(::testing::Message() << C << " channels, factor " << f);
+            const int64_t L = 3 * 200001;
+            Loaded doc(C);
+            doc.Load(L, 1, 1001, static_cast<int32_t>(L - 3000));
+            const Snapshot before = Snap(doc.state);
+            Expand(doc.state, f);
+            const Snapshot after = Snap(doc.state);
+            ASSERT_TRUE(Undo(doc.state));
+            int at = 1;
+            for (; ExpandCancelledAt(doc.state, f, at); ++at)
+                ASSERT_TRUE(Same(Snap(doc.state), before)) << "cancelled at report " << at;
+            EXPECT_GE(at, 4) << "reports";
+            ASSERT_TRUE(Same(Snap(doc.state), after));
+        }
+    }
+}
+
+// Past the size where e stays in single precision, e = 4/3 n is a double and the stretch's top
+// step may land on the moved rest or past the end.
+TEST(ExpandUndo, SelectionsBeyondSinglePrecisionComeBackBitForBit) {
+    const int64_t n = edit_detail::SingleLimit(4, 3) + 1;
+    for (const int64_t after : {int64_t{0}, int64_t{1}, int64_t{1000}}) {
+        SCOPED_TRACE(::testing::Message() << after << " samples after the selection");
+        Loaded doc(1);
+        doc.Load(n + 2 + after, 2, 3, static_cast<int32_t>(n + 2));
+        const Snapshot before = Snap(doc.state);
+        Expand(doc.state, edit_detail::kFourThirds);
+        const Snapshot expanded = Snap(doc.state);
+        ASSERT_TRUE(Undo(doc.state));
+        ASSERT_TRUE(Same(Snap(doc.state), before));
+        ASSERT_TRUE(Redo(doc.state));
+        ASSERT_TRUE(Same(Snap(doc.state), expanded));
+    }
+}
+
+}  // namespace
+}  // namespace sonvira::test
