@@ -539,8 +539,10 @@ History::SpillResult History::WriteOut(Step& s, bool keepBlock) {
                 return SpillResult::Unwritable;
             }
         }
-        const uint64_t blocks = SpillFile::Blocks(bytes);
-        if (!budget_->TryCharge(blocks) && !(DropRoom() && budget_->TryCharge(blocks))) return SpillResult::NoRoom;
+        // Into the room when it has the size (charged already), else new blocks.
+        const uint64_t blocks = spill_->NewBlocks(bytes);
+        if (blocks > 0 && !budget_->TryCharge(blocks) && !(DropRoom() && budget_->TryCharge(blocks)))
+            return SpillResult::NoRoom;
         SpillFile::Extent at;
         std::string why;
         if (!spill_->Write(s.data.data(), s.data.size() * sizeof(int16_t), s.extra.data(),
@@ -634,7 +636,7 @@ bool History::Load(size_t& index) {
             // Through other blocks of the file when the budget has them or the last trade left
             // them: this step's extent stays whole to the end, so a cancel costs at most a read
             // of what the victim's block took in. Else in place.
-            const uint64_t fresh = spill_->TradeBlocks(from.bytes);
+            const uint64_t fresh = spill_->NewBlocks(from.bytes);
             auto t = SpillFile::Traded::Unwritten;
             if (fresh == 0 || budget_->TryCharge(fresh)) {
                 try {
@@ -687,8 +689,46 @@ bool History::Load(size_t& index) {
         NoteDropped(fits ? kUnwritableText : kDroppedText);
         return DropUnreadable(index);
     }
-    // Data and extra come back as one block: the split only ever saved a reallocation.
-    FreeDisk(s);
+    // When one step spilled makes room for this one, it goes to the file now, in pieces, while
+    // this step's extent stays whole: a cancel only gives its new blocks back. Short of budget
+    // for them, or when it takes more, MakeRoom spills after the step has come back.
+    Step* put = nullptr;
+    SpillFile::Extent at;
+    uint64_t fresh = 0;
+    if (const size_t v = stored_ + n * sizeof(int16_t) > cap_ ? FirstVictim(index) : kNone; v != kNone) {
+        Step& victim = steps_[v];
+        const size_t dataBytes = victim.data.size() * sizeof(int16_t), extraBytes = victim.extra.size() * sizeof(int16_t);
+        fresh = spill_->NewBlocks(dataBytes + extraBytes);
+        if (dataBytes + extraBytes > 0 && stored_ - victim.Bytes() + n * sizeof(int16_t) <= cap_ &&
+            (fresh == 0 || budget_->TryCharge(fresh))) {
+            bool ok = false;
+            try {
+                ok = spill_->Write(victim.data.data(), dataBytes, victim.extra.data(), extraBytes, at, why, ReportPiece);
+            } catch (...) {
+                budget_->Refund(fresh);
+                throw;
+            }
+            if (ok) put = &victim;
+            else budget_->Refund(fresh);
+        }
+    }
+    // From here on nothing stops.
+    if (put) {
+        diskStored_ += fresh;
+        stored_ -= put->Bytes();
+        Release(put->data);
+        Release(put->extra);
+        put->onDisk = true;
+        put->disk = at;
+    }
+    // The step's blocks stay the file's for the next step to go there; data and extra come back
+    // as one block: the split only ever saved a reallocation.
+    const uint64_t old = spill_->KeepAsRoom(s.disk);
+    budget_->Refund(old);
+    diskStored_ -= old;
+    s.onDisk = false;
+    s.disk = {};
+    if (spill_->LiveBytes() == 0) DropRoom();
     s.data.swap(b);
     stored_ += s.Bytes();
     // Back under the cap by spilling others, into the room this step left on disk.

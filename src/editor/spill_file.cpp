@@ -159,18 +159,62 @@ bool SpillFile::Reserve(uint64_t offset, uint64_t size, int& err) {
     return true;
 }
 
-bool SpillFile::Write(const void* a, size_t aBytes, const void* b, size_t bBytes, Extent& at, std::string& why) {
+uint64_t SpillFile::NewBlocks(uint64_t bytes) const {
+    const uint64_t size = Blocks(bytes);
+    return size > 0 && room_.bytes == size ? 0 : size;
+}
+
+uint64_t SpillFile::Place(uint64_t size, bool& inRoom) {
+    inRoom = size > 0 && room_.bytes == size;
+    return inRoom ? room_.offset : Allocate(size);
+}
+
+void SpillFile::GiveBack(uint64_t offset, uint64_t size, bool inRoom) {
+    if (!inRoom) Release(offset, size);
+}
+
+bool SpillFile::WritePieces(const char* a, size_t aBytes, const char* b, size_t bBytes, uint64_t off, bool reserve,
+                            uint64_t total, const PieceReport& report, int& err) {
+    const uint64_t bytes = aBytes + bBytes;
+    for (uint64_t done = 0; done < bytes;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(pieceBytes, bytes - done));
+        if (reserve && !Reserve(off + done, Blocks(done + n) - done, err)) return false;
+        // The piece may straddle the two parts.
+        const size_t inA = done < aBytes ? std::min<size_t>(n, aBytes - static_cast<size_t>(done)) : 0;
+        if (inA > 0 && !WriteAt(fd_, a + done, inA, off + done, err)) return false;
+        if (n > inA && !WriteAt(fd_, b + (done + inA - aBytes), n - inA, off + done + inA, err)) return false;
+        done += n;
+        if (report) report(done, total);
+    }
+    return true;
+}
+
+bool SpillFile::Write(const void* a, size_t aBytes, const void* b, size_t bBytes, Extent& at, std::string& why,
+                      const PieceReport& report) {
     const uint64_t bytes = aBytes + bBytes;
     const uint64_t size = Blocks(bytes);
-    const uint64_t off = Allocate(size);
+    bool inRoom = false;
+    const uint64_t off = Place(size, inRoom);
     int err = 0;
-    const bool ok = Reserve(off, size, err) && WriteAt(fd_, static_cast<const char*>(a), aBytes, off, err) &&
-                    WriteAt(fd_, static_cast<const char*>(b), bBytes, off + aBytes, err);
+    bool ok = false;
+    const auto* pa = static_cast<const char*>(a);
+    const auto* pb = static_cast<const char*>(b);
+    try {
+        // In one go, the blocks asked for first; with a report, piece by piece, so that a stop
+        // is never kept waiting for the file system.
+        ok = report ? WritePieces(pa, aBytes, pb, bBytes, off, !inRoom, bytes, report, err)
+                    : (inRoom || Reserve(off, size, err)) && WriteAt(fd_, pa, aBytes, off, err) &&
+                          WriteAt(fd_, pb, bBytes, off + aBytes, err);
+    } catch (...) {
+        GiveBack(off, size, inRoom);
+        throw;
+    }
     if (!ok) {
-        Release(off, size);
+        GiveBack(off, size, inRoom);
         why = "Cannot write '" + path_ + "': " + std::strerror(err);
         return false;
     }
+    if (inRoom) room_ = {};
     at = {off, bytes};
     live_ += size;
     return true;
@@ -199,11 +243,6 @@ bool SpillFile::Read(const Extent& at, void* into, std::string& why, const Piece
     return true;
 }
 
-uint64_t SpillFile::TradeBlocks(uint64_t bytes) const {
-    const uint64_t size = Blocks(bytes);
-    return room_.bytes == size ? 0 : size;
-}
-
 SpillFile::Traded SpillFile::TradeInto(const Extent& at, void* block, Extent& to, std::string& why,
                                        const PieceReport& report) {
     const uint64_t bytes = at.bytes, size = Blocks(bytes), total = 2 * bytes;
@@ -215,24 +254,17 @@ SpillFile::Traded SpillFile::TradeInto(const Extent& at, void* block, Extent& to
         return Traded::Unread;
     }
     // New blocks are not asked for first: a full disk only sends the trade back in place.
-    const bool inRoom = TradeBlocks(bytes) == 0;
-    const uint64_t off = inRoom ? room_.offset : Allocate(size);
-    auto giveBack = [&] {
-        if (!inRoom) Release(off, size);
-    };
+    bool inRoom = false;
+    const uint64_t off = Place(size, inRoom);
+    auto giveBack = [&] { GiveBack(off, size, inRoom); };
     int err = 0;
     // The block is on disk before any of it is overwritten: until then a stop only gives the other
     // extent back.
     try {
-        for (uint64_t done = 0; done < bytes;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(pieceBytes, bytes - done));
-            if (!WriteAt(fd_, p + done, n, off + done, err)) {
-                giveBack();
-                why = "Cannot write '" + path_ + "': " + std::strerror(err);
-                return Traded::Unwritten;
-            }
-            done += n;
-            if (report) report(done, total);
+        if (!WritePieces(p, static_cast<size_t>(bytes), nullptr, 0, off, false, total, report, err)) {
+            giveBack();
+            why = "Cannot write '" + path_ + "': " + std::strerror(err);
+            return Traded::Unwritten;
         }
     } catch (...) {
         giveBack();

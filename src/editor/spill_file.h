@@ -32,15 +32,18 @@ public:
         uint64_t offset = 0;
         uint64_t bytes = 0;  // as written; the file keeps it in whole blocks
     };
-    // Writes `a` then `b` into free space of the file. False, with nothing kept and `why` set,
-    // when they cannot all be written (a full disk, a file size limit).
-    bool Write(const void* a, size_t aBytes, const void* b, size_t bBytes, Extent& at, std::string& why);
-    // Called after each piece of a long read or trade with the bytes done of `total`. It may
-    // throw (the user's cancel) to stop; the file, the block and the extents are then as before.
+    // Called after each piece of a long read, write or trade with the bytes done of `total`. It
+    // may throw (the user's cancel) to stop; the file, the block and the extents are then as
+    // before.
     using PieceReport = std::function<void(uint64_t done, uint64_t total)>;
     // The largest piece moved between two reports (tests make it small).
     static inline size_t pieceBytes = size_t{16} << 20;
 
+    // Writes `a` then `b` into the room when it has their size, else into free space of the
+    // file. False, with nothing kept and `why` set, when they cannot all be written (a full disk,
+    // a file size limit). With a report, in pieces.
+    bool Write(const void* a, size_t aBytes, const void* b, size_t bBytes, Extent& at, std::string& why,
+               const PieceReport& report = {});
     // Reads back what Write put at `at`; false when the read fails.
     bool Read(const Extent& at, void* into, std::string& why, const PieceReport& report = {}) const;
 
@@ -50,22 +53,23 @@ public:
         Unread,     // nothing changed: what lies at `at` could not be read
         Broken,     // the two are left partly exchanged
     };
-    // Exchanges what lies at `at` with the at.bytes bytes at `block`: the block goes to another
-    // extent `to` first (the room kept from the last trade when it has the size, else new
-    // blocks), then `at` is read into the block. `at` stays whole for the caller to keep as the
-    // room, so that a stop or a failure costs at most a read of what was taken into the block.
+    // Exchanges what lies at `at` with the at.bytes bytes at `block`: the block is written as by
+    // Write first, then `at` is read into the block. `at` stays whole for the caller to free or
+    // keep as the room, so that a stop or a failure costs at most a read of what was taken into
+    // the block.
     Traded TradeInto(const Extent& at, void* block, Extent& to, std::string& why, const PieceReport& report = {});
-    // The new blocks TradeInto of `bytes` takes: 0 when the room has their size.
-    uint64_t TradeBlocks(uint64_t bytes) const;
-    // After TradeInto: the blocks of `at` stay the file's as the room for the next trade, which
-    // then needs no new blocks, and nothing goes back to the disk while a step is exchanged.
-    // The bytes of an earlier room it gives back.
-    uint64_t KeepAsRoom(const Extent& at);
-    // The room goes back to the disk; its bytes.
-    uint64_t DropRoom();
     // The same exchange in place, through a piece-sized buffer, for when the file has no room
     // for another extent; a stop trades back the pieces done.
     Traded Trade(const Extent& at, void* block, std::string& why, const PieceReport& report = {});
+
+    // The room: the blocks of an extent a step left, kept the file's so that the next write of
+    // its size needs no new blocks and nothing goes back to the disk while a step is exchanged.
+    // The new blocks a write or trade of `bytes` takes: none when the room has their size.
+    uint64_t NewBlocks(uint64_t bytes) const;
+    // `at` becomes the room; the bytes of an earlier room it gives back to the disk.
+    uint64_t KeepAsRoom(const Extent& at);
+    // The room goes back to the disk; its bytes.
+    uint64_t DropRoom();
     // The extent's blocks go back to the file system.
     void Free(const Extent& at);
 
@@ -81,6 +85,12 @@ private:
     // Asks the file system for the blocks first, so a full disk is found before anything is
     // written; a file system that cannot say (ENOTSUP) is written all the same.
     bool Reserve(uint64_t offset, uint64_t size, int& err);
+    // Where a write of `size` bytes in blocks goes: the room, or newly allocated.
+    uint64_t Place(uint64_t size, bool& inRoom);
+    void GiveBack(uint64_t offset, uint64_t size, bool inRoom);
+    // Writes `a` then `b` at `off` in pieces, reserving new blocks piece by piece.
+    bool WritePieces(const char* a, size_t aBytes, const char* b, size_t bBytes, uint64_t off, bool reserve,
+                     uint64_t total, const PieceReport& report, int& err);
     // Exchanges bytes from..to of the block with those at `at` (in place).
     bool Swap(const Extent& at, char* block, uint64_t from, uint64_t to, std::vector<char>& piece, std::string& why);
 

@@ -215,9 +215,10 @@ struct SpilledDoc : Doc {
         state.history.SetCapBytes(kLength * 5 / 2);
         state.history.SpillTo(dir.File("cache"), budget);
         state.wave.MutableMarkers().points = {{600, "in", ""}};
-        // A step of another length than the rest: the step in memory cannot trade with it.
+        // A step of another length than the next: the step in memory cannot trade with it, and
+        // goes to new blocks of the file (Undo) or the room the first left (Redo).
         if (way == ReadThenSpill) Select(1, 1000), Delete(state);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < (way == ReadThenSpill ? 1 : 3); ++i) {
             const int32_t n = static_cast<int32_t>(Buffer().size());
             RunCommand(state, [i, n](Edit& e) {
                 e.MapEach(1, n, [i](std::span<int16_t> p, int64_t) {
@@ -227,8 +228,7 @@ struct SpilledDoc : Doc {
         }
         // Undo and Redo from disk next: one step done each way first, so both sides hold steps.
         Undo(state);
-        if (way == ReadThenSpill) Undo(state), Undo(state);
-        if (redo) Undo(state), Undo(state), Redo(state);
+        if (redo) Undo(state), Redo(state);
         state.history.MarkSaved();
         state.blnChanged = false;
         if (way == Read) state.history.SetCapBytes(size_t{1} << 30);  // room to read into
@@ -268,7 +268,7 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
         int reports;  // at least, beside the one before the step
     } ways[] = {
         {"read into a new block", SpilledDoc::Read, 6},
-        {"read into a new block, then another step spilled", SpilledDoc::ReadThenSpill, 6},
+        {"read into a new block, then another step spilled", SpilledDoc::ReadThenSpill, 12},
         {"traded through new room in the file", SpilledDoc::TradeIntoNewRoom, 12},
         {"traded in place", SpilledDoc::TradeInPlace, 6},
     };
@@ -280,7 +280,7 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
             SCOPED_TRACE(std::string(row) + ", " + w.name + ", cancelled at report " + std::to_string(n));
             ASSERT_LT(n, 100) << "the step never ends";
             SpilledDoc doc(w.way, redo), reference(w.way, redo);
-            ASSERT_GE(doc.state.history.SpilledCount(), 2u);
+            ASSERT_GE(doc.state.history.SpilledCount(), 1u);
             const SpilledDoc::View before = doc.Capture();
             CommandArgs args;
             CommandContext context{doc.state, args, 0, {}};
