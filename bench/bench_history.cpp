@@ -11,7 +11,10 @@
 //   - the history past memory: ten whole-buffer steps of a 1-hour stereo file (--spill-samples,
 //     635 MB) under the memory cap, how many are kept, and each Undo and Redo from the spill
 //     file beside a plain write and a read of the same bytes to and from a file in the same
-//     folder, with the peak memory above the buffer (--spill-dir, default the cache folder).
+//     folder, with the peak memory above the buffer (--spill-dir, default the cache folder);
+//     for each, the longest time without a report and, cancelled at its second, middle and last
+//     reports, the time from the refused report to the end; then the same for a step read back
+//     beside the write of one of another length.
 // Every iteration starts from the same noise, restored outside the timing.
 //
 //   bench_history [--samples=N] [--spill-samples=N] [--spill-dir=DIR] [benchmark flags]
@@ -350,10 +353,11 @@ void SpillBench() {
     // is cancelled at its first report, half way, and at its last two (the last one leaves the
     // most to put back), timed from the report that stops it to the end of the command; the
     // history must be as before.
-    auto walk = [&](bool redo) {
+    // `limit` steps (all when negative); the cancels need the reports of a step, given or learnt
+    // from the first step from disk.
+    auto walk = [&](bool redo, const char* what, int limit, int reports) {
         std::vector<double> fromDisk, inMemory, gaps, cancelled;
         std::vector<double> worstAt(4, 0);
-        int reports = 0;
         auto step = [&](Watch& w) {
             ProgressScope scope(w);
             w.Start();
@@ -396,14 +400,13 @@ void SpillBench() {
             }
             return true;
         };
-        while (redo ? state.history.CanRedo() : state.history.CanUndo()) {
+        for (int taken = 0; taken != limit && (redo ? state.history.CanRedo() : state.history.CanUndo()); ++taken) {
             // The cancels start once a step from disk has told how many reports it makes.
             if (reports > 0 && !cancels()) continue;
             Watch w(-1);
             if (!step(w)) Die(std::string(redo ? "redo" : "undo") + " failed");
             record(w);
         }
-        const char* what = redo ? "redo" : "undo";
         std::printf("  %s one by one:", what);
         for (double t : fromDisk) std::printf(" %.3f", t);
         std::printf(" s\n");
@@ -434,12 +437,30 @@ void SpillBench() {
             std::printf("  %s in memory (%zu): slowest %.3f s\n", what, inMemory.size(),
                         *std::max_element(inMemory.begin(), inMemory.end()));
     };
-    walk(false);
-    walk(true);
-    const int64_t peak = bench::StatusKiB("VmHWM:");
+    walk(false, "undo", -1, 0);
+    walk(true, "redo", -1, 0);
     std::printf("  peak memory %.0f MiB above the buffer (memory cap %.0f MiB)\n",
-                static_cast<double>(peak - start) / 1024.0,
+                static_cast<double>(bench::StatusKiB("VmHWM:") - start) / 1024.0,
                 static_cast<double>(History::kDefaultCapBytes) / (1 << 20));
+    // A step of another length than the one in memory: read back into a new block while that one
+    // goes to the file (a Delete of the first 1000 samples, then an Amplify of all).
+    state.lngSelStart = 1;
+    state.lngSelEnd = 1000;
+    Delete(state);
+    state.lngSelStart = 1;
+    state.lngSelEnd = n - 1000;
+    Amplify(state, 1.5f);
+    if (!Undo(state)) Die("undo failed");
+    const auto pieces = [](uint64_t bytes) {
+        return static_cast<int>((bytes + SpillFile::pieceBytes - 1) / SpillFile::pieceBytes);
+    };
+    const int readAndWrite = 1 + pieces(static_cast<uint64_t>(n) * 2) + pieces(static_cast<uint64_t>(n - 1000) * 2);
+    walk(false, "undo, read back beside a write of another length", 1, readAndWrite);
+    if (!Redo(state)) Die("redo failed");
+    walk(true, "redo, read back beside a write of another length", 1, readAndWrite);
+    // The step read back is one block over the cap until the other has gone to the file.
+    std::printf("  peak memory with the steps of another length %.0f MiB above the buffer\n",
+                static_cast<double>(bench::StatusKiB("VmHWM:") - start) / 1024.0);
 }
 
 int main(int argc, char** argv) {
