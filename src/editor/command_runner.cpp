@@ -18,10 +18,17 @@ void Edit::State(Touch touch) {
     touch_ = touch;
 }
 
+// A cancel during the step's own copy leaves the history as it was: the command has stated
+// nothing and written nothing.
 void Edit::Record(Touch touch) {
     State(touch);
-    if (touch.resize) state.history.RecordResize(state, touch.first);
-    else state.history.RecordKeep(state, touch.first, touch.last);
+    try {
+        if (touch.resize) state.history.RecordResize(state, touch.first, Reporter());
+        else state.history.RecordKeep(state, touch.first, touch.last, Reporter());
+    } catch (...) {
+        stated_ = false;
+        throw;
+    }
 }
 
 void Edit::RecordExpand(Touch touch, const ExpandUndo& undo) {
@@ -33,23 +40,25 @@ void Edit::StretchedDownTo(int64_t lowestWritten) { state.history.NoteStretchedD
 
 const SampleBuffer* Edit::TakeWhole(Touch touch, size_t newSize, SampleBuffer& out) {
     State(touch);
-    return touch.resize ? state.history.TakeResize(state, touch.first, newSize, out)
-                        : state.history.TakeKeep(state, touch.first, touch.last, out);
+    try {
+        return touch.resize ? state.history.TakeResize(state, touch.first, newSize, out, Reporter())
+                            : state.history.TakeKeep(state, touch.first, touch.last, out, Reporter());
+    } catch (...) {
+        stated_ = false;
+        throw;
+    }
+}
+
+edit_detail::Between Edit::Reporter() {
+    return [this](int64_t done, int64_t total) { progress.Advance(done, total); };
 }
 
 namespace {
 
 // Map goes through its run in pieces that stay in cache: the command's pass over the samples and
 // the copy into a new block are one pass through memory, and a long pass reports between pieces.
+// MapEach reports between rounds of pieces (ForEachRound), which run at once.
 constexpr int64_t kPiece = 16384;
-
-}  // namespace
-
-namespace {
-
-// MapEach reports between rounds of this many samples, on the command's own thread: the round's
-// pieces run at once, and a round stays short enough for a prompt cancel.
-constexpr int64_t kRound = int64_t{1} << 21;
 
 }  // namespace
 
@@ -57,43 +66,35 @@ void Edit::Map(int64_t first, int64_t last, const SampleOp& op) { MapRuns(first,
 
 void Edit::MapEach(int64_t first, int64_t last, const SampleOp& op) { MapRuns(first, last, op, true); }
 
-// One pass for both: serially a round is one piece, on all cores a round's pieces run at once.
+// One pass for both: serially a round is one piece, run on the command's thread; on all cores a
+// round's pieces run at once.
 void Edit::MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCores) {
-    const int64_t round = allCores ? kRound : kPiece;
-    const auto eachPiece = [allCores](int64_t n, const std::function<void(int64_t, int64_t)>& use) {
-        if (allCores) ForEachRange(n, use, kPiece);
-        else use(0, n);
-    };
+    const int64_t round = allCores ? 0 : kPiece;
     SampleBuffer fresh;
     const auto* old = TakeWhole(Touch::Keep(static_cast<int32_t>(first), static_cast<int32_t>(last)),
                                 state.wave.Samples().size(), fresh);
     const int64_t total = last - first + 1;
     if (!old) {
         const std::span<int16_t> run = edit_detail::Block(state.wave, first, last);
-        for (int64_t r = 0; r < total; r += round) {
-            progress.Advance(r, total);
-            eachPiece(std::min(round, total - r), [&](int64_t b, int64_t e) {
-                op(run.subspan(static_cast<size_t>(r + b), static_cast<size_t>(e - b)), r + b);
-            });
-        }
+        ForEachRound(
+            total, Reporter(),
+            [&](int64_t b, int64_t e) { op(run.subspan(static_cast<size_t>(b), static_cast<size_t>(e - b)), b); },
+            kPiece, round);
         return;
     }
     const auto at = [old](int64_t i) { return old->begin() + static_cast<std::ptrdiff_t>(i); };
     fresh.insert(fresh.end(), old->begin(), at(first - 1));
-    for (int64_t r = 0; r < total; r += round) {
-        progress.Advance(r, total);
-        const int64_t n = std::min(round, total - r);
-        const size_t start = fresh.size();
-        // The round's room is made (and first touched) here; its pieces are copied and mapped
-        // while they are in the cache.
-        fresh.resize(start + static_cast<size_t>(n));
-        const int16_t* const from = old->data() + (first - 1 + r);
-        int16_t* const to = fresh.data() + start;
-        eachPiece(n, [&](int64_t b, int64_t e) {
+    const size_t start = fresh.size();
+    const int16_t* const from = old->data() + (first - 1);
+    // Each piece is copied and mapped while it is in the cache.
+    AppendInRounds(
+        fresh, total, 1, Reporter(),
+        [&](int64_t b, int64_t e) {
+            int16_t* const to = fresh.data() + start;
             std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
-            op(std::span<int16_t>(to + b, static_cast<size_t>(e - b)), r + b);
-        });
-    }
+            op(std::span<int16_t>(to + b, static_cast<size_t>(e - b)), b);
+        },
+        kPiece, round);
     fresh.insert(fresh.end(), at(last), old->end());
     state.wave.ReplaceSamples(std::move(fresh));
 }
@@ -105,32 +106,39 @@ void Edit::Rearrange(Touch touch, std::span<const Piece> pieces) {
     if (const auto* old = TakeWhole(touch, static_cast<size_t>(newSize), fresh)) {
         int64_t done = 0;
         for (const Piece& p : pieces) {
-            progress.Advance(done, newSize);
+            const int64_t base = done;
             done += p.count;
             const size_t start = fresh.size();
-            fresh.resize(start + static_cast<size_t>(p.count));
-            if (p.kind == Piece::Zeros) continue;
+            // A reversed run goes by frames; the others by samples.
+            const int64_t w = p.kind == Piece::Reversed ? p.width : 1;
+            const int64_t units = p.count / w;
             const int16_t* const from = old->data() + p.from;
-            int16_t* const to = fresh.data() + start;
-            const bool reversed = p.kind == Piece::Reversed;
-            ForEachRange(p.count, [&](int64_t b, int64_t e) {
-                if (reversed) std::reverse_copy(from + (p.count - e), from + (p.count - b), to + b);
-                else std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
-            });
+            progress.Advance(base, newSize);
+            AppendInRounds(
+                fresh, units, w,
+                [&](int64_t r, int64_t) {
+                    if (r > 0) progress.Advance(base + r * w, newSize);
+                },
+                [&](int64_t b, int64_t e) {
+                    int16_t* const to = fresh.data() + start;
+                    if (p.kind == Piece::Copy)
+                        std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+                    else if (p.kind == Piece::Reversed)
+                        edit_detail::ReverseFramesCopy(from, units, w, to, b, e);
+                },
+                std::max<int64_t>(1, kParallelBlock / w));
         }
         state.wave.ReplaceSamples(std::move(fresh));
         return;
     }
 
     // In place: a longer buffer grows first (with zeros), so the runs moving up have their room;
-    // those go from the top down, the runs moving down from the bottom up, each a memmove.
+    // those go from the top down, the runs moving down from the bottom up. Between the stretches
+    // of each the buffer is half laid out: a cancel there goes back through the step.
     clsWaveFile& w = state.wave;
     const int64_t oldSize = w.DLen();
     if (newSize > oldSize) w.changeSize(static_cast<int32_t>(newSize));
     int16_t* const base = edit_detail::Block(w, 1, w.DLen()).data();
-    const auto move = [base](const Piece& p, int64_t to) {
-        std::memmove(base + to, base + p.from, static_cast<size_t>(p.count) * sizeof(int16_t));
-    };
     std::vector<int64_t> to;
     to.reserve(pieces.size());
     int64_t next = 0;
@@ -139,22 +147,30 @@ void Edit::Rearrange(Touch touch, std::span<const Piece> pieces) {
         next += p.count;
     }
     const Piece* const first = pieces.data();
-    // Between the moves the buffer is half laid out: a cancel there goes back through the step.
+    // Reports of a stretch of piece i, at its place in the new buffer.
+    const auto within = [&](size_t i) -> edit_detail::Between {
+        return [this, at = to[i], newSize](int64_t done, int64_t) { progress.Advance(at + done, newSize); };
+    };
+    const auto move = [&](size_t i) {
+        edit_detail::MoveRun(base, first[i].from, to[i], first[i].count, within(i));
+    };
     for (size_t i = pieces.size(); i-- > 0;)
-        if (first[i].kind == Piece::Copy && to[i] > first[i].from) {
-            progress.Advance(to[i], newSize);
-            move(first[i], to[i]);
-        }
+        if (first[i].kind == Piece::Copy && to[i] > first[i].from) move(i);
     for (size_t i = 0; i < pieces.size(); ++i)
-        if (first[i].kind == Piece::Copy && to[i] < first[i].from) {
-            progress.Advance(to[i], newSize);
-            move(first[i], to[i]);
-        }
+        if (first[i].kind == Piece::Copy && to[i] < first[i].from) move(i);
     for (size_t i = 0; i < pieces.size(); ++i) {
         progress.Advance(to[i], newSize);
         int16_t* const run = base + to[i];
-        if (first[i].kind == Piece::Reversed) edit_detail::ReverseInPlace(run, first[i].count);
-        else if (first[i].kind == Piece::Zeros) std::fill(run, run + first[i].count, int16_t{0});
+        const Piece& p = first[i];
+        if (p.kind == Piece::Reversed) {
+            edit_detail::ReverseFramesInPlace(run, p.count / p.width, p.width, [&](int64_t done, int64_t) {
+                if (done > 0) progress.Advance(to[i] + done * p.width, newSize);
+            });
+        } else if (p.kind == Piece::Zeros) {
+            ForEachRound(p.count, [&](int64_t done, int64_t) {
+                if (done > 0) progress.Advance(to[i] + done, newSize);
+            }, [run](int64_t b, int64_t e) { std::fill(run + b, run + e, int16_t{0}); });
+        }
     }
     if (newSize < oldSize) w.changeSize(static_cast<int32_t>(newSize));
 }

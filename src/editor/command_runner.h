@@ -7,7 +7,9 @@
 //
 // An error thrown by a body ends the command there, without a redraw; every body throws only
 // before its first write, so the samples stay as they were. The one error that may come later
-// is the cancel error from Progress::Advance: the runner then puts back what the body wrote.
+// is the cancel error from Progress::Advance: the runner then puts back what the body wrote. A
+// long pass reports between rounds of 2^23 samples (ForEachRound), and only where the step
+// already holds everything written so far.
 
 #include <cstdint>
 #include <functional>
@@ -84,15 +86,19 @@ struct Touch {
 };
 
 // One run of a new layout of the buffer, in the order of the new buffer: `count` samples copied
-// from 0-based index `from` of the old buffer, the same run reversed, or zeros.
+// from 0-based index `from` of the old buffer, the same run reversed, or zeros. A run reversed by
+// frames of `width` values (a whole number of them) keeps each frame's values in order.
 struct Piece {
     enum Kind : uint8_t { Copy, Reversed, Zeros };
     static Piece Copied(int64_t from, int64_t count) { return {Copy, from, count}; }
-    static Piece ReversedRun(int64_t from, int64_t count) { return {Reversed, from, count}; }
+    static Piece ReversedRun(int64_t from, int64_t count, int64_t width = 1) {
+        return {Reversed, from, count, width};
+    }
     static Piece ZeroRun(int64_t count) { return {Zeros, 0, count}; }
     Kind kind;
     int64_t from;
     int64_t count;
+    int64_t width = 1;
 };
 
 // A pass over a run of samples: piece of it, and the piece's offset from the run's first sample.
@@ -141,6 +147,8 @@ public:
 
 private:
     void State(Touch touch);
+    // Progress.Advance as a report between the rounds of a pass.
+    std::function<void(int64_t done, int64_t total)> Reporter();
     void MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCores);
     // The whole-buffer path: when the step takes the buffer's block, it is returned and `out` has
     // room for `newSize` samples; otherwise the step is recorded as by Record and null returned.

@@ -158,7 +158,7 @@ void CompressBody(Edit& edit, float sngFactor) {
         },
         [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
     // The rest, from E on, moves down s places; ascending, that is exactly memmove.
-    edit_detail::MoveRun(p, E, E - s, L - E + 1);
+    edit_detail::MoveRun(p, E, E - s, L - E + 1, [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
     p[E - s] = oldE;
     w.changeSize(static_cast<int32_t>(newLen));
     state.lngSelEnd = static_cast<int32_t>(selEnd);

@@ -130,17 +130,11 @@ void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mLo, int64_t mHi) 
     while (m >= mLo) step();
 }
 
-// Frames moved in place by memmove, on all cores where the distance allows.
-void MoveFrames(int16_t* p, int64_t C, int64_t fromFrame, int64_t toFrame, int64_t values) {
-    edit_detail::MoveRun(p, (fromFrame - 1) * C, (toFrame - 1) * C, values);
-}
-
-// Every value halved, rounding to even (the mix's first pass), on all cores.
-void HalveAll(clsWaveFile& wave) {
-    int16_t* const p = wave.MutableSamples().data();
-    ForEachRange(static_cast<int64_t>(wave.Samples().size()), [p](int64_t b, int64_t e) {
-        for (int64_t v = b; v < e; ++v) p[v] = static_cast<int16_t>(HalfEven(p[v]));
-    });
+// Frames moved in place by memmove, on all cores where the distance allows, `between` the
+// stretches.
+void MoveFrames(int16_t* p, int64_t C, int64_t fromFrame, int64_t toFrame, int64_t values,
+                const edit_detail::Between& between = {}) {
+    edit_detail::MoveRun(p, (fromFrame - 1) * C, (toFrame - 1) * C, values, between);
 }
 
 }  // namespace
@@ -149,20 +143,11 @@ void Reverse(Edit& edit) {
     EditorState& state = edit.state;
     const Span s = SelectedFrames(state);
     if (s.Empty()) return RecordNothing(edit);
-    edit.Record(Touch::Keep(static_cast<int32_t>(s.FirstValue()), static_cast<int32_t>(s.last * s.C)));
+    // The frames reversed, the channels kept in each.
+    const int64_t from = s.FirstValue() - 1, to = s.last * s.C;
+    edit.Rearrange(Touch::Keep(static_cast<int32_t>(from + 1), static_cast<int32_t>(to)),
+                   {Piece::Copied(0, from), Piece::ReversedRun(from, to - from, s.C), Piece::Copied(to, s.L - to)});
     marker_moves::Mirror(state.wave.MutableMarkers(), s.first, s.last);
-    WithWidth(s.C, [&](auto w) {
-        int16_t* p = state.wave.MutableSamples().data();
-        // Reversing the values reverses the frames and the channels in each; the channels are
-        // then put back, frame by frame. Both passes vectorise.
-        int16_t* const from = FrameAt(p, w, s.first);
-        int16_t* const to = FrameAt(p, w, s.last + 1);
-        edit_detail::ReverseInPlace(from, to - from);
-        const int64_t n = w.n();
-        ForEachRange((to - from) / n, [&](int64_t b, int64_t e) {
-            for (int16_t* f = from + b * n; f < from + e * n; f += n) std::reverse(f, f + n);
-        });
-    });
 }
 
 void Compress(Edit& edit, float sngFactor) {
@@ -204,7 +189,8 @@ void Compress(Edit& edit, float sngFactor) {
             },
             [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         // Frames E.. and any part frame after them move down s frames.
-        MoveFrames(p, C, E, E - s, sp.L - (E - 1) * C);
+        MoveFrames(p, C, E, E - s, sp.L - (E - 1) * C,
+                   [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         CopyFrame(w, FrameAt(p, w, E - s), oldE.data());
     });
     wave.changeSize(static_cast<int32_t>(sp.L - s * C));
@@ -307,8 +293,10 @@ void Paste(Edit& edit) {
     const bool mix = state.bytPasteMode == kPasteMix;
     switch (state.bytPasteMode) {
     case kPasteMix: {
-        edit.Record(Touch::Keep(1, static_cast<int32_t>(sp.L)));
-        HalveAll(wave);
+        // Every value halved, rounding to even: the mix's first pass.
+        edit.MapEach(1, sp.L, [](std::span<int16_t> piece, int64_t) {
+            for (int16_t& v : piece) v = static_cast<int16_t>(HalfEven(v));
+        });
         break;
     }
     case kPasteInsert: {
@@ -319,15 +307,12 @@ void Paste(Edit& edit) {
         // values follow unchanged after them and after the moved frames' new place.
         const int64_t changedTo = std::min<int64_t>(newL, std::max(t - 1, S + d * ubF) * C);
         const int64_t first = (S - 1) * C + 1;
-        edit.Record(Touch::Splice(static_cast<int32_t>(first), changedTo - first + 1 - g * C, changedTo - first + 1));
+        // Frames from the selection's end, and any part frame after them, move up g frames; the
+        // values left below them read zeros past the old whole frames, as in mono past its end.
+        const int64_t moved = (E - 1) * C, kept = std::min((t - 1) * C, sp.whole * C);
+        edit.Rearrange(Touch::Splice(static_cast<int32_t>(first), changedTo - first + 1 - g * C, changedTo - first + 1),
+                       {Piece::Copied(0, kept), Piece::ZeroRun((t - 1) * C - kept), Piece::Copied(moved, sp.L - moved)});
         marker_moves::Shift(wave.MutableMarkers(), E, g);
-        wave.changeSize(newL);
-        if (g > 0) {
-            // Frames from the selection's end, and any part frame after them, move up g frames.
-            int16_t* p = wave.MutableSamples().data();
-            std::memmove(p + (t - 1) * C, p + (E - 1) * C, static_cast<size_t>(sp.L - (E - 1) * C) * sizeof(int16_t));
-            ClearLeftTail(wave, sp, t);
-        }
         break;
     }
     case kPasteOverwrite: {
@@ -349,15 +334,19 @@ void Paste(Edit& edit) {
         for (int64_t c = 0; c < C; ++c)
             to[c] = mix ? static_cast<int16_t>(std::min(HalfEven(from[c] + 2 * to[c]), 32767)) : from[c];
     };
+    // A long clipboard reports between rounds of frames.
+    const int64_t round = std::max<int64_t>(1, RoundOf() / C);
     if (stretching) {
         const int64_t passes = d * ubF - 1;
         for (int64_t i = 1; i <= passes; ++i) {
             if (S + i > frames) break;
+            if (i % round == 0) edit.progress.Advance(i, passes);
             put(S + i, i / d + 1);
         }
     } else {
         for (int64_t i = 1; i <= ubF; i += d) {
             if (i > (frames - S) * d) break;  // i / d + S > frames, exactly
+            if ((i / d) % round == 0) edit.progress.Advance(i, ubF);
             put(i / d + S, i);
         }
     }
@@ -377,23 +366,22 @@ void AddFile(Edit& edit, const clsWaveFile& added) {
     // The run-out test is monotone in the frame number: frames 1..mixed are mixed, the rest of
     // the file only halved.
     const int64_t mixed = std::clamp<int64_t>(thinning ? Mf / d : Mf * d - 1, 0, Lf);
-    edit.Record(Touch::Keep(1, static_cast<int32_t>(L)));
-    int16_t* p = wave.MutableSamples().data();
     const int16_t* in = added.Samples().data();
-    // Each frame is mixed from its own source frame alone, so the frames go on all cores.
-    ForEachRange(mixed, [&](int64_t b, int64_t e) {
+    // Each frame is mixed from its own source frame alone, so the pieces go on all cores; a piece
+    // may start or end inside a frame.
+    edit.MapEach(1, L, [&](std::span<int16_t> piece, int64_t at) {
+        const int64_t end = at + static_cast<int64_t>(piece.size());
+        const auto out = [&piece, at](int64_t v) -> int16_t& { return piece[static_cast<size_t>(v - at)]; };
         std::vector<int16_t> frame(static_cast<size_t>(C));
-        for (int64_t i = b + 1; i <= e; ++i) {
+        int64_t v = at;
+        for (int64_t i = at / C + 1; i <= mixed && v < end; ++i) {
             int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
             if (k == 0) k = 1;  // d >= 4 rounds the first frames to 0: take the first frame
             MapFrame(in + (k - 1) * K, K, frame.data(), C);
-            int16_t* to = p + (i - 1) * C;
-            for (int64_t c = 0; c < C; ++c)
-                to[c] = static_cast<int16_t>(HalfEven(frame[static_cast<size_t>(c)] + to[c]));
+            for (int64_t c = v - (i - 1) * C; c < C && v < end; ++c, ++v)
+                out(v) = static_cast<int16_t>(HalfEven(frame[static_cast<size_t>(c)] + out(v)));
         }
-    }, std::max<int64_t>(1, kParallelBlock / C));
-    ForEachRange(L - mixed * C, [&](int64_t b, int64_t e) {
-        for (int64_t v = mixed * C + b; v < mixed * C + e; ++v) p[v] = static_cast<int16_t>(HalfEven(p[v]));
+        for (; v < end; ++v) out(v) = static_cast<int16_t>(HalfEven(out(v)));
     });
 }
 

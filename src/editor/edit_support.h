@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -21,30 +22,60 @@
 
 namespace sonvira::edit_detail {
 
-// std::reverse of run[0..n) on all cores: the pairs that trade places are split between blocks.
-inline void ReverseInPlace(int16_t* run, int64_t n) {
-    ForEachRange(n / 2, [run, n](int64_t b, int64_t e) {
-        for (int64_t i = b; i < e; ++i) std::swap(run[i], run[n - 1 - i]);
-    });
+// A report between the rounds of a long pass: (done, total) of the pass; may throw the cancel
+// error, which ends the pass there.
+using Between = RoundReport;
+
+// Frame j of `frames` frames of w values at `from`: the frames' order reversed, each frame's
+// values kept in order. Stereo frames go as one 32-bit word.
+inline void ReverseFramesCopy(const int16_t* from, int64_t frames, int64_t w, int16_t* to, int64_t b, int64_t e) {
+    if (w == 1) {
+        std::reverse_copy(from + (frames - e), from + (frames - b), to + b);
+    } else if (w == 2) {
+        for (int64_t j = b; j < e; ++j) std::memcpy(to + 2 * j, from + 2 * (frames - 1 - j), 2 * sizeof(int16_t));
+    } else {
+        const auto bytes = static_cast<size_t>(w) * sizeof(int16_t);
+        for (int64_t j = b; j < e; ++j) std::memcpy(to + w * j, from + w * (frames - 1 - j), bytes);
+    }
 }
 
-// std::memmove of `count` samples from p + from to p + to, on all cores when the distance is
-// long enough: the run goes in stretches no longer than the distance, the farthest first, so a
-// stretch's source and destination never overlap and its blocks copy at once.
-inline void MoveRun(int16_t* p, int64_t from, int64_t to, int64_t count) {
+// The frames of run[0..frames * w) reversed in place, each frame's values kept in order, on all
+// cores in rounds (the pairs that trade places are split between blocks), `between` before each.
+inline void ReverseFramesInPlace(int16_t* run, int64_t frames, int64_t w, const Between& between = {}) {
+    const int64_t block = std::max<int64_t>(1, kParallelBlock / w);
+    ForEachRound(
+        frames / 2, between,
+        [run, frames, w](int64_t b, int64_t e) {
+            if (w == 1) {
+                for (int64_t i = b; i < e; ++i) std::swap(run[i], run[frames - 1 - i]);
+                return;
+            }
+            for (int64_t i = b; i < e; ++i) std::swap_ranges(run + w * i, run + w * (i + 1), run + w * (frames - 1 - i));
+        },
+        block);
+}
+
+// std::memmove of `count` samples from p + from to p + to, in stretches with `between` before
+// each: moving up the top stretch goes first, moving down the bottom one, so that no stretch
+// overwrites a source still to be moved. When the distance is long enough the stretches are no
+// longer than it, so each one's source and destination lie apart and its blocks copy at once on
+// all cores; otherwise each stretch is a memmove of its own.
+inline void MoveRun(int16_t* p, int64_t from, int64_t to, int64_t count, const Between& between = {}) {
     const int64_t d = to > from ? to - from : from - to;
     if (count <= 0 || d == 0) return;
-    if (d < 4 * kParallelBlock || count < 8 * kParallelBlock) {
-        std::memmove(p + to, p + from, static_cast<size_t>(count) * sizeof(int16_t));
-        return;
-    }
+    const bool parallel = d >= 4 * kParallelBlock && count >= 8 * kParallelBlock;
+    const int64_t stretch = parallel ? std::min(d, RoundOf()) : RoundOf();
     for (int64_t done = 0; done < count;) {
-        const int64_t n = std::min(d, count - done);
-        // Moving up, the top stretch goes first; moving down, the bottom one.
+        if (between) between(done, count);
+        const int64_t n = std::min(stretch, count - done);
         const int64_t at = to > from ? count - done - n : done;
-        ForEachRange(n, [&](int64_t b, int64_t e) {
-            std::memcpy(p + to + at + b, p + from + at + b, static_cast<size_t>(e - b) * sizeof(int16_t));
-        });
+        if (parallel) {
+            ForEachRange(n, [&](int64_t b, int64_t e) {
+                std::memcpy(p + to + at + b, p + from + at + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+            });
+        } else {
+            std::memmove(p + to + at, p + from + at, static_cast<size_t>(n) * sizeof(int16_t));
+        }
         done += n;
     }
 }
@@ -58,7 +89,9 @@ inline void MoveRun(int16_t* p, int64_t from, int64_t to, int64_t count) {
 // what the serial loop reads, so the result is the same to the bit on any number of threads.
 //
 // Targets lo..hi; run(a, b) is the serial loop over targets a..b; between(done, total) reports between
-// waves.
+// waves, and inside a long wave between rounds of its blocks (ForEachRound's size), which go in
+// the serial loop's direction: at each report the targets written are those on one side of a
+// place.
 // `block` targets make one block of a wave.
 //
 // Downward (Expand): reach(t) is the highest index that any target at or below t reads.
@@ -74,7 +107,14 @@ void GatherDown(int64_t lo, int64_t hi, int64_t block, Reach reach, Run run, Bet
             t = a - 1;
             continue;
         }
-        ForEachRange(t - x + 1, [&](int64_t b, int64_t e) { run(x + b, x + e - 1); }, block);
+        const int64_t n = t - x + 1, round = RoundOf(block);
+        // The wave's blocks lie on a grid from x; its rounds go from the top down.
+        for (int64_t top = (n + block - 1) / block * block; top > 0; top -= round) {
+            const int64_t bottom = std::max<int64_t>(0, top - round);
+            if (top < n) between(hi - (x + top - 1), hi - lo + 1);
+            ForEachRange(std::min(n, top) - bottom, [&](int64_t b, int64_t e) { run(x + bottom + b, x + bottom + e - 1); },
+                         block);
+        }
         t = x - 1;
     }
 }
@@ -92,7 +132,12 @@ void GatherUp(int64_t lo, int64_t hi, int64_t block, Reach reach, Run run, Betwe
             t = b + 1;
             continue;
         }
-        ForEachRange(y - t + 1, [&](int64_t b, int64_t e) { run(t + b, t + e - 1); }, block);
+        const int64_t n = y - t + 1, round = RoundOf(block);
+        for (int64_t bottom = 0; bottom < n; bottom += round) {
+            if (bottom > 0) between(t + bottom - lo, hi - lo + 1);
+            ForEachRange(std::min(n - bottom, round), [&](int64_t b, int64_t e) { run(t + bottom + b, t + bottom + e - 1); },
+                         block);
+        }
         t = y + 1;
     }
 }

@@ -12,6 +12,7 @@
 #include "editor/edit_support.h"
 #include "editor/marker_edits.h"
 #include "wave/numeric.h"
+#include "wave/parallel.h"
 
 namespace sonvira {
 
@@ -109,7 +110,8 @@ struct PastePlan {
 
 // Writes the clipboard from lngSelStart as the plan says, plain or mixed onto the (halved)
 // buffer. The stop test comes first in each pass and ends the whole loop.
-void WriteClip(EditorState& state, const PastePlan& plan, bool mix) {
+void WriteClip(Edit& edit, const PastePlan& plan, bool mix) {
+    EditorState& state = edit.state;
     clsWaveFile& w = state.wave;
     const int64_t S = state.lngSelStart;
     const std::vector<int16_t>& clip = state.intClip;
@@ -124,15 +126,19 @@ void WriteClip(EditorState& state, const PastePlan& plan, bool mix) {
         w.PutD(static_cast<int32_t>(p), static_cast<int16_t>(std::min(HalfEven(c + 2 * h), 32767)));
     };
     const int64_t d = plan.d;
+    // A long clipboard reports between rounds of targets.
+    const int64_t round = RoundOf();
     if (plan.stretching) {
         const int64_t passes = d * plan.ub - 1;
         for (int64_t i = 1; i <= passes; ++i) {
             if (S + i > w.DLen()) break;
+            if (i % round == 0) edit.progress.Advance(i, passes);
             put(S + i, i / d + 1);
         }
     } else {
         for (int64_t i = 1; i <= plan.ub; i += d) {
             if (i > (w.DLen() - S) * d) break;  // i / d + S > DLen, exactly
+            if ((i / d) % round == 0) edit.progress.Advance(i, plan.ub);
             put(i / d + S, i);
         }
     }
@@ -166,7 +172,7 @@ void PasteBody(Edit& edit) {
             for (int16_t& v : piece) v = static_cast<int16_t>(HalfEven(v));
         };
         edit.MapEach(1, L, halve);
-        WriteClip(state, plan, true);
+        WriteClip(edit, plan, true);
         break;
     }
     case kPasteInsert: {
@@ -184,12 +190,12 @@ void PasteBody(Edit& edit) {
                        {Piece::Copied(0, kept), Piece::ZeroRun(t - 1 - kept), Piece::Copied(t - 1 - g, L - (t - 1 - g))});
         // The old sound from the selection's end on is what moves up.
         marker_moves::Shift(state.wave.MutableMarkers(), state.lngSelEnd, g);
-        WriteClip(state, plan, false);
+        WriteClip(edit, plan, false);
         break;
     }
     case kPasteOverwrite:
         edit.Record(Touch::Keep(S, static_cast<int32_t>(plan.LastTarget(S, L))));
-        WriteClip(state, plan, false);
+        WriteClip(edit, plan, false);
         break;
     default:
         ThrowOutOfRange();

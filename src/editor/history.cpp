@@ -1,6 +1,7 @@
 #include "editor/history.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "editor/disk_budget.h"
 #include "editor/editor_state.h"
 #include "wave/large_buffer.h"
+#include "wave/parallel.h"
 
 namespace sonvira {
 
@@ -42,6 +44,15 @@ bool Reusable(const Block& b, size_t count) {
 
 void SwapBlock(int16_t* a, int16_t* b, size_t n) { std::swap_ranges(a, a + n, b); }
 
+// Appends count samples from `from` to `to` (its room reserved) in rounds on all cores, with
+// `report` before each.
+void CopyInRounds(Block& to, const int16_t* from, int64_t count, const History::CopyReport& report) {
+    const size_t start = to.size();
+    AppendInRounds(to, count, 1, report, [&](int64_t b, int64_t e) {
+        std::memcpy(to.data() + start + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -73,33 +84,35 @@ Range ResizeRange(int64_t len, int32_t first) {
 History::History() = default;
 History::~History() { ForgetDisk(); }
 
-void History::RecordKeep(EditorState& state, int32_t first, int32_t last) {
+void History::RecordKeep(EditorState& state, int32_t first, int32_t last, const CopyReport& report) {
     if (!state.wave.HasSamples()) return;
     const Range r = KeepRange(static_cast<int64_t>(state.wave.Samples().size()), first, last);
-    Record(state, false, r.first, r.count);
+    Record(state, false, r.first, r.count, report);
 }
 
-void History::RecordResize(EditorState& state, int32_t first) {
+void History::RecordResize(EditorState& state, int32_t first, const CopyReport& report) {
     if (!state.wave.HasSamples()) return;
     const Range r = ResizeRange(static_cast<int64_t>(state.wave.Samples().size()), first);
-    Record(state, true, r.first, r.count);
+    Record(state, true, r.first, r.count, report);
 }
 
-const Block* History::TakeKeep(EditorState& state, int32_t first, int32_t last, Block& out) {
+const Block* History::TakeKeep(EditorState& state, int32_t first, int32_t last, Block& out,
+                               const CopyReport& report) {
     if (!state.wave.HasSamples()) return nullptr;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     const Range r = KeepRange(len, first, last);
     if (r.count == len && Take(state, false, static_cast<size_t>(len), out)) return &steps_.back().data;
-    Record(state, false, r.first, r.count);
+    Record(state, false, r.first, r.count, report);
     return nullptr;
 }
 
-const Block* History::TakeResize(EditorState& state, int32_t first, size_t newSize, Block& out) {
+const Block* History::TakeResize(EditorState& state, int32_t first, size_t newSize, Block& out,
+                                 const CopyReport& report) {
     if (!state.wave.HasSamples()) return nullptr;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     const Range r = ResizeRange(len, first);
     if (r.count == len && Take(state, true, newSize, out)) return &steps_.back().data;
-    Record(state, true, r.first, r.count);
+    Record(state, true, r.first, r.count, report);
     return nullptr;
 }
 
@@ -149,7 +162,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
     return true;
 }
 
-void History::Record(EditorState& state, bool resize, int64_t first, int64_t count) {
+void History::Record(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report) {
     const auto n = static_cast<size_t>(count);
     const size_t bytes = n * sizeof(int16_t);
     SetRedoAside();
@@ -177,25 +190,38 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     s.length = static_cast<int64_t>(src.size());
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
+    const auto outOfMemory = [&] {
+        NoteDropped(kDroppedText);
+        DropAll();
+        saved_ = -1;
+        Tell(state);
+    };
     try {
         s.markers = state.wave.Markers();
         if (Reusable(spare_, n)) {
             stored_ -= BytesOf(spare_);
             s.data.swap(spare_);
+            s.data.clear();
         } else {
             s.data = NewBlock(n);
         }
-        const auto from = src.begin() + (first - 1);
-        s.data.assign(from, from + count);  // within the reserved capacity: one copy
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+    try {
+        CopyInRounds(s.data, src.data() + (first - 1), count, report);
+    } catch (...) {
+        // Stopped before the command wrote anything: no step, and the redo steps come back.
+        RestoreAside();
+        Tell(state);
+        throw;
+    }
+    try {
         const size_t held = s.Bytes();
         steps_.push_back(std::move(s));
         stored_ += held;
     } catch (const std::bad_alloc&) {
-        NoteDropped(kDroppedText);
-        DropAll();
-        saved_ = -1;
-        Tell(state);
-        return;
+        return outOfMemory();
     }
     pos_ = steps_.size();
     awaitingEnd_ = true;
@@ -266,8 +292,9 @@ bool History::RevertCommand(EditorState& state) {
         // Only what the stretch has written goes back; before its first report it has grown
         // the buffer and moved the rest.
         UndoExpand(state.wave, *s.expand, s.data, s.stretchedFrom);
-    } else if (buf.empty()) {
-        // The step took the buffer's block (Take): it goes back as it was.
+    } else if (buf.empty() || (base == 0 && s.extra.empty() && s.data.size() == static_cast<size_t>(s.length))) {
+        // The step took the buffer's block (Take), or holds the whole buffer as it was: its block
+        // becomes the buffer again, uncopied.
         buf.swap(s.data);
     } else if (s.resize) {
         buf.resize(base);
@@ -282,6 +309,11 @@ bool History::RevertCommand(EditorState& state) {
     steps_.pop_back();
     pos_ = steps_.size();
     awaitingEnd_ = false;
+    RestoreAside();
+    return true;
+}
+
+void History::RestoreAside() {
     if (!aside_.empty() && pos_ == asideAt_) {
         // Back where the redo steps were set aside: they follow again, and so does a saved
         // state among those that are left.
@@ -293,7 +325,6 @@ bool History::RevertCommand(EditorState& state) {
     }
     DropAside();
     ReleaseSpare();
-    return true;
 }
 
 bool History::Undo(EditorState& state) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ public:
         "The undo history cannot be written to the cache folder: the steps that no longer fit in "
         "memory were dropped.";
 
+    // Between the rounds of a step's copy of a region: (done, total) samples; may throw the cancel
+    // error, which abandons the step and leaves the history as it was before the recording (less
+    // any oldest steps dropped for its room).
+    using CopyReport = std::function<void(int64_t done, int64_t total)>;
+
     History();
     ~History();
     History(const History&) = delete;
@@ -49,10 +55,10 @@ public:
     // Before a command that keeps the length writes samples first..last (inclusive, 1-based).
     // The range is clipped to 1..DLen; an empty range still records the step (the selection).
     // A range that leaves out only a sliver of the buffer is widened to all of it.
-    void RecordKeep(EditorState& state, int32_t first, int32_t last);
+    void RecordKeep(EditorState& state, int32_t first, int32_t last, const CopyReport& report = {});
     // Before a command that changes the length writes anything at first or above; the samples
     // first..DLen (the old end) are stored (from 1 when only a sliver comes before first).
-    void RecordResize(EditorState& state, int32_t first);
+    void RecordResize(EditorState& state, int32_t first, const CopyReport& report = {});
 
     // Before Expand writes: a step that keeps only the few samples its stretch overwrites for
     // good (expand_undo.h); Undo gathers the rest back and Redo stretches again. With no history
@@ -66,9 +72,10 @@ public:
     // `out` then is an empty block with room for `newSize` samples, which the command fills from
     // the returned samples and installs as the buffer. Otherwise (nullptr) the step was recorded
     // as by RecordKeep / RecordResize and the command writes in place.
-    const SampleBuffer* TakeKeep(EditorState& state, int32_t first, int32_t last, SampleBuffer& out);
-    const SampleBuffer* TakeResize(EditorState& state, int32_t first, size_t newSize,
-                                           SampleBuffer& out);
+    const SampleBuffer* TakeKeep(EditorState& state, int32_t first, int32_t last, SampleBuffer& out,
+                                 const CopyReport& report = {});
+    const SampleBuffer* TakeResize(EditorState& state, int32_t first, size_t newSize, SampleBuffer& out,
+                                   const CopyReport& report = {});
 
     // The samples the last Undo or Redo wrote, 1-based: first..last, or from first on with a
     // change of length (`resize`).
@@ -162,7 +169,7 @@ private:
     // then dropped) or memory ran out; nothing changed.
     enum class Outcome { Done, Lost, Failed };
 
-    void Record(EditorState& state, bool resize, int64_t first, int64_t count);
+    void Record(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report);
     // Moves the whole buffer into a new step; false (nothing changed but dropped steps) when its
     // block cannot be kept that way.
     bool Take(EditorState& state, bool resize, size_t newSize, SampleBuffer& out);
@@ -218,6 +225,9 @@ private:
     // A command's recording keeps the redo steps aside until it ends, for a cancel to put back;
     // they still count in stored_, and go first (farthest first) when room is needed.
     void SetRedoAside();
+    // The recording of a step did not go ahead (or its step was taken back): the redo steps set
+    // aside follow again.
+    void RestoreAside();
     void DropAsideBack(bool keepBlock);
     void DropAside();
     void Retire(Step& step, bool keepBlock);

@@ -3,6 +3,7 @@
 #include "editor/tools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "editor/marker_edits.h"
 #include "editor/time_text.h"
 #include "wave/numeric.h"
+#include "wave/parallel.h"
 
 namespace sonvira {
 
@@ -78,13 +80,21 @@ int64_t ScaleBlock(std::span<int16_t> block, double f, const Unclamped& range) {
     return clamped;
 }
 
-int32_t PeakMagnitude(std::span<const int16_t> block) {
-    int32_t lo = 0, hi = 0;
-    for (int16_t v : block) {
-        lo = std::min<int32_t>(lo, v);
-        hi = std::max<int32_t>(hi, v);
-    }
-    return std::max(-lo, hi);
+// The largest magnitude in the block, on all cores in rounds with `between` before each: the
+// maximum does not depend on the order of the blocks.
+int32_t PeakMagnitude(std::span<const int16_t> block, const edit_detail::Between& between) {
+    std::atomic<int32_t> peak{0};
+    ForEachRound(static_cast<int64_t>(block.size()), between, [&](int64_t b, int64_t e) {
+        int32_t lo = 0, hi = 0;
+        for (const int16_t v : block.subspan(static_cast<size_t>(b), static_cast<size_t>(e - b))) {
+            lo = std::min<int32_t>(lo, v);
+            hi = std::max<int32_t>(hi, v);
+        }
+        const int32_t m = std::max(-lo, hi);
+        for (int32_t seen = peak.load(); m > seen && !peak.compare_exchange_weak(seen, m);) {
+        }
+    });
+    return peak.load();
 }
 
 // Runs `op` over the range as a command that keeps the length, and leaves the selection on the
@@ -113,7 +123,8 @@ void Normalize(EditorState& state, double db) {
         EditorState& state = edit.state;
         RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, "The peak level");
         const SampleRange r = WholeFrameSelection(state);
-        const int32_t peak = PeakMagnitude(Block(state.wave, r.first, r.last));
+        const int32_t peak = PeakMagnitude(Block(state.wave, r.first, r.last),
+                                           [&edit](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         const double target = kFullScale * std::pow(10.0, RoundToTenthDb(db) / 20.0);
         // |v| <= peak, so |v * f| <= target <= 32767: no sample can leave the range.
         const double f = peak > 0 ? target / peak : 1.0;

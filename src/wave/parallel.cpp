@@ -7,6 +7,9 @@
 
 #include <sys/resource.h>
 
+#include "wave/sample_buffer.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace sonvira {
@@ -14,6 +17,7 @@ namespace sonvira {
 namespace {
 
 thread_local bool tBackwards = false;
+thread_local int64_t tRound = kReportRound;
 
 // Under a limit on the address space (ulimit -v) a worker thread may fail to start, and the
 // library ends the whole process for it instead of failing the pass; one thread keeps an out of
@@ -50,6 +54,46 @@ void ForEachRange(int64_t n, const std::function<void(int64_t, int64_t)>& use, i
             for (int64_t b = r.begin(); b != r.end(); ++b) use(b * block, std::min(n, (b + 1) * block));
         },
         tbb::simple_partitioner());
+}
+
+int64_t RoundOf(int64_t block) {
+    if (block < 1) block = 1;
+    return std::max<int64_t>(1, tRound / block) * block;
+}
+
+void ForEachRound(int64_t n, const RoundReport& between, const RangeUse& use, int64_t block, int64_t round) {
+    if (block < 1) block = 1;
+    round = round > 0 ? std::max<int64_t>(1, round / block) * block : RoundOf(block);
+    for (int64_t r = 0; r < n; r += round) {
+        if (between) between(r, n);
+        const int64_t m = std::min(round, n - r);
+        ForEachRange(m, [&](int64_t b, int64_t e) { use(r + b, r + e); }, block);
+    }
+}
+
+void AppendInRounds(SampleBuffer& to, int64_t n, int64_t width, const RoundReport& between, const RangeUse& fill,
+                    int64_t block, int64_t round) {
+    if (block < 1) block = 1;
+    round = round > 0 ? std::max<int64_t>(1, round / block) * block : RoundOf(block);
+    const size_t start = to.size();
+    ForEachRound(
+        n,
+        [&](int64_t done, int64_t total) {
+            if (between) between(done, total);
+            to.resize(start + static_cast<size_t>(std::min(total, done + round) * width));
+        },
+        fill, block, round);
+}
+
+void WithReportRound(int64_t elements, const std::function<void()>& work) {
+    const int64_t was = std::exchange(tRound, std::max<int64_t>(1, elements));
+    try {
+        work();
+    } catch (...) {
+        tRound = was;
+        throw;
+    }
+    tRound = was;
 }
 
 void WithThreads(int threads, const std::function<void()>& work) {

@@ -20,6 +20,7 @@
 #include "editor/spill_file.h"
 #include "support/error_of.h"
 #include "test_edits_fixture.h"
+#include "wave/parallel.h"
 
 namespace sonvira::test {
 namespace {
@@ -69,15 +70,17 @@ struct CancelDoc : Doc {
         for (int16_t& s : v) s = static_cast<int16_t>((x = x * 1664525u + 1013904223u) >> 16);
         return v;
     }
-    CancelDoc(uint8_t pasteMode, bool savedAhead, bool spilled = false) : Doc(Noise(kLength), 2), spilled(spilled) {
+    CancelDoc(uint8_t pasteMode, bool savedAhead, bool spilled = false, int32_t length = kLength,
+              int32_t selEnd = 150000)
+        : Doc(Noise(length), 2), spilled(spilled) {
         other = Write("other.wav", Wav16(Noise(5000), 2));
         if (spilled) {
             auto budget = std::make_shared<DiskBudget>(dir.File("cache"));
             budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
-            state.history.SetCapBytes(kLength * 5 / 2);
+            state.history.SetCapBytes(static_cast<size_t>(length) * 5 / 2);
             state.history.SpillTo(dir.File("cache"), budget);
         }
-        const int32_t to1 = spilled ? kLength : 20, to2 = spilled ? kLength : 40;
+        const int32_t to1 = spilled ? length : 20, to2 = spilled ? length : 40;
         saveAs = dir.File("saved.wav");
         opened = dir.File("open.wav");
         // Inside the selection and after it: the edits move or remove both.
@@ -93,7 +96,7 @@ struct CancelDoc : Doc {
         SetClip(Noise(30001), 44100 * 2);
         state.intClipChannels = 2;
         state.bytPasteMode = pasteMode;
-        Select(1001, 150000);
+        Select(1001, selEnd);
     }
     Whole Capture() const {
         const auto& w = state.wave;
@@ -111,6 +114,9 @@ struct CancelDoc : Doc {
         return seen;
     }
     static constexpr int kLength = 200000;  // several of the runner's pieces
+    // Long passes report between rounds of this many samples here, so that a small document
+    // has many of them.
+    static constexpr int64_t kRound = 16384;
     std::string other, saveAs, opened;
     // Where a step is kept, memory or disk, is no part of what a cancel must leave as it was.
     bool spilled = false;
@@ -121,6 +127,57 @@ struct Case {
     std::vector<std::string> args;
     uint8_t pasteMode = kPasteMix;
 };
+
+// Cancels `c` at each of its reports on a document of `length` samples selected from 1001 to
+// `selEnd`, with passes in rounds of `round` samples.
+void ExpectEveryCancelLeavesEverythingAsBefore(const Case& c, bool spilled, int32_t length, int32_t selEnd,
+                                               int64_t round) {
+    for (const bool savedAhead : {false, true}) {
+        const CommandRow* row = FindCommand(c.row);
+        ASSERT_TRUE(row && row->run) << c.row;
+        int points = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + (savedAhead ? ", saved ahead" : "") +
+                         (spilled ? ", spilled" : "") + ", length " + std::to_string(length) + ") cancelled at report " +
+                         std::to_string(n));
+            ASSERT_LT(n, 400) << "the command never ends";
+            CancelDoc doc(c.pasteMode, savedAhead, spilled, length, selEnd);
+            CancelDoc reference(c.pasteMode, savedAhead, spilled, length, selEnd);
+            if (spilled) {
+                ASSERT_GE(doc.state.history.SpilledCount(), 1u);
+            }
+            const Whole before = doc.Capture();
+            const int redraws = doc.redraws;
+            CommandArgs args = c.args;
+            for (std::string& a : args)
+                if (a == "@other") a = doc.other;
+                else if (a == "@saveAs") a = doc.saveAs;
+            CommandContext context{doc.state, args, 0, {}};
+            CancelAt cancel(n);
+            int error = 0;
+            {
+                ProgressScope scope(cancel);
+                WithReportRound(round, [&] { error = ErrorOf([&] { row->run(context); }); });
+            }
+            if (error != kErrCancel) {
+                EXPECT_EQ(error, 0);
+                break;
+            }
+            ++points;
+            const Whole after = doc.Capture();
+            ASSERT_TRUE(after.samples == before.samples);
+            ASSERT_EQ(std::tie(after.selStart, after.selEnd, after.changed), std::tie(before.selStart, before.selEnd, before.changed));
+            ASSERT_EQ(std::tie(after.undos, after.redos, after.stored), std::tie(before.undos, before.redos, before.stored));
+            ASSERT_TRUE(after == before) << "the clipboard, the format or a file on disk changed";
+            EXPECT_EQ(doc.redraws, redraws);
+            ASSERT_EQ(doc.Walk(), reference.Walk()) << "the history undoes and redoes otherwise";
+            ASSERT_EQ(doc.state.blnChanged, reference.state.blnChanged) << "the saved point moved";
+            ASSERT_EQ(doc.state.history.SavedPointReachable(), reference.state.history.SavedPointReachable());
+            EXPECT_TRUE(doc.sink.notes.empty()) << "a step was dropped";
+        }
+        EXPECT_GE(points, 1) << c.row << " has no point to stop at";
+    }
+}
 
 // With the history in memory, and with its steps in a spill file.
 class CancelPoints : public ::testing::TestWithParam<bool> {};
@@ -152,51 +209,19 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         EXPECT_TRUE(covered) << row.name << " changes the document: give it a case here";
     }
 
-    for (const bool savedAhead : {false, true})
-    for (const Case& c : cases) {
-        const CommandRow* row = FindCommand(c.row);
-        ASSERT_TRUE(row && row->run) << c.row;
-        int points = 0;
-        for (int n = 1;; ++n) {
-            SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + (savedAhead ? ", saved ahead" : "") +
-                         (spilled ? ", spilled" : "") + ") cancelled at report " + std::to_string(n));
-            ASSERT_LT(n, 200) << "the command never ends";
-            CancelDoc doc(c.pasteMode, savedAhead, spilled);
-            CancelDoc reference(c.pasteMode, savedAhead, spilled);
-            if (spilled) {
-                ASSERT_GE(doc.state.history.SpilledCount(), 1u);
-            }
-            const Whole before = doc.Capture();
-            const int redraws = doc.redraws;
-            CommandArgs args = c.args;
-            for (std::string& a : args)
-                if (a == "@other") a = doc.other;
-                else if (a == "@saveAs") a = doc.saveAs;
-            CommandContext context{doc.state, args, 0, {}};
-            CancelAt cancel(n);
-            int error = 0;
-            {
-                ProgressScope scope(cancel);
-                error = ErrorOf([&] { row->run(context); });
-            }
-            if (error != kErrCancel) {
-                EXPECT_EQ(error, 0);
-                break;
-            }
-            ++points;
-            const Whole after = doc.Capture();
-            ASSERT_TRUE(after.samples == before.samples);
-            ASSERT_EQ(std::tie(after.selStart, after.selEnd, after.changed), std::tie(before.selStart, before.selEnd, before.changed));
-            ASSERT_EQ(std::tie(after.undos, after.redos, after.stored), std::tie(before.undos, before.redos, before.stored));
-            ASSERT_TRUE(after == before) << "the clipboard, the format or a file on disk changed";
-            EXPECT_EQ(doc.redraws, redraws);
-            ASSERT_EQ(doc.Walk(), reference.Walk()) << "the history undoes and redoes otherwise";
-            ASSERT_EQ(doc.state.blnChanged, reference.state.blnChanged) << "the saved point moved";
-            ASSERT_EQ(doc.state.history.SavedPointReachable(), reference.state.history.SavedPointReachable());
-            EXPECT_TRUE(doc.sink.notes.empty()) << "a step was dropped";
-        }
-        EXPECT_GE(points, 1) << c.row << " has no point to stop at";
-    }
+    for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, CancelDoc::kLength, 150000, CancelDoc::kRound);
+}
+
+// The passes that go on all cores in waves (Compress, Expand) and the whole-buffer rows, on a
+// document long enough for waves of several rounds, nearly all of it selected.
+TEST_P(CancelPoints, LongPassesCancelledInsideTheirRoundsLeaveEverythingAsBefore) {
+    const bool spilled = GetParam();
+    const std::vector<Case> cases = {
+        {"mnuExpand", {"2"}}, {"mnuExpand", {"4/3"}}, {"mnuCompress", {"1/2"}}, {"mnuReverse", {}},
+        {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert}, {"mnuAddFile", {"@other"}},
+        {"mnuDelete", {}}, {"mnuNormalize", {"-1"}},
+    };
+    for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, 400000, 395000, 32768);
 }
 
 INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),

@@ -44,7 +44,7 @@ const Case kCases[] = {
     {"Paste mix", [](EditorState& s) { Paste(s); }, [](Model& m) { m.Paste(); }},
 };
 
-// Odd lengths around the block and the runner's round of 2^21 samples.
+// Odd lengths around the block and of many blocks.
 const int32_t kLengths[] = {65537, (1 << 22) + 3};
 
 // Case `c` on `start` in the format of `file`, selection s..e, against the model on 1, 2 and 15
@@ -63,8 +63,9 @@ void ExpectModelOnEveryThreadCount(const Case& c, const Doc& file, const Samples
     Model m = test::ModelOf(base);
     c.model(m);
     const Samples want(m.a.begin() + 1, m.a.end());
-    // 0: one thread, the blocks from the last to the first.
-    for (const int threads : {1, 2, 15, 0}) {
+    // 0: one thread, the blocks from the last to the first; -1: 15 threads, the passes in rounds
+    // of a few blocks (inside the waves of Compress and Expand too).
+    for (const int threads : {1, 2, 15, 0, -1}) {
         EditorState a;
         a.wave = base.wave;
         a.lngSelStart = s;
@@ -73,7 +74,8 @@ void ExpectModelOnEveryThreadCount(const Case& c, const Doc& file, const Samples
         a.intClip = base.intClip;
         a.lngClipRate = base.lngClipRate;
         if (threads > 0) WithThreads(threads, [&] { c.command(a); });
-        else WithBlocksBackwards([&] { c.command(a); });
+        else if (threads == 0) WithBlocksBackwards([&] { c.command(a); });
+        else WithThreads(15, [&] { WithReportRound(3 * kParallelBlock, [&] { c.command(a); }); });
         ASSERT_TRUE(a.wave.Samples() == want)
             << c.name << ", " << file.state.wave.GetNoOfChannels() << " channels, length " << start.size()
             << ", selection " << s << ".." << e << ", " << threads << " threads";
@@ -117,14 +119,19 @@ TEST(ParallelPasses, CompressAndExpandEqualToTheModelOnOneTwoAndFifteenThreads) 
 }
 
 TEST(ParallelPasses, AddFileMixEqualToTheModel) {
-    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+    // Three channels: pieces of the pass begin and end inside frames.
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
         for (const uint32_t rate : {44100u, 22050u, 88200u}) {
             const Samples open = RandomSamples(3 * 65536 + 9, 11), added = RandomSamples(2 * 65536 + 3, 12);
-            for (const int threads : {1, 2, 15}) {
+            // 0: 15 threads in rounds of a block, so that pieces meet frames everywhere.
+            for (const int threads : {1, 2, 15, 0}) {
                 Doc a(open, channels);
                 Model m = test::ModelOf(a.state);
                 const std::string path = a.Write("added.wav", test::Wav16(added, channels, rate));
-                WithThreads(threads, [&] { AddFile(a.state, path); });
+                WithThreads(threads > 0 ? threads : 15, [&] {
+                    if (threads > 0) AddFile(a.state, path);
+                    else WithReportRound(kParallelBlock, [&] { AddFile(a.state, path); });
+                });
                 m.AddFile(added, channels, static_cast<int32_t>(rate));
                 ASSERT_TRUE(a.Buffer() == Samples(m.a.begin() + 1, m.a.end()))
                     << channels << " channels, added rate " << rate << ", " << threads << " threads";

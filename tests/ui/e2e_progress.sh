@@ -33,8 +33,9 @@ PY
 }
 make_file > long.wav
 
-# Each report of a command waits 50 ms, so the Fade is caught part-way however fast the machine.
-export SONVIRA_SLOW_PROGRESS_MS=50
+# Each report of a command waits 200 ms (some 40 of them in an hour), so the Fade is caught
+# part-way however fast the machine.
+export SONVIRA_SLOW_PROGRESS_MS=200
 app_pid=
 at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true; rm -f "$out"/long.wav "$out"/.long.wav*'
 start_and_open long.wav
