@@ -23,6 +23,7 @@
 #include <functional>
 #include <new>
 #include <semaphore>
+#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -588,7 +589,7 @@ TEST_F(SafeSave, RunningOutOfMemoryAnywhereInASaveIsErrorSeven) {
     }
 }
 
-enum class CancelAt { Never, BeforeFlush, DuringFlush };
+enum class CancelAt { Never, BeforeFlush, DuringFlush, AsFlushEnds };
 
 // Cancels at the report before the flush or at one while it runs; the reports of the writes
 // before it never have all bytes done.
@@ -600,6 +601,14 @@ protected:
     bool Report(int64_t done, int64_t total) override {
         if (total == 0 || done != total) return true;
         if (at_ == CancelAt::BeforeFlush) return false;
+        if (at_ == CancelAt::AsFlushEnds && g_flushesStarted > 0) {
+            // The flush ends between the last look at it and the cancel.
+            g_releaseFlush.release();
+            while (g_flushesEnded == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Mostly long enough for the save to see it ended; either way the file stays.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return false;
+        }
         return at_ == CancelAt::Never || g_flushesStarted == 0;
     }
 
@@ -630,10 +639,12 @@ TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile
         {CancelAt::DuringFlush, true, true},   {CancelAt::DuringFlush, true, false},
         {CancelAt::BeforeFlush, false, false}, {CancelAt::BeforeFlush, true, true},
         {CancelAt::Never, false, false},       {CancelAt::Never, true, true},
+        {CancelAt::AsFlushEnds, false, false}, {CancelAt::AsFlushEnds, true, true},
     };
+    const char* const names[] = {"no cancel", "before", "during", "as it ends"};
     SetFileSync(&HeldFlush);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.at == CancelAt::Never ? "no cancel" : c.at == CancelAt::BeforeFlush ? "before" : "during") +
+        SCOPED_TRACE(std::string(names[static_cast<int>(c.at)]) +
                      (c.saveAs ? ", Save As" : ", Save") + (c.unnamed ? ", unnamed" : ", named"));
         SetUnnamedTemporaryFiles(c.unnamed);
         g_flushesStarted = 0;
@@ -673,7 +684,7 @@ TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile
         if (c.at == CancelAt::DuringFlush) {
             EXPECT_EQ(g_flushesStarted, 1);
             EXPECT_EQ(g_flushesEnded, 0) << "the save waited for its flush";
-        } else {
+        } else if (c.at == CancelAt::BeforeFlush) {
             EXPECT_EQ(g_flushesStarted, 0) << "a cancelled save flushed";
         }
         EXPECT_EQ(test::ReadBytes(path), original);
