@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
     b.frames = frames;
     b.dir = dir + "/sonvira-bench-cancel-" + std::to_string(::getpid());
     std::filesystem::create_directories(b.dir);
+    static std::string made = b.dir;
+    std::atexit([] { std::filesystem::remove_all(made); });
     b.file = b.dir + "/document.wav";
     b.saveAs = b.dir + "/saved.wav";
     {
@@ -153,6 +155,8 @@ int main(int argc, char** argv) {
         Case none{"mnuSaveAs", {}};
         b.Reset(state, none);
         if (b.Run(state, "mnuSaveAs", {b.file}, 0) != 0) bench::Die("cannot write " + b.file);
+        // Save As keeps the path it was opened from: Save writes the file opened.
+        if (b.Run(state, "mnuOpen", {b.file}, 0) != 0) bench::Die("cannot open " + b.file);
     }
 
     // Commands of the whole document, or where a small edit moves everything after it.
@@ -222,6 +226,5 @@ int main(int argc, char** argv) {
         worstAll = std::max(worstAll, gap + revert);
     }
     std::printf("worst: a Cancel ends a command within %.1f ms (target 100 ms)\n", worstAll);
-    std::filesystem::remove_all(b.dir);
     return 0;
 }
