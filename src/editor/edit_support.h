@@ -55,27 +55,79 @@ inline void ReverseFramesInPlace(int16_t* run, int64_t frames, int64_t w, const 
         block);
 }
 
-// std::memmove of `count` samples from p + from to p + to, in stretches with `between` before
-// each: moving up the top stretch goes first, moving down the bottom one, so that no stretch
-// overwrites a source still to be moved. When the distance is long enough the stretches are no
-// longer than it, so each one's source and destination lie apart and its blocks copy at once on
-// all cores; otherwise each stretch is a memmove of its own.
+// std::memmove of n samples from `src` to `dst`, on all cores. Apart, the blocks copy at once; a
+// distance of many blocks goes in stretches no longer than it, the far one first, each apart. A
+// shorter distance d cuts the run into chunks of at least d that move at once: moving up, the d
+// samples at a chunk's start that the chunk below overwrites are set aside first and written
+// last (moving down, those at its end). Without memory for them it is one memmove.
+inline void MoveStretch(int16_t* dst, const int16_t* src, int64_t n) {
+    const int64_t d = dst > src ? dst - src : src - dst;
+    const auto copy = [](int16_t* to, const int16_t* from, int64_t count) {
+        ForEachRange(count, [=](int64_t b, int64_t e) {
+            std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+        });
+    };
+    const auto bytes = [](int64_t count) { return static_cast<size_t>(count) * sizeof(int16_t); };
+    constexpr int64_t kChunk = 4 * kParallelBlock;
+    if (n <= 0 || d == 0) return;
+    if (d >= n) return copy(dst, src, n);
+    const bool up = dst > src;
+    if (d >= kChunk) {
+        for (int64_t done = 0; done < n; done += d) {
+            const int64_t m = std::min(d, n - done), at = up ? n - done - m : done;
+            copy(dst + at, src + at, m);
+        }
+        return;
+    }
+    // The last chunk takes the remainder, so every chunk holds at least kChunk > d samples.
+    const int64_t chunks = n / kChunk;
+    std::vector<int16_t> aside;
+    try {
+        if (chunks >= 2) aside.resize(static_cast<size_t>((chunks - 1) * d));
+    } catch (const std::bad_alloc&) {
+        aside.clear();
+    }
+    if (aside.empty()) {
+        std::memmove(dst, src, bytes(n));
+        return;
+    }
+    const auto start = [](int64_t i) { return i * kChunk; };
+    const auto end = [n, chunks](int64_t i) { return i == chunks - 1 ? n : (i + 1) * kChunk; };
+    int16_t* const kept = aside.data();
+    // Moving up chunk i > 0 keeps its first d samples, moving down chunk i < chunks - 1 its last d.
+    ForEachRange(chunks - 1, [&](int64_t b, int64_t e) {
+        for (int64_t k = b; k < e; ++k) {
+            const int64_t at = up ? start(k + 1) : end(k) - d;
+            std::memcpy(kept + k * d, src + at, bytes(d));
+        }
+    }, 1);
+    ForEachRange(chunks, [&](int64_t b, int64_t e) {
+        for (int64_t i = b; i < e; ++i) {
+            const int64_t lo = start(i), hi = end(i);
+            if (up && i > 0) {
+                std::memmove(dst + lo + d, src + lo + d, bytes(hi - lo - d));
+                std::memcpy(dst + lo, kept + (i - 1) * d, bytes(d));
+            } else if (!up && i < chunks - 1) {
+                std::memmove(dst + lo, src + lo, bytes(hi - lo - d));
+                std::memcpy(dst + hi - d, kept + i * d, bytes(d));
+            } else {
+                std::memmove(dst + lo, src + lo, bytes(hi - lo));
+            }
+        }
+    }, 1);
+}
+
+// std::memmove of `count` samples from p + from to p + to, in stretches of a round each with
+// `between` before each: moving up the top stretch goes first, moving down the bottom one, so
+// that no stretch overwrites a source still to be moved. Each stretch moves on all cores.
 inline void MoveRun(int16_t* p, int64_t from, int64_t to, int64_t count, const Between& between = {}) {
-    const int64_t d = to > from ? to - from : from - to;
-    if (count <= 0 || d == 0) return;
-    const bool parallel = d >= 4 * kParallelBlock && count >= 8 * kParallelBlock;
-    const int64_t stretch = parallel ? std::min(d, RoundOf()) : RoundOf();
+    if (count <= 0 || to == from) return;
+    const int64_t stretch = RoundOf();
     for (int64_t done = 0; done < count;) {
         if (between) between(done, count);
         const int64_t n = std::min(stretch, count - done);
         const int64_t at = to > from ? count - done - n : done;
-        if (parallel) {
-            ForEachRange(n, [&](int64_t b, int64_t e) {
-                std::memcpy(p + to + at + b, p + from + at + b, static_cast<size_t>(e - b) * sizeof(int16_t));
-            });
-        } else {
-            std::memmove(p + to + at, p + from + at, static_cast<size_t>(n) * sizeof(int16_t));
-        }
+        MoveStretch(p + to + at, p + from + at, n);
         done += n;
     }
 }

@@ -296,11 +296,14 @@ bool History::RevertCommand(EditorState& state) {
         // The step took the buffer's block (Take), or holds the whole buffer as it was: its block
         // becomes the buffer again, uncopied.
         buf.swap(s.data);
-    } else if (s.resize) {
-        buf.resize(base);
-        buf.insert(buf.end(), s.data.begin(), s.data.end());
     } else {
-        std::copy(s.data.begin(), s.data.end(), buf.begin() + static_cast<std::ptrdiff_t>(base));
+        // Back to the old length, then the stored samples over their place, on all cores.
+        if (s.resize) buf.resize(base + s.data.size());
+        int16_t* const to = buf.data() + base;
+        const int16_t* const from = s.data.data();
+        ForEachRange(static_cast<int64_t>(s.data.size()), [to, from](int64_t b, int64_t e) {
+            std::memcpy(to + b, from + b, static_cast<size_t>(e - b) * sizeof(int16_t));
+        });
     }
     state.lngSelStart = s.selStart;
     state.lngSelEnd = s.selEnd;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "edit_model.h"
@@ -116,6 +117,25 @@ TEST(ParallelPasses, CompressAndExpandEqualToTheModelOnOneTwoAndFifteenThreads) 
         for (const auto& [s, e] : {std::pair{1, L}, std::pair{1, 800'001}, std::pair{L / 5 + 2, L - L / 7}})
             for (const Case& c : stretches) ExpectModelOnEveryThreadCount(c, file, start, {}, s, e);
     }
+}
+
+// The in-place move against std::memmove: distances shorter than a chunk, of several chunks and
+// beyond the run, up and down, on one and fifteen threads and in rounds of a few blocks.
+TEST(ParallelPasses, MoveRunEqualToMemmove) {
+    constexpr int64_t kCount = 40 * kParallelBlock + 7;
+    const Samples start = RandomSamples(static_cast<size_t>(2 * kCount + 11), 21);
+    for (const int64_t d : {int64_t{1}, int64_t{999}, 4 * kParallelBlock - 1, 4 * kParallelBlock, 3 * kParallelBlock * 5 + 3,
+                            kCount + 11})
+        for (const bool up : {true, false})
+            for (const int run : {1, 15, 0}) {
+                const int64_t from = up ? 0 : d, to = up ? d : 0;
+                Samples want = start, got = start;
+                std::memmove(want.data() + to, want.data() + from, static_cast<size_t>(kCount) * sizeof(int16_t));
+                const auto move = [&] { edit_detail::MoveRun(got.data(), from, to, kCount); };
+                if (run > 0) WithThreads(run, move);
+                else WithThreads(15, [&] { WithReportRound(3 * kParallelBlock, move); });
+                ASSERT_TRUE(got == want) << "distance " << d << (up ? " up" : " down") << ", " << run;
+            }
 }
 
 TEST(ParallelPasses, AddFileMixEqualToTheModel) {
