@@ -19,6 +19,19 @@ namespace {
 thread_local bool tBackwards = false;
 thread_local int64_t tRound = kReportRound;
 
+// Runs `work` with a setting of this thread changed, put back however it ends.
+template <class T>
+void WithSetting(T& setting, T value, const std::function<void()>& work) {
+    const T was = std::exchange(setting, value);
+    try {
+        work();
+    } catch (...) {
+        setting = was;
+        throw;
+    }
+    setting = was;
+}
+
 // Under a limit on the address space (ulimit -v) a worker thread may fail to start, and the
 // library ends the whole process for it instead of failing the pass; one thread keeps an out of
 // memory an ordinary error there. The result is the same either way.
@@ -86,14 +99,7 @@ void AppendInRounds(SampleBuffer& to, int64_t n, int64_t width, const RoundRepor
 }
 
 void WithReportRound(int64_t elements, const std::function<void()>& work) {
-    const int64_t was = std::exchange(tRound, std::max<int64_t>(1, elements));
-    try {
-        work();
-    } catch (...) {
-        tRound = was;
-        throw;
-    }
-    tRound = was;
+    WithSetting(tRound, std::max<int64_t>(1, elements), work);
 }
 
 void WithThreads(int threads, const std::function<void()>& work) {
@@ -101,16 +107,7 @@ void WithThreads(int threads, const std::function<void()>& work) {
     arena.execute(work);
 }
 
-void WithBlocksBackwards(const std::function<void()>& work) {
-    const bool was = std::exchange(tBackwards, true);
-    try {
-        work();
-    } catch (...) {
-        tBackwards = was;
-        throw;
-    }
-    tBackwards = was;
-}
+void WithBlocksBackwards(const std::function<void()>& work) { WithSetting(tBackwards, true, work); }
 
 int ParallelThreads() { return AddressSpaceLimited() ? 1 : tbb::this_task_arena::max_concurrency(); }
 
