@@ -36,7 +36,7 @@ void Edit::RecordExpand(Touch touch, const ExpandUndo& undo) {
     state.history.RecordExpand(state, undo);
 }
 
-void Edit::StretchedDownTo(int64_t lowestWritten) { state.history.NoteStretchedDownTo(lowestWritten); }
+void Edit::StretchedTo(const StretchPoint& at) { state.history.NoteStretchedTo(at); }
 
 const SampleBuffer* Edit::TakeWhole(Touch touch, size_t newSize, SampleBuffer& out) {
     State(touch);

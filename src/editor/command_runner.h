@@ -120,7 +120,7 @@ public:
     // Expand, whose step computes its way back (expand_undo.h) instead of copying the samples;
     // the body tells how far its stretch has come, so that a cancel puts back only that.
     void RecordExpand(Touch touch, const ExpandUndo& undo);
-    void StretchedDownTo(int64_t lowestWritten);
+    void StretchedTo(const StretchPoint& at);
     // Samples first..last go through `op`, the length stays: in place, or copied through `op`
     // into a new block when the undo step takes the whole buffer.
     void Map(int64_t first, int64_t last, const SampleOp& op);

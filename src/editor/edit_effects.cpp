@@ -183,11 +183,11 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const std::optional<ExpandUndo> undo = PlanExpandUndo(w, state.lngSelStart, state.lngSelEnd, sngFactor);
     edit.RecordExpand(Touch::Splice(static_cast<int32_t>(S), changedTo - S + 1 - shift, changedTo - S + 1), *undo);
     marker_moves::Expand(w.MutableMarkers(), S, E, plan);
-    edit_detail::StretchSamples(w, S, E, sngFactor, [&](int64_t done, int64_t total) {
-        edit.StretchedDownTo(plan.hi - done + 1);
+    edit_detail::StretchSamples(w, S, E, sngFactor, [&](const StretchPoint& at, int64_t done, int64_t total) {
+        edit.StretchedTo(at);
         edit.progress.Advance(done, total);
     });
-    edit.StretchedDownTo(plan.lo);
+    edit.StretchedTo(undo->Finished());
     state.lngSelEnd = static_cast<int32_t>(plan.hi);
 }
 
@@ -204,7 +204,11 @@ void StretchSamples(clsWaveFile& w, int64_t S, int64_t E, float sngFactor, const
     auto a = Block(w, 1, newLen);
     int16_t* const p = a.data() - 1;  // 1-based
     // The rest after the selection moves up; descending, that is exactly memmove.
-    if (E < L) MoveRun(p, E + 1, E + 1 + shift, L - E);
+    const int64_t rest = L - E, total = rest + std::max<int64_t>(0, plan.hi - plan.lo + 1);
+    MoveRun(p, E + 1, E + 1 + shift, rest, [&](int64_t done, int64_t) {
+        report({L + 1 - done, plan.hi + 1}, done, total);  // the top stretch moves first
+    });
+    const auto stretched = [&](int64_t done, int64_t) { report({E + 1, plan.hi - done + 1}, rest + done, total); };
 
     const int whole = WholeStretch(sngFactor);
     if (whole && top == S + steps - 1) {
@@ -216,7 +220,7 @@ void StretchSamples(clsWaveFile& w, int64_t S, int64_t E, float sngFactor, const
             if (whole == 2) StretchByPattern<2>(p, S, m0, m1);
             else StretchByPattern<4>(p, S, m0, m1);
         };
-        GatherDown(0, mMax, kParallelBlock, reach, run, report);
+        GatherDown(0, mMax, kParallelBlock, reach, run, stretched);
         return;
     }
     GatherDown(
@@ -224,7 +228,7 @@ void StretchSamples(clsWaveFile& w, int64_t S, int64_t E, float sngFactor, const
         [&](int64_t t0, int64_t t1) {
             for (int64_t target = t1; target >= t0; --target) p[target] = p[plan.Source(target)];
         },
-        report);
+        stretched);
 }
 
 }  // namespace edit_detail

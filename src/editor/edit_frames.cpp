@@ -214,11 +214,11 @@ void Expand(Edit& edit, float sngFactor) {
                                     changedTo - sp.FirstValue() + 1),
                       *undo);
     marker_moves::Expand(wave.MutableMarkers(), S, E, plan);
-    StretchFrames(wave, S, E, sngFactor, [&](int64_t done, int64_t total) {
-        edit.StretchedDownTo(plan.hi - done + 1);
+    StretchFrames(wave, S, E, sngFactor, [&](const StretchPoint& at, int64_t done, int64_t total) {
+        edit.StretchedTo(at);
         edit.progress.Advance(done, total);
     });
-    edit.StretchedDownTo(plan.lo);
+    edit.StretchedTo(undo->Finished());
     state.lngSelEnd = static_cast<int32_t>(plan.hi * C);
 }
 
@@ -235,8 +235,14 @@ void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, con
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
         // Frames after the selection and any part frame after them move up.
-        if (sp.L > E * C) MoveFrames(p, C, E + 1, E + 1 + shift, sp.L - E * C);
+        const int64_t rest = sp.L - E * C, total = rest + std::max<int64_t>(0, plan.hi - plan.lo + 1);
+        MoveFrames(p, C, E + 1, E + 1 + shift, rest, [&](int64_t done, int64_t) {
+            report({sp.L + 1 - done, plan.hi + 1}, done, total);  // the top stretch moves first
+        });
         ClearLeftTail(wave, sp, E + 1 + shift);
+        const auto stretched = [&](int64_t done, int64_t) {
+            report({E * C + 1, plan.hi - done + 1}, rest + done, total);
+        };
         if ((sngFactor == 2.0f || sngFactor == 4.0f) && top == S + steps - 1) {
             // Whole e: frame S + m takes frame rounded(S + m / f), m from e down, not past the
             // new end; the same rounding in whole numbers.
@@ -248,7 +254,7 @@ void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, con
                     if (F == 2) StretchByWholeFactor<2>(w, p, S, m0, m1);
                     else StretchByWholeFactor<4>(w, p, S, m0, m1);
                 },
-                report);
+                stretched);
             return;
         }
         edit_detail::GatherDown(
@@ -257,7 +263,7 @@ void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, con
                 for (int64_t target = t1; target >= t0; --target)
                     CopyFrame(w, FrameAt(p, w, target), FrameAt(p, w, plan.Source(target)));
             },
-            report);
+            stretched);
     });
 }
 

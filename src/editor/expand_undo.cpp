@@ -98,7 +98,8 @@ void WithValuesPerPosition(int64_t C, Fn fn) {
 
 }  // namespace
 
-void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, int64_t low) {
+void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, const StretchPoint& at) {
+    const int64_t low = at.lowest;
     const edit_detail::ExpandPlan plan = PlanOf(u);
     const int64_t C = u.C;
     int16_t* const p = wave.MutableSamples().data();  // position k starts at p + (k - 1) C
@@ -139,9 +140,9 @@ void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t>
                 none);
         }
     }
-    // The rest moves back down, but for the values the step keeps.
+    // What of the rest has moved goes back down, but for the values the step keeps.
     const int64_t shiftValues = plan.shift * C;
-    const int64_t from = u.firstB + u.countB;  // the first value after the selection that survived
+    const int64_t from = std::max(at.movedFrom, u.firstB + u.countB);
     if (from <= u.L) edit_detail::MoveRun(p, from - 1 + shiftValues, from - 1, u.L - from + 1);
     std::copy(kept.begin(), kept.begin() + u.countA, p + (u.firstA - 1));
     std::copy(kept.begin() + u.countA, kept.begin() + u.countA + u.countB, p + (u.firstB - 1));

@@ -17,8 +17,16 @@
 
 namespace sonvira {
 
-// The stretch's progress: `done` of `total` places written, from the top down.
-using StretchReport = std::function<void(int64_t done, int64_t total)>;
+// How far Expand has come at a point where it may stop: the rest after the selection has moved
+// up from value movedFrom on (1-based, as in the buffer before; L + 1: none of it), then the
+// stretch's targets from `lowest` up are written (hi + 1: none).
+struct StretchPoint {
+    int64_t movedFrom;
+    int64_t lowest;
+};
+
+// Told before each point where Expand may stop, with its progress: `done` of `total`.
+using StretchReport = std::function<void(const StretchPoint& at, int64_t done, int64_t total)>;
 
 struct ExpandUndo {
     int32_t selStart = 1, selEnd = 1;  // the selection Expand ran on
@@ -35,6 +43,8 @@ struct ExpandUndo {
     int64_t KeptCount() const { return countA + countB; }
     // The selection's end after the stretch, in values.
     int32_t NewSelEnd() const;
+    StretchPoint Untouched() const { return {L + 1, hi + 1}; }
+    StretchPoint Finished() const { return {E * C + 1, lo}; }
 };
 
 // Expand of selStart..selEnd by f on `wave` as it stands; nullopt when no whole frame is selected.
@@ -48,9 +58,9 @@ void CopyKept(const ExpandUndo& u, const clsWaveFile& before, int16_t* out);
 // over its place. The selection and the markers are the caller's.
 void ExpandSamples(clsWaveFile& wave, const ExpandUndo& u, const StretchReport& report);
 
-// Back to the samples before the stretch, when its targets from `low` up are written (lo: all of
-// them; hi + 1: none, only the move and the growth). Cannot fail: nothing is allocated.
-void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, int64_t low);
+// Back to the samples before, from the point `at` (Finished(): a whole Expand). Cannot fail:
+// nothing is allocated.
+void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, const StretchPoint& at);
 
 // The stretch in mono (edit_effects.cpp) and by frames (edit_frames.cpp), positions S..E by f.
 namespace edit_detail {

@@ -244,7 +244,7 @@ void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
     s.length = how.L;
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
-    s.stretchedFrom = how.hi + 1;
+    s.stretched = how.Untouched();
     try {
         s.markers = state.wave.Markers();
         s.data.resize(n);
@@ -265,8 +265,8 @@ void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
     Tell(state);
 }
 
-void History::NoteStretchedDownTo(int64_t lowest) {
-    if (awaitingEnd_ && pos_ > 0 && pos_ == steps_.size() && steps_.back().expand) steps_.back().stretchedFrom = lowest;
+void History::NoteStretchedTo(const StretchPoint& at) {
+    if (awaitingEnd_ && pos_ > 0 && pos_ == steps_.size() && steps_.back().expand) steps_.back().stretched = at;
 }
 
 void History::NoteCommandEnd(const EditorState& state) {
@@ -289,9 +289,8 @@ bool History::RevertCommand(EditorState& state) {
     Block& buf = state.wave.MutableSamples();
     const auto base = static_cast<size_t>(s.first) - 1;
     if (s.expand) {
-        // Only what the stretch has written goes back; before its first report it has grown
-        // the buffer and moved the rest.
-        UndoExpand(state.wave, *s.expand, s.data, s.stretchedFrom);
+        // Only what the command has moved and written goes back.
+        UndoExpand(state.wave, *s.expand, s.data, s.stretched);
     } else if (buf.empty() || (base == 0 && s.extra.empty() && s.data.size() == static_cast<size_t>(s.length))) {
         // The step took the buffer's block (Take), or holds the whole buffer as it was: its block
         // becomes the buffer again, uncopied.
@@ -440,10 +439,10 @@ History::Outcome History::ExchangeExpand(EditorState& state, Step& s) {
         return Outcome::Failed;
     }
     if (s.applied) {
-        UndoExpand(state.wave, u, s.data, u.lo);
+        UndoExpand(state.wave, u, s.data, u.Finished());
     } else {
         try {
-            ExpandSamples(state.wave, u, [](int64_t, int64_t) {});
+            ExpandSamples(state.wave, u, [](const StretchPoint&, int64_t, int64_t) {});
         } catch (const Error&) {
             return Outcome::Failed;  // no room to grow: nothing moved
         }

@@ -64,8 +64,8 @@ public:
     // good (expand_undo.h); Undo gathers the rest back and Redo stretches again. With no history
     // kept (a cap of 0) it is recorded as by RecordResize from the selection's first value.
     void RecordExpand(EditorState& state, const ExpandUndo& how);
-    // The Expand being recorded has written its stretch's targets from `lowest` up.
-    void NoteStretchedDownTo(int64_t lowest);
+    // How far the Expand being recorded has come.
+    void NoteStretchedTo(const StretchPoint& at);
 
     // The same steps for a command that can write its result into a new block. When the step
     // would hold the whole buffer, the buffer's block moves into it uncopied and is returned;
@@ -157,11 +157,10 @@ private:
         bool onDisk = false;
         SpillFile::Extent disk;
         // An Expand step: data holds only the kept values, the same on either side; `applied`
-        // while the buffer holds the expanded side. Until its command ends, the stretch's
-        // targets are written from stretchedFrom up.
+        // while the buffer holds the expanded side; until its command ends, how far it came.
         std::optional<ExpandUndo> expand;
         bool applied = true;
-        int64_t stretchedFrom = 0;
+        StretchPoint stretched{};
     };
 
     // Done: exchanged. Lost: the buffer was restored but there was no room to keep what it

@@ -1,7 +1,7 @@
 // Expand's undo step keeps no copy of the samples: Undo gathers the old ones back from the
 // stretched buffer and Redo stretches again. Every selection of every small buffer, in mono and
-// by frames, must come back bit for bit, with its selection and markers, and a cancel at either
-// end of the stretch must leave everything as it was.
+// by frames, must come back bit for bit, with its selection and markers, and a cancel at any of
+// its reports must leave everything as it was.
 
 #include <gtest/gtest.h>
 
@@ -93,9 +93,9 @@ TEST(ExpandUndo, EverySelectionOfSmallBuffersComesBackBitForBitAndRedoesTheSame)
                         // The step holds the same kept values on either side.
                         ASSERT_TRUE(Undo(doc.state));
                         ASSERT_TRUE(Same(Snap(doc.state), before));
-                        // A cancel before the stretch's first place and after its last (a
-                        // selection of no whole frame has only the last).
-                        for (const int at : {1, 2}) {
+                        // A cancel at each report: before the rest moves, before the stretch,
+                        // after it (fewer when there is no rest, or no whole frame).
+                        for (const int at : {1, 2, 3}) {
                             if (!ExpandCancelledAt(doc.state, f, at)) {
                                 ASSERT_TRUE(Undo(doc.state));
                             }
@@ -109,23 +109,31 @@ TEST(ExpandUndo, EverySelectionOfSmallBuffersComesBackBitForBitAndRedoesTheSame)
     }
 }
 
-// Long enough for the stretch to go in several waves, each a point where a cancel is seen.
-TEST(ExpandUndo, ACancelAtEveryWaveOfALongStretchPutsBackEverything) {
-    for (const int C : {1, 3}) {
-        for (const float f : kFactors) {
-            SCOPED_TRACE(::testing::Message() << C << " channels, factor " << f);
-            const int64_t L = 3 * 200001;
-            Loaded doc(C);
-            doc.Load(L, 1, 1001, static_cast<int32_t>(L - 3000));
-            const Snapshot before = Snap(doc.state);
-            Expand(doc.state, f);
-            const Snapshot after = Snap(doc.state);
-            ASSERT_TRUE(Undo(doc.state));
-            int at = 1;
-            for (; ExpandCancelledAt(doc.state, f, at); ++at)
-                ASSERT_TRUE(Same(Snap(doc.state), before)) << "cancelled at report " << at;
-            EXPECT_GE(at, 4) << "reports";
-            ASSERT_TRUE(Same(Snap(doc.state), after));
+// Long enough for the stretch to go in several waves, or for the rest after a short selection to
+// move in several pieces: each is a point where a cancel is seen.
+TEST(ExpandUndo, ACancelAtEveryPointOfALongExpandPutsBackEverything) {
+    struct Case {
+        const char* what;
+        int64_t frames;
+        int64_t first, last;  // frames
+    };
+    const Case cases[] = {{"a long stretch", 200001, 335, 197001}, {"a long rest", 2200001, 4, 1500}};
+    for (const Case& c : cases) {
+        for (const int C : {1, 3}) {
+            for (const float f : kFactors) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", " << C << " channels, factor " << f);
+                Loaded doc(C);
+                doc.Load(c.frames * C, 1, static_cast<int32_t>((c.first - 1) * C + 1), static_cast<int32_t>(c.last * C));
+                const Snapshot before = Snap(doc.state);
+                Expand(doc.state, f);
+                const Snapshot after = Snap(doc.state);
+                ASSERT_TRUE(Undo(doc.state));
+                int at = 1;
+                for (; ExpandCancelledAt(doc.state, f, at); ++at)
+                    ASSERT_TRUE(Same(Snap(doc.state), before)) << "cancelled at report " << at;
+                EXPECT_GE(at, 4) << "reports";
+                ASSERT_TRUE(Same(Snap(doc.state), after));
+            }
         }
     }
 }
