@@ -62,6 +62,7 @@ struct Case {
     uint8_t pasteMode = kPasteMix;
     // Run first, uncancelled: the step that Undo or Redo takes.
     const char* before = nullptr;
+    std::vector<std::string> beforeArgs = {};
 };
 
 struct Bench {
@@ -90,7 +91,7 @@ struct Bench {
             case Case::Sel::Middle: state.lngSelStart = len / 2 - len / 2 % 2 + 1, state.lngSelEnd = state.lngSelStart + second - 1; break;
         }
         if (c.before) {
-            Run(state, c.before, {}, 0);
+            Run(state, c.before, c.beforeArgs, 0);
             if (std::strcmp(c.row, "mnuRedo") == 0) Run(state, "mnuUndo", {}, 0);
         }
     }
@@ -184,6 +185,10 @@ int main(int argc, char** argv) {
         {"mnuUndo", {}, S::Whole, kPasteMix, "mnuReverse"},
         {"mnuRedo", {}, S::Whole, kPasteMix, "mnuReverse"},
         {"mnuUndo", {}, S::Start, kPasteMix, "mnuDelete"},
+        {"mnuUndo", {}, S::Whole, kPasteMix, "mnuExpand", {"2"}},
+        {"mnuRedo", {}, S::Whole, kPasteMix, "mnuExpand", {"2"}},
+        {"mnuUndo", {}, S::Whole, kPasteMix, "mnuExpand", {"4/3"}},
+        {"mnuRedo", {}, S::Whole, kPasteMix, "mnuExpand", {"4/3"}},
     };
     const char* selName[] = {"whole", "first second", "a second in the middle"};
 
@@ -218,8 +223,9 @@ int main(int argc, char** argv) {
             const auto end = Clock::now();
             if (e == kErrCancel && !cancel.at.empty()) revert = std::max(revert, Ms(end - cancel.at.back()));
         }
-        const std::string name = std::string(c.row) + " " + (args.empty() || args[0].find('/') == 0 ? "" : args[0] + " ") +
-                                 "(" + selName[static_cast<int>(c.sel)] + ")";
+        std::string name = std::string(c.row) + " " + (args.empty() || args[0].find('/') == 0 ? "" : args[0] + " ") +
+                           "(" + selName[static_cast<int>(c.sel)] + ")";
+        if (c.before) name += " of " + std::string(c.before) + (c.beforeArgs.empty() ? "" : " " + c.beforeArgs[0]);
         std::printf("%-44s %6d %9.1f %11.1f %13.1f %11.1f\n", name.c_str(), reports, Ms(t1 - t0), gap, revert,
                     gap + revert);
         std::fflush(stdout);
