@@ -17,7 +17,11 @@
 //     beside the write of one of another length.
 // Every iteration starts from the same noise, restored outside the timing.
 //
-//   bench_history [--samples=N] [--spill-samples=N] [--spill-dir=DIR] [benchmark flags]
+//   - one whole-buffer step of a 3-hour stereo file (--over-cap-samples, 0 for none), larger
+//     than the memory cap: kept in the spill file alone, its Undo and Redo watched and cancelled.
+//
+//   bench_history [--samples=N] [--spill-samples=N] [--over-cap-samples=N] [--spill-dir=DIR]
+//                 [benchmark flags]
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +55,7 @@ using bench::RecordingReporter;
 int64_t g_samples = 100'000'000;
 int64_t g_spillSamples = 3600LL * 44100 * 2;  // one hour of 16-bit stereo
 std::string g_spillDir;
+int64_t g_overCapSamples = 3 * 3600LL * 44100 * 2;  // three hours of 16-bit stereo
 
 // One document at 44100 mono holding noise that Amplify by 1.5 mostly changes, and the noise
 // itself to restore it from.
@@ -463,11 +468,77 @@ void SpillBench() {
                 static_cast<double>(bench::StatusKiB("VmHWM:") - start) / 1024.0);
 }
 
+// One whole-buffer step larger than the memory cap (--over-cap-samples, a 3-hour stereo file):
+// kept in the spill file alone, the edit timed beside the same edit with the history off; Undo
+// and Redo watched, and cancelled at their second, middle and last reports.
+void OverCapBench() {
+    if (g_overCapSamples == 0) return;
+    const std::string dir = g_spillDir.empty() ? HistoryCacheFolder() : g_spillDir;
+    EditorState state;
+    bench::OpenSeedFile(state.wave, 2);
+    {
+        SampleBuffer v(bench::Noise(static_cast<size_t>(g_overCapSamples), -20000, 20000));
+        state.wave.MutableSamples().swap(v);
+    }
+    const auto n = static_cast<int32_t>(g_overCapSamples);
+    const double mb = static_cast<double>(g_overCapSamples) * 2 / 1e6;
+    state.lngSelStart = 1;
+    state.lngSelEnd = n;
+    state.history.SetCapBytes(0);
+    double t = Now();
+    Amplify(state, 1.2f);
+    const double off = Now() - t;
+    state.history.Clear();
+    state.history.SetCapBytes(History::kDefaultCapBytes);
+    state.history.SpillTo(dir, std::make_shared<DiskBudget>(dir));
+    t = Now();
+    Amplify(state, 1.5f);
+    const double on = Now() - t;
+    std::printf("\na step over the memory cap: %.0f MB (%.2f h of stereo), kept %zu (%zu on disk)%s\n", mb,
+                static_cast<double>(g_overCapSamples) / 44100 / 2 / 3600, state.history.UndoCount(),
+                state.history.SpilledCount(), state.history.UndoCount() == 1 ? "  ok" : "  DROPPED");
+    std::printf("  amplify of all: %.3f s with its step written to the file, %.3f s with the history off\n", on, off);
+    if (state.history.UndoCount() != 1) return;
+    for (const bool redo : {false, true}) {
+        const char* what = redo ? "redo" : "undo";
+        auto run = [&](Watch& w) {
+            ProgressScope scope(w);
+            w.Start();
+            try {
+                if (!(redo ? Redo(state) : Undo(state))) Die(std::string(what) + " failed");
+            } catch (const Error& e) {
+                if (e.Number() != kErrCancel) throw;
+                w.cancelled = true;
+            }
+            w.End();
+        };
+        Watch first(-1);
+        // The reports of the step: a write and a read of its pieces, and the runner's own.
+        const int reports = 1 + 2 * static_cast<int>((g_overCapSamples * 2 + SpillFile::pieceBytes - 1) / SpillFile::pieceBytes);
+        double worst = 0;
+        for (const int at : {2, reports / 2, reports - 1, reports}) {
+            Watch w(at);
+            run(w);
+            if (!w.cancelled) Die(std::string("the ") + what + " was not cancelled");
+            worst = std::max(worst, w.AfterStop());
+        }
+        run(first);
+        std::printf("  %s: %.3f s, longest time without a report %.3f s (%d reports); cancelled at report 2 / half "
+                    "way / the last two: slowest %.3f s from the refused report to the end\n",
+                    what, first.Seconds(), first.longest, first.reports, worst);
+    }
+}
+
 int main(int argc, char** argv) {
     if (!bench::Initialize(argc, argv, g_samples, 4000, 500'000'000, [](const char* a) {
             if (std::strncmp(a, "--spill-samples=", 16) == 0) {
                 g_spillSamples = std::atoll(a + 16);
                 if (g_spillSamples < 4000 || g_spillSamples > 1'000'000'000) Die("--spill-samples must be 4000..1e9");
+                return true;
+            }
+            if (std::strncmp(a, "--over-cap-samples=", 19) == 0) {
+                g_overCapSamples = std::atoll(a + 19);
+                if (g_overCapSamples < 0 || g_overCapSamples > 2'000'000'000) Die("--over-cap-samples must be 0..2e9");
                 return true;
             }
             if (std::strncmp(a, "--spill-dir=", 12) == 0) {
@@ -485,5 +556,6 @@ int main(int argc, char** argv) {
     PrintTable(reporter);
     PeakMemory();
     SpillBench();
+    OverCapBench();
     return 0;
 }

@@ -44,6 +44,12 @@ bool Reusable(const Block& b, size_t count) {
 
 void SwapBlock(int16_t* a, int16_t* b, size_t n) { std::swap_ranges(a, a + n, b); }
 
+// Between pieces of a step's way to or from disk in Undo and Redo: the command's watcher hears
+// how far it is and may stop it (the cancel error), before anything of the history has changed.
+void ReportPiece(uint64_t done, uint64_t total) {
+    CurrentProgress().Advance(static_cast<int64_t>(done), static_cast<int64_t>(total));
+}
+
 // Appends count samples from `from` to `to` (its room reserved) in rounds on all cores, with
 // `report` before each.
 void CopyInRounds(Block& to, const int16_t* from, int64_t count, const History::CopyReport& report) {
@@ -167,6 +173,9 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     const size_t bytes = n * sizeof(int16_t);
     SetRedoAside();
     if (bytes > cap_) {
+        // Beyond memory altogether: a step that keeps the length goes straight to the spill file
+        // when the budget has room for it.
+        if (!resize && cap_ > 0 && RecordOnDisk(state, first, count, report)) return;
         // The command still runs; only its step cannot be kept, and with it goes every way
         // back to an earlier state. A cap of 0 keeps no history by intent: nothing to tell.
         if (cap_ > 0) NoteDropped(kDroppedText);
@@ -269,6 +278,52 @@ void History::NoteStretchedTo(const StretchPoint& at) {
     if (awaitingEnd_ && pos_ > 0 && pos_ == steps_.size() && steps_.back().expand) steps_.back().stretched = at;
 }
 
+bool History::RecordOnDisk(EditorState& state, int64_t first, int64_t count, const CopyReport& report) {
+    if (!Spilling() || count <= 0) return false;
+    if (!spill_) {
+        try {
+            spill_ = std::make_unique<SpillFile>(spillFolder_);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(int16_t);
+    const uint64_t fresh = spill_->NewBlocks(bytes);
+    if (fresh > 0 && !budget_->TryCharge(fresh)) return false;
+    Step s;
+    s.first = first;
+    s.length = static_cast<int64_t>(state.wave.Samples().size());
+    s.selStart = state.lngSelStart;
+    s.selEnd = state.lngSelEnd;
+    std::string why;
+    bool ok = false;
+    try {
+        s.markers = state.wave.Markers();
+        const SpillFile::PieceReport pieces = [&report](uint64_t done, uint64_t total) {
+            if (report) report(static_cast<int64_t>(done), static_cast<int64_t>(total));
+        };
+        ok = spill_->Write(state.wave.Samples().data() + (first - 1), static_cast<size_t>(bytes), nullptr, 0, s.disk,
+                           why, pieces);
+    } catch (...) {
+        // Stopped before the command wrote anything: no step, and the redo steps come back.
+        budget_->Refund(fresh);
+        RestoreAside();
+        Tell(state);
+        throw;
+    }
+    if (!ok) {
+        budget_->Refund(fresh);
+        return false;
+    }
+    diskStored_ += fresh;
+    s.onDisk = true;
+    steps_.push_back(std::move(s));
+    pos_ = steps_.size();
+    awaitingEnd_ = true;
+    Tell(state);
+    return true;
+}
+
 void History::NoteCommandEnd(const EditorState& state) {
     DropAside();
     if (!awaitingEnd_) return;
@@ -282,13 +337,18 @@ void History::NoteCommandEnd(const EditorState& state) {
 
 bool History::RevertCommand(EditorState& state) {
     if (!awaitingEnd_ || pos_ == 0 || pos_ != steps_.size()) return false;
-    // Nothing spills between a step's recording and its command's end.
-    if (steps_.back().onDisk) return false;
     Step& s = steps_.back();
     const size_t bytes = s.Bytes();
     Block& buf = state.wave.MutableSamples();
     const auto base = static_cast<size_t>(s.first) - 1;
-    if (s.expand) {
+    // Nothing spills between a step's recording and its command's end: a step on disk was
+    // recorded there (beyond the memory cap), and keeps the length.
+    if (s.onDisk) {
+        std::string why;
+        if (buf.size() < base + s.disk.bytes / sizeof(int16_t) || !spill_->Read(s.disk, buf.data() + base, why))
+            return false;
+        FreeDisk(s);
+    } else if (s.expand) {
         // Only what the command has moved and written goes back.
         UndoExpand(state.wave, *s.expand, s.data, s.stretched);
     } else if (buf.empty() || (base == 0 && s.extra.empty() && s.data.size() == static_cast<size_t>(s.length))) {
@@ -373,6 +433,8 @@ void History::Finish(EditorState& state) {
 }
 
 History::Outcome History::Exchange(EditorState& state, size_t& index) {
+    if (steps_[index].onDisk && steps_[index].disk.bytes > cap_ && !steps_[index].resize)
+        return ExchangeOnDisk(state, index);
     if (steps_[index].onDisk && !Load(index)) return Outcome::Failed;
     if (steps_[index].expand) return ExchangeExpand(state, steps_[index]);
     Step* s = &steps_[index];
@@ -415,6 +477,57 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
     s->length = oldLength;
     TradeSides(state, *s);
     return o;
+}
+
+History::Outcome History::ExchangeOnDisk(EditorState& state, size_t index) {
+    Step& s = steps_[index];
+    Block& buf = state.wave.MutableSamples();
+    const size_t base = static_cast<size_t>(s.first) - 1;
+    const size_t held = static_cast<size_t>(s.disk.bytes / sizeof(int16_t));
+    if (buf.size() != static_cast<size_t>(s.length) || base + held > buf.size()) {
+        DropAll();
+        saved_ = -1;
+        return Outcome::Failed;
+    }
+    // The buffer's samples trade places with the step's through the file, as two steps do: a
+    // cancel puts the buffer's back from the copy just written.
+    const SpillFile::Extent from = s.disk;
+    SpillFile::Extent to;
+    std::string why;
+    const uint64_t fresh = spill_->NewBlocks(from.bytes);
+    auto t = SpillFile::Traded::Unwritten;
+    if (fresh == 0 || budget_->TryCharge(fresh)) {
+        try {
+            t = spill_->TradeInto(from, buf.data() + base, to, why, ReportPiece);
+        } catch (...) {
+            budget_->Refund(fresh);
+            throw;
+        }
+        if (t != SpillFile::Traded::Done) budget_->Refund(fresh);
+    }
+    const bool inPlace = t == SpillFile::Traded::Unwritten;
+    if (inPlace) t = spill_->Trade(from, buf.data() + base, why, ReportPiece);
+    if (t == SpillFile::Traded::Broken) {
+        NoteDropped(kUnwritableText);
+        DropAll();
+        saved_ = -1;
+        return Outcome::Failed;
+    }
+    if (t != SpillFile::Traded::Done) {
+        NoteDropped(kUnwritableText);
+        DropUnreadable(index);
+        return Outcome::Failed;
+    }
+    if (!inPlace) {
+        diskStored_ += fresh;
+        const uint64_t old = spill_->KeepAsRoom(from);
+        budget_->Refund(old);
+        diskStored_ -= old;
+        s.disk = to;
+    }
+    written_ = {false, s.first, static_cast<int64_t>(base + held)};
+    TradeSides(state, s);
+    return Outcome::Done;
 }
 
 void History::TradeSides(EditorState& state, Step& s) {
@@ -641,16 +754,6 @@ bool History::EvictAside() {
     DropAsideBack(true);
     return true;
 }
-
-namespace {
-
-// Between pieces of a step's way back from disk: the command's watcher hears how far it is and
-// may stop it (the cancel error), before anything of the history has changed.
-void ReportPiece(uint64_t done, uint64_t total) {
-    CurrentProgress().Advance(static_cast<int64_t>(done), static_cast<int64_t>(total));
-}
-
-}  // namespace
 
 bool History::Load(size_t& index) {
     Step& s = steps_[index];

@@ -9,8 +9,10 @@
 //
 // Past the cap in memory, steps move to a spill file in the user's cache folder (SpillTo), the
 // farthest from the current state first, and come back when Undo or Redo reaches them; the
-// disk's share is charged to a DiskBudget. Only when neither has room is a step dropped, and the
-// user is told so once per document (a note through state.messages).
+// disk's share is charged to a DiskBudget. A step larger than the memory cap that keeps the
+// length goes to the file at once and trades places with the buffer's samples there. Only when
+// neither has room is a step dropped, and the user is told so once per document (a note through
+// state.messages).
 
 #include <cstddef>
 #include <cstdint>
@@ -181,6 +183,9 @@ private:
     // the side it now holds.
     void TradeSides(EditorState& state, Step& s);
     void Finish(EditorState& state);
+    // A step beyond the memory cap that keeps the length, kept in the spill file only.
+    bool RecordOnDisk(EditorState& state, int64_t first, int64_t count, const CopyReport& report);
+    Outcome ExchangeOnDisk(EditorState& state, size_t index);
 
     bool Spilling() const { return !spillFolder_.empty(); }
     // Brings a step on disk back into memory; false (nothing changed, or the step and every step

@@ -230,14 +230,15 @@ INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),
 // A stereo history whose whole-buffer steps of 400 kB live mostly in the spill file, read and
 // written in pieces of 64 kB, so that bringing one back reports several times.
 struct SpilledDoc : Doc {
-    enum Way { Read, ReadThenSpill, TradeIntoNewRoom, TradeInPlace };
+    enum Way { Read, ReadThenSpill, TradeIntoNewRoom, TradeInPlace, OverTheCap };
     SpilledDoc(Way way, bool redo) : Doc(CancelDoc::Noise(kLength), 2) {
         SpillFile::pieceBytes = 64 << 10;
         const uint64_t step = SpillFile::Blocks(kLength * sizeof(int16_t));
         // In place when the budget holds only the steps already on disk.
         budget = std::make_shared<DiskBudget>(dir.File("cache"), way == TradeInPlace ? 2 * step : uint64_t{1} << 30);
         budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
-        state.history.SetCapBytes(kLength * 5 / 2);
+        // Over the cap, every step is kept in the file alone and trades with the buffer there.
+        state.history.SetCapBytes(way == OverTheCap ? kLength : kLength * 5 / 2);
         state.history.SpillTo(dir.File("cache"), budget);
         state.wave.MutableMarkers().points = {{600, "in", ""}};
         // A step of another length than the next: the step in memory cannot trade with it, and
@@ -296,10 +297,24 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
         {"read into a new block, then another step spilled", SpilledDoc::ReadThenSpill, 12},
         {"traded through new room in the file", SpilledDoc::TradeIntoNewRoom, 12},
         {"traded in place", SpilledDoc::TradeInPlace, 6},
+        {"a step over the memory cap traded with the buffer", SpilledDoc::OverTheCap, 12},
     };
+    struct Run {
+        const char* name;
+        SpilledDoc::Way way;
+        int reports;
+        const char* row;
+        bool redo;
+        CommandArgs args;
+    };
+    std::vector<Run> runs;
     for (const auto& w : ways)
-    for (const bool redo : {false, true}) {
-        const char* row = redo ? "mnuRedo" : "mnuUndo";
+        for (const bool redo : {false, true}) runs.push_back({w.name, w.way, w.reports, redo ? "mnuRedo" : "mnuUndo", redo, {}});
+    // The step of an edit over the cap is written to the file before the edit's first write.
+    runs.push_back({"an edit over the memory cap", SpilledDoc::OverTheCap, 12, "mnuAmplify", false, {"2"}});
+    for (const Run& w : runs) {
+        const char* row = w.row;
+        const bool redo = w.redo;
         int points = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(std::string(row) + ", " + w.name + ", cancelled at report " + std::to_string(n));
@@ -307,13 +322,14 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
             SpilledDoc doc(w.way, redo), reference(w.way, redo);
             ASSERT_GE(doc.state.history.SpilledCount(), 1u);
             const SpilledDoc::View before = doc.Capture();
-            CommandArgs args;
+            CommandArgs args = w.args;
             CommandContext context{doc.state, args, 0, {}};
             CancelAt cancel(n);
             int error = 0;
             {
                 ProgressScope scope(cancel);
-                error = ErrorOf([&] { FindCommand(row)->run(context); });
+                // Rounds of one block: the edit also stops after its step is on disk.
+                WithReportRound(1, [&] { error = ErrorOf([&] { FindCommand(row)->run(context); }); });
             }
             if (error != kErrCancel) {
                 EXPECT_EQ(error, 0);
