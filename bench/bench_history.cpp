@@ -358,8 +358,8 @@ void SpillBench() {
     // is cancelled at its first report, half way, and at its last two (the last one leaves the
     // most to put back), timed from the report that stops it to the end of the command; the
     // history must be as before.
-    // `limit` steps (all when negative); the cancels need the reports of a step, given or learnt
-    // from the first step from disk.
+    // `limit` steps (all when negative); the cancels need the reports of a step, given and then
+    // learnt from each step from disk.
     auto walk = [&](bool redo, const char* what, int limit, int reports) {
         std::vector<double> fromDisk, inMemory, gaps, cancelled;
         std::vector<double> worstAt(4, 0);
@@ -442,8 +442,14 @@ void SpillBench() {
             std::printf("  %s in memory (%zu): slowest %.3f s\n", what, inMemory.size(),
                         *std::max_element(inMemory.begin(), inMemory.end()));
     };
-    walk(false, "undo", -1, 0);
-    walk(true, "redo", -1, 0);
+    // The reports of a trade: a write and a read of the step's pieces, and the runner's own. The
+    // first trade of the run is cancelled too: it gives new blocks back, later ones the room.
+    const auto pieces = [](uint64_t bytes) {
+        return static_cast<int>((bytes + SpillFile::pieceBytes - 1) / SpillFile::pieceBytes);
+    };
+    const int tradeReports = 1 + 2 * pieces(static_cast<uint64_t>(n) * 2);
+    walk(false, "undo", -1, tradeReports);
+    walk(true, "redo", -1, tradeReports);
     std::printf("  peak memory %.0f MiB above the buffer (memory cap %.0f MiB)\n",
                 static_cast<double>(bench::StatusKiB("VmHWM:") - start) / 1024.0,
                 static_cast<double>(History::kDefaultCapBytes) / (1 << 20));
@@ -456,9 +462,6 @@ void SpillBench() {
     state.lngSelEnd = n - 1000;
     Amplify(state, 1.5f);
     if (!Undo(state)) Die("undo failed");
-    const auto pieces = [](uint64_t bytes) {
-        return static_cast<int>((bytes + SpillFile::pieceBytes - 1) / SpillFile::pieceBytes);
-    };
     const int readAndWrite = 1 + pieces(static_cast<uint64_t>(n) * 2) + pieces(static_cast<uint64_t>(n - 1000) * 2);
     walk(false, "undo, read back beside a write of another length", 1, readAndWrite);
     if (!Redo(state)) Die("redo failed");

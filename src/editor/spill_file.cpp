@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "wave/error.h"
@@ -101,6 +103,7 @@ SpillFile::SpillFile(const std::string& folder) {
 }
 
 SpillFile::~SpillFile() {
+    for (Giving& g : giving_) g.thread.join();
     if (fd_ < 0) return;
     ::unlink(path_.c_str());
     ::close(fd_);
@@ -109,6 +112,7 @@ SpillFile::~SpillFile() {
 uint64_t SpillFile::Blocks(uint64_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; }
 
 uint64_t SpillFile::Allocate(uint64_t size) {
+    Settle();
     // First fit among the holes; else at the end.
     for (auto it = free_.begin(); it != free_.end(); ++it) {
         if (it->second < size) continue;
@@ -170,7 +174,33 @@ uint64_t SpillFile::Place(uint64_t size, bool& inRoom) {
 }
 
 void SpillFile::GiveBack(uint64_t offset, uint64_t size, bool inRoom) {
-    if (!inRoom) Release(offset, size);
+    if (inRoom || size == 0) return;
+    try {
+        Giving& g = giving_.emplace_back();
+        g.blocks = {offset, size};
+        g.thread = std::thread([fd = fd_, offset, size, &done = g.done] {
+            if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                            static_cast<off_t>(size)) != 0) {
+            }
+            done = true;
+        });
+    } catch (const std::exception&) {
+        if (!giving_.empty() && !giving_.back().thread.joinable()) giving_.pop_back();
+        Release(offset, size);
+    }
+}
+
+void SpillFile::Settle() {
+    for (auto it = giving_.begin(); it != giving_.end();) {
+        if (!it->done) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        const Extent blocks = it->blocks;
+        it = giving_.erase(it);
+        Release(blocks.offset, blocks.bytes);  // freed already: only the bookkeeping and the tail
+    }
 }
 
 bool SpillFile::WritePieces(const char* a, size_t aBytes, const char* b, size_t bBytes, uint64_t off, bool reserve,

@@ -4,11 +4,14 @@
 // with it. A file whose lock is free was left by a process that ended without deleting it (a
 // kill, a crash); the next start removes it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <list>
+#include <thread>
 #include <vector>
 
 namespace sonvira {
@@ -87,7 +90,12 @@ private:
     bool Reserve(uint64_t offset, uint64_t size, int& err);
     // Where a write of `size` bytes in blocks goes: the room, or newly allocated.
     uint64_t Place(uint64_t size, bool& inRoom);
+    // New blocks given back unused (a cancel, a failed write) are freed on a thread of their own:
+    // on a file system that discards freed blocks that can take a second for a large extent, and
+    // neither the cancel nor the next step waits for it. They join the free space once freed
+    // (Settle, at the next allocation or release).
     void GiveBack(uint64_t offset, uint64_t size, bool inRoom);
+    void Settle();
     // Writes `a` then `b` at `off` in pieces, reserving new blocks piece by piece.
     bool WritePieces(const char* a, size_t aBytes, const char* b, size_t bBytes, uint64_t off, bool reserve,
                      uint64_t total, const PieceReport& report, int& err);
@@ -100,6 +108,12 @@ private:
     std::map<uint64_t, uint64_t> free_;  // holes below end_: offset -> size
     uint64_t live_ = 0;
     Extent room_;  // whole blocks
+    struct Giving {
+        Extent blocks;
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+    std::list<Giving> giving_;
 };
 
 }  // namespace sonvira
