@@ -303,8 +303,9 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengt
     state.onSamplesChanged(c);
 }
 
-// Undo and Redo stop before their step starts, and while a step comes back from the spill file
-// (the history reports its pieces); the exchange in memory cannot stop part-way.
+// Undo and Redo stop before their step starts, while a step comes back from the spill file and
+// between the rounds of an Expand step (the history reports them); another exchange in memory
+// cannot stop part-way.
 bool Exchange(EditorState& state, bool (History::*step)(EditorState&), SampleChange::Origin origin) {
     CurrentProgress().Advance(0, 1);
     const uint64_t before = state.wave.Stamp();

@@ -172,8 +172,9 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
                 RedrawErrors redrawErrors = RedrawErrors::Propagate);
 
 // Undo and Redo as commands: the history's step, then one redraw. False (no redraw) when there
-// is no step or it could not be taken. A step stops before it starts or while it comes back from
-// the spill file, with everything as before; never part-way through the exchange in memory.
+// is no step or it could not be taken. A step stops before it starts, while it comes back from
+// the spill file, or between the rounds of an Expand step's gather or stretch, with everything as
+// before; never part-way through another exchange in memory.
 bool Undo(EditorState& state);
 bool Redo(EditorState& state);
 

@@ -58,9 +58,11 @@ void CopyKept(const ExpandUndo& u, const clsWaveFile& before, int16_t* out);
 // over its place. The selection and the markers are the caller's.
 void ExpandSamples(clsWaveFile& wave, const ExpandUndo& u, const StretchReport& report);
 
-// Back to the samples before, from the point `at` (Finished(): a whole Expand). Cannot fail:
-// nothing is allocated.
-void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, const StretchPoint& at);
+// Back to the samples before, from the point `at` (Finished(): a whole Expand). Nothing is
+// allocated; from Finished() only, `between` reports between its rounds and may throw the cancel
+// error, which leaves the buffer expanded as it was.
+void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, const StretchPoint& at,
+                const std::function<void(int64_t done, int64_t total)>& between = {});
 
 // The stretch in mono (edit_effects.cpp) and by frames (edit_frames.cpp), positions S..E by f.
 namespace edit_detail {

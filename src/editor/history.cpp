@@ -551,13 +551,23 @@ History::Outcome History::ExchangeExpand(EditorState& state, Step& s) {
         saved_ = -1;
         return Outcome::Failed;
     }
+    // Both ways report between their rounds; a cancel leaves the buffer, and the step, as they
+    // were.
     if (s.applied) {
-        UndoExpand(state.wave, u, s.data, u.Finished());
+        UndoExpand(state.wave, u, s.data, u.Finished(),
+                   [](int64_t done, int64_t total) { CurrentProgress().Advance(done, total); });
     } else {
+        StretchPoint at = u.Untouched();
         try {
-            ExpandSamples(state.wave, u, [](const StretchPoint&, int64_t, int64_t) {});
-        } catch (const Error&) {
-            return Outcome::Failed;  // no room to grow: nothing moved
+            ExpandSamples(state.wave, u, [&at](const StretchPoint& now, int64_t done, int64_t total) {
+                at = now;
+                CurrentProgress().Advance(done, total);
+            });
+        } catch (const Error& e) {
+            if (e.Number() != kErrCancel) return Outcome::Failed;  // no room to grow: nothing moved
+            // Only what the stretch has moved and written goes back, as for a cancelled Expand.
+            UndoExpand(state.wave, u, s.data, at);
+            throw;
         }
     }
     s.applied = !s.applied;

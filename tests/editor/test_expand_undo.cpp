@@ -56,17 +56,39 @@ private:
     int calls_ = 0;
 };
 
-// False when the command ended before its n-th report.
-bool ExpandCancelledAt(EditorState& state, float f, int n) {
+// False when `run` ended before its n-th report.
+template <class Run>
+bool CancelledAt(int n, Run run) {
     CancelAt cancel(n);
     ProgressScope scope(cancel);
     try {
-        Expand(state, f);
+        run();
     } catch (const Error& e) {
         EXPECT_EQ(e.Number(), kErrCancel);
         return true;
     }
     return false;
+}
+
+bool ExpandCancelledAt(EditorState& state, float f, int n) {
+    return CancelledAt(n, [&] { Expand(state, f); });
+}
+
+// Undo (or Redo) of the one Expand step, stopped at every report in turn until it runs to its
+// end: each stop leaves everything as it was, the step on the same side. The reports seen.
+::testing::AssertionResult CancelEveryReport(EditorState& state, bool undo, const Snapshot& want, int* seen = nullptr) {
+    const bool changed = state.blnChanged;
+    const size_t stored = state.history.StoredBytes();
+    int at = 1;
+    for (; CancelledAt(at, [&] { ASSERT_TRUE(undo ? Undo(state) : Redo(state)); }); ++at) {
+        if (::testing::AssertionResult same = Same(Snap(state), want); !same)
+            return same << " (" << (undo ? "undo" : "redo") << " cancelled at report " << at << ")";
+        if (state.blnChanged != changed || state.history.UndoCount() != (undo ? 1u : 0u) ||
+            state.history.RedoCount() != (undo ? 0u : 1u) || state.history.StoredBytes() != stored)
+            return ::testing::AssertionFailure() << "history or blnChanged moved at report " << at;
+    }
+    if (seen) *seen = at - 1;
+    return ::testing::AssertionSuccess();
 }
 
 TEST(ExpandUndo, EverySelectionOfSmallBuffersComesBackBitForBitAndRedoesTheSame) {
@@ -102,6 +124,11 @@ TEST(ExpandUndo, EverySelectionOfSmallBuffersComesBackBitForBitAndRedoesTheSame)
                             ASSERT_TRUE(Same(Snap(doc.state), before)) << "cancelled at report " << at;
                             ASSERT_EQ(doc.state.history.RedoCount(), 1u);
                         }
+                        // Redo and Undo stopped at each of their reports, then run through.
+                        ASSERT_TRUE(CancelEveryReport(doc.state, false, before));
+                        ASSERT_TRUE(Same(Snap(doc.state), after));
+                        ASSERT_TRUE(CancelEveryReport(doc.state, true, after));
+                        ASSERT_TRUE(Same(Snap(doc.state), before));
                     }
                 }
             }
@@ -138,11 +165,49 @@ TEST(ExpandUndo, ACancelAtEveryPointOfALongExpandPutsBackEverything) {
     }
 }
 
+// Undo gathers in waves and moves the rest back down in pieces, Redo stretches again: with small
+// rounds each has many points to stop at, in the gather, in the move and between them.
+TEST(ExpandUndo, UndoAndRedoOfALongExpandStopAtEveryReportWithEverythingAsBefore) {
+    struct Case {
+        const char* what;
+        int64_t frames;
+        int64_t first, last;  // frames
+    };
+    const Case cases[] = {{"a long stretch", 1300001, 335, 1297001}, {"a long rest", 1200001, 4, 1500}};
+    for (const Case& c : cases) {
+        for (const int C : {1, 2}) {
+            for (const float f : {edit_detail::kFourThirds, 2.0f}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", " << C << " channels, factor " << f);
+                Loaded doc(C);
+                doc.Load(c.frames * C, 3, static_cast<int32_t>((c.first - 1) * C + 1), static_cast<int32_t>(c.last * C));
+                const Snapshot before = Snap(doc.state);
+                Expand(doc.state, f);
+                const Snapshot after = Snap(doc.state);
+                WithReportRound(kParallelBlock, [&] {
+                    int undos = 0, redos = 0;
+                    ASSERT_TRUE(CancelEveryReport(doc.state, true, after, &undos));
+                    ASSERT_TRUE(Same(Snap(doc.state), before));
+                    EXPECT_FALSE(doc.state.blnChanged);
+                    ASSERT_TRUE(CancelEveryReport(doc.state, false, before, &redos));
+                    ASSERT_TRUE(Same(Snap(doc.state), after));
+                    EXPECT_GE(undos, 4) << "reports of the undo";
+                    EXPECT_GE(redos, 4) << "reports of the redo";
+                });
+                // The step is whole after all those stops: the walk gives the same buffers.
+                ASSERT_TRUE(Undo(doc.state));
+                ASSERT_TRUE(Same(Snap(doc.state), before));
+                ASSERT_TRUE(Redo(doc.state));
+                ASSERT_TRUE(Same(Snap(doc.state), after));
+            }
+        }
+    }
+}
+
 // Past the size where e stays in single precision, e = 4/3 n is a double and the stretch's top
 // step may land on the moved rest or past the end.
 TEST(ExpandUndo, SelectionsBeyondSinglePrecisionComeBackBitForBit) {
     const int64_t n = edit_detail::SingleLimit(4, 3) + 1;
-    for (const int64_t after : {int64_t{0}, int64_t{1}, int64_t{1000}}) {
+    for (const int64_t after : {int64_t{0}, int64_t{1}, int64_t{1000}, int64_t{1200000}}) {
         SCOPED_TRACE(::testing::Message() << after << " samples after the selection");
         Loaded doc(1);
         doc.Load(n + 2 + after, 2, 3, static_cast<int32_t>(n + 2));
@@ -153,6 +218,13 @@ TEST(ExpandUndo, SelectionsBeyondSinglePrecisionComeBackBitForBit) {
         ASSERT_TRUE(Same(Snap(doc.state), before));
         ASSERT_TRUE(Redo(doc.state));
         ASSERT_TRUE(Same(Snap(doc.state), expanded));
+        // Stopped part-way, the moved rest and the top step's targets go back as they stood.
+        WithReportRound(kParallelBlock, [&] {
+            ASSERT_TRUE(CancelEveryReport(doc.state, true, expanded));
+            ASSERT_TRUE(Same(Snap(doc.state), before));
+            ASSERT_TRUE(CancelEveryReport(doc.state, false, before));
+            ASSERT_TRUE(Same(Snap(doc.state), expanded));
+        });
     }
 }
 
