@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "editor/command_runner.h"
 #include "editor/command_table.h"
 #include "wave/error.h"
+#include "wave/parallel.h"
 
 const char* const sonvira::bench::kProgram = "bench_cancel";
 
@@ -192,9 +192,8 @@ int main(int argc, char** argv) {
     };
     const char* selName[] = {"whole", "first second", "a second in the middle"};
 
-    std::printf("Cancel of each command on %lld stereo frames (%.0f MB), %u cores\n",
-                static_cast<long long>(frames), static_cast<double>(frames) * 4 / 1e6,
-                std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("Cancel of each command on %lld stereo frames (%.0f MB), %d cores\n",
+                static_cast<long long>(frames), static_cast<double>(frames) * 4 / 1e6, ParallelThreads());
     std::printf("%-44s %6s %9s %11s %13s %11s\n", "command (selection)", "reports", "whole ms", "longest gap",
                 "revert ms max", "worst ms");
     double worstAll = 0;
