@@ -318,11 +318,7 @@ void SpillBench() {
         SpillFile probe(dir);  // makes the folder
     }
     EditorState state;
-    bench::OpenSeedFile(state.wave, 2);
-    {
-        SampleBuffer v(bench::Noise(static_cast<size_t>(g_spillSamples), -20000, 20000));
-        state.wave.MutableSamples().swap(v);
-    }
+    bench::LoadStereoNoise(state.wave, g_spillSamples);
     const auto n = static_cast<int32_t>(g_spillSamples);
     const double mb = static_cast<double>(g_spillSamples) * 2 / 1e6;
     auto budget = std::make_shared<DiskBudget>(dir);
@@ -478,11 +474,7 @@ void OverCapBench() {
     if (g_overCapSamples == 0) return;
     const std::string dir = g_spillDir.empty() ? HistoryCacheFolder() : g_spillDir;
     EditorState state;
-    bench::OpenSeedFile(state.wave, 2);
-    {
-        SampleBuffer v(bench::Noise(static_cast<size_t>(g_overCapSamples), -20000, 20000));
-        state.wave.MutableSamples().swap(v);
-    }
+    bench::LoadStereoNoise(state.wave, g_overCapSamples);
     const auto n = static_cast<int32_t>(g_overCapSamples);
     const double mb = static_cast<double>(g_overCapSamples) * 2 / 1e6;
     state.lngSelStart = 1;

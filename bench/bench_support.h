@@ -83,6 +83,13 @@ inline std::vector<int16_t> Noise(size_t n, int lo, int hi) {
     return v;
 }
 
+// `wave` as an opened stereo file of `n` values of noise in -20000..20000.
+inline void LoadStereoNoise(clsWaveFile& wave, int64_t n) {
+    OpenSeedFile(wave, 2);
+    SampleBuffer v(Noise(static_cast<size_t>(n), -20000, 20000));
+    wave.MutableSamples().swap(v);
+}
+
 // A field of /proc/self/status in KiB, -1 when it is missing.
 inline int64_t StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
