@@ -178,11 +178,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
         if (!resize && cap_ > 0 && RecordOnDisk(state, first, count, report)) return;
         // The command still runs; only its step cannot be kept, and with it goes every way
         // back to an earlier state. A cap of 0 keeps no history by intent: nothing to tell.
-        if (cap_ > 0) NoteDropped(kDroppedText);
-        DropAll();
-        saved_ = -1;
-        Tell(state);
-        return;
+        return KeepNothing(state, cap_ > 0);
     }
     // The redo steps go first, then the oldest; the block of a dropped or spilled step is taken
     // over when it fits.
@@ -199,12 +195,6 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     s.length = static_cast<int64_t>(src.size());
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
-    const auto outOfMemory = [&] {
-        NoteDropped(kDroppedText);
-        DropAll();
-        saved_ = -1;
-        Tell(state);
-    };
     try {
         s.markers = state.wave.Markers();
         if (Reusable(spare_, n)) {
@@ -215,7 +205,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
             s.data = NewBlock(n);
         }
     } catch (const std::bad_alloc&) {
-        return outOfMemory();
+        return KeepNothing(state);
     }
     try {
         CopyInRounds(s.data, src.data() + (first - 1), count, report);
@@ -230,7 +220,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
         steps_.push_back(std::move(s));
         stored_ += held;
     } catch (const std::bad_alloc&) {
-        return outOfMemory();
+        return KeepNothing(state);
     }
     pos_ = steps_.size();
     awaitingEnd_ = true;
@@ -263,11 +253,7 @@ void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
         steps_.push_back(std::move(s));
         stored_ += held;
     } catch (const std::bad_alloc&) {
-        NoteDropped(kDroppedText);
-        DropAll();
-        saved_ = -1;
-        Tell(state);
-        return;
+        return KeepNothing(state);
     }
     pos_ = steps_.size();
     awaitingEnd_ = true;
@@ -446,8 +432,7 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
     const bool fits = s->resize ? (!buf.empty() && buf.size() >= base && base + held == static_cast<size_t>(s->length))
                                 : (buf.size() == static_cast<size_t>(s->length) && base + held <= buf.size());
     if (!fits) {
-        DropAll();
-        saved_ = -1;
+        Forget();
         return Outcome::Failed;
     }
     const auto oldLength = static_cast<int64_t>(buf.size());
@@ -485,8 +470,7 @@ History::Outcome History::ExchangeOnDisk(EditorState& state, size_t index) {
     const size_t base = static_cast<size_t>(s.first) - 1;
     const size_t held = static_cast<size_t>(s.disk.bytes / sizeof(int16_t));
     if (buf.size() != static_cast<size_t>(s.length) || base + held > buf.size()) {
-        DropAll();
-        saved_ = -1;
+        Forget();
         return Outcome::Failed;
     }
     // The buffer's samples trade places with the step's through the file, as two steps do: a
@@ -509,8 +493,7 @@ History::Outcome History::ExchangeOnDisk(EditorState& state, size_t index) {
     if (inPlace) t = spill_->Trade(from, buf.data() + base, why, ReportPiece);
     if (t == SpillFile::Traded::Broken) {
         NoteDropped(kUnwritableText);
-        DropAll();
-        saved_ = -1;
+        Forget();
         return Outcome::Failed;
     }
     if (t != SpillFile::Traded::Done) {
@@ -547,8 +530,7 @@ History::Outcome History::ExchangeExpand(EditorState& state, Step& s) {
     const ExpandUndo& u = *s.expand;
     const size_t len = state.wave.Samples().size();
     if (len != static_cast<size_t>(s.applied ? u.newL : u.L) || s.data.size() != static_cast<size_t>(u.KeptCount())) {
-        DropAll();
-        saved_ = -1;
+        Forget();
         return Outcome::Failed;
     }
     // Both ways report between their rounds; a cancel leaves the buffer, and the step, as they
@@ -977,6 +959,17 @@ void History::DropFront(bool keepBlock) {
         --asideAt_;
         if (savedBeforeAside_ >= 0) --savedBeforeAside_;
     }
+}
+
+void History::Forget() {
+    DropAll();
+    saved_ = -1;
+}
+
+void History::KeepNothing(EditorState& state, bool note) {
+    if (note) NoteDropped(kDroppedText);
+    Forget();
+    Tell(state);
 }
 
 void History::DropBack(bool keepBlock) {

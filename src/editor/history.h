@@ -238,6 +238,11 @@ private:
     void ReleaseSpare();
     // Empties the history; the saved point stays reachable only if it is the current state.
     void DropAll();
+    // DropAll, and no state left is the one on disk: the buffer is about to change, or no longer
+    // fits what the history held.
+    void Forget();
+    // The step being recorded cannot be kept: the history goes (told, unless `note` is false).
+    void KeepNothing(EditorState& state, bool note = true);
 
     std::deque<Step> steps_;
     std::deque<Step> aside_;       // the redo steps of the command being recorded, in order
