@@ -689,7 +689,9 @@ TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile
         }
         EXPECT_EQ(test::ReadBytes(path), original);
         EXPECT_EQ(IdentityOf(path), identity);
-        if (c.saveAs) EXPECT_FALSE(fs::exists(target));
+        if (c.saveAs) {
+            EXPECT_FALSE(fs::exists(target));
+        }
         EXPECT_TRUE(state.blnChanged);
         EXPECT_EQ(state.history.UndoCount(), 1u);
         EXPECT_EQ(state.history.RedoCount(), 0u);
