@@ -521,7 +521,7 @@ bool frmMain::OfferRecovery() {
         bool recovered = false;
         Trapped([&] {
             EndJournal();
-            RunOffThread([&] { recovered = RecoverDocument(m_state, *contents, unchanged); });
+            RunOffThread([&] { recovered = static_cast<bool>(RecoverDocument(m_state, *contents, unchanged)); });
         });
         if (!recovered) {
             ShowError(tr("The journal of %1 does not fit the file: nothing was recovered.").arg(name));
