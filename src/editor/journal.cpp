@@ -368,7 +368,7 @@ bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size
     int64_t written = sizeof kFileMagic;
     bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(kFileMagic), sizeof kFileMagic, err);
     for (size_t i = from; ok && i < to; ++i) ok = WriteRecord(fd, batch[i], err, written);
-    if (ok && ::fdatasync(fd) != 0) ok = false, err = errno;
+    if (ok && SyncToDisk(fd, SyncKind::Data) != 0) ok = false, err = errno;
     if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) ok = false, err = errno;
     if (!ok) {
         ::close(fd);
@@ -378,7 +378,7 @@ bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size
     // The new name is made durable too: after a power cut the folder names one whole file.
     const std::string folder = std::filesystem::path(path_).parent_path().string();
     if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
+        SyncToDisk(dir, SyncKind::Folder);
         ::close(dir);
     }
     ::close(fd_);
@@ -415,7 +415,7 @@ void JournalWriter::Run() {
         }
         for (size_t i = from; ok && i < batch.size(); ++i) ok = WriteRecord(fd_, batch[i], err, written);
         // Synced after every batch: the worker is idle between edits, so this is never late.
-        if (ok && written > 0 && ::fdatasync(fd_) != 0) {
+        if (ok && written > 0 && SyncToDisk(fd_, SyncKind::Data) != 0) {
             ok = false;
             err = errno;
         }
