@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/journal.h"
@@ -104,7 +106,15 @@ TEST(JournalSyncs, AFailedFlushIsToldOnceAndTheFileKeepsWhatWasOnDisk) {
         writer.Append(7, Payload(100, 3));
         writer.Flush();
         EXPECT_TRUE(writer.Failed());
-        EXPECT_EQ(told, std::vector<std::string>{std::strerror(EIO)});
+        // Told on the writer's thread, after Flush has seen the failure.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto toldSoFar = [&] {
+            const std::lock_guard lock(mutex);
+            return told;
+        };
+        while (toldSoFar().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(toldSoFar(), std::vector<std::string>{std::strerror(EIO)});
         // A rewrite that did not reach the disk never replaced the file.
         if (rewrite) {
             EXPECT_EQ(ReadBytes(path), good);
