@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,10 +28,27 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> Payload(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
 
-TEST(JournalSyncs, EachBatchIsOnDiskBeforeItCountsAsWritten) {
+// A journal in a folder of its own, begun with a first whole record.
+struct Journal {
+    Journal() : folderFd(OpenOwnFolder(dir.File("recovery"))), path(dir.File("recovery/a.journal")) {
+        writer = std::make_unique<JournalWriter>(folderFd, "a.journal");
+        writer->Rewrite({{7, Payload(100, 0)}});
+        writer->Flush();
+    }
+    ~Journal() {
+        writer.reset();
+        ::close(folderFd);
+    }
     TempDir dir;
-    const std::string path = dir.File("a.journal");
-    JournalWriter writer(path);
+    int folderFd;
+    std::string path;
+    std::unique_ptr<JournalWriter> writer;
+};
+
+TEST(JournalSyncs, EachBatchIsOnDiskBeforeItCountsAsWritten) {
+    Journal j;
+    const std::string& path = j.path;
+    JournalWriter& writer = *j.writer;
     struct Seen {
         int64_t counted, onDisk;
     };
@@ -56,9 +75,9 @@ TEST(JournalSyncs, EachBatchIsOnDiskBeforeItCountsAsWritten) {
 }
 
 TEST(JournalSyncs, ARewriteIsOnDiskBeforeItsRenameAndTheFolderAfterIt) {
-    TempDir dir;
-    const std::string path = dir.File("a.journal");
-    JournalWriter writer(path);
+    Journal j;
+    const std::string& path = j.path;
+    JournalWriter& writer = *j.writer;
     writer.Append(7, Payload(5000, 1));
     writer.Append(7, Payload(5000, 2));
     writer.Flush();
@@ -76,7 +95,7 @@ TEST(JournalSyncs, ARewriteIsOnDiskBeforeItsRenameAndTheFolderAfterIt) {
     const std::vector<SyncSpy::Call> calls = spy.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].kind, SyncKind::Data);
-    EXPECT_EQ(calls[1], (SyncSpy::Call{fs::canonical(dir.Path()).string(), SyncKind::Folder}));
+    EXPECT_EQ(calls[1], (SyncSpy::Call{fs::canonical(j.dir.File("recovery")).string(), SyncKind::Folder}));
     EXPECT_EQ(seen, (std::vector<std::string>{"file, not renamed, old", "folder, renamed, replaced"}));
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), writer.Bytes());
     EXPECT_LT(writer.Bytes(), static_cast<int64_t>(old.size()));
@@ -85,9 +104,9 @@ TEST(JournalSyncs, ARewriteIsOnDiskBeforeItsRenameAndTheFolderAfterIt) {
 TEST(JournalSyncs, AFailedFlushIsToldOnceAndTheFileKeepsWhatWasOnDisk) {
     for (const bool rewrite : {false, true}) {
         SCOPED_TRACE(rewrite ? "a rewrite" : "an append");
-        TempDir dir;
-        const std::string path = dir.File("a.journal");
-        JournalWriter writer(path);
+        Journal j;
+        const std::string& path = j.path;
+        JournalWriter& writer = *j.writer;
         writer.Append(7, Payload(100, 1));
         writer.Flush();
         const Bytes good = ReadBytes(path);
