@@ -33,6 +33,7 @@
 
 #include "bench_support.h"
 #include "wave/error.h"
+#include "wave/fd_io.h"
 #include "wave/file_io.h"
 #include "wave/io_progress.h"
 #include "wave/message_sink.h"
@@ -180,13 +181,14 @@ int64_t NowNs() {
 std::atomic<int64_t> g_flushStartNs{0}, g_syncStartNs{0}, g_flushEndNs{0};
 std::atomic<bool> g_pressed{false};
 
-// The flush waits for the press before it syncs, so the press lands inside it however busy the
-// machine is (a short flush on an idle disk would otherwise end before it).
-int TimedFlush(int fd) {
+// The file's flush waits for the press before it syncs, so the press lands inside it however
+// busy the machine is (a short flush on an idle disk would otherwise end before it).
+int TimedFlush(int fd, sonvira::SyncKind kind) {
+    if (kind != sonvira::SyncKind::File) return sonvira::SyncToDiskNow(fd, kind);
     g_flushStartNs = NowNs();
     while (!g_pressed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g_syncStartNs = NowNs();
-    const int rc = ::fsync(fd);
+    const int rc = sonvira::SyncToDiskNow(fd, kind);
     g_flushEndNs = NowNs();
     return rc;
 }
@@ -201,7 +203,7 @@ void Save16CancelInFlush(benchmark::State& state) {
     ::sync();
     struct stat before {};
     ::stat(g_files.out16.c_str(), &before);
-    const sonvira::FileSync previousSync = sonvira::SetFileSync(&TimedFlush);
+    const sonvira::SyncHook previousSync = sonvira::SetSyncHook(&TimedFlush);
     g_pressed = true;  // until a run waits for its press
     double pressToEnd = 0, flush = 0, worst = 0;
     int during = 0;
@@ -245,7 +247,7 @@ void Save16CancelInFlush(benchmark::State& state) {
             Die("the cancelled save replaced the file");
         state.ResumeTiming();
     }
-    sonvira::SetFileSync(previousSync);
+    sonvira::SetSyncHook(previousSync);
     const auto n = static_cast<double>(state.iterations());
     state.counters["press_to_end_ms"] = pressToEnd / n;
     state.counters["worst_ms"] = worst;
