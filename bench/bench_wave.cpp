@@ -179,14 +179,16 @@ int64_t NowNs() {
 }
 
 std::atomic<int64_t> g_flushStartNs{0}, g_syncStartNs{0}, g_flushEndNs{0};
-std::atomic<bool> g_pressed{false};
+std::atomic<bool> g_pressed{false}, g_cancelSeen{false};
 
-// The file's flush waits for the press before it syncs, so the press lands inside it however
-// busy the machine is (a short flush on an idle disk would otherwise end before it).
+// The file's flush lasts until the save has seen the press (a second at most), then syncs: the
+// press lands inside the flush however busy the machine is, where a short flush on an idle disk
+// would otherwise end before the save's next look at its report.
 int TimedFlush(int fd, sonvira::SyncKind kind) {
     if (kind != sonvira::SyncKind::File) return sonvira::SyncToDiskNow(fd, kind);
     g_flushStartNs = NowNs();
-    while (!g_pressed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int64_t giveUp = NowNs() + 1'000'000'000;
+    while (!(g_pressed && g_cancelSeen) && NowNs() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g_syncStartNs = NowNs();
     const int rc = sonvira::SyncToDiskNow(fd, kind);
     g_flushEndNs = NowNs();
@@ -204,7 +206,7 @@ void Save16CancelInFlush(benchmark::State& state) {
     struct stat before {};
     ::stat(g_files.out16.c_str(), &before);
     const sonvira::SyncHook previousSync = sonvira::SetSyncHook(&TimedFlush);
-    g_pressed = true;  // until a run waits for its press
+    g_pressed = g_cancelSeen = true;  // until a run waits for its press
     double pressToEnd = 0, flush = 0, worst = 0;
     int during = 0;
     for (auto _ : state) {
@@ -212,6 +214,7 @@ void Save16CancelInFlush(benchmark::State& state) {
         g_syncStartNs = 0;
         g_flushEndNs = 0;
         g_pressed = false;
+        g_cancelSeen = false;
         std::atomic<bool> cancel{false};
         std::atomic<int64_t> pressNs{0};
         std::thread presser([&] {
@@ -222,8 +225,11 @@ void Save16CancelInFlush(benchmark::State& state) {
             g_pressed = true;
         });
         const sonvira::IoReport previous = sonvira::SetIoReport([&](int64_t, int64_t) {
-            if (cancel) sonvira::ThrowCancel();
+            if (!cancel) return;
+            g_cancelSeen = true;
+            sonvira::ThrowCancel();
         });
+
         bool cancelled = false;
         try {
             w.SaveFile(g_files.out16);
