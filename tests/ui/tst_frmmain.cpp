@@ -16,6 +16,7 @@
 #include <QMediaDevices>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 
@@ -112,14 +113,17 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 const std::set<QString> kAlways = Names(
     {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPreferences", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuSnapZero", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
-     "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
+     "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop",
+     "mnuEditChannelAll", "mnuEditChannelLeft", "mnuEditChannelRight"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd", "btnRecord",
                                                 "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole", "mnuFullScale",
                                                 "mnuSelectAll", "mnuSelectRange", "keyExtendLeft", "keyExtendRight",
                                                 "keyExtendFrameLeft", "keyExtendFrameRight", "keyExtendHome",
-                                                "keyExtendEnd", "keyMoveLeft", "keyMoveRight"});
+                                                "keyExtendEnd", "keyMoveLeft", "keyMoveRight",
+                                                "mnuEditChannel", "mnuChannels", "mnuSwapChannels", "mnuLeftToBoth",
+                                                "mnuRightToBoth"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
 const std::set<QString> kSelection =
     Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
@@ -292,10 +296,11 @@ private slots:
                               "&Redo", "-", "Pre&ferences..."}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuView")->actions()),
-                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale"}));
+                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale", "-",
+                              "Edit C&hannel"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
                  (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
-                              "&Normalize...", "&Gain...", "S&tatistics", "S&pectrum Analysis..."}));
+                              "&Normalize...", "&Gain...", "C&hannels", "S&tatistics", "S&pectrum Analysis..."}));
         QCOMPARE(texts(W().Menu("mnuAmplify")->actions()), (QStringList{"By 1.2", "By 1.5", "By 2"}));
         QCOMPARE(texts(W().Menu("mnuCompress")->actions()), (QStringList{"To 1/4", "To 1/2", "To 3/4"}));
         QCOMPARE(texts(W().Menu("mnuExpand")->actions()), (QStringList{"By 4/3", "By 2", "By 4"}));
@@ -1342,17 +1347,15 @@ private slots:
         QCOMPARE(CountColour(W().PicWave()->grab().toImage(), WaveView::kCursorColour), 0);
     }
 
-    void playFileGoesToAFolderOfTheUsersOwnWhenTheProgramsIsNotWritable() {
-        const QString beside = QString::fromStdString(m_dir->Path().string());
-        QCOMPARE(PlayFilePath(beside), File("temp.wav"));
+    void playFileGoesToAFolderOfTheUsersOwn() {
+        // Never beside the program: an installed program's folder belongs to the package.
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_dir->File("run")));
-        std::filesystem::create_directory(m_dir->File("run"));
-        std::filesystem::permissions(m_dir->File("run"), std::filesystem::perms::owner_all);
-        QCOMPARE(PlayFilePath(File("no-such-folder")), File("run") + QStringLiteral("/sonvira/temp.wav"));
+        QCOMPARE(PlayFilePath(), File("run") + QStringLiteral("/sonvira/temp.wav"));
+        QVERIFY(!std::filesystem::exists(m_dir->File("run")));
         qunsetenv("XDG_RUNTIME_DIR");
-        const QString cached = PlayFilePath(File("no-such-folder"));
-        QVERIFY(cached.endsWith(QStringLiteral("/temp.wav")));
-        QVERIFY(!cached.startsWith(QStringLiteral("/tmp/temp.wav")));
+        const QString cached = PlayFilePath();
+        QCOMPARE(cached, QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/temp.wav"));
+        QVERIFY(!cached.startsWith(QCoreApplication::applicationDirPath()));
     }
 
     void helpOpensThePageAndSaysNothingWithout() {
