@@ -70,12 +70,8 @@ Registry BuildRegistry() {
 
 // Every row with a step word, in the order of --help.
 std::vector<Step> BuildSteps(const Registry& r) {
-    std::vector<const CommandRow*> rows;
-    for (const CommandRow& row : CommandTable())
-        if (row.cliWord) rows.push_back(&row);
-    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->cliSlot < b->cliSlot; });
     std::vector<Step> steps;
-    for (const CommandRow* row : rows) {
+    for (const CommandRow* row : StepRows()) {
         Step s{row, row->cliWord, ParamCount(*row), row->help, nullptr, nullptr};
         if (row->check) s.check = row->check;
         auto bound = std::find_if(r.bindings.begin(), r.bindings.end(),
