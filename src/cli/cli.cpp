@@ -17,6 +17,7 @@
 #include "editor/command_runner.h"
 #include "editor/disk_budget.h"
 #include "editor/document.h"
+#include "editor/licence.h"
 #include "editor/spill_file.h"
 #include "views/views.h"
 #include "wave/error.h"
@@ -253,7 +254,7 @@ size_t ReadOptions(const std::vector<std::string>& words, const std::vector<Step
             PrintHelp(steps, registry, out);
             inv.exit = 0;
         } else if (w == "--version") {
-            out << "sonvira-cli " << SONVIRA_VERSION << "\n";
+            out << "sonvira-cli " << SONVIRA_VERSION << "\n" << kLicenceNotice;
             inv.exit = 0;
         } else if (w == "--progress") {
             inv.progress = true;
