@@ -202,6 +202,35 @@ struct Planned {
     Args args;
 };
 
+// The steps after which nothing reads the history: past the last undo, redo or print history,
+// recording steps would only cost a copy of the samples (and the cache folder's room).
+size_t HistoryNeededUntil(const std::vector<Planned>& plan) {
+    size_t until = 0;
+    for (size_t k = 0; k < plan.size(); ++k) {
+        const std::string& w = plan[k].step->word;
+        if (w == "undo" || w == "redo" || (w == "print" && plan[k].args[0] == "history")) until = k + 1;
+    }
+    return until;
+}
+
+// Sets the history up for the plan; returns the number of steps that need it.
+size_t KeepHistoryFor(const std::vector<Planned>& plan, History& history) {
+    const size_t until = HistoryNeededUntil(plan);
+    if (until == 0) {
+        history.SetCapBytes(0);
+        return 0;
+    }
+    // The tests' way to make a small step go to the cache folder.
+    if (const char* mib = std::getenv("SONVIRA_HISTORY_CAP_MB"))
+        history.SetCapBytes(static_cast<size_t>(std::clamp(std::atoi(mib), 0, 1 << 20)) << 20);
+    // Undo steps past memory go to the user's cache folder as the window's do.
+    if (const std::string cache = HistoryCacheFolder(); !cache.empty()) {
+        RemoveStaleSpillFiles(cache);
+        history.SpillTo(cache, std::make_shared<DiskBudget>(cache));
+    }
+    return until;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -275,11 +304,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     ctx.err = &err;
     ctx.state.messages = &ctx.messages;
     ctx.state.onRedraw = [&ctx] { ctx.DrawViews(); };
-    // Undo steps past memory go to the user's cache folder as the window's do.
-    if (const std::string cache = HistoryCacheFolder(); !cache.empty()) {
-        RemoveStaleSpillFiles(cache);
-        ctx.state.history.SpillTo(cache, std::make_shared<DiskBudget>(cache));
-    }
+    const size_t historyUntil = KeepHistoryFor(plan, ctx.state.history);
     // Nothing but a terminal gets the line: a log or a pipe keeps only the messages.
     std::optional<LineProgress> line;
     if (progress && ::isatty(STDERR_FILENO)) line.emplace(err);
@@ -296,6 +321,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         try {
             const StepProgress step(shown, plan[k].step->word);
             plan[k].step->run(ctx, plan[k].args);
+            if (k + 1 == historyUntil) ctx.state.history.SetCapBytes(0);
         } catch (const std::exception& e) {
             out.flush();
             err << "sonvira-cli: step " << (k + 1) << " (" << plan[k].step->word << "): " << e.what() << "\n";

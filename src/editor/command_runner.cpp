@@ -131,7 +131,10 @@ void Edit::Rearrange(Touch touch, std::span<const Piece> pieces) {
         state.wave.ReplaceSamples(std::move(fresh));
         return;
     }
+    RearrangeInPlace(pieces, newSize);
+}
 
+void Edit::RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize) {
     // In place: a longer buffer grows first (with zeros), so the runs moving up have their room;
     // those go from the top down, the runs moving down from the bottom up. Between the stretches
     // of each the buffer is half laid out: a cancel there goes back through the step.

@@ -150,6 +150,7 @@ private:
     // Progress.Advance as a report between the rounds of a pass.
     std::function<void(int64_t done, int64_t total)> Reporter();
     void MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCores);
+    void RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize);
     // The whole-buffer path: when the step takes the buffer's block, it is returned and `out` has
     // room for `newSize` samples; otherwise the step is recorded as by Record and null returned.
     const SampleBuffer* TakeWhole(Touch touch, size_t newSize, SampleBuffer& out);

@@ -115,9 +115,80 @@ void StretchAgain(int16_t* p, int64_t C, const edit_detail::ExpandPlan& plan, in
 
 }  // namespace
 
+namespace {
+
+// Every old position k0..k1 takes its sample back from its first target, ascending, on all cores
+// by blocks; `gathered` hears how many positions are back between blocks.
+void GatherOld(int16_t* p, const ExpandUndo& u, const edit_detail::ExpandPlan& plan, int64_t k0, int64_t k1,
+               const edit_detail::Between& gathered) {
+    const int64_t C = u.C;
+    const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
+    const int64_t F = u.factor == 2.0f ? 2 : u.factor == 4.0f ? 4 : 0;
+    if (F > 0 && plan.top == plan.S + plan.steps - 1) {
+        edit_detail::GatherUp(
+            k0, k1, block, [&](int64_t k) { return u.S + F * (k - u.S); },
+            [&](int64_t a, int64_t b) {
+                WithValuesPerPosition(C, [&](auto K) { TakeBackEvery<K()>(p, C, u.S, F, a, b); });
+            },
+            gathered);
+        return;
+    }
+    const int64_t lastSource = plan.Source(plan.hi);
+    // The first target whose source is k or above, from an estimate by the inverse of Source.
+    const auto firstTarget = [&plan](int64_t k) {
+        const double guess = static_cast<double>(k - plan.S) * plan.f + static_cast<double>(plan.top) - plan.e;
+        int64_t t = std::clamp(static_cast<int64_t>(std::floor(guess)), plan.lo, plan.hi);
+        while (t > plan.lo && plan.Source(t - 1) >= k) --t;
+        while (t < plan.hi && plan.Source(t) < k) ++t;
+        return t;
+    };
+    edit_detail::GatherUp(
+        k0, k1, block, firstTarget,
+        [&](int64_t a, int64_t b) {
+            const int64_t ta = firstTarget(a), tb = b >= lastSource ? plan.hi : firstTarget(b + 1) - 1;
+            WithValuesPerPosition(C, [&](auto K) { GiveBack<K()>(p, C, plan, ta, tb); });
+        },
+        gathered);
+}
+
+// How far an undo of Expand had come when it stopped at a report: positions k0..gatheredTo - 1
+// hold their old samples again, and the lowest `moved` values of the rest (from value `from`)
+// are back down.
+struct UndoneTo {
+    int64_t k0, k1, from, gatheredTo, moved;
+};
+
+// The expanded buffer again after a stopped undo. The moved values go back up first, then the
+// targets that the gather or the move wrote over are stretched again from the old samples below
+// them.
+void ExpandAgain(int16_t* p, const ExpandUndo& u, const edit_detail::ExpandPlan& plan, std::span<const int16_t> kept,
+                 const UndoneTo& at) {
+    const int64_t C = u.C;
+    const int64_t shiftValues = plan.shift * C;
+    const bool stretched = plan.lo <= plan.hi;
+    if (at.moved > 0) edit_detail::MoveRun(p, at.from - 1, at.from - 1 + shiftValues, at.moved);
+    int64_t top = at.gatheredTo - 1;
+    if (at.moved > 0) top = std::max(top, (at.from - 1 + std::min(at.moved, shiftValues) - 1) / C + 1);
+    top = std::min(top, plan.hi);
+    // The top step's few targets whose source lies after the selection (never gathered): its old
+    // values are among those kept, or moved up by the shift.
+    for (; stretched && top >= at.k0 && plan.Source(top) > at.k1; --top) {
+        const int64_t src = (plan.Source(top) - 1) * C + 1;
+        for (int64_t c = 0; c < C; ++c) {
+            const int64_t v = src + c;
+            p[(top - 1) * C + c] = v >= u.firstB && v < u.firstB + u.countB
+                                       ? kept[static_cast<size_t>(u.countA + v - u.firstB)]
+                                       : p[v - 1 + shiftValues];
+        }
+    }
+    if (stretched && top >= at.k0)
+        WithValuesPerPosition(C, [&](auto K) { StretchAgain<K()>(p, C, plan, at.k0, top); });
+}
+
+}  // namespace
+
 void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, const StretchPoint& at,
                 const edit_detail::Between& between) {
-    const int64_t low = at.lowest;
     const edit_detail::ExpandPlan plan = PlanOf(u);
     const int64_t C = u.C;
     int16_t* const p = wave.MutableSamples().data();  // position k starts at p + (k - 1) C
@@ -126,78 +197,31 @@ void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t>
     const int64_t moving = std::max<int64_t>(0, u.L - from + 1);
     const bool stretched = plan.lo <= plan.hi;
     // Old position k is at every target whose source is k, once that target is written (from
-    // `low` up); below, it was never overwritten. Sources rise by at most one a step, so every k
-    // from the first source to the last has such targets, all at or above k.
-    const int64_t k0 = stretched ? std::max({u.S, low, plan.Source(plan.lo)}) : 1;
-    const int64_t lastSource = stretched ? plan.Source(plan.hi) : 0;
-    const int64_t k1 = stretched ? std::min(u.E, lastSource) : 0;
-    const int64_t gathering = std::max<int64_t>(0, k1 - k0 + 1) * C;
-    // How far it has come at the last report: positions k0..gatheredTo - 1 hold their old
-    // samples again, and the lowest `moved` values of the rest are back down.
-    int64_t gatheredTo = k0, moved = 0;
+    // `at.lowest` up); below, it was never overwritten. Sources rise by at most one a step, so
+    // every k from the first source to the last has such targets, all at or above k.
+    UndoneTo done{};
+    done.k0 = stretched ? std::max({u.S, at.lowest, plan.Source(plan.lo)}) : 1;
+    done.k1 = stretched ? std::min(u.E, plan.Source(plan.hi)) : 0;
+    done.from = from;
+    done.gatheredTo = done.k0;
+    const int64_t gathering = std::max<int64_t>(0, done.k1 - done.k0 + 1) * C;
     try {
         if (stretched) {
-            const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
-            const auto gathered = [&](int64_t done, int64_t total) {
-                gatheredTo = k0 + done;
-                if (between) between(done * C, total * C + moving);
-            };
-            const int64_t F = u.factor == 2.0f ? 2 : u.factor == 4.0f ? 4 : 0;
-            if (F > 0 && plan.top == plan.S + plan.steps - 1) {
-                edit_detail::GatherUp(
-                    k0, k1, block, [&](int64_t k) { return u.S + F * (k - u.S); },
-                    [&](int64_t a, int64_t b) {
-                        WithValuesPerPosition(C, [&](auto K) { TakeBackEvery<K()>(p, C, u.S, F, a, b); });
-                    },
-                    gathered);
-            } else {
-                // The first target whose source is k or above, from an estimate by the inverse of
-                // Source.
-                const auto firstTarget = [&plan](int64_t k) {
-                    const double guess =
-                        static_cast<double>(k - plan.S) * plan.f + static_cast<double>(plan.top) - plan.e;
-                    int64_t t = std::clamp(static_cast<int64_t>(std::floor(guess)), plan.lo, plan.hi);
-                    while (t > plan.lo && plan.Source(t - 1) >= k) --t;
-                    while (t < plan.hi && plan.Source(t) < k) ++t;
-                    return t;
-                };
-                edit_detail::GatherUp(
-                    k0, k1, block, firstTarget,
-                    [&](int64_t a, int64_t b) {
-                        const int64_t ta = firstTarget(a), tb = b >= lastSource ? plan.hi : firstTarget(b + 1) - 1;
-                        WithValuesPerPosition(C, [&](auto K) { GiveBack<K()>(p, C, plan, ta, tb); });
-                    },
-                    gathered);
-            }
-            gatheredTo = k1 + 1;
+            GatherOld(p, u, plan, done.k0, done.k1, [&](int64_t n, int64_t total) {
+                done.gatheredTo = done.k0 + n;
+                if (between) between(n * C, total * C + moving);
+            });
+            done.gatheredTo = done.k1 + 1;
         }
         // What of the rest has moved goes back down, but for the values the step keeps.
         if (moving > 0)
-            edit_detail::MoveRun(p, from - 1 + shiftValues, from - 1, moving, [&](int64_t done, int64_t total) {
-                moved = done;
-                if (between) between(gathering + done, gathering + total);
+            edit_detail::MoveRun(p, from - 1 + shiftValues, from - 1, moving, [&](int64_t n, int64_t total) {
+                done.moved = n;
+                if (between) between(gathering + n, gathering + total);
             });
     } catch (...) {
-        // Stopped at a report (no round under way): the expanded buffer again. The moved values
-        // go back up first, then the targets that the gather or the move wrote over are
-        // stretched again from the old samples below them.
-        if (moved > 0) edit_detail::MoveRun(p, from - 1, from - 1 + shiftValues, moved);
-        int64_t top = gatheredTo - 1;
-        if (moved > 0) top = std::max(top, (from - 1 + std::min(moved, shiftValues) - 1) / C + 1);
-        top = std::min(top, plan.hi);
-        // The top step's few targets whose source lies after the selection (never gathered): its
-        // old values are among those kept, or moved up by the shift.
-        for (; stretched && top >= k0 && plan.Source(top) > k1; --top) {
-            const int64_t src = (plan.Source(top) - 1) * C + 1;
-            for (int64_t c = 0; c < C; ++c) {
-                const int64_t v = src + c;
-                p[(top - 1) * C + c] = v >= u.firstB && v < u.firstB + u.countB
-                                           ? kept[static_cast<size_t>(u.countA + v - u.firstB)]
-                                           : p[v - 1 + shiftValues];
-            }
-        }
-        if (stretched && top >= k0)
-            WithValuesPerPosition(C, [&](auto K) { StretchAgain<K()>(p, C, plan, k0, top); });
+        // Stopped at a report (no round under way).
+        ExpandAgain(p, u, plan, kept, done);
         throw;
     }
     std::copy(kept.begin(), kept.begin() + u.countA, p + (u.firstA - 1));

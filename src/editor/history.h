@@ -178,6 +178,15 @@ private:
     // move `index` along.
     Outcome Exchange(EditorState& state, size_t& index);
     Outcome ExchangeTail(SampleBuffer& buf, size_t& index);
+    // The room ExchangeTail needs, allocated before anything moves: the grown block for the
+    // stored tail, or none needed (intoData), or none to be had (keepTail false: the step is
+    // spent). False when memory ran out.
+    struct TailRoom {
+        SampleBuffer grown;
+        bool intoData = false;
+        bool keepTail = true;
+    };
+    bool ReserveTail(SampleBuffer& buf, size_t& index, TailRoom& room);
     Outcome ExchangeExpand(EditorState& state, Step& s);
     // The buffer's side takes the selection and the markers the step held, the step those of
     // the side it now holds.
@@ -191,6 +200,12 @@ private:
     // Brings a step on disk back into memory; false (nothing changed, or the step and every step
     // beyond it dropped when its file cannot be read) on failure.
     bool Load(size_t& index);
+    // Load by trading places with step v, of the same size, through the file.
+    bool LoadByTrade(size_t& index, size_t v);
+    bool LoadByRead(size_t& index);
+    // The step Load spills to make room for step `index` of n samples, written to `at` (its new
+    // blocks `fresh`, charged) but still in memory; null when none is.
+    Step* SpillForLoad(size_t index, size_t n, SpillFile::Extent& at, uint64_t& fresh);
     // Moves step v's samples to the spill file. Without room in the budget, the steps beyond v on
     // its side (the older undo steps, the farther redo steps), all on disk already, are dropped
     // first. False when it cannot be written; v and keep move along with the drops.

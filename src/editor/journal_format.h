@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The journal's file format, shared by its writer and its reader: the magic numbers, the record
+// kinds and the encoding of fields (in the machine's byte order).
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "wave/markers.h"
+
+namespace sonvira::journal_format {
+
+constexpr char kFileMagic[8] = {'S', 'V', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr uint32_t kRecordMagic = 0x43525653;  // "SVRC"
+constexpr uint32_t kOrigin = 1;
+constexpr uint32_t kEdit = 2;  // the first version's edit: one range, or everything from it on
+constexpr uint32_t kChange = 3;
+
+enum ChangeFlags : uint8_t { kChanged = 1, kBase = 2, kHasClip = 4, kHasMarkers = 8 };
+// A record longer than this is a damaged length, not an edit (the buffer holds at most 2^31
+// samples, the clipboard as many).
+constexpr uint64_t kMaxPayload = uint64_t{9} << 30;
+
+class Out {
+public:
+    template <typename T>
+    void Put(T v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        bytes.insert(bytes.end(), p, p + sizeof v);
+    }
+    template <typename T>
+    void PutVector(const std::vector<T>& v) {
+        Put<uint64_t>(v.size());
+        const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+        bytes.insert(bytes.end(), p, p + v.size() * sizeof(T));
+    }
+    void PutString(const std::string& s) { PutVector(std::vector<char>(s.begin(), s.end())); }
+    std::vector<uint8_t> bytes;
+};
+
+class In {
+public:
+    In(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+    template <typename T>
+    bool Get(T& v) {
+        if (n_ < sizeof v) return false;
+        std::memcpy(&v, p_, sizeof v);
+        p_ += sizeof v;
+        n_ -= sizeof v;
+        return true;
+    }
+    template <typename T>
+    bool GetVector(std::vector<T>& v) {
+        uint64_t count = 0;
+        if (!Get(count) || count > n_ / sizeof(T)) return false;
+        v.resize(static_cast<size_t>(count));
+        if (!v.empty()) std::memcpy(v.data(), p_, v.size() * sizeof(T));
+        p_ += v.size() * sizeof(T);
+        n_ -= v.size() * sizeof(T);
+        return true;
+    }
+    bool GetString(std::string& s) {
+        std::vector<char> v;
+        if (!GetVector(v)) return false;
+        s.assign(v.begin(), v.end());
+        return true;
+    }
+    bool AtEnd() const { return n_ == 0; }
+
+private:
+    const uint8_t* p_;
+    size_t n_;
+};
+
+uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n);
+void PutMarkers(Out& o, const MarkerSet& m);
+
+}  // namespace sonvira::journal_format

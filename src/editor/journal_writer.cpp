@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+#include "editor/journal_format.h"
+#include "wave/error.h"
+#include "wave/fd_io.h"
+#include "wave/large_buffer.h"
+
+namespace sonvira {
+
+using namespace journal_format;
+
+namespace {
+
+bool WriteAll(int fd, const uint8_t* p, size_t n, int& err) { return WriteFully(fd, p, n, -1, err); }
+
+std::string ErrorText(int err) { return std::strerror(err); }
+
+}  // namespace
+
+JournalWriter::JournalWriter(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0) ThrowSystemError(errno, "create", path);
+    int err = 0;
+    if (!WriteAll(fd_, reinterpret_cast<const uint8_t*>(kFileMagic), sizeof kFileMagic, err)) {
+        ::close(fd_);
+        ThrowSystemError(err, "write", path);
+    }
+    bytes_ = sizeof kFileMagic;
+    worker_ = std::thread([this] { Run(); });
+}
+
+JournalWriter::~JournalWriter() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+    ::close(fd_);
+}
+
+void JournalWriter::Append(uint32_t kind, std::vector<uint8_t> payload) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_) return;
+        queue_.push_back({kind, std::move(payload)});
+    }
+    wake_.notify_all();
+}
+
+void JournalWriter::Rewrite(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_) return;
+        // Whatever is still queued is folded into the new file.
+        queue_.clear();
+        bool firstOne = true;
+        for (auto& [kind, payload] : records) {
+            queue_.push_back({kind, std::move(payload), firstOne});
+            firstOne = false;
+        }
+    }
+    wake_.notify_all();
+}
+
+void JournalWriter::Flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || failed_; });
+}
+
+void JournalWriter::OnFailure(std::function<void(const std::string&)> told) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = std::move(told);
+}
+
+bool JournalWriter::Failed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_;
+}
+
+int64_t JournalWriter::Bytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+}
+
+void JournalWriter::SetBudget(std::shared_ptr<DiskBudget> budget) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (budget_) budget_->Refund(static_cast<uint64_t>(bytes_));
+    budget_ = std::move(budget);
+    if (budget_) budget_->Charge(static_cast<uint64_t>(bytes_));
+}
+
+void JournalWriter::ReleaseBudget() { SetBudget(nullptr); }
+
+bool JournalWriter::WriteRecord(int fd, const Item& item, int& err, int64_t& written) {
+    const uint32_t kind = item.kind;
+    const uint8_t* payload = item.payload.data();
+    const uint64_t length = item.payload.size();
+    const uint32_t crc = Crc(kind, length, payload, static_cast<size_t>(length));
+    uint8_t head[16];
+    std::memcpy(head, &kRecordMagic, 4);
+    std::memcpy(head + 4, &kind, 4);
+    std::memcpy(head + 8, &length, 8);
+    if (!(WriteAll(fd, head, sizeof head, err) && WriteAll(fd, payload, static_cast<size_t>(length), err) &&
+          WriteAll(fd, reinterpret_cast<const uint8_t*>(&crc), 4, err)))
+        return false;
+    written += static_cast<int64_t>(sizeof head + length + 4);
+    return true;
+}
+
+bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size_t to, int& err) {
+    const std::string temp = path_ + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    int64_t written = sizeof kFileMagic;
+    bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(kFileMagic), sizeof kFileMagic, err);
+    for (size_t i = from; ok && i < to; ++i) ok = WriteRecord(fd, batch[i], err, written);
+    if (ok && ::fdatasync(fd) != 0) ok = false, err = errno;
+    if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) ok = false, err = errno;
+    if (!ok) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The new name is made durable too: after a power cut the folder names one whole file.
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    ::close(fd_);
+    fd_ = fd;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (budget_) {
+        budget_->Refund(static_cast<uint64_t>(bytes_));
+        budget_->Charge(static_cast<uint64_t>(written));
+    }
+    bytes_ = written;
+    return true;
+}
+
+void JournalWriter::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) break;  // stopped with nothing left
+        std::deque<Item> batch;
+        batch.swap(queue_);
+        busy_ = true;
+        lock.unlock();
+        int err = 0;
+        bool ok = true;
+        int64_t written = 0;
+        // A rewrite makes everything queued before it moot.
+        size_t from = 0;
+        for (size_t i = 0; i < batch.size(); ++i)
+            if (batch[i].rewrite) from = i;
+        if (batch[from].rewrite) {
+            // The appends queued after it go into the new file too.
+            ok = RewriteFile(batch, from, batch.size(), err);
+            from = batch.size();
+        }
+        for (size_t i = from; ok && i < batch.size(); ++i) ok = WriteRecord(fd_, batch[i], err, written);
+        // Synced after every batch: the worker is idle between edits, so this is never late.
+        if (ok && written > 0 && ::fdatasync(fd_) != 0) {
+            ok = false;
+            err = errno;
+        }
+        std::function<void(const std::string&)> told;
+        lock.lock();
+        busy_ = false;
+        bytes_ += written;
+        if (budget_) budget_->Charge(static_cast<uint64_t>(written));
+        if (!ok && !failed_) {
+            failed_ = true;
+            queue_.clear();
+            told = failure_;
+        }
+        idle_.notify_all();
+        if (told) {
+            lock.unlock();
+            told(ErrorText(err));
+            lock.lock();
+        }
+    }
+}
+
+DocumentJournal::DocumentJournal(const std::string& folder) {
+    // Private to the user: the journals hold the documents' samples.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    std::random_device rd;
+    for (int attempt = 0;; ++attempt) {
+        const std::string id = std::to_string(static_cast<long long>(std::time(nullptr))) + "-" +
+                               std::to_string(::getpid()) + "-" + std::to_string(rd());
+        journalPath_ = folder + "/" + id + ".journal";
+        lockPath_ = folder + "/" + id + ".lock";
+        lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lockFd_ < 0) ThrowSystemError(errno, "create", lockPath_);
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(lockFd_);
+            lockFd_ = -1;
+            ThrowSystemError(err, "lock", lockPath_);
+        }
+        // Another window may have taken the new lock for a stale one and removed it before it
+        // was locked here: a lock that is not the file of its name guards nothing.
+        struct stat held {}, named {};
+        if (::fstat(lockFd_, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            break;
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (attempt == 8) ThrowSystemError(EAGAIN, "lock", lockPath_);
+    }
+}
+
+DocumentJournal::~DocumentJournal() {
+    const bool keep = writer_ != nullptr;
+    writer_.reset();
+    // Without a journal the lock has nothing to guard.
+    if (!keep) ::unlink(lockPath_.c_str());
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void DocumentJournal::Attach(EditorState& state) {
+    state.onSamplesChanged = [this, &state](const SampleChange& change) { Note(state, change); };
+}
+
+void DocumentJournal::Align(const History& history) {
+    // The history drops its oldest steps at the front and its farthest redo steps at the back;
+    // steps it holds that were never told here are unknown.
+    const size_t undo = history.UndoCount(), redo = history.RedoCount();
+    shapePos_ = std::min(shapePos_, shapes_.size());
+    while (shapePos_ > undo) {
+        shapes_.pop_front();
+        --shapePos_;
+    }
+    while (shapePos_ < undo) {
+        shapes_.emplace_front();
+        ++shapePos_;
+    }
+    while (shapes_.size() - shapePos_ > redo) shapes_.pop_back();
+    while (shapes_.size() - shapePos_ < redo) shapes_.emplace_back();
+}
+
+void DocumentJournal::Track(const EditorState& state, const SampleChange& change) {
+    exchanged_.reset();
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    switch (change.origin) {
+        case SampleChange::Command:
+            shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(std::min(shapePos_, shapes_.size())),
+                          shapes_.end());
+            if (change.splices.empty()) shapes_.emplace_back();
+            else shapes_.push_back(Shape{change.splices, change.oldLength, len});
+            shapePos_ = shapes_.size();
+            break;
+        case SampleChange::Undo:
+            if (shapePos_ == 0 || shapePos_ > shapes_.size()) {
+                shapes_.clear();  // out of step with the history: every step is unknown
+                shapePos_ = 0;
+                break;
+            }
+            --shapePos_;
+            if (const auto& sh = shapes_[shapePos_];
+                sh && sh->after == change.oldLength && sh->before == len && len != change.oldLength) {
+                // Undo puts the removed samples back where the inserted ones stood.
+                std::vector<SampleSplice> back;
+                int64_t shift = 0;
+                for (const SampleSplice& r : sh->splices) {
+                    back.push_back({r.at + shift, r.inserted, r.removed});
+                    shift += r.inserted - r.removed;
+                }
+                exchanged_ = std::move(back);
+            }
+            break;
+        case SampleChange::Redo:
+            if (shapePos_ >= shapes_.size()) {
+                shapes_.clear();
+                shapePos_ = 0;
+                break;
+            }
+            if (const auto& sh = shapes_[shapePos_];
+                sh && sh->before == change.oldLength && sh->after == len && len != change.oldLength)
+                exchanged_ = sh->splices;
+            ++shapePos_;
+            break;
+    }
+    Align(state.history);
+}
+
+std::vector<SampleSplice> DocumentJournal::SplicesFor(const EditorState& state, const SampleChange& change) const {
+    if (change.origin == SampleChange::Command && !change.splices.empty()) return change.splices;
+    if (change.origin != SampleChange::Command && exchanged_) return *exchanged_;
+    // What the history says it wrote: a range, or everything from its first sample on.
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const int64_t first = std::clamp<int64_t>(change.first, 1, len + 1);
+    if (change.resize || len != change.oldLength) {
+        const int64_t from = std::min(first, change.oldLength + 1);
+        return {{from, change.oldLength - from + 1, len - from + 1}};
+    }
+    const int64_t last = std::clamp<int64_t>(change.last, first - 1, len);
+    return {{first, last - first + 1, last - first + 1}};
+}
+
+std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleChange::Origin origin,
+                                             const std::vector<SampleSplice>& splices, bool base) {
+    const SampleBuffer& buf = state.wave.Samples();
+    const bool clip = base || state.clipGeneration != clipWritten_;
+    const MarkerSet& markers = state.wave.Markers();
+    const bool withMarkers = base || !markersKnown_ || !(markers == markersWritten_);
+    size_t size = 96 + (clip ? state.intClip.size() * 2 : 0);
+    for (const SampleSplice& r : splices) size += 24 + static_cast<size_t>(r.inserted) * 2;
+    Out o;
+    ReserveLarge(o.bytes, size);  // a whole-file edit's record is a copy of the file
+    o.Put(static_cast<uint8_t>(origin));
+    o.Put(static_cast<uint8_t>((state.blnChanged ? kChanged : 0) | (base ? kBase : 0) | (clip ? kHasClip : 0) |
+                               (withMarkers ? kHasMarkers : 0)));
+    o.Put(static_cast<int64_t>(buf.size()));
+    o.Put(serial_);
+    o.Put(static_cast<int64_t>(std::time(nullptr)));
+    o.Put(state.lngSelStart);
+    o.Put(state.lngSelEnd);
+    o.Put(state.bytPasteMode);
+    o.Put<uint64_t>(splices.size());
+    int64_t shift = 0;  // where the runs' new samples stand in the buffer after the change
+    for (const SampleSplice& r : splices) {
+        o.Put(r.at);
+        o.Put(r.removed);
+        o.Put<uint64_t>(static_cast<uint64_t>(r.inserted));
+        const auto* p = reinterpret_cast<const uint8_t*>(buf.data() + (r.at - 1 + shift));
+        o.bytes.insert(o.bytes.end(), p, p + r.inserted * 2);
+        shift += r.inserted - r.removed;
+    }
+    if (clip) {
+        o.PutVector(state.intClip);
+        o.Put(state.lngClipRate);
+        o.Put(state.intClipChannels);
+        clipWritten_ = state.clipGeneration;
+    }
+    if (withMarkers) {
+        PutMarkers(o, markers);
+        markersWritten_ = markers;
+        markersKnown_ = true;
+    }
+    return std::move(o.bytes);
+}
+
+void DocumentJournal::Note(const EditorState& state, const SampleChange& change) {
+    Track(state, change);
+    if (failedOnce_ || !state.wave.HasSamples()) return;
+    try {
+        const bool fresh = !writer_;
+        const auto len = static_cast<int64_t>(state.wave.Samples().size());
+        if (fresh) {
+            writer_ = std::make_unique<JournalWriter>(journalPath_);
+            writer_->SetBudget(budget_);
+            writer_->OnFailure([this](const std::string& why) {
+                if (onFailure) onFailure(why);
+            });
+            const clsWaveFile& w = state.wave;
+            Out o;
+            o.PutString(w.Path());
+            o.Put(w.Identity().device);
+            o.Put(w.Identity().inode);
+            o.Put(w.Identity().size);
+            o.Put(w.Identity().mtimeNs);
+            o.Put(w.SamplesPerSecond());
+            o.Put(w.GetBitsPerSample());
+            o.Put(w.GetNoOfChannels());
+            o.PutVector(w.Header());
+            o.PutVector(w.Trailer());
+            o.PutString(w.ConvertedFrom());
+            originRecord_ = std::move(o.bytes);
+            writer_->Append(kOrigin, originRecord_);
+            clipWritten_ = 0;
+            markersKnown_ = false;
+            serial_ = 0;
+            appended_ = 0;
+        }
+        ++serial_;
+        std::vector<SampleSplice> splices = SplicesFor(state, change);
+        // A document with no file behind it (File > New) can only be rebuilt from a copy of its
+        // own: the first record holds all of it.
+        if (fresh && !state.wave.Identity().Known()) splices = {{1, change.oldLength, len}};
+        int64_t inserted = 0;
+        for (const SampleSplice& r : splices) inserted += r.inserted;
+        // Past a few copies of the document the journal becomes one copy: many whole-file edits
+        // must not grow it without end.
+        const int64_t copy = len * 2 + 4096;
+        if (!fresh && appended_ + inserted * 2 > kCompactCopies * copy) {
+            std::vector<uint8_t> base = Record(state, change.origin, {{1, change.oldLength, len}}, true);
+            appended_ = static_cast<int64_t>(base.size());
+            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> file;
+            file.emplace_back(kOrigin, originRecord_);
+            file.emplace_back(kChange, std::move(base));
+            writer_->Rewrite(std::move(file));
+        } else {
+            std::vector<uint8_t> record = Record(state, change.origin, splices, false);
+            appended_ += static_cast<int64_t>(record.size());
+            writer_->Append(kChange, std::move(record));
+        }
+    } catch (const std::exception& e) {
+        // The edit itself stands; only its journal is lost, and the window is told once.
+        failedOnce_ = true;
+        if (onFailure) onFailure(e.what());
+    }
+}
+
+void DocumentJournal::SetBudget(std::shared_ptr<DiskBudget> budget) {
+    budget_ = std::move(budget);
+    if (writer_) writer_->SetBudget(budget_);
+}
+
+void DocumentJournal::End() {
+    if (writer_) {
+        writer_->Flush();
+        writer_->ReleaseBudget();  // the file goes
+    }
+    writer_.reset();
+    ::unlink(journalPath_.c_str());
+    ::unlink((journalPath_ + ".tmp").c_str());
+    failedOnce_ = false;
+}
+
+void DocumentJournal::Flush() {
+    if (writer_) writer_->Flush();
+}
+
+}  // namespace sonvira

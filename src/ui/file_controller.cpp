@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/file_controller.h"
+
+#include <exception>
+#include <new>
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTimer>
+
+#include "editor/edits.h"
+#include "editor/spill_file.h"
+#include "editor/time_text.h"
+#include "ui/command_host.h"
+#include "ui/frm_main.h"
+#include "ui/navigator.h"
+#include "ui/translations.h"
+#include "ui/transport.h"
+#include "wave/error.h"
+
+namespace sonvira {
+
+namespace {
+
+// The texts in the user's language, so read when they are shown (not when the program starts).
+QString Filter() { return frmMain::tr("Wave Files (*.wav)"); }
+QString SavePrompt() { return frmMain::tr("Do you want to save changes to this file?"); }
+QString SavePromptTitle() { return frmMain::tr("Exit"); }
+QString ChangedOnDiskPrompt() { return frmMain::tr("The file has changed on disk since it was opened. Replace it?"); }
+
+const QString kRecentKey = QStringLiteral("recentFiles");
+
+}  // namespace
+
+FileController::FileController(frmMain& window)
+    : m_w(window), m_newLength(QString::fromLatin1(kNewDefaultLength)) {}
+
+FileController::~FileController() = default;
+
+void FileController::StartStorage() {
+    const AppFolders& folders = m_w.m_folders;
+    if (!folders.historyFolder.isEmpty()) {
+        // Undo steps past memory go to the cache folder; those of a window that ended without
+        // deleting them (a kill, a crash) go now.
+        const std::string folder = frmMain::NativePath(folders.historyFolder);
+        RemoveStaleSpillFiles(folder);
+        m_diskBudget = std::make_shared<DiskBudget>(folder);
+        m_w.m_state.history.SpillTo(folder, m_diskBudget);
+    }
+    if (!folders.recoveryFolder.isEmpty()) StartJournal();
+}
+
+void FileController::StartJournal() {
+    try {
+        m_journal = std::make_unique<DocumentJournal>(frmMain::NativePath(m_w.m_folders.recoveryFolder));
+        m_journal->Attach(m_w.m_state);
+        // Its records leave the spilled history that much less room.
+        m_journal->SetBudget(m_diskBudget);
+        // The writer's thread hands its failure over; the window says so once and goes on.
+        m_journal->onFailure = [this](const std::string& why) {
+            QMetaObject::invokeMethod(
+                &m_w, [this, w = CoreText(why)] { m_w.m_host->ShowError(JournalFailureText(w)); },
+                Qt::QueuedConnection);
+        };
+    } catch (const std::exception& e) {
+        m_journal.reset();
+        QTimer::singleShot(0, &m_w, [this, w = CoreText(e.what())] { m_w.m_host->ShowError(JournalFailureText(w)); });
+    }
+}
+
+void FileController::RestoreSettings(const QSettings& settings) {
+    m_recent = RecentFiles(settings.value(kRecentKey).toStringList());
+}
+
+QString FileController::JournalFailureText(const QString& why) {
+    return frmMain::tr("The journal of unsaved changes cannot be written (%1). Editing goes on, but these changes "
+                       "cannot be recovered after a crash.")
+        .arg(why);
+}
+
+void FileController::EndJournal() {
+    if (m_journal) m_journal->End();
+}
+
+bool FileController::OfferRecovery() {
+    if (m_w.m_folders.recoveryFolder.isEmpty()) return false;
+    for (OrphanJournal& orphan : FindOrphanJournals(frmMain::NativePath(m_w.m_folders.recoveryFolder))) {
+        const auto contents = ReadJournal(orphan.Path());
+        if (!contents || contents->edits.empty()) {
+            // Not one whole edit: nothing was lost that could be given back.
+            orphan.Remove();
+            continue;
+        }
+        const JournalOrigin& origin = contents->origin;
+        const QString name = QFileInfo(QFile::decodeName(origin.path.c_str())).fileName();
+        const QString when =
+            QDateTime::fromSecsSinceEpoch(contents->edits.back().time).toString(QStringLiteral("HH:mm"));
+        QString text = frmMain::tr("Sonvira was closed without saving %1 (last edit at %2). Recover the unsaved changes?")
+                           .arg(name, when);
+        const bool unchanged = OriginalUnchanged(origin);
+        const bool ownCopy = HasOwnCopy(*contents);
+        if (!unchanged)
+            text += QStringLiteral("\n\n") +
+                    (ownCopy ? frmMain::tr("%1 has changed or is gone since. Recover rebuilds it from the journal's own copy.")
+                             : frmMain::tr("%1 has changed or is gone since, and the journal holds no copy of its own: "
+                                           "the changes cannot be recovered."))
+                        .arg(name);
+        switch (m_w.m_services.AskRecovery(&m_w, text, unchanged || ownCopy)) {
+            case UiServices::Recovery::Later: continue;
+            case UiServices::Recovery::Discard: orphan.Remove(); continue;
+            case UiServices::Recovery::Recover: break;
+        }
+        bool recovered = false;
+        m_w.m_host->Trapped([&] {
+            EndJournal();
+            m_w.m_host->RunOffThread([&] { recovered = RecoverDocument(m_w.m_state, *contents, unchanged); });
+        });
+        if (!recovered) {
+            m_w.m_host->ShowError(frmMain::tr("The journal of %1 does not fit the file: nothing was recovered.").arg(name));
+            continue;
+        }
+        // The window's own journal holds the recovered work now.
+        if (m_journal) m_journal->Flush();
+        orphan.Remove();
+        m_filePath = QFile::decodeName(m_w.m_state.wave.Path().c_str());
+        AfterRecovery();
+        // One document per window: the other journals wait for the next start.
+        return true;
+    }
+    return false;
+}
+
+void FileController::AfterRecovery() {
+    const EditorState& state = m_w.m_state;
+    CommandHost& host = *m_w.m_host;
+    if (m_w.m_transport->Player().IsPlaying()) m_w.m_transport->StopPlayback();
+    host.EnableFileCommands();
+    host.AfterSelectionMoved();
+    host.SetPasteEnabled(state.ClipUpper() >= 2);
+    const char* modes[] = {"mnuMix", "mnuInsert", "mnuOverwrite"};
+    if (state.bytPasteMode <= kPasteOverwrite)
+        if (QAction* item = m_w.MenuItem(QString::fromLatin1(modes[state.bytPasteMode]))) item->setChecked(true);
+    host.UpdateHistoryCommands();
+    m_w.m_nav->Redraw();
+    UpdateCaption();
+}
+
+// --- open and new -------------------------------------------------------------------------------
+
+void FileController::AfterNewDocument() {
+    // A new document has no selection yet.
+    m_w.m_host->DisableSelectionCommands();
+    m_w.ClearSelectionLabels();
+    m_w.m_host->EnableFileCommands();
+}
+
+void FileController::New() {
+    if (!AskToSave()) return;
+    const auto format = m_w.m_services.AskNewFormat(&m_w, m_newFormat, m_newLength);
+    if (!format) return;
+    Transport& transport = *m_w.m_transport;
+    transport.Player().FinishCopy();
+    m_w.m_host->RunOffThread([&] { NewDocument(m_w.m_state, *format); });
+    EndJournal();
+    m_newFormat = *format;
+    m_newLength = QString::fromStdString(FormatTimeText(static_cast<double>(format->frames) / format->rate));
+    if (transport.Player().IsPlaying()) transport.StopPlayback();
+    m_w.m_notice->clear();
+    m_w.m_notice->setToolTip(QString());
+    AfterNewDocument();
+    m_filePath.clear();
+    m_dialogFileName.clear();
+    m_w.centralWidget()->setToolTip(QString());
+    UpdateCaption();
+}
+
+void FileController::Open() {
+    if (!AskToSave()) return;
+    const auto path = m_w.m_services.GetOpenFileName(&m_w, Filter(), m_dialogFileName);
+    if (!path) return;
+    m_dialogFileName = *path;
+    LoadFile(*path);
+}
+
+bool FileController::OpenPath(const QString& path) {
+    bool loaded = false;
+    m_w.m_host->Trapped([&] { loaded = LoadFile(path); });
+    return loaded;
+}
+
+void FileController::OpenDropped(const QString& path) {
+    m_w.m_host->Trapped([&] {
+        if (AskToSave()) LoadFile(path);
+    });
+}
+
+bool FileController::LoadFile(const QString& path) {
+    Transport& transport = *m_w.m_transport;
+    QLabel* notice = m_w.m_notice;
+    transport.Player().FinishCopy();
+    // The notes of the new file replace those of the old one; a rejected file brings none.
+    const QString before = notice->text();
+    notice->clear();
+    bool loaded = false;
+    m_w.m_host->RunOffThread([&] { loaded = OpenDocument(m_w.m_state, frmMain::NativePath(path)); });
+    // A rejected file changed nothing: the open document stays as it was, with its commands.
+    if (!loaded) {
+        notice->setText(before);
+        return false;
+    }
+    notice->setToolTip(notice->text());
+    EndJournal();
+    if (transport.Player().IsPlaying()) transport.StopPlayback();
+    m_w.m_nav->ShowWhole();
+    AfterNewDocument();
+    m_filePath = path;
+    Remember(path);
+    UpdateCaption();
+    return true;
+}
+
+void FileController::AddFile() {
+    const auto path = m_w.m_services.GetOpenFileName(&m_w, Filter(), m_dialogFileName);
+    if (!path) return;
+    m_dialogFileName = *path;
+    m_w.m_host->RunOffThread([&] { sonvira::AddFile(m_w.m_state, frmMain::NativePath(*path)); });
+}
+
+// --- recent files -------------------------------------------------------------------------------
+
+void FileController::OpenRecent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        m_recent.Remove(path);
+        StoreRecent();
+        UpdateRecentMenu();
+        m_w.m_host->ShowError(frmMain::tr("%1 no longer exists. It is removed from the recent files.").arg(path));
+        return;
+    }
+    if (!AskToSave()) return;
+    LoadFile(path);
+}
+
+void FileController::ClearRecent() {
+    m_recent.Clear();
+    StoreRecent();
+    UpdateRecentMenu();
+}
+
+void FileController::Remember(const QString& path) {
+    if (path.isEmpty()) return;
+    m_recent.Add(path);
+    StoreRecent();
+    UpdateRecentMenu();
+}
+
+void FileController::StoreRecent() {
+    if (m_w.m_folders.settingsFile.isEmpty()) return;
+    QSettings settings(m_w.m_folders.settingsFile, QSettings::IniFormat);
+    settings.setValue(kRecentKey, m_recent.Paths());
+}
+
+void FileController::UpdateRecentMenu() {
+    QMenu* menu = m_w.m_menus.at(QStringLiteral("mnuRecent"));
+    for (QAction* item : m_recentItems) delete item;
+    m_recentItems.clear();
+    QAction* before = m_w.m_items.at(QStringLiteral("mnuRecentSeparator"));
+    const QStringList& paths = m_recent.Paths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        QString text = path;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), menu);
+        item->setObjectName(QStringLiteral("mnuRecentFile%1").arg(i + 1));
+        item->setData(path);
+        QObject::connect(item, &QAction::triggered, &m_w, [this, path] { m_w.m_host->Trapped([&] { OpenRecent(path); }); });
+        menu->insertAction(before, item);
+        m_recentItems.push_back(item);
+    }
+    before->setVisible(!paths.isEmpty());
+}
+
+void FileController::UpdateCaption() {
+    const QString& title = frmMain::AppTitle();
+    if (m_filePath.isEmpty() && m_w.m_state.wave.HasSamples()) {
+        m_w.setWindowTitle(frmMain::tr("Untitled") + QStringLiteral("[*] - ") + title);
+    } else if (m_filePath.isEmpty()) {
+        m_w.setWindowTitle(title);
+    } else {
+        m_w.setWindowTitle(QFileInfo(m_filePath).fileName() + QStringLiteral("[*] - ") + title);
+        m_w.centralWidget()->setToolTip(QDir::toNativeSeparators(m_filePath));
+    }
+    m_w.setWindowModified(m_w.m_state.blnChanged);
+}
+
+// --- save ---------------------------------------------------------------------------------------
+
+bool FileController::ConfirmOverwriteLoss(const std::string& path) {
+    const std::string loss = m_w.m_state.wave.OverwriteLoss(path);
+    return loss.empty() ||
+           m_w.m_services.AskYesNo(&m_w, frmMain::tr("%1 Save anyway?").arg(CoreText(loss)), frmMain::AppTitle());
+}
+
+bool FileController::TrySave() {
+    try {
+        if (m_filePath.isEmpty()) return SaveUnder();
+        if (!ConfirmOverwriteLoss({})) return false;
+        try {
+            m_w.m_host->RunOffThread([&] { SaveDocument(m_w.m_state, clsWaveFile::IfChanged::Refuse, true); });
+        } catch (const Error& e) {
+            if (e.Number() != kErrFileChanged) throw;
+            if (!m_w.m_services.AskYesNo(&m_w, ChangedOnDiskPrompt(), frmMain::AppTitle())) return false;
+            m_w.m_host->RunOffThread([&] { SaveDocument(m_w.m_state, clsWaveFile::IfChanged::Replace, true); });
+        }
+        EndJournal();
+        Remember(m_filePath);
+        return true;
+    } catch (...) {
+        m_w.m_host->ShowFailure(std::current_exception());
+    }
+    return false;
+}
+
+bool FileController::AskToSave() {
+    if (!m_w.m_state.blnChanged) return true;
+    switch (m_w.m_services.AskYesNoCancel(&m_w, SavePrompt(), SavePromptTitle())) {
+        case UiServices::Answer::Cancel: return false;
+        case UiServices::Answer::Yes: return TrySave();  // a failed save stops the caller
+        case UiServices::Answer::No: EndJournal(); return true;
+    }
+    return false;
+}
+
+void FileController::Save() { TrySave(); }
+
+void FileController::SaveAs() { SaveUnder(); }
+
+bool FileController::SaveUnder() {
+    const auto path = m_w.m_services.GetSaveFileName(&m_w, Filter(), m_dialogFileName);
+    if (!path) return false;
+    m_dialogFileName = *path;
+    const std::string target = frmMain::NativePath(*path);
+    if (!ConfirmOverwriteLoss(target)) return false;
+    m_w.m_host->RunOffThread([&] { SaveDocument(m_w.m_state, target, true); });
+    EndJournal();
+    if (m_filePath.isEmpty()) m_filePath = *path;
+    Remember(*path);
+    UpdateCaption();
+    return true;
+}
+
+bool FileController::MayClose() {
+    // The command must end first (Cancel ends it at once): its state cannot be saved or dropped.
+    if (m_w.m_host->Busy()) return false;
+    m_w.m_transport->StopRecording();
+    if (!AskToSave()) return false;
+    // Saved, unchanged or given up: nothing is left to recover.
+    EndJournal();
+    return true;
+}
+
+}  // namespace sonvira

@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/navigator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAccessible>
+#include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSettings>
+
+#include "editor/select_range.h"
+#include "editor/time_text.h"
+#include "editor/tools.h"
+#include "ui/command_host.h"
+#include "ui/frm_main.h"
+#include "ui/pointer_input.h"
+#include "ui/tool_commands.h"
+#include "ui/translations.h"
+#include "ui/transport.h"
+#include "ui/wave_view.h"
+#include "views/views.h"
+
+namespace sonvira {
+
+namespace {
+
+const QString kFullScaleKey = QStringLiteral("view/fullScale");
+const QString kSnapKey = QStringLiteral("edit/snapToZeroCrossings");
+
+}  // namespace
+
+QScrollBar* Navigator::MakeScrollBar(QWidget* parent) {
+    m_scroll = new QScrollBar(Qt::Horizontal, parent);
+    m_scroll->setObjectName(QStringLiteral("scrWave"));
+    m_scroll->setAccessibleName(frmMain::tr("Waveform position"));
+    m_scroll->setAccessibleDescription(frmMain::tr("Scrolls the zoomed waveform through the file"));
+    m_scroll->hide();
+    QObject::connect(m_scroll, &QScrollBar::valueChanged, &m_w, [this](int first) {
+        if (!m_scrolling) m_w.m_host->Trapped([&] { Show({first, m_view.count}); });
+    });
+    return m_scroll;
+}
+
+void Navigator::RestoreSettings(const QSettings& settings) {
+    m_fullScale = settings.value(kFullScaleKey, false).toBool();
+    m_w.m_items.at(QStringLiteral("mnuFullScale"))->setChecked(m_fullScale);
+    m_snap = settings.value(kSnapKey, false).toBool();
+}
+
+void Navigator::ShowStartLabel() {
+    if (IsWhole(m_view, m_w.m_state.wave.DLen()))
+        m_w.SetLabelText(m_w.m_labels.at(QString::fromLatin1(kViewLabels[kLabelStart].name)),
+                         CoreText(kViewLabels[kLabelStart].layoutCaption));
+}
+
+void Navigator::Redraw() {
+    EditorState& state = m_w.m_state;
+    m_view = Clamped(m_view, state.wave.DLen(), ViewPixels());
+    m_peak.reset();
+    DrawWave(state, *m_w.m_picWave, *m_w.m_picSel, m_w, m_view, m_fullScale);
+    m_w.m_picWave->ShowLevelScale(m_fullScale);
+    ShowStartLabel();
+    UpdateScrollBar();
+    // The analyser follows the selection and the samples while it is open.
+    m_w.m_tools->RefreshAnalyser();
+}
+
+void Navigator::RedrawWaveView() {
+    // While a command runs on its thread the samples are its own; the view keeps its image.
+    if (m_w.m_host->Busy() || !m_w.m_state.wave.HasSamples()) return;
+    if (!m_peak) m_peak = m_fullScale ? int16_t{32767} : WavePeak(m_w.m_state);
+    DrawWaveView(m_w.m_state, *m_w.m_picWave, m_w, m_view, *m_peak);
+    ShowStartLabel();
+    UpdateScrollBar();
+}
+
+int Navigator::ViewPixels() const { return m_w.m_picWave->width(); }
+
+void Navigator::ViewResized() {
+    // While a command runs on its thread the samples are its own: the views stay stretched
+    // until it has ended.
+    if (m_w.m_host->Busy()) {
+        if (!m_redrawAfterBusy) {
+            m_redrawAfterBusy = true;
+            m_w.m_host->AfterCommand([this] {
+                m_redrawAfterBusy = false;
+                if (m_w.m_state.wave.HasSamples()) Redraw();
+            });
+        }
+        return;
+    }
+    if (m_w.m_state.wave.HasSamples()) Redraw();
+    else {
+        m_w.m_picWave->Clear();
+        m_w.m_picSel->Clear();
+        m_w.m_picWave->ShowLevelScale(false);
+    }
+}
+
+void Navigator::UpdateScrollBar() {
+    const int32_t L = m_w.m_state.wave.DLen();
+    const bool zoomed = m_w.m_state.wave.HasSamples() && !IsWhole(m_view, L);
+    m_scrolling = true;
+    if (zoomed) {
+        m_scroll->setRange(1, L - m_view.count + 1);
+        m_scroll->setPageStep(m_view.count);
+        m_scroll->setSingleStep(std::max(1, m_view.count / 20));
+        m_scroll->setValue(m_view.first);
+    }
+    m_scrolling = false;
+    m_scroll->setVisible(zoomed);
+}
+
+void Navigator::Show(VisibleRange range) {
+    if (m_w.m_host->Busy() || !m_w.m_state.wave.HasSamples()) return;
+    const VisibleRange next = Clamped(range, m_w.m_state.wave.DLen(), ViewPixels());
+    if (next == m_view) return;
+    m_view = next;
+    RedrawWaveView();
+    // The cursor's place moved with the range.
+    if (m_w.m_transport->Player().IsPlaying()) m_w.m_transport->UpdatePlaybackCursor();
+}
+
+void Navigator::ShowWhole() {
+    if (IsWhole(m_view, m_w.m_state.wave.DLen())) return;
+    m_view = {};
+    RedrawWaveView();
+}
+
+void Navigator::Follow(int64_t index) {
+    const int32_t L = m_w.m_state.wave.DLen();
+    if (IsWhole(m_view, L) || index < 1 || index > L) return;
+    const VisibleRange next = Following(m_view, L, ViewPixels(), static_cast<int32_t>(index));
+    if (next == m_view) return;
+    m_view = next;
+    RedrawWaveView();
+}
+
+void Navigator::Wheel(double steps, float x, bool zoom) {
+    if (m_w.m_host->Busy() || !m_w.m_state.wave.HasSamples()) return;
+    const int32_t L = m_w.m_state.wave.DLen();
+    m_w.m_host->Trapped([&] {
+        if (zoom) Show(Zoomed(m_view, L, ViewPixels(), std::pow(0.5, steps), x / m_w.m_picWave->Width()));
+        else if (!IsWhole(m_view, L))
+            Show(Scrolled(m_view, L, ViewPixels(), -std::llround(steps * m_view.count / 10.0)));
+    });
+}
+
+int64_t Navigator::PixelStep() const {
+    const int64_t C = std::max<int16_t>(1, m_w.m_state.wave.GetNoOfChannels());
+    const double perPixel =
+        static_cast<double>(ShownCount(m_view, m_w.m_state.wave.DLen())) / std::max(1, ViewPixels());
+    return C * std::max<int64_t>(1, std::llround(perPixel / static_cast<double>(C)));
+}
+
+void Navigator::ZoomIn() { Show(Zoomed(m_view, m_w.m_state.wave.DLen(), ViewPixels(), 0.5, 0.5)); }
+void Navigator::ZoomOut() { Show(Zoomed(m_view, m_w.m_state.wave.DLen(), ViewPixels(), 2.0, 0.5)); }
+void Navigator::ZoomToSelection() {
+    const EditorState& state = m_w.m_state;
+    Show(ZoomedTo(state.lngSelStart, state.lngSelEnd, state.wave.DLen(), ViewPixels()));
+}
+void Navigator::FitWholeFile() { Show({}); }
+
+void Navigator::AfterKeySelection(bool endMoves) {
+    const EditorState& state = m_w.m_state;
+    m_w.m_host->AfterSelectionMoved();
+    Redraw();
+    Show(Revealing(m_view, state.wave.DLen(), ViewPixels(), state.lngSelStart, state.lngSelEnd, endMoves));
+}
+
+void Navigator::Extend(int64_t delta) {
+    if (!m_w.m_state.wave.HasSamples()) return;
+    MoveSelectionEdge(m_w.m_state, delta, m_movingStart);
+    AfterKeySelection(!m_movingStart);
+}
+
+void Navigator::ExtendByFrame(int sign) {
+    Extend(sign * std::max<int64_t>(1, m_w.m_state.wave.GetNoOfChannels()));
+}
+
+void Navigator::Collapse(int64_t delta) {
+    if (!m_w.m_state.wave.HasSamples()) return;
+    CollapseSelection(m_w.m_state, delta);
+    m_movingStart = false;
+    AfterKeySelection(true);
+}
+
+void Navigator::SelectAll() {
+    if (!m_w.m_state.wave.HasSamples()) return;
+    sonvira::SelectAll(m_w.m_state);
+    m_movingStart = false;
+    AfterKeySelection(true);
+}
+
+void Navigator::SelectRange() {
+    EditorState& state = m_w.m_state;
+    if (!state.wave.HasSamples()) return;
+    const clsWaveFile& wave = state.wave;
+    auto parse = [&wave](const QString& s, const QString& e) {
+        return ParseTypedRange(s.toStdString(), e.toStdString(), wave);
+    };
+    RangeRequest request{frmMain::tr("Select Range"), QString::number(state.lngSelStart),
+                         QString::number(state.lngSelEnd),
+                         [parse](const QString& s, const QString& e) {
+                             const TypedRange r = parse(s, e);
+                             return r.accepted ? QString() : CoreText(r.error);
+                         },
+                         [parse, &wave](const QString& s, const QString& e) {
+                             const TypedRange r = parse(s, e);
+                             const int64_t n = int64_t{r.end} - r.start + 1;
+                             const double seconds = static_cast<double>(n) / wave.GetSampleRate();
+                             return frmMain::tr("Length: %1 samples (%2)")
+                                 .arg(n)
+                                 .arg(QString::fromStdString(FormatTimeText(seconds)));
+                         }};
+    const auto answer = m_w.m_services.AskRange(&m_w, request);
+    if (!answer) return;
+    const TypedRange r = parse(answer->first, answer->second);
+    if (!r.accepted) return;
+    state.lngSelStart = r.start;
+    state.lngSelEnd = r.end;
+    state.SnapSelectionToFrames();
+    m_movingStart = false;
+    AfterKeySelection(false);
+}
+
+void Navigator::SnapToZero() {
+    m_snap = m_w.m_items.at(QStringLiteral("mnuSnapZero"))->isChecked();
+    const QString& file = m_w.m_folders.settingsFile;
+    if (!file.isEmpty()) QSettings(file, QSettings::IniFormat).setValue(kSnapKey, m_snap);
+}
+
+void Navigator::FullScale() {
+    m_fullScale = m_w.m_items.at(QStringLiteral("mnuFullScale"))->isChecked();
+    const QString& file = m_w.m_folders.settingsFile;
+    if (!file.isEmpty()) QSettings(file, QSettings::IniFormat).setValue(kFullScaleKey, m_fullScale);
+    const bool samples = m_w.m_state.wave.HasSamples();
+    m_w.m_picWave->ShowLevelScale(m_fullScale && samples);
+    if (!m_w.m_host->Busy() && samples) Redraw();
+}
+
+void Navigator::AnnounceSelection() {
+    const EditorState& state = m_w.m_state;
+    if (!state.wave.HasSamples() || m_w.m_pointer->Dragging()) return;
+    const std::pair selection(state.lngSelStart, state.lngSelEnd);
+    if (selection == m_announcedSelection) return;
+    m_announcedSelection = selection;
+    const QString text = frmMain::tr("Selection: start %1, end %2, length %3")
+                             .arg(selection.first)
+                             .arg(selection.second)
+                             .arg(selection.second - selection.first + 1);
+    m_w.m_picSel->setAccessibleDescription(text);
+    QAccessibleValueChangeEvent event(m_w.m_picWave, text);
+    if (m_w.accessibilityUpdate) m_w.accessibilityUpdate(&event);
+}
+
+}  // namespace sonvira

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/tool_commands.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <QUrl>
+
+#include "editor/command_runner.h"
+#include "editor/edits.h"
+#include "editor/marker_edits.h"
+#include "editor/time_text.h"
+#include "ui/analyser_window.h"
+#include "ui/command_host.h"
+#include "ui/file_controller.h"
+#include "ui/frm_main.h"
+#include "ui/marker_dialog.h"
+#include "ui/translations.h"
+#include "ui/transport.h"
+#include "ui/wave_view.h"
+#include "views/views.h"
+
+namespace sonvira {
+
+namespace {
+
+QString AboutText() { return frmMain::tr("Sonvira\nWritten by the Sonvira developers"); }
+
+}  // namespace
+
+void ToolCommands::TrimToSelection() {
+    m_w.m_host->RunOffThread([&] { sonvira::TrimToSelection(m_w.m_state); });
+    m_w.m_host->AfterSelectionMoved();
+}
+
+void ToolCommands::InsertSilence() {
+    const int32_t rate = m_w.m_state.wave.SamplesPerSecond();
+    TimeRequest request{frmMain::tr("Insert Silence"), frmMain::tr("&Duration (h:m:s.mmm):"), m_silenceText,
+                        [rate](const QString& text) {
+                            const ParsedTime t = ParseTimeText(text.toStdString());
+                            if (!t.seconds) return CoreText(t.error);
+                            const auto frames = TimeToFrames(*t.seconds, rate);
+                            if (!frames) return frmMain::tr("That is too long.");
+                            if (*frames < 1) return frmMain::tr("The silence must last at least one frame.");
+                            return QString();
+                        }};
+    const auto text = m_w.m_services.AskTime(&m_w, request);
+    if (!text) return;
+    m_silenceText = *text;
+    const auto frames = TimeToFrames(*ParseTimeText(text->toStdString()).seconds, rate);
+    m_w.m_host->RunOffThread([&] { sonvira::InsertSilence(m_w.m_state, frames.value_or(0)); });
+    m_w.m_host->AfterSelectionMoved();
+}
+
+void ToolCommands::Normalize() {
+    LevelRequest request{frmMain::tr("Normalize"), frmMain::tr("&Peak level (dBFS):"), kNormalizeMinDb,
+                         kNormalizeMaxDb, m_normalizeDb, nullptr};
+    const auto db = m_w.m_services.AskLevel(&m_w, request);
+    if (!db) return;
+    m_normalizeDb = RoundToTenthDb(*db);
+    m_w.m_host->RunOffThread([&] { sonvira::Normalize(m_w.m_state, m_normalizeDb); });
+}
+
+void ToolCommands::Gain() {
+    LevelRequest request{frmMain::tr("Gain"), frmMain::tr("&Gain (dB):"), kGainMinDb, kGainMaxDb, m_gainDb,
+                         [this](double db) {
+                             // Called from the field's signal, where an error must not escape.
+                             int64_t n = 0;
+                             try {
+                                 n = CountGainClamps(m_w.m_state, db);
+                             } catch (const std::exception&) {
+                                 return QString();
+                             }
+                             return n == 0 ? frmMain::tr("No sample would be clamped.")
+                                  : n == 1 ? frmMain::tr("1 sample would be clamped.")
+                                           : frmMain::tr("%1 samples would be clamped.").arg(n);
+                         }};
+    const auto db = m_w.m_services.AskLevel(&m_w, request);
+    if (!db) return;
+    m_gainDb = RoundToTenthDb(*db);
+    m_w.m_host->RunOffThread([&] { sonvira::Gain(m_w.m_state, m_gainDb); });
+}
+
+QString ToolCommands::StatisticsText() const {
+    const sonvira::Statistics st = ComputeStatistics(m_w.m_state);
+    const auto lines = StatisticsLines(st);
+    const int channels = static_cast<int>(st.channels.size());
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"peak", QT_TRANSLATE_NOOP("sonvira::frmMain", "Peak (sample value)")},
+        {"peak_dbfs", QT_TRANSLATE_NOOP("sonvira::frmMain", "Peak (dBFS)")},
+        {"rms_dbfs", QT_TRANSLATE_NOOP("sonvira::frmMain", "RMS (dBFS)")},
+        {"dc_offset", QT_TRANSLATE_NOOP("sonvira::frmMain", "DC offset")},
+        {"clipped", QT_TRANSLATE_NOOP("sonvira::frmMain", "Samples at limit")},
+        {"length_samples", QT_TRANSLATE_NOOP("sonvira::frmMain", "Length (samples)")},
+        {"length_time", QT_TRANSLATE_NOOP("sonvira::frmMain", "Length (time)")},
+    };
+    // Tab-separated columns, so that the copied text pastes into a spreadsheet as a table.
+    QString text = frmMain::tr("%1, samples %2..%3\n\n")
+                       .arg(st.wholeFile ? frmMain::tr("Whole file") : frmMain::tr("Selection"))
+                       .arg(st.range.first)
+                       .arg(st.range.last);
+    text += frmMain::tr("Channel");
+    for (int c = 1; c <= channels; ++c)
+        text += QLatin1Char('\t') + (channels == 1   ? frmMain::tr("Mono")
+                                     : channels == 2 ? (c == 1 ? frmMain::tr("Left") : frmMain::tr("Right"))
+                                                     : QString::number(c));
+    text += QLatin1Char('\n');
+    for (const auto& [key, caption] : kNames) {
+        text += frmMain::tr(caption);
+        for (const StatisticsLine& l : lines)
+            if (l.name == key) text += QLatin1Char('\t') + QString::fromStdString(l.value);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void ToolCommands::Statistics() { m_w.m_services.ShowStatistics(&m_w, StatisticsText()); }
+
+void ToolCommands::SpectrumAnalysis() {
+    if (!m_analyser) m_analyser = new AnalyserWindow(m_w.m_state, m_w.m_services, &m_w);
+    m_analyser->show();
+    m_analyser->raise();
+    m_analyser->activateWindow();
+    m_analyser->Refresh();
+}
+
+void ToolCommands::HoldAnalyser(bool held) {
+    if (m_analyser) m_analyser->SetHeld(held);
+}
+
+void ToolCommands::RefreshAnalyser() {
+    if (m_analyser && m_analyser->isVisible()) m_analyser->ScheduleRefresh();
+}
+
+void ToolCommands::FFT() {
+    // Transform and plot on the worker, into a picture that the view shows once it is whole; a
+    // cancel drops it, and the view keeps what it showed.
+    ViewPicture plot = m_w.m_picWave->Picture();
+    m_w.m_host->RunOffThread([&] { ShowFFT(m_w.m_state, plot); });
+    m_w.m_picWave->Show(std::move(plot));
+}
+
+void ToolCommands::AddMarker() {
+    EditorState& state = m_w.m_state;
+    const auto heard = m_w.m_transport->Player().HeardIndex();
+    const int64_t index = heard ? *heard : state.lngSelStart;
+    const int64_t frame = FrameOfIndex(state, static_cast<int32_t>(std::max<int64_t>(index, 1)));
+    sonvira::AddMarker(state, frame, std::to_string(state.wave.Markers().points.size() + 1));
+}
+
+void ToolCommands::Markers() {
+    MarkerDialog dialog(
+        m_w.m_state,
+        [this] {
+            m_w.m_host->UpdateHistoryCommands();
+            m_w.m_files->UpdateCaption();
+        },
+        &m_w);
+    dialog.exec();
+}
+
+void ToolCommands::NextMarker() {
+    if (GoToNextMarker(m_w.m_state)) m_w.m_host->AfterSelectionMoved();
+}
+
+void ToolCommands::PreviousMarker() {
+    if (GoToPreviousMarker(m_w.m_state)) m_w.m_host->AfterSelectionMoved();
+}
+
+void ToolCommands::Undo() {
+    bool done = false;
+    m_w.m_host->RunOffThread([&] { done = sonvira::Undo(m_w.m_state); });
+    if (done) m_w.m_host->AfterSelectionMoved();
+}
+
+void ToolCommands::Redo() {
+    bool done = false;
+    m_w.m_host->RunOffThread([&] { done = sonvira::Redo(m_w.m_state); });
+    if (done) m_w.m_host->AfterSelectionMoved();
+}
+
+void ToolCommands::Help() {
+    // A missing page or viewer is not reported.
+    const QString page = HelpPagePath(m_w.m_folders);
+    if (!page.isEmpty()) m_w.m_services.OpenDocument(QUrl::fromLocalFile(page));
+}
+
+void ToolCommands::About() { m_w.m_services.ShowMessage(&m_w, AboutText(), frmMain::tr("About")); }
+
+}  // namespace sonvira
