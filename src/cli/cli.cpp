@@ -17,6 +17,7 @@
 #include "editor/command_runner.h"
 #include "editor/disk_budget.h"
 #include "editor/document.h"
+#include "editor/licence.h"
 #include "editor/spill_file.h"
 #include "views/views.h"
 #include "wave/error.h"
@@ -252,7 +253,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return 0;
         }
         if (w == "--version") {
-            out << "sonvira-cli " << SONVIRA_VERSION << "\n";
+            out << "sonvira-cli " << SONVIRA_VERSION << "\n" << kLicenceNotice;
             return 0;
         }
         if (w == "--progress") {

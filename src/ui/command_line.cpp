@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include "editor/licence.h"
+
 #ifndef SONVIRA_VERSION
 #error "SONVIRA_VERSION must give the program's version"
 #endif
@@ -85,7 +87,7 @@ std::string CommandLineHelp() {
                                         "Qt's own options (-platform, -style, -reverse ...) are accepted as well.\n"));
 }
 
-std::string VersionText() { return std::string("sonvira ") + SONVIRA_VERSION + "\n"; }
+std::string VersionText() { return std::string("sonvira ") + SONVIRA_VERSION + "\n" + kLicenceNotice; }
 
 std::string UsageText(const std::string& error) {
     [[maybe_unused]] constexpr const char* kErrors[] = {

@@ -11,6 +11,7 @@
 #include "ui/command_line.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/program_icon.h"
 #include "ui/qt_sound_player.h"
 #include "ui/translations.h"
 #include "ui/ui_services.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("sonvira"));
         QApplication::setApplicationVersion(QStringLiteral(SONVIRA_VERSION));
+        // The desktop matches the window to its entry, and so to the entry's icon and name.
+        QGuiApplication::setDesktopFileName(QString::fromLatin1(sonvira::kDesktopFileName));
+        QApplication::setWindowIcon(sonvira::ProgramIcon());
         sonvira::InstallTranslations(QLocale());
         sonvira::QtUiServices services;
         sonvira::QtSoundPlayer player;

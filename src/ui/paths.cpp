@@ -3,8 +3,6 @@
 #include "editor/journal.h"
 #include "editor/spill_file.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,21 +17,13 @@ namespace {
 constexpr auto kPlayFile = "temp.wav";
 constexpr auto kHelpPage = "index.htm";
 
-bool CanWrite(const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; }
-
 }  // namespace
 
-QString PlayFilePath(const QString& programFolder) {
-    const QString beside = QDir(programFolder).filePath(kPlayFile);
-    if (!programFolder.isEmpty() && CanWrite(programFolder) && (!QFileInfo::exists(beside) || CanWrite(beside)))
-        return beside;
-    // Qt creates the runtime folder with mode 0700 and checks that it is ours.
-    QString own = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
-                      ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/sonvira"
-                      : QString();
-    if (own.isEmpty() || !QDir().mkpath(own))
-        own = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(own);
+QString PlayFilePath() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString own = runtime.startsWith(QLatin1Char('/'))
+                            ? QDir(runtime).filePath(QStringLiteral("sonvira"))
+                            : QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     return QDir(own).filePath(kPlayFile);
 }
 
@@ -55,7 +45,7 @@ AppFolders DefaultFolders() {
 #ifdef SONVIRA_DATA_DIR
     f.data << QStringLiteral(SONVIRA_DATA_DIR);
 #endif
-    f.playFile = PlayFilePath(f.program);
+    f.playFile = PlayFilePath();
     // $XDG_CONFIG_HOME/sonvira/sonvira.conf, else ~/.config/sonvira/sonvira.conf.
     f.settingsFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("sonvira"),
                                QStringLiteral("sonvira"))

@@ -24,9 +24,10 @@ struct AppFolders {
 // was installed to, the playback file, and the settings in the user's config folder.
 AppFolders DefaultFolders();
 
-// temp.wav in the program's folder when that folder can be written; otherwise temp.wav in a
-// folder of the user's own (the runtime folder, else the cache folder), never a shared one.
-QString PlayFilePath(const QString& programFolder);
+// temp.wav in a folder of the user's own: sonvira/ in the runtime folder, else the cache folder.
+// Never beside the program, which an installed program does not own; nothing is made here (the
+// writer makes the folder when it first plays).
+QString PlayFilePath();
 
 // index.htm from the program's folder, else from the first data folder that has one; empty when
 // there is none.

@@ -1,6 +1,10 @@
 #include "wave/play_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "wave/error.h"
@@ -135,6 +139,30 @@ PlayFileWriter::~PlayFileWriter() {
     }
     changed_.notify_all();
     thread_.join();
+    RemoveWritten();
+}
+
+void PlayFileWriter::PrepareFolder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return;
+    const std::string folder = path.substr(0, slash);
+    // Only the last part is the program's own; the user's cache folder above it may be missing too.
+    PrepareFolder(folder);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        madeFolders_.push_back(folder);
+        return;
+    }
+    const int made = errno;
+    struct stat st {};
+    if (made == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    errno = made;
+    ThrowSystemError(errno == EEXIST ? ENOTDIR : errno, "cannot make the folder", folder);
+}
+
+void PlayFileWriter::RemoveWritten() {
+    for (const std::string& file : written_) ::unlink(file.c_str());
+    // Innermost first; a folder something else put files in stays.
+    for (auto f = madeFolders_.rbegin(); f != madeFolders_.rend(); ++f) ::rmdir(f->c_str());
 }
 
 void PlayFileWriter::Write(PlaySound sound, std::string path) {
@@ -164,6 +192,9 @@ void PlayFileWriter::Run() {
         if (job.sound.WaitComplete()) {
             try {
                 const auto channels = static_cast<int16_t>(job.sound.Channels());
+                PrepareFolder(job.path);
+                if (std::find(written_.begin(), written_.end(), job.path) == written_.end())
+                    written_.push_back(job.path);
                 WritePlayFile(job.sound.Values(), channels, job.sound.FramesPerSecond(), job.path);
             } catch (const std::exception& e) {
                 failure = e.what();

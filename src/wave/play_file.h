@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "wave/sound_player.h"
 
@@ -24,6 +25,8 @@ void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t sa
 // Writes playback files one after another on its own thread. A request waiting for its turn is
 // replaced by a newer one; the file being written is finished first. A growing sound is written
 // once whole: it must be completed or abandoned before Wait or the writer's end.
+// The folder of a file is made (mode 0700) when the first file goes there, not before, and the
+// files it wrote are deleted at its end, with the folders it made when they are left empty.
 class PlayFileWriter {
 public:
     PlayFileWriter();
@@ -46,7 +49,13 @@ private:
         std::string path;
     };
     void Run();
+    // The folder of `path`, made private to the user if it is missing; an Error when it is not
+    // a folder of the user's own.
+    void PrepareFolder(const std::string& path);
+    void RemoveWritten();
 
+    std::vector<std::string> written_;  // files and folders to delete at the end, on the writer's thread
+    std::vector<std::string> madeFolders_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<Job> next_;

@@ -19,10 +19,13 @@ run() {
 }
 tmp=$(mktemp -d) && trap 'rm -rf "$tmp"' EXIT && cd "$tmp"
 
-run "$cli" --version
-[[ $rc == 0 && $out == "sonvira-cli $version" && -z $err ]] || fail "sonvira-cli --version: $rc '$out' '$err'"
-run "$app" --version
-[[ $rc == 0 && $out == "sonvira $version" && -z $err ]] || fail "sonvira --version: $rc '$out' '$err'"
+# The version, then the copyright and the licence.
+licence="License GPL-3.0-or-later: GNU GPL version 3 or later"
+for program in "$cli|sonvira-cli" "$app|sonvira"; do
+  run "${program%%|*}" --version
+  [[ $rc == 0 && ${out%%$'\n'*} == "${program#*|} $version" && $out == *$'\n'"$licence"* && -z $err ]] ||
+    fail "${program#*|} --version: $rc '$out' '$err'"
+done
 for help in --help -h; do
   run "$app" $help
   [[ $rc == 0 && $out == "usage: sonvira [FILE]"* && -z $err ]] || fail "sonvira $help: $rc '$out' '$err'"

@@ -11,11 +11,30 @@ done
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$out" && mkdir -p "$out" && cd "$out"
 
-desktop=$src/resources/sonvira.desktop
+# The desktop entry is named after the component, as the metainfo launches it.
+id=org.sonvira.Sonvira
+desktop=$src/resources/$id.desktop
+metainfo=$src/resources/$id.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
 grep -qx 'Exec=sonvira %f' "$desktop" || fail "the desktop entry does not pass the file to sonvira"
 grep -qx 'MimeType=audio/wav;audio/x-wav;audio/vnd.wave;' "$desktop" || fail "the desktop entry's MimeType"
-appstreamcli validate --no-net "$src/resources/org.sonvira.Sonvira.metainfo.xml" || fail "appstreamcli rejects the metainfo"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+# What a software centre shows: licence, links, pictures, maker, the German texts, the category.
+metainfo_has=(
+  "<project_license>GPL-3.0-or-later</project_license>"
+  "<launchable type=\"desktop-id\">$id.desktop</launchable>"
+  "<url type=\"homepage\">https://"
+  "<url type=\"bugtracker\">https://"
+  "<screenshot type=\"default\">"
+  "<developer_name>"
+  "<name xml:lang=\"de\">"
+  "<summary xml:lang=\"de\">"
+  "<p xml:lang=\"de\">"
+  "<category>AudioVideoEditing</category>"
+)
+for want in "${metainfo_has[@]}"; do
+  grep -qF -- "$want" "$metainfo" || fail "the metainfo lacks $want"
+done
 
 for page in sonvira sonvira-cli; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man/$page.1" 2>&1 >/dev/null)
@@ -25,6 +44,9 @@ for page in sonvira sonvira-cli; do
   grep -q '@' "$page.txt" && fail "$page.1 has an unreplaced @VARIABLE@"
 done
 grep -q -- '--version' sonvira.txt || fail "sonvira.1 lacks --version"
+# Where the window keeps unsaved work, and the variable that picks its language.
+sed -n '/^FILES/,/^[A-Z]/p' sonvira.txt | grep -q 'sonvira/recovery' || fail "sonvira.1 lists no recovery folder under FILES"
+sed -n '/^ENVIRONMENT/,/^[A-Z]/p' sonvira.txt | grep -q 'LANGUAGE' || fail "sonvira.1 lists no LANGUAGE under ENVIRONMENT"
 
 # Every step: described under its own heading and used in an example line.
 steps=$("$cli" --help | sed -n '/^Steps:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')

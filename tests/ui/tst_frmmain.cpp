@@ -16,6 +16,7 @@
 #include <QMediaDevices>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 
@@ -1342,17 +1343,15 @@ private slots:
         QCOMPARE(CountColour(W().PicWave()->grab().toImage(), WaveView::kCursorColour), 0);
     }
 
-    void playFileGoesToAFolderOfTheUsersOwnWhenTheProgramsIsNotWritable() {
-        const QString beside = QString::fromStdString(m_dir->Path().string());
-        QCOMPARE(PlayFilePath(beside), File("temp.wav"));
+    void playFileGoesToAFolderOfTheUsersOwn() {
+        // Never beside the program: an installed program's folder belongs to the package.
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_dir->File("run")));
-        std::filesystem::create_directory(m_dir->File("run"));
-        std::filesystem::permissions(m_dir->File("run"), std::filesystem::perms::owner_all);
-        QCOMPARE(PlayFilePath(File("no-such-folder")), File("run") + QStringLiteral("/sonvira/temp.wav"));
+        QCOMPARE(PlayFilePath(), File("run") + QStringLiteral("/sonvira/temp.wav"));
+        QVERIFY(!std::filesystem::exists(m_dir->File("run")));
         qunsetenv("XDG_RUNTIME_DIR");
-        const QString cached = PlayFilePath(File("no-such-folder"));
-        QVERIFY(cached.endsWith(QStringLiteral("/temp.wav")));
-        QVERIFY(!cached.startsWith(QStringLiteral("/tmp/temp.wav")));
+        const QString cached = PlayFilePath();
+        QCOMPARE(cached, QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/temp.wav"));
+        QVERIFY(!cached.startsWith(QCoreApplication::applicationDirPath()));
     }
 
     void helpOpensThePageAndSaysNothingWithout() {

@@ -283,10 +283,37 @@ TEST_F(Writer, SoundOfARangeAndItsPlayFile) {
         writer.Wait();
         EXPECT_EQ(test::ReadBytes(play), test::ReadBytes(direct));
         EXPECT_TRUE(errors.empty());
-        writer.Write(sound, dir.File("no-such-folder/temp.wav"));
+        // A folder that is a file is reported, not written through.
+        writer.Write(sound, direct + "/temp.wav");
         writer.Wait();
         EXPECT_EQ(errors.size(), 1u);
     }
+}
+
+TEST(PlayFile, FolderMadePrivateOnFirstPlayAndEverythingGoneAtTheEnd) {
+    test::TempDir dir;
+    const std::string runtime = dir.File("run"), kept = dir.File("kept");
+    std::filesystem::create_directory(kept);
+    const PlaySound sound({1, 2, 3, 4}, 1, 8000);
+    std::vector<std::string> errors;
+    {
+        PlayFileWriter writer;
+        writer.onError = [&](const std::string& e) { errors.push_back(e); };
+        writer.Wait();
+        EXPECT_FALSE(std::filesystem::exists(runtime)) << "nothing is made before anything plays";
+        for (const std::string& folder : {runtime + "/sonvira", kept, runtime + "/sonvira"}) {
+            writer.Write(sound, folder + "/temp.wav");
+            writer.Wait();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat((runtime + "/sonvira").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_TRUE(std::filesystem::exists(runtime + "/sonvira/temp.wav"));
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(std::filesystem::exists(runtime)) << "the folders it made go with their file";
+    EXPECT_TRUE(std::filesystem::exists(kept)) << "a folder it found stays";
+    EXPECT_TRUE(std::filesystem::is_empty(kept));
 }
 
 }  // namespace
