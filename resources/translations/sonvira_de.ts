@@ -474,6 +474,38 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
+    <message>
+        <source>Edit C&amp;hannel</source>
+        <translation>Bearbeiteter Ka&amp;nal</translation>
+    </message>
+    <message>
+        <source>&amp;All</source>
+        <translation>&amp;Alle</translation>
+    </message>
+    <message>
+        <source>&amp;Left</source>
+        <translation>&amp;Links</translation>
+    </message>
+    <message>
+        <source>&amp;Right</source>
+        <translation>&amp;Rechts</translation>
+    </message>
+    <message>
+        <source>C&amp;hannels</source>
+        <translation>Kanä&amp;le</translation>
+    </message>
+    <message>
+        <source>&amp;Swap Left and Right</source>
+        <translation>Links und rechts &amp;tauschen</translation>
+    </message>
+    <message>
+        <source>&amp;Left to Both</source>
+        <translation>&amp;Links auf beide</translation>
+    </message>
+    <message>
+        <source>&amp;Right to Both</source>
+        <translation>&amp;Rechts auf beide</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>

@@ -44,6 +44,7 @@ struct Step {
     std::string help;
     std::function<std::string(const Args&)> check;
     std::function<void(Context&, const Args&)> run;
+    std::function<size_t(const std::string& first)> moreParams = nullptr;
 };
 
 Registry BuildRegistry() {
@@ -60,12 +61,28 @@ Registry BuildRegistry() {
         whats.push_back(p.what);
         help += (help.empty() ? "prints to stdout: " : ", ") + p.what;
     }
+    auto target = [prints](const std::string& what) -> const PrintTarget* {
+        for (const auto& p : prints)
+            if (p.what == what) return &p;
+        return nullptr;
+    };
     r.bindings.push_back({"cliPrint",
-                          [prints](Context& c, const Args& a) {
-                              for (const auto& p : prints)
-                                  if (p.what == a[0]) p.print(c, *c.out);
+                          [target](Context& c, const Args& a) {
+                              const PrintTarget* p = target(a[0]);
+                              if (p->printWith) p->printWith(c, Args(a.begin() + 1, a.end()), *c.out);
+                              else p->print(c, *c.out);
                           },
-                          help, [whats](const Args& a) { return ExpectChoice(a[0], whats); }});
+                          help,
+                          [whats, target](const Args& a) {
+                              std::string why = ExpectChoice(a[0], whats);
+                              const PrintTarget* p = target(a[0]);
+                              if (why.empty() && p->check) why = p->check(Args(a.begin() + 1, a.end()));
+                              return why;
+                          },
+                          [target](const std::string& what) -> size_t {
+                              const PrintTarget* p = target(what);
+                              return p && !p->params.empty() ? 1 + static_cast<size_t>(std::count(p->params.begin(), p->params.end(), ' ')) : 0;
+                          }});
     return r;
 }
 
@@ -85,6 +102,7 @@ std::vector<Step> BuildSteps(const Registry& r) {
             s.run = bound->run;
             if (!bound->help.empty()) s.help = bound->help;
             if (bound->check) s.check = bound->check;
+            s.moreParams = bound->moreParams;
         } else if (row->run) {
             s.run = [run = row->run](Context& c, const Args& a) {
                 CommandContext command{c.state, a, c.picWave.Width(), {}};
@@ -134,7 +152,7 @@ void PrintHelp(const std::vector<Step>& steps, const Registry& r, std::ostream& 
     }
     out << "\nprint WHAT, with WHAT one of:\n";
     for (const auto& p : r.prints) {
-        std::string head = "  " + p.what;
+        std::string head = "  " + p.what + (p.params.empty() ? "" : " " + p.params);
         out << head << std::string(head.size() < 26 ? 26 - head.size() : 1, ' ') << p.help << "\n";
     }
 }
@@ -288,16 +306,18 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     while (i < words.size()) {
         const Step* s = FindStep(steps, words[i]);
         if (!s) return usage("unknown step '" + words[i] + "'");
-        if (words.size() - i - 1 < s->params)
-            return usage("step '" + s->word + "' needs " + std::to_string(s->params) + " argument(s)");
+        size_t count = s->params;
+        if (s->moreParams && count > 0 && i + 1 < words.size()) count += s->moreParams(words[i + 1]);
+        if (words.size() - i - 1 < count)
+            return usage("step '" + s->word + "' needs " + std::to_string(count) + " argument(s)");
         Args args(words.begin() + static_cast<long>(i) + 1,
-                  words.begin() + static_cast<long>(i + 1 + s->params));
+                  words.begin() + static_cast<long>(i + 1 + count));
         if (s->check) {
             std::string why = s->check(args);
             if (!why.empty()) return usage("step '" + s->word + "': " + why);
         }
         plan.push_back({s, std::move(args)});
-        i += 1 + s->params;
+        i += 1 + count;
     }
 
     Context ctx(width, height);

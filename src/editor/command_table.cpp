@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
@@ -138,6 +139,11 @@ std::string ExpectDb(const std::string& v, double lo, double hi) {
 
 std::string CheckNormalizeDb(const CommandArgs& a) { return ExpectDb(a[0], kNormalizeMinDb, kNormalizeMaxDb); }
 std::string CheckGainDb(const CommandArgs& a) { return ExpectDb(a[0], kGainMinDb, kGainMaxDb); }
+std::string CheckChannel(const CommandArgs& a) {
+    int32_t c = 0;
+    return a[0] == "all" || (ParseInt32(a[0], c) && c >= 1) ? std::string()
+                                                            : "expected all or a channel number from 1, got '" + a[0] + "'";
+}
 std::string CheckTime(const CommandArgs& a) { return ParseTimeText(a[0]).error; }
 std::string ExpectFrame(const CommandArgs& a) {
     int32_t f = 0;
@@ -187,6 +193,13 @@ void NormalizeTo(CommandContext& c) { Normalize(c.state, DoubleArg(c.args.at(0))
 void GainBy(CommandContext& c) {
     const int64_t clamped = Gain(c.state, DoubleArg(c.args.at(0)));
     if (clamped > 0) c.note = std::to_string(clamped) + " samples clamped";
+}
+
+void ChooseChannel(CommandContext& c) {
+    int32_t n = 0;
+    if (c.args.at(0) != "all") ParseInt32(c.args[0], n);
+    SetEditChannel(c.state, n);
+    RedrawViews(c.state);
 }
 
 void InsertSilenceOf(CommandContext& c) {
@@ -343,6 +356,19 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuSeparatorScale", .parent = "mnuView", .kind = K::Separator, .caption = "-"},
     {.name = "mnuFullScale", .parent = "mnuView", .kind = K::CheckItem, .caption = "F&ull Scale",
      .itemGroup = G::File},
+    // Edit Channel is the `channel` step.
+    {.name = "mnuSeparatorLanes", .parent = "mnuView", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuEditChannel", .parent = "mnuView", .kind = K::Menu, .caption = "Edit C&hannel", .itemGroup = G::File,
+     .cliWord = "channel", .params = "N",
+     .help = "limits amplify, gain, normalize, fade, silence, analyse and print stats to channel N (1 = left), or "
+             "all; the commands that change the length still take whole frames",
+     .check = CheckChannel, .cliSlot = 31, .run = ChooseChannel},
+    {.name = "mnuEditChannelAll", .parent = "mnuEditChannel", .kind = K::CheckItem, .caption = "&All",
+     .run = ChooseChannel, .arg = "all"},
+    {.name = "mnuEditChannelLeft", .parent = "mnuEditChannel", .kind = K::CheckItem, .caption = "&Left",
+     .run = ChooseChannel, .arg = "1"},
+    {.name = "mnuEditChannelRight", .parent = "mnuEditChannel", .kind = K::CheckItem, .caption = "&Right",
+     .run = ChooseChannel, .arg = "2"},
 
     {.name = "mnuTools", .kind = K::Menu, .caption = "&Tools"},
     // The plot needs a view: each front end binds its own.
@@ -412,6 +438,16 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .help = "changes the level of the selection by DB dB, -60..40 in 0.1 dB steps; what does not fit is "
              "clamped, with a note of how many samples",
      .check = CheckGainDb, .cliSlot = 22, .run = GainBy},
+    {.name = "mnuChannels", .parent = "mnuTools", .kind = K::Menu, .caption = "C&hannels", .itemGroup = G::File},
+    {.name = "mnuSwapChannels", .parent = "mnuChannels", .caption = "&Swap Left and Right", .itemGroup = G::File,
+     .cliWord = "swap-channels", .help = "swaps the left and the right channel of the whole file", .cliSlot = 32,
+     .run = RunPlain<SwapLeftRight>},
+    {.name = "mnuLeftToBoth", .parent = "mnuChannels", .caption = "&Left to Both", .itemGroup = G::File,
+     .cliWord = "left-to-both", .help = "copies the left channel over the right in the whole file", .cliSlot = 33,
+     .run = RunPlain<LeftToBoth>},
+    {.name = "mnuRightToBoth", .parent = "mnuChannels", .caption = "&Right to Both", .itemGroup = G::File,
+     .cliWord = "right-to-both", .help = "copies the right channel over the left in the whole file", .cliSlot = 34,
+     .run = RunPlain<RightToBoth>},
     // The CLI prints the figures with `print stats`.
     {.name = "mnuStatistics", .parent = "mnuTools", .caption = "S&tatistics", .itemGroup = G::File},
     // The analyser's figures are the views layer's: each front end binds its own.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/edit_frames.h"
 #include "editor/edit_support.h"
@@ -87,7 +88,7 @@ void AmplifyBody(Edit& edit, float sngFactor) {
                 v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
             }
         };
-        edit.MapEach(first, last, amplify);
+        edit.MapEach(first, last, OnChosenChannel(state, first, amplify));
     }
 }
 
@@ -108,7 +109,7 @@ void FadeBody(Edit& edit, int16_t intFadeIn) {
             for (size_t k = 0; k < count; ++k) v[k] = static_cast<int16_t>(RoundSmall(static_cast<double>(v[k]) * g[k]));
         }
     };
-    edit.MapEach(S, E, fade);
+    edit.MapEach(S, E, OnChosenChannel(state, S, fade));
 }
 
 void ReverseBody(Edit& edit) {

@@ -17,6 +17,7 @@ void EditorState::Initialise() {
     lngSelStart = 1;
     lngSelEnd = 1;
     blnChanged = false;
+    intEditChannel = 0;
     history.Clear();
 }
 

@@ -154,7 +154,8 @@ void PasteBody(Edit& edit) {
     if (ub < 2) return edit.Skip();
     clsWaveFile& w = state.wave;
     edit_detail::RequireSelection(state);
-    if (edit_detail::ByFrames(state)) return frame_edits::Paste(edit);
+    // A clipboard of several channels goes in by frames too: each frame as its rounded mean.
+    if (edit_detail::ByFrames(state) || state.intClipChannels >= 2) return frame_edits::Paste(edit);
     const int32_t F = w.GetSampleRate();
     const int32_t C = state.lngClipRate;
     if (C <= 0 || F <= 0) ThrowOverflow();
@@ -213,7 +214,7 @@ void AddFileBody(Edit& edit, const std::string& path, bool& opened) {
     clsWaveFile added;
     if (!added.OpenFile(path, *state.messages)) return edit.Skip();
     opened = true;
-    if (edit_detail::ByFrames(state)) return frame_edits::AddFile(edit, added);
+    if (edit_detail::ByFrames(state) || added.GetNoOfChannels() >= 2) return frame_edits::AddFile(edit, added);
     clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
     const int32_t M = added.DLen();

@@ -192,7 +192,7 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuInsertSilence", {"0:00:01.5"}}, {"mnuUndo", {}}, {"mnuRedo", {}}, {"mnuAmplify", {"2"}},
         {"mnuReverse", {}}, {"mnuCompress", {"1/4"}}, {"mnuCompress", {"3/4"}}, {"mnuExpand", {"4/3"}},
         {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
-        {"mnuGain", {"6"}},
+        {"mnuGain", {"6"}}, {"mnuSwapChannels", {}}, {"mnuLeftToBoth", {}}, {"mnuRightToBoth", {}},
     };
     // The rows with a core function that change neither samples nor files (the marker rows
     // change the markers alone, at once). FFT has no core function: the views draw it, and
@@ -202,7 +202,8 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
                                               "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn",
                                               "mnuOut", "cliSelect", "cliPress", "cliRelease", "cliPlayFile",
                                               "cliMarker", "cliUnmark", "mnuAddMarker", "keyNextMarker",
-                                              "keyPreviousMarker"};
+                                              "keyPreviousMarker", "mnuEditChannel", "mnuEditChannelAll",
+                                              "mnuEditChannelLeft", "mnuEditChannelRight"};
     for (const CommandRow& row : CommandTable()) {
         if (!row.run || unchanging.count(row.name)) continue;
         const bool covered = std::any_of(cases.begin(), cases.end(),

@@ -75,9 +75,12 @@ TEST(CommandTable, ItemsOfAStepMenuPassItsChoices) {
             if (!words.empty()) words += '|';
             words += item.arg;
         }
-        EXPECT_EQ(menu.check({"?"}), "expected " + words + ", got '?'");
+        // Edit Channel's step also takes the channels past the items' two.
+        if (std::strcmp(menu.name, "mnuEditChannel") == 0) EXPECT_EQ(menu.check({"3"}), "");
+        else EXPECT_EQ(menu.check({"?"}), "expected " + words + ", got '?'");
+        EXPECT_NE(menu.check({"?"}), "");
     }
-    EXPECT_EQ(stepMenus, 5);  // Paste Mode, Amplify, Compress, Expand, Fade
+    EXPECT_EQ(stepMenus, 6);  // Paste Mode, Amplify, Compress, Expand, Fade, Edit Channel
     for (const CommandRow& r : CommandTable()) {
         const CommandRow* parent = r.parent ? FindCommand(r.parent) : nullptr;
         if (r.arg) {
