@@ -257,7 +257,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .check = CheckPath, .cliSlot = 5, .run = SaveTo},
     {.name = "cliSaveCopy", .kind = K::CliOnly, .cliWord = "savecopy", .params = "PATH",
      .help = "writes a copy to PATH; a later save still writes the file it wrote before", .check = CheckPath,
-     .cliSlot = 31, .run = SaveCopyTo},
+     .cliSlot = 35, .run = SaveCopyTo},
     // The files opened or saved last go above the separator, newest first.
     {.name = "mnuRecent", .parent = "mnuFile", .kind = K::Menu, .caption = "Open &Recent"},
     {.name = "mnuRecentSeparator", .parent = "mnuRecent", .kind = K::Separator, .caption = "-"},
