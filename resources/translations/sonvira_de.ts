@@ -1540,5 +1540,29 @@ Geschrieben von den Sonvira-Entwicklern</translation>
         <source>The sound input device delivers no sound. The recording has ended; what was recorded is kept.</source>
         <translation>Das Aufnahmegerät liefert keinen Ton. Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
     </message>
+    <message>
+        <source>1 later edit could not be read</source>
+        <translation>1 spätere Bearbeitung konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 later edits could not be read</source>
+        <translation>%1 spätere Bearbeitungen konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The journal is damaged: the edits up to %1 can be recovered; %2.</source>
+        <translation>Das Journal ist beschädigt: Die Bearbeitungen bis %1 können wiederhergestellt werden; %2.</translation>
+    </message>
+    <message>
+        <source>The journal was kept as %1.</source>
+        <translation>Das Journal wurde als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>A journal of unsaved changes is damaged: nothing could be read from it.</source>
+        <translation>Ein Journal ungespeicherter Änderungen ist beschädigt: Nichts daraus konnte gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The journal of %1 is damaged: the edits up to %2 were recovered; %3.</source>
+        <translation>Das Journal von %1 ist beschädigt: Die Bearbeitungen bis %2 wurden wiederhergestellt; %3.</translation>
+    </message>
 </context>
 </TS>

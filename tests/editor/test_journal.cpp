@@ -73,7 +73,7 @@ struct Recovered {
         // Counted by the journal's window: a compacted journal holds fewer records.
         edits = c->edits.empty() ? 0 : c->edits.back().serial;
         records = c->edits.size();
-        ok = RecoverDocument(state, *c, fromOriginal);
+        ok = static_cast<bool>(RecoverDocument(state, *c, fromOriginal));
     }
     RecordingSink sink;
     EditorState state;
