@@ -175,6 +175,7 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
     const int64_t L = w.DLen();
+    w.CheckLength(static_cast<double>(L) + (static_cast<double>(sngFactor) - 1.0) * static_cast<double>(E - S + 1));
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, L, sngFactor);
     const int64_t newLen = plan.newLen, shift = plan.shift;
     // The stretch writes up to `top` at most, and the rest after the selection only moves up.

@@ -14,6 +14,7 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "wave/error.h"
+#include "wave/fd_io.h"
 
 namespace sonvira {
 
@@ -49,7 +50,7 @@ void OrphanJournal::Remove() {
 std::string OrphanJournal::SetAside() {
     const std::string kept = stem_ + ".journal.kept";
     if (::renameat(folderFd_, (stem_ + ".journal").c_str(), folderFd_, kept.c_str()) != 0) return {};
-    ::fsync(folderFd_);
+    SyncToDisk(folderFd_, SyncKind::Folder);
     ::unlinkat(folderFd_, (stem_ + ".lock").c_str(), 0);
     return folder_ + "/" + kept;
 }

@@ -124,7 +124,7 @@ bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size
     int64_t written = sizeof kFileMagic;
     bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(kFileMagic), sizeof kFileMagic, err);
     for (size_t i = from; ok && i < to; ++i) ok = WriteRecord(fd, batch[i], err, written);
-    if (ok && ::fdatasync(fd) != 0) ok = false, err = errno;
+    if (ok && SyncToDisk(fd, SyncKind::Data) != 0) ok = false, err = errno;
     if (ok && ::renameat(folderFd_, temp.c_str(), folderFd_, name_.c_str()) != 0) ok = false, err = errno;
     if (!ok) {
         ::close(fd);
@@ -132,7 +132,7 @@ bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size
         return false;
     }
     // The new name is made durable too: after a power cut the folder names one whole file.
-    ::fsync(folderFd_);
+    SyncToDisk(folderFd_, SyncKind::Folder);
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -168,7 +168,7 @@ void JournalWriter::Run() {
         }
         for (size_t i = from; ok && i < batch.size(); ++i) ok = WriteRecord(fd_, batch[i], err, written);
         // Synced after every batch: the worker is idle between edits, so this is never late.
-        if (ok && written > 0 && ::fdatasync(fd_) != 0) {
+        if (ok && written > 0 && SyncToDisk(fd_, SyncKind::Data) != 0) {
             ok = false;
             err = errno;
         }

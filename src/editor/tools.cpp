@@ -195,10 +195,9 @@ void InsertSilence(EditorState& state, int64_t frames) {
         if (frames < 1) throw Error(kErrOutOfRange, "The silence must last at least one frame");
         const SampleRange r = WholeFrameSelection(state);
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
-        if (frames > INT32_MAX / C) ThrowOverflow();
-        const int32_t n = static_cast<int32_t>(frames) * C;
         const int32_t L = state.wave.DLen();
-        CheckedAdd32(L, n);  // the new length must fit
+        state.wave.CheckLength(static_cast<double>(L) + static_cast<double>(frames) * C);
+        const int32_t n = static_cast<int32_t>(frames) * C;
         const int32_t P = r.first;
         edit.Rearrange(Touch::Splice(P, 0, n),
                        {Piece::Copied(0, P - 1), Piece::ZeroRun(n), Piece::Copied(P - 1, L - P + 1)});
