@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "editor/command_runner.h"
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "editor/disk_budget.h"
 #include "editor/edits.h"
 #include "editor/spill_file.h"
