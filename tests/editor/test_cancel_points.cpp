@@ -194,7 +194,8 @@ class CancelPoints : public ::testing::TestWithParam<bool> {};
 TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
     const bool spilled = GetParam();
     const std::vector<Case> cases = {
-        {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"mnuAddFile", {"@other"}},
+        {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"cliSaveCopy", {"@saveAs"}},
+        {"mnuAddFile", {"@other"}},
         {"mnuCut", {}}, {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert},
         {"mnuPaste", {}, kPasteOverwrite}, {"mnuDelete", {}}, {"mnuTrim", {}}, {"mnuSilence", {}},
         {"mnuInsertSilence", {"0:00:01.5"}}, {"mnuUndo", {}}, {"mnuRedo", {}}, {"mnuAmplify", {"2"}},
