@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -388,7 +389,9 @@ private slots:
                 QVERIFY2(WindowHandlerOf(r) || r.run, r.name);
             if (r.toolKey) {
                 ++buttons;
-                QCOMPARE(W().Toolbar()->actions().at(r.toolSlot)->data().toString(), QString::fromLatin1(r.toolKey));
+                const auto& order = ToolbarRows();
+                const auto slot = std::find(order.begin(), order.end(), &r) - order.begin();
+                QCOMPARE(W().Toolbar()->actions().at(slot)->data().toString(), QString::fromLatin1(r.toolKey));
             }
         }
         auto names = [](const QList<QAction*>& actions) {
