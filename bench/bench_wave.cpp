@@ -29,6 +29,7 @@
 
 #include "bench_support.h"
 #include "wave/error.h"
+#include "wave/fd_io.h"
 #include "wave/file_io.h"
 #include "wave/io_progress.h"
 #include "wave/message_sink.h"
@@ -175,9 +176,10 @@ int64_t NowNs() {
 
 std::atomic<int64_t> g_flushStartNs{0}, g_flushEndNs{0};
 
-int TimedFlush(int fd) {
+int TimedFlush(int fd, sonvira::SyncKind kind) {
+    if (kind != sonvira::SyncKind::File) return sonvira::SyncToDiskNow(fd, kind);
     g_flushStartNs = NowNs();
-    const int rc = ::fsync(fd);
+    const int rc = sonvira::SyncToDiskNow(fd, kind);
     g_flushEndNs = NowNs();
     return rc;
 }
@@ -192,7 +194,7 @@ void Save16CancelInFlush(benchmark::State& state) {
     ::sync();
     struct stat before {};
     ::stat(g_files.out16.c_str(), &before);
-    const sonvira::FileSync previousSync = sonvira::SetFileSync(&TimedFlush);
+    const sonvira::SyncHook previousSync = sonvira::SetSyncHook(&TimedFlush);
     double pressToEnd = 0, flush = 0, worst = 0;
     int during = 0;
     for (auto _ : state) {
@@ -232,7 +234,7 @@ void Save16CancelInFlush(benchmark::State& state) {
             Die("the cancelled save replaced the file");
         state.ResumeTiming();
     }
-    sonvira::SetFileSync(previousSync);
+    sonvira::SetSyncHook(previousSync);
     const auto n = static_cast<double>(state.iterations());
     state.counters["press_to_end_ms"] = pressToEnd / n;
     state.counters["worst_ms"] = worst;

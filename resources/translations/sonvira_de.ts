@@ -474,6 +474,38 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
+    <message>
+        <source>Edit C&amp;hannel</source>
+        <translation>Bearbeiteter Ka&amp;nal</translation>
+    </message>
+    <message>
+        <source>&amp;All</source>
+        <translation>&amp;Alle</translation>
+    </message>
+    <message>
+        <source>&amp;Left</source>
+        <translation>&amp;Links</translation>
+    </message>
+    <message>
+        <source>&amp;Right</source>
+        <translation>&amp;Rechts</translation>
+    </message>
+    <message>
+        <source>C&amp;hannels</source>
+        <translation>Kanä&amp;le</translation>
+    </message>
+    <message>
+        <source>&amp;Swap Left and Right</source>
+        <translation>Links und rechts &amp;tauschen</translation>
+    </message>
+    <message>
+        <source>&amp;Left to Both</source>
+        <translation>&amp;Links auf beide</translation>
+    </message>
+    <message>
+        <source>&amp;Right to Both</source>
+        <translation>&amp;Rechts auf beide</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -1518,6 +1550,30 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
     <message>
         <source>The sound input device delivers no sound. The recording has ended; what was recorded is kept.</source>
         <translation>Das Aufnahmegerät liefert keinen Ton. Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>1 later edit could not be read</source>
+        <translation>1 spätere Bearbeitung konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 later edits could not be read</source>
+        <translation>%1 spätere Bearbeitungen konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The journal is damaged: the edits up to %1 can be recovered; %2.</source>
+        <translation>Das Journal ist beschädigt: Die Bearbeitungen bis %1 können wiederhergestellt werden; %2.</translation>
+    </message>
+    <message>
+        <source>The journal was kept as %1.</source>
+        <translation>Das Journal wurde als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>A journal of unsaved changes is damaged: nothing could be read from it.</source>
+        <translation>Ein Journal ungespeicherter Änderungen ist beschädigt: Nichts daraus konnte gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The journal of %1 is damaged: the edits up to %2 were recovered; %3.</source>
+        <translation>Das Journal von %1 ist beschädigt: Die Bearbeitungen bis %2 wurden wiederhergestellt; %3.</translation>
     </message>
 </context>
 </TS>

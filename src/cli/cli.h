@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "editor/editor_state.h"
 #include "views/recording_canvas.h"
 
@@ -46,12 +46,18 @@ struct Binding {
     std::function<void(Context&, const Args&)> run;
     std::string help = {};
     std::function<std::string(const Args&)> check = nullptr;
+    // How many arguments the step takes beyond the row's, given its first (print's targets).
+    std::function<size_t(const std::string& first)> moreParams = nullptr;
 };
 
 struct PrintTarget {
     std::string what;
     std::string help;
     std::function<void(Context&, std::ostream&)> print;
+    // A target with arguments after WHAT: their names ("W"), their check and its print.
+    std::string params = {};
+    std::function<std::string(const Args&)> check = nullptr;
+    std::function<void(Context&, const Args&, std::ostream&)> printWith = nullptr;
 };
 
 struct Registry {

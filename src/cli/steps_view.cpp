@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <string>
 
 #include "cli/cli.h"
+#include "views/lanes.h"
 #include "views/views.h"
 
 namespace sonvira::cli {
@@ -41,6 +43,37 @@ void PrintSegments(const RecordingCanvas& view, std::ostream& o) {
     });
 }
 
+// Widest `print lanes` accepted: a million columns a channel is already far past any screen.
+constexpr int32_t kMaxLaneColumns = 1 << 20;
+
+std::string CheckLaneWidth(const Args& a) {
+    int32_t w = 0;
+    if (!ParseInt32(a[0], w) || w < 1 || w > kMaxLaneColumns)
+        return "W must be a whole number of pixel columns from 1 to " + std::to_string(kMaxLaneColumns);
+    return {};
+}
+
+void PrintLanes(Context& c, const Args& a, std::ostream& o) {
+    int32_t W = 0;
+    ParseInt32(a[0], W);
+    const int C = std::max<int>(c.state.wave.GetNoOfChannels(), 1);
+    const FrameSpan all = ShownFrames(c.state, {});
+    for (int ch = 0; ch < C; ++ch) {
+        const auto columns = LaneColumns(c.state, ch, all, W);
+        std::string buf;
+        for (int32_t x = 0; x < W; ++x) {
+            const PeakCache::Range r = columns[static_cast<size_t>(x)];
+            buf += std::to_string(ch + 1) + ' ' + std::to_string(x) + ' ' + std::to_string(r.min) + ' ' +
+                   std::to_string(r.max) + '\n';
+            if (buf.size() > 60000) {
+                o << buf;
+                buf.clear();
+            }
+        }
+        o << buf;
+    }
+}
+
 }  // namespace
 
 void AddViewSteps(Registry& r) {
@@ -63,6 +96,10 @@ void AddViewSteps(Registry& r) {
                             o << "view sel\n";
                             PrintSegments(c.picSel, o);
                         }});
+    r.prints.push_back({"lanes", "the whole file W pixel columns wide, per channel: lines 'CHANNEL COLUMN MIN MAX' "
+                                 "(channels from 1 = left, columns from 0), the lowest and highest value of the "
+                                 "channel among the frames of the column",
+                        nullptr, "W", CheckLaneWidth, PrintLanes});
 }
 
 }  // namespace sonvira::cli

@@ -231,6 +231,8 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
             c.oldLength = lengthBefore;
             c.splices = {{c.first, c.resize ? lengthBefore - c.first + 1 : c.last - c.first + 1, c.last - c.first + 1}};
             state.onSamplesChanged(c);
+        } else if (e.Number() == kErrTooLong && !edit.Stated()) {
+            state.blnChanged = wasChanged;  // refused before it began: nothing changed
         }
         throw;
     }

@@ -57,8 +57,9 @@ ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& chann
     const ParsedTime t = ParseTimeText(time);
     if (!t.seconds) return {std::nullopt, t.error};
     const auto frames = TimeToFrames(*t.seconds, f.rate);
-    if (!frames || *frames > std::numeric_limits<int32_t>::max() / f.channels)
-        return {std::nullopt, "the length '" + time + "' is too long"};
+    if (!frames || *frames > kMaxDocumentValues / f.channels)
+        return {std::nullopt, "The result would be longer than the editor can hold (" +
+                                  LongestText(f.rate, f.channels, f.bits) + ")"};
     f.frames = static_cast<int32_t>(*frames);
     return {f, {}};
 }

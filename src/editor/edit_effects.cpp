@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/edit_frames.h"
 #include "editor/edit_support.h"
@@ -87,7 +88,7 @@ void AmplifyBody(Edit& edit, float sngFactor) {
                 v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
             }
         };
-        edit.MapEach(first, last, amplify);
+        edit.MapEach(first, last, OnChosenChannel(state, first, amplify));
     }
 }
 
@@ -108,7 +109,7 @@ void FadeBody(Edit& edit, int16_t intFadeIn) {
             for (size_t k = 0; k < count; ++k) v[k] = static_cast<int16_t>(RoundSmall(static_cast<double>(v[k]) * g[k]));
         }
     };
-    edit.MapEach(S, E, fade);
+    edit.MapEach(S, E, OnChosenChannel(state, S, fade));
 }
 
 void ReverseBody(Edit& edit) {
@@ -174,6 +175,7 @@ void ExpandBody(Edit& edit, float sngFactor) {
     const int64_t S = state.lngSelStart;
     const int64_t E = state.lngSelEnd;
     const int64_t L = w.DLen();
+    w.CheckLength(static_cast<double>(L) + (static_cast<double>(sngFactor) - 1.0) * static_cast<double>(E - S + 1));
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, L, sngFactor);
     const int64_t newLen = plan.newLen, shift = plan.shift;
     // The stretch writes up to `top` at most, and the rest after the selection only moves up.

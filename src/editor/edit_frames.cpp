@@ -203,9 +203,11 @@ void Expand(Edit& edit, float sngFactor) {
     if (sp.Empty()) return RecordNothing(edit);
     clsWaveFile& wave = state.wave;
     const int64_t S = sp.first, E = sp.last, Lf = sp.whole, C = sp.C;
+    const double grown = std::nearbyint(static_cast<double>(Lf) + (static_cast<double>(sngFactor) - 1.0) * static_cast<double>(E - S + 1));
+    wave.CheckLength(static_cast<double>(sp.L) + (grown - static_cast<double>(Lf)) * static_cast<double>(C));
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, Lf, sngFactor);
     const int64_t shift = plan.shift;
-    const int32_t newL = CheckedAdd32(sp.L, shift * C);
+    const auto newL = static_cast<int32_t>(sp.L + shift * C);
     // As in mono: the stretch writes frames up to `top` at most; the rest only moves up.
     const int64_t changedTo = std::min<int64_t>(newL, std::max(E + shift, plan.top) * C);
     edit_detail::ReserveFor(wave, newL);
@@ -278,7 +280,7 @@ void Paste(Edit& edit) {
     const double Cpc = static_cast<double>(state.lngClipRate) / static_cast<double>(K);
     if (!(Cpc > 0) || !(Fpc > 0)) ThrowOverflow();
     const bool stretching = Fpc >= Cpc;
-    const int64_t d = CInt(stretching ? Fpc / Cpc : Cpc / Fpc);
+    const int64_t d = edit_detail::RateStep(stretching ? Fpc / Cpc : Cpc / Fpc, "the clipboard");
     const Span sp = SelectedFrames(state);
     if (sp.whole < 1) return RecordNothing(edit);
     const int64_t S = std::min(sp.first, sp.whole), E = std::max(sp.last, S);
@@ -306,8 +308,9 @@ void Paste(Edit& edit) {
         break;
     }
     case kPasteInsert: {
+        wave.CheckLength(static_cast<double>(sp.L) + std::nearbyint(static_cast<double>(ubF) / Cpc * Fpc) * static_cast<double>(C));
         const int64_t g = CLng(static_cast<double>(ubF) / Cpc * Fpc);
-        const int32_t newL = CheckedAdd32(sp.L, g * C);
+        const auto newL = static_cast<int32_t>(sp.L + g * C);
         const int64_t t = E + g;
         // As in mono: the clipboard's frames end at S + d * ubF at the latest, and the old
         // values follow unchanged after them and after the moved frames' new place.
@@ -368,7 +371,7 @@ void AddFile(Edit& edit, const clsWaveFile& added) {
     const int64_t Mf = added.DLen() / K;
     const double F = wave.SamplesPerSecond(), A = added.SamplesPerSecond();
     const bool thinning = F < A;
-    const int64_t d = CInt(thinning ? A / F : F / A);
+    const int64_t d = edit_detail::RateStep(thinning ? A / F : F / A, "the added file");
     // The run-out test is monotone in the frame number: frames 1..mixed are mixed, the rest of
     // the file only halved.
     const int64_t mixed = std::clamp<int64_t>(thinning ? Mf / d : Mf * d - 1, 0, Lf);

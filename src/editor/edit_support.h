@@ -22,6 +22,15 @@
 
 namespace sonvira::edit_detail {
 
+// Paste's and Add File's step between two rates, rounded(larger / smaller); `what` names the
+// other sound ("the clipboard", "the added file") in the error for rates too far apart.
+inline int64_t RateStep(double ratio, const char* what) {
+    if (!(std::nearbyint(ratio) <= 32767.0))
+        throw Error(kErrOverflow, std::string("The sample rates of ") + what +
+                                      " and the file are too far apart (more than 32767 times)");
+    return CInt(ratio);
+}
+
 // A report between the rounds of a long pass: (done, total) of the pass; may throw the cancel
 // error, which ends the pass there.
 using Between = RoundReport;

@@ -41,6 +41,8 @@ struct SampleChange {
     // A command's change as runs in ascending order, apart (the runner fills them from what the
     // body stated); empty after Undo and Redo.
     std::vector<SampleSplice> splices;
+    // The document starts over from a copy (a recovery): a journal starts from it as its base.
+    bool restart = false;
 };
 
 class EditorState {
@@ -57,6 +59,9 @@ public:
     // Channels of the file the clipboard was copied from; 0 until the first Copy.
     int16_t intClipChannels = 0;
     bool blnChanged = false;
+    // The channel the length-keeping commands work on: 0 for all, else 1..channels (1 = left).
+    // Commands that change the length always work on whole frames.
+    int16_t intEditChannel = 0;
     // Counts the clipboard's replacements, so that a watcher can tell a new one without comparing.
     uint64_t clipGeneration = 0;
 

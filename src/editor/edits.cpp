@@ -154,14 +154,15 @@ void PasteBody(Edit& edit) {
     if (ub < 2) return edit.Skip();
     clsWaveFile& w = state.wave;
     edit_detail::RequireSelection(state);
-    if (edit_detail::ByFrames(state)) return frame_edits::Paste(edit);
+    // A clipboard of several channels goes in by frames too: each frame as its rounded mean.
+    if (edit_detail::ByFrames(state) || state.intClipChannels >= 2) return frame_edits::Paste(edit);
     const int32_t F = w.GetSampleRate();
     const int32_t C = state.lngClipRate;
     if (C <= 0 || F <= 0) ThrowOverflow();
     // Everything that can fail is worked out before the first write.
     PastePlan plan;
     plan.stretching = F >= C;
-    plan.d = CInt(plan.stretching ? static_cast<double>(F) / C : static_cast<double>(C) / F);
+    plan.d = edit_detail::RateStep(plan.stretching ? static_cast<double>(F) / C : static_cast<double>(C) / F, "the clipboard");
     plan.ub = ub;
     const int32_t S = state.lngSelStart;
     const int32_t L = w.DLen();
@@ -176,8 +177,8 @@ void PasteBody(Edit& edit) {
         break;
     }
     case kPasteInsert: {
+        w.CheckLength(L + std::nearbyint(static_cast<double>(ub) / C * F));  // so does t below
         const int32_t g = CLng(static_cast<double>(ub) / C * F);
-        CheckedAdd32(L, g);  // the new length must fit, and so does t below
         const int32_t t = state.lngSelEnd + g;
         // The old samples to t - 1, padded with zeros past the old end, then the old samples
         // from the selection's end on: the descending per-sample move g places up, which in
@@ -213,14 +214,14 @@ void AddFileBody(Edit& edit, const std::string& path, bool& opened) {
     clsWaveFile added;
     if (!added.OpenFile(path, *state.messages)) return edit.Skip();
     opened = true;
-    if (edit_detail::ByFrames(state)) return frame_edits::AddFile(edit, added);
+    if (edit_detail::ByFrames(state) || added.GetNoOfChannels() >= 2) return frame_edits::AddFile(edit, added);
     clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
     const int32_t M = added.DLen();
     const int32_t F = w.GetSampleRate();
     const int32_t A = added.GetSampleRate();
     const bool thinning = F < A;
-    const int64_t d = CInt(thinning ? static_cast<double>(A) / F : static_cast<double>(F) / A);
+    const int64_t d = edit_detail::RateStep(thinning ? static_cast<double>(A) / F : static_cast<double>(F) / A, "the added file");
     const SampleBuffer& in = added.Samples();
     // The run-out test is monotone in i: the mixed positions are a prefix 1..mixed, the rest is
     // only halved. Products are formed in 64 bits so that long files never overflow.

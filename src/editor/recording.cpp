@@ -15,7 +15,8 @@ RecordingTake::RecordingTake(EditorState& state)
     : state_(state),
       position_(WholeFrameSelection(state).first),
       channels_(std::max<int32_t>(state.wave.GetNoOfChannels(), 1)) {
-    (void)state.wave.DLen();  // out of range without samples
+    // Out of range without samples; refused at once when not one more frame would fit.
+    state.wave.CheckLength(static_cast<double>(state.wave.DLen()) + channels_);
 }
 
 RecordingTake::~RecordingTake() {
@@ -32,7 +33,7 @@ void RecordingTake::Append(std::span<const int16_t> values) {
     }
     const size_t whole = values.size() - values.size() % static_cast<size_t>(channels_);
     SampleBuffer& samples = state_.wave.MutableSamples();
-    if (samples.size() + whole > static_cast<size_t>(INT32_MAX)) ThrowOverflow();
+    state_.wave.CheckLength(static_cast<double>(samples.size() + whole));
     try {
         const auto at = samples.begin() + (position_ - 1) + static_cast<std::ptrdiff_t>(recorded_);
         samples.insert(at, values.begin(), values.begin() + static_cast<std::ptrdiff_t>(whole));

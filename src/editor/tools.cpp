@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/edit_support.h"
 #include "editor/marker_edits.h"
@@ -102,7 +103,7 @@ int32_t PeakMagnitude(std::span<const int16_t> block, const edit_detail::Between
 template <class Op>
 int64_t ApplyInRange(Edit& edit, SampleRange r, Op op) {
     int64_t total = 0;
-    edit.Map(r.first, r.last, [&](std::span<int16_t> piece, int64_t) { total += op(piece); });
+    edit.Map(r.first, r.last, OnChosenChannel(edit.state, r.first, [&](std::span<int16_t> piece, int64_t) { total += op(piece); }));
     edit.state.lngSelStart = r.first;
     edit.state.lngSelEnd = r.last;
     return total;
@@ -123,8 +124,10 @@ void Normalize(EditorState& state, double db) {
         EditorState& state = edit.state;
         RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, "The peak level");
         const SampleRange r = WholeFrameSelection(state);
-        const int32_t peak = PeakMagnitude(Block(state.wave, r.first, r.last),
-                                           [&edit](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
+        int32_t peak = 0;
+        if (ChosenChannel(state)) ForChosenValues(state, r.first, r.last, [&peak](int16_t v) { peak = std::max(peak, std::abs(int32_t{v})); });
+        else peak = PeakMagnitude(Block(state.wave, r.first, r.last),
+                                  [&edit](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         const double target = kFullScale * std::pow(10.0, RoundToTenthDb(db) / 20.0);
         // |v| <= peak, so |v * f| <= target <= 32767: no sample can leave the range.
         const double f = peak > 0 ? target / peak : 1.0;
@@ -143,7 +146,10 @@ int64_t Gain(EditorState& state, double db) {
         const SampleRange r = WholeFrameSelection(state);
         const double f = GainFactor(db);
         const Unclamped range(f);
+        // On one channel the pieces' counts include the others: count that channel's alone.
+        const int64_t own = ChosenChannel(state) ? CountGainClamps(state, db) : 0;
         clamped = ApplyInRange(edit, r, [f, &range](std::span<int16_t> piece) { return ScaleBlock(piece, f, range); });
+        if (ChosenChannel(state)) clamped = own;
     });
     return clamped;
 }
@@ -152,6 +158,11 @@ int64_t CountGainClamps(const EditorState& state, double db) {
     RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
     const SampleRange r = WholeFrameSelection(state);
     const Unclamped range(GainFactor(db));
+    if (ChosenChannel(state)) {
+        int64_t n = 0;
+        ForChosenValues(state, r.first, r.last, [&](int16_t v) { n += (v < range.lo) | (v > range.hi); });
+        return n;
+    }
     return range.Count(std::span<const int16_t>(state.wave.Samples()).subspan(static_cast<size_t>(r.first - 1),
                                                                               static_cast<size_t>(r.Count())));
 }
@@ -184,10 +195,9 @@ void InsertSilence(EditorState& state, int64_t frames) {
         if (frames < 1) throw Error(kErrOutOfRange, "The silence must last at least one frame");
         const SampleRange r = WholeFrameSelection(state);
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
-        if (frames > INT32_MAX / C) ThrowOverflow();
-        const int32_t n = static_cast<int32_t>(frames) * C;
         const int32_t L = state.wave.DLen();
-        CheckedAdd32(L, n);  // the new length must fit
+        state.wave.CheckLength(static_cast<double>(L) + static_cast<double>(frames) * C);
+        const int32_t n = static_cast<int32_t>(frames) * C;
         const int32_t P = r.first;
         edit.Rearrange(Touch::Splice(P, 0, n),
                        {Piece::Copied(0, P - 1), Piece::ZeroRun(n), Piece::Copied(P - 1, L - P + 1)});
@@ -244,7 +254,10 @@ Statistics ComputeStatistics(const EditorState& state) {
         }
         sums[static_cast<size_t>(c)] = s;
     }
+    const auto chosen = ChosenChannel(state);
+    st.firstChannel = chosen ? *chosen : 0;
     for (const Sums& s : sums) {
+        if (chosen && &s != &sums[static_cast<size_t>(*chosen)]) continue;
         ChannelStatistics cs;
         cs.peak = std::max(-s.lo, s.hi);
         cs.peakDb = LevelDb(cs.peak);
@@ -262,7 +275,7 @@ std::vector<StatisticsLine> StatisticsLines(const Statistics& stats) {
     std::vector<StatisticsLine> lines;
     const auto add = [&](const char* name, auto value) {
         for (size_t c = 0; c < stats.channels.size(); ++c)
-            lines.push_back({name, static_cast<int>(c + 1), value(stats.channels[c])});
+            lines.push_back({name, static_cast<int>(c) + stats.firstChannel + 1, value(stats.channels[c])});
     };
     add("peak", [](const ChannelStatistics& c) { return std::to_string(c.peak); });
     add("peak_dbfs", [](const ChannelStatistics& c) { return Fixed2(c.peakDb); });

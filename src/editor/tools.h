@@ -66,10 +66,11 @@ struct Statistics {
     int32_t rate = 0;          // per channel
     double seconds = 0;        // the range's length in time, by frames
     std::vector<ChannelStatistics> channels;
+    int firstChannel = 0;      // of channels[0] (0-based): one channel alone while it is chosen
 };
 
 // The figures of the selection, or of the whole file while the selection has fewer than 3
-// samples. Out-of-range error without a loaded file.
+// samples; of the chosen channel alone while one is chosen (SetEditChannel). Out-of-range error without a loaded file.
 Statistics ComputeStatistics(const EditorState& state);
 
 // The figures as lines NAME CHANNEL VALUE (channels counted from 1; dB to 2 decimals, "-inf"

@@ -377,11 +377,7 @@ void frmMain::NameButtons() {
 }
 
 void frmMain::BuildToolbar() {
-    std::vector<const CommandEntry*> buttons;
-    for (const CommandEntry& c : Commands())
-        if (c.toolKey) buttons.push_back(&c);
-    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->toolSlot < b->toolSlot; });
-    for (const CommandEntry* c : buttons) {
+    for (const CommandEntry* c : ToolbarRows()) {
         const QString key = QString::fromLatin1(c->toolKey);
         const QIcon picture(QStringLiteral(":/toolbar/%1.xpm").arg(QString::fromLatin1(c->picture)));
         QAction* button = m_toolbar->addAction(picture, CommandText(c->toolTip));

@@ -4,6 +4,8 @@
 
 #include "views/analyser.h"
 
+#include "editor/channels.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -212,8 +214,11 @@ AnalyserResult AnalyseSelection(const EditorState& state, const AnalyserSettings
     const int32_t L = w.DLen();
     const SampleRange r = state.SelectionCounts() ? WholeFrameSelection(state) : SampleRange{1, L};
     const auto& s = w.Samples();
+    // Mixed channels stand for the channel chosen for editing, when one is.
+    AnalyserSettings use = settings;
+    if (const auto chosen = ChosenChannel(state); use.channel == 0 && chosen) use.channel = *chosen + 1;
     return AnalyseSpectrum(std::span<const int16_t>(s.data() + (r.first - 1), static_cast<size_t>(r.Count())),
-                           std::max<int>(w.GetNoOfChannels(), 1), w.SamplesPerSecond(), settings);
+                           std::max<int>(w.GetNoOfChannels(), 1), w.SamplesPerSecond(), use);
 }
 
 std::string AnalyserCsv(const AnalyserResult& result) {

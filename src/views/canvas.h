@@ -36,6 +36,13 @@ public:
     virtual void Mark(float x, Rgb colour, const std::string& name) {
         (void)x, (void)colour, (void)name;
     }
+    // Puts the pen at (x, y) without drawing. Every surface that keeps lines overrides it; only
+    // one that discards everything may leave it.
+    virtual void MoveTo(float x, float y) { (void)x, (void)y; }
+    // A filled rectangle under the lines drawn after it, and a short caption with its top-left
+    // corner at (x, y): decorations a surface that shows none may ignore.
+    virtual void FillRect(float x, float y, float w, float h, Rgb colour) { (void)x, (void)y, (void)w, (void)h, (void)colour; }
+    virtual void Text(float x, float y, Rgb colour, const std::string& text) { (void)x, (void)y, (void)colour, (void)text; }
 };
 
 // The captions of the window's labels, set by name (lblSampleRate, lblSelStart ...).

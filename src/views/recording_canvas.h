@@ -66,6 +66,12 @@ public:
     void Clear() {
         points_.clear();
         runs_.clear();
+        moves_.clear();
+    }
+    // The next segment starts at (x, y) instead of where the last one ended.
+    void Move(float x, float y) {
+        if (!moves_.empty() && moves_.back().at == points_.size()) moves_.pop_back();
+        moves_.push_back({points_.size(), {x, y}});
     }
     void Add(float x, float y, Rgb colour) {
         if (runs_.empty() || !(runs_.back().colour == colour)) runs_.push_back({points_.size(), colour});
@@ -80,12 +86,21 @@ private:
         size_t from;  // the first segment of the run
         Rgb colour;
     };
+    struct Moved {
+        size_t at;  // the segment that starts at `from`
+        Point from;
+    };
     Segment At(size_t i, Rgb colour) const {
-        const Point from = i == 0 ? Point{0.0f, 0.0f} : points_[i - 1];
+        Point from = i == 0 ? Point{0.0f, 0.0f} : points_[i - 1];
+        if (!moves_.empty()) {
+            auto m = std::lower_bound(moves_.begin(), moves_.end(), i, [](const Moved& mv, size_t k) { return mv.at < k; });
+            if (m != moves_.end() && m->at == i) from = m->from;
+        }
         return {from.x, from.y, points_[i].x, points_[i].y, colour};
     }
     std::vector<Point> points_;
     std::vector<Run> runs_;
+    std::vector<Moved> moves_;  // ascending by `at`
 };
 
 class RecordingCanvas final : public Canvas {
@@ -96,9 +111,25 @@ public:
     void Clear() override {
         segments_.Clear();
         marks_.clear();
+        rects_.clear();
+        texts_.clear();
         ++clears_;
     }
     void LineTo(float x, float y, Rgb colour) override { segments_.Add(x, y, colour); }
+    void MoveTo(float x, float y) override { segments_.Move(x, y); }
+    struct Filled {
+        float x, y, w, h;
+        Rgb colour;
+    };
+    void FillRect(float x, float y, float w, float h, Rgb colour) override { rects_.push_back({x, y, w, h, colour}); }
+    struct Written {
+        float x, y;
+        Rgb colour;
+        std::string text;
+    };
+    void Text(float x, float y, Rgb colour, const std::string& text) override { texts_.push_back({x, y, colour, text}); }
+    const std::vector<Filled>& Rects() const { return rects_; }
+    const std::vector<Written>& Texts() const { return texts_; }
     struct Marked {
         float x;
         Rgb colour;
@@ -114,6 +145,8 @@ private:
     int clears_ = 0;
     SegmentList segments_;
     std::vector<Marked> marks_;
+    std::vector<Filled> rects_;
+    std::vector<Written> texts_;
 };
 
 class RecordingLabels final : public LabelSink {

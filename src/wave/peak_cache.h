@@ -4,7 +4,8 @@
 // redraw. Whoever writes samples takes the buffer's stamp before, says which samples it wrote
 // (Changed, ChangedFrom) and then Accept()s; a buffer whose stamp is not the accepted one was
 // written by someone who did not say where, and is read whole again. Either way the peaks are those of the samples as they
-// stand.
+// stand. The same holds for each channel's lowest and highest value per smaller block, which
+// the channel lanes draw from.
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,8 @@ namespace sonvira {
 class PeakCache {
 public:
     static constexpr int64_t kBlock = 4096;
+    // The blocks of the channel ranges: small, so that a pixel column's ragged ends stay cheap.
+    static constexpr int64_t kLaneBlock = 512;
 
     // Samples first..last (1-based) were written; the length stayed.
     void Changed(int64_t first, int64_t last);
@@ -29,15 +32,36 @@ public:
     // is empty.
     int16_t Max(const clsWaveFile& wave, int64_t a, int64_t b);
 
-private:
-    void Refresh(const clsWaveFile& wave);
+    // The lowest and highest value of channel `channel` (0-based) among frames [a, b) (0-based)
+    // of `wave`; {32767, -32768} when the range holds none.
+    struct Range {
+        int16_t min, max;
+        bool operator==(const Range&) const = default;
+    };
+    Range ChannelRange(const clsWaveFile& wave, int channel, int64_t a, int64_t b);
 
-    std::vector<int16_t> max_;      // of block k: samples [k * kBlock, (k + 1) * kBlock)
-    int64_t size_ = -1;             // of the buffer the maxima were made from
-    uint64_t madeAt_ = 0;           // its stamp then
-    uint64_t accepted_ = 0;         // the stamp the changes below lead to
-    int64_t dirtyFrom_ = INT64_MAX; // the changed samples, 0-based [dirtyFrom_, dirtyTo_)
-    int64_t dirtyTo_ = 0;
+private:
+    // What one table was made from, and which samples were said to change since.
+    struct Freshness {
+        int64_t size = -1;              // of the buffer the table was made from
+        uint64_t madeAt = 0;            // its stamp then
+        uint64_t accepted = 0;          // the stamp the changes below lead to
+        int64_t dirtyFrom = INT64_MAX;  // the changed samples, 0-based [dirtyFrom, dirtyTo)
+        int64_t dirtyTo = 0;
+        // The samples [from, to) to read again for a buffer of n samples with `stamp`; false
+        // when the table is up to date.
+        bool Stale(uint64_t stamp, int64_t n, int64_t& from, int64_t& to) const;
+        void Made(uint64_t stamp, int64_t n);
+    };
+    void Refresh(const clsWaveFile& wave);
+    void RefreshLanes(const clsWaveFile& wave);
+
+    std::vector<int16_t> max_;  // of block k: samples [k * kBlock, (k + 1) * kBlock)
+    Freshness maxima_;
+    // Of lane block k and channel c: lanes_[2 * (k * C + c)] the lowest, + 1 the highest.
+    std::vector<int16_t> lanes_;
+    int lanesChannels_ = 0;
+    Freshness lanesFresh_;
 };
 
 }  // namespace sonvira

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "wave/file_io.h"
+#include "wave/length_limit.h"
 
 namespace sonvira {
 
@@ -171,7 +172,8 @@ std::string MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool size
                               " bytes of sample data are no whole frame and were left out");
     }
     if (l.sampleCount == 0) return "the file holds no samples";
-    if (l.sampleCount > INT32_MAX) return "the file holds more samples than the editor can take";
+    if (l.sampleCount > kMaxDocumentValues)
+        return "the file is longer than the editor can hold (" + LongestText(f.rate, f.channels, f.bits) + ")";
     return {};
 }
 
@@ -271,7 +273,7 @@ WavParse ParseWav(const ReadOnlyFile& file) {
         l.notes.push_back(std::to_string(left) + " bytes after the samples form no whole chunk and were dropped");
     if (riffEnd < length)
         l.notes.push_back(std::to_string(length - riffEnd) + " bytes after the end of the RIFF chunk were ignored");
-    if (h.rf64 && !IsConverted(l.format.coding)) l.notes.push_back("an RF64 file: Save writes it as a plain WAV file");
+    if (h.rf64 && !IsConverted(l.format.coding)) l.notes.push_back("an RF64 file: Save writes it as a plain WAV file while it fits in 4 GiB");
     r.layout = std::move(l);
     return r;
 }

@@ -12,6 +12,7 @@
 
 #include "wave/error.h"
 #include "wave/file_io.h"
+#include "wave/length_limit.h"
 #include "wave/markers.h"
 #include "wave/message_sink.h"
 #include "wave/numeric.h"
@@ -65,9 +66,9 @@ public:
     enum class IfChanged { Refuse, Replace };
 
     // Writes the object as a WAV file to the path it was read from, atomically: on any error
-    // the file that stood there is left whole. Overflow error when the data does not fit the
-    // format, out-of-range error without samples, an Error for a failed write, out of memory
-    // when memory ran out. A file there that is no longer the one read or last saved is
+    // the file that stood there is left whole. A plain RIFF file while its sizes fit their
+    // unsigned 32-bit fields, RF64 beyond (riff_header.h). Out-of-range error without samples,
+    // an Error for a failed write, out of memory when memory ran out. A file there that is no longer the one read or last saved is
     // kErrFileChanged, nothing written, unless `ifChanged` says Replace; a missing one is
     // written anew.
     void SaveFile(IfChanged ifChanged = IfChanged::Refuse);
@@ -94,6 +95,10 @@ public:
     PlaySound SoundOf(int32_t lngStart, int32_t lngEnd) const;
 
     bool HasSamples() const { return !intData_.empty(); }
+    // Refuses a result of `values` values that the editor cannot hold (length_limit.h).
+    void CheckLength(double values) const {
+        CheckResultLength(values, lngSampleRate_, intChannels_, intBitsPerSample_);
+    }
     // Of the file at Path() as last read or written.
     const FileIdentity& Identity() const { return identity_; }
     // The wave object as a recovery journal kept it, for a file that is no longer as it was:

@@ -150,9 +150,9 @@ class Doc:
     def units(self, values, channels):
         """Source values as frames of this file: a mono source goes to every channel, another
         count gives every channel the rounded mean of its frame. A mono file takes the values
-        one by one."""
+        of a mono source one by one."""
         c = self.ch
-        if c == 1:
+        if c == 1 and channels == 1:
             return [(x,) for x in values]
         out = []
         for i in range(0, len(values) // channels * channels, channels):
@@ -217,7 +217,7 @@ class Doc:
     def paste(self):
         values, clip_rate, clip_ch = self.clip
         c = self.ch
-        if c == 1:
+        if c == 1 and clip_ch < 2:
             clip, crate = self.units(values, 1), clip_rate
         else:
             clip, crate = self.units(values, clip_ch), clip_rate / clip_ch
@@ -269,7 +269,7 @@ class Doc:
 
     def add(self, values, channels, rate):
         c = self.ch
-        if c == 1:
+        if c == 1 and channels == 1:
             added, arate, frate = self.units(values, 1), rate * channels, self.rate
         else:
             added, arate, frate = self.units(values, channels), rate, self.rate

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "support/cli_fixture.h"
 #include "support/run_cli.h"
 #include "support/wav_bytes.h"
@@ -77,6 +80,48 @@ TEST_F(CliViews, StepsThatDoNotDrawLeaveTheSpectrumInPlace) {
     auto r = Run({"select", "1", "3", "fft", "press", "left", "500", "save", "saveas", out, "print", "views"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("view wave\n0 -5.96046448e-05 0 255 0\n128 389.333282 0 255 0\n"), std::string::npos) << r.out;
+}
+
+
+// print lanes against the column rule worked out here from the samples alone: column x of W
+// holds frames [x F / W, (x + 1) F / W), at least the frame its left edge falls in.
+TEST_F(CliViews, PrintLanesGivesEachChannelsColumnExtremes) {
+    std::mt19937 gen(3);
+    struct Case {
+        uint16_t channels;
+        int frames;
+        int width;
+    };
+    for (const Case k : {Case{2, 5000, 37}, Case{3, 1234, 640}, Case{1, 7, 20}, Case{2, 3, 1}}) {
+        std::vector<int16_t> v(static_cast<size_t>(k.frames) * k.channels);
+        for (auto& x : v) x = static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(gen));
+        const std::string file = Write("lanes.wav", test::Wav16(v, k.channels, 8000));
+        auto r = RunCli({file, "print", "lanes", std::to_string(k.width)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string want;
+        for (int c = 0; c < k.channels; ++c)
+            for (int64_t x = 0; x < k.width; ++x) {
+                const int64_t a = x * k.frames / k.width;
+                const int64_t b = std::min<int64_t>(std::max(a + 1, (x + 1) * k.frames / k.width), k.frames);
+                int lo = 32767, hi = -32768;
+                for (int64_t f = a; f < b; ++f) {
+                    lo = std::min<int>(lo, v[static_cast<size_t>(f * k.channels + c)]);
+                    hi = std::max<int>(hi, v[static_cast<size_t>(f * k.channels + c)]);
+                }
+                want += std::to_string(c + 1) + " " + std::to_string(x) + " " + std::to_string(lo) + " " +
+                        std::to_string(hi) + "\n";
+            }
+        EXPECT_EQ(r.out, want) << k.channels << " channels, " << k.frames << " frames, W " << k.width;
+    }
+}
+
+TEST_F(CliViews, PrintLanesRefusesABadWidth) {
+    for (const char* w : {"0", "-3", "x", "2000000"}) {
+        auto r = Run({"print", "lanes", w});
+        EXPECT_EQ(r.status, 2) << w;
+        EXPECT_NE(r.err.find("W must be"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Run({"print", "lanes"}).status, 2);
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ struct Model {
     int32_t clipRate = 0;
     int16_t clipChannels = 0;
     bool changed = false;
+    int chan = 0;  // the channel chosen for the length-keeping commands, 0 for all
+
+    // Whether sample i (1-based) belongs to the chosen channel.
+    bool Chosen(int32_t i) const { return chan == 0 || C < 2 || (i - 1) % C == chan - 1; }
 
     int32_t L() const { return static_cast<int32_t>(a.size()) - 1; }
     void Resize(int32_t n) { a.resize(static_cast<size_t>(n) + 1, 0); }
@@ -138,7 +142,8 @@ struct Model {
         changed = true;
         const int32_t ub = static_cast<int32_t>(clip.size()) - 1;
         if (ub < 2) return;
-        if (C >= 2) return PasteFrames();
+        // A clipboard of several channels goes into a mono file by frames, each as its mean.
+        if (C >= 2 || clipChannels >= 2) return PasteFrames();
         const double F = rate, C = clipRate;
         if (mode == 0)
             for (int32_t j = 1; j <= L(); ++j) a[j] = static_cast<int16_t>(R(a[j] / 2.0));
@@ -192,7 +197,7 @@ struct Model {
     // A = the added file's samples per second per channel.
     void AddFile(const std::vector<int16_t>& b, int32_t K, int32_t A) {
         changed = true;
-        if (C >= 2) return AddFrames(b, K, A);
+        if (C >= 2 || K >= 2) return AddFrames(b, K, A);
         A *= K;  // mono compares interleaved rates
         const double F = rate;
         const auto M = static_cast<int64_t>(b.size());
@@ -205,6 +210,7 @@ struct Model {
     void Amplify(float f) {
         changed = true;
         for (int32_t i = SnapS(); i <= SnapE(); ++i) {
+            if (!Chosen(i)) continue;
             const double r = R(a[i] * static_cast<double>(f));
             if (r >= -32768 && r <= 32767) a[i] = static_cast<int16_t>(r);
         }
@@ -217,9 +223,18 @@ struct Model {
             const double q = static_cast<double>(n - i) / n;
             const double ratio = (std::exp(q) - 1) / (e1 - 1);
             const float g = static_cast<float>(std::fabs(ratio - in));
-            a[S + i] = static_cast<int16_t>(R(a[S + i] * static_cast<double>(g)));
+            if (Chosen(S + i)) a[S + i] = static_cast<int16_t>(R(a[S + i] * static_cast<double>(g)));
         }
     }
+    // The channel tools over every whole frame: frame k's channel 1 and 2 as `to` says.
+    template <class To>
+    void EveryFrame(To to) {
+        changed = true;
+        for (int32_t k = 0; (k + 1) * C <= L(); ++k) to(a[1 + k * C], a[2 + k * C]);
+    }
+    void SwapLeftRight() { EveryFrame([](int16_t& l, int16_t& r) { std::swap(l, r); }); }
+    void LeftToBoth() { EveryFrame([](int16_t& l, int16_t& r) { r = l; }); }
+    void RightToBoth() { EveryFrame([](int16_t& l, int16_t& r) { l = r; }); }
     void Reverse() {
         changed = true;
         if (C >= 2) {

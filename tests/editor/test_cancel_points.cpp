@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "editor/command_runner.h"
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "editor/disk_budget.h"
 #include "editor/edits.h"
 #include "editor/spill_file.h"
@@ -71,7 +71,7 @@ struct CancelDoc : Doc {
         return v;
     }
     CancelDoc(uint8_t pasteMode, bool savedAhead, bool spilled = false, int32_t length = kLength,
-              int32_t selEnd = 150000)
+              int32_t selStart = 1001, int32_t selEnd = 150000)
         : Doc(Noise(length), 2), spilled(spilled) {
         other = Write("other.wav", Wav16(Noise(5000), 2));
         if (spilled) {
@@ -96,7 +96,7 @@ struct CancelDoc : Doc {
         SetClip(Noise(30001), 44100 * 2);
         state.intClipChannels = 2;
         state.bytPasteMode = pasteMode;
-        Select(1001, selEnd);
+        Select(selStart, selEnd);
     }
     Whole Capture() const {
         const auto& w = state.wave;
@@ -128,21 +128,30 @@ struct Case {
     uint8_t pasteMode = kPasteMix;
 };
 
-// Cancels `c` at each of its reports on a document of `length` samples selected from 1001 to
-// `selEnd`, with passes in rounds of `round` samples.
-void ExpectEveryCancelLeavesEverythingAsBefore(const Case& c, bool spilled, int32_t length, int32_t selEnd,
+// Where a selection lies decides which paths a revert takes: one at the start leaves little
+// to move back after an Insert or a Delete, one at the end nothing.
+struct Place {
+    const char* where;
+    int32_t selStart, selEnd;
+};
+
+// Cancels `c` at each of its reports on a document of `length` samples selected at `place`,
+// with passes in rounds of `round` samples.
+void ExpectEveryCancelLeavesEverythingAsBefore(const Case& c, bool spilled, int32_t length, const Place& place,
                                                int64_t round) {
+    const int32_t selStart = place.selStart, selEnd = place.selEnd;
     for (const bool savedAhead : {false, true}) {
         const CommandRow* row = FindCommand(c.row);
         ASSERT_TRUE(row && row->run) << c.row;
         int points = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + (savedAhead ? ", saved ahead" : "") +
-                         (spilled ? ", spilled" : "") + ", length " + std::to_string(length) + ") cancelled at report " +
+                         (spilled ? ", spilled" : "") + ", length " + std::to_string(length) + ", selected at the " +
+                         place.where + ") cancelled at report " +
                          std::to_string(n));
             ASSERT_LT(n, 400) << "the command never ends";
-            CancelDoc doc(c.pasteMode, savedAhead, spilled, length, selEnd);
-            CancelDoc reference(c.pasteMode, savedAhead, spilled, length, selEnd);
+            CancelDoc doc(c.pasteMode, savedAhead, spilled, length, selStart, selEnd);
+            CancelDoc reference(c.pasteMode, savedAhead, spilled, length, selStart, selEnd);
             if (spilled) {
                 ASSERT_GE(doc.state.history.SpilledCount(), 1u);
             }
@@ -191,7 +200,7 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuInsertSilence", {"0:00:01.5"}}, {"mnuUndo", {}}, {"mnuRedo", {}}, {"mnuAmplify", {"2"}},
         {"mnuReverse", {}}, {"mnuCompress", {"1/4"}}, {"mnuCompress", {"3/4"}}, {"mnuExpand", {"4/3"}},
         {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
-        {"mnuGain", {"6"}},
+        {"mnuGain", {"6"}}, {"mnuSwapChannels", {}}, {"mnuLeftToBoth", {}}, {"mnuRightToBoth", {}},
     };
     // The rows with a core function that change neither samples nor files (the marker rows
     // change the markers alone, at once). FFT has no core function: the views draw it, and
@@ -201,7 +210,8 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
                                               "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn",
                                               "mnuOut", "cliSelect", "cliPress", "cliRelease", "cliPlayFile",
                                               "cliMarker", "cliUnmark", "mnuAddMarker", "keyNextMarker",
-                                              "keyPreviousMarker"};
+                                              "keyPreviousMarker", "mnuEditChannel", "mnuEditChannelAll",
+                                              "mnuEditChannelLeft", "mnuEditChannelRight"};
     for (const CommandRow& row : CommandTable()) {
         if (!row.run || unchanging.count(row.name)) continue;
         const bool covered = std::any_of(cases.begin(), cases.end(),
@@ -209,7 +219,11 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         EXPECT_TRUE(covered) << row.name << " changes the document: give it a case here";
     }
 
-    for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, CancelDoc::kLength, 150000, CancelDoc::kRound);
+    // Whole frames of the stereo document, far from both ends, then up to its last frame.
+    const Place places[] = {{"start", 1001, 150000}, {"middle", 90001, 110000}, {"end", 170001, CancelDoc::kLength}};
+    for (const Place& place : places)
+        for (const Case& c : cases)
+            ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, CancelDoc::kLength, place, CancelDoc::kRound);
 }
 
 // The passes that go on all cores in waves (Compress, Expand) and the whole-buffer rows, on a
@@ -221,7 +235,9 @@ TEST_P(CancelPoints, LongPassesCancelledInsideTheirRoundsLeaveEverythingAsBefore
         {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert}, {"mnuAddFile", {"@other"}},
         {"mnuDelete", {}}, {"mnuNormalize", {"-1"}},
     };
-    for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, 400000, 395000, 32768);
+    const Place places[] = {{"start", 1001, 395000}, {"middle", 150001, 250000}, {"end", 300001, 400000}};
+    for (const Place& place : places)
+        for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, 400000, place, 32768);
 }
 
 INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),

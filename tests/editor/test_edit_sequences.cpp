@@ -7,6 +7,7 @@
 #include <random>
 
 #include "edit_model.h"
+#include "editor/channels.h"
 #include "editor/edits.h"
 #include "support/wav_bytes.h"
 #include "wave/numeric.h"
@@ -54,7 +55,7 @@ TEST_F(EditSequences, MatchTheModelSampleForSample) {
                 st.lngSelStart = m.S = s;
                 st.lngSelEnd = m.E = e;
             }
-            const int op = pick(0, 13);
+            const int op = pick(0, 15);
             std::string what;
             switch (op) {
                 case 0: what = "copy"; Copy(st); m.Copy(); break;
@@ -102,6 +103,22 @@ TEST_F(EditSequences, MatchTheModelSampleForSample) {
                     st.intClip = m.clip;
                     st.intClipChannels = m.clipChannels;
                     st.lngClipRate = m.clipRate;
+                    break;
+                }
+                case 14: {
+                    // The channel the length-keeping commands work on.
+                    m.chan = pick(0, m.C);
+                    what = "channel " + std::to_string(m.chan);
+                    SetEditChannel(st, m.chan);
+                    break;
+                }
+                case 15: {
+                    if (m.C < 2) break;
+                    const int tool = pick(0, 2);
+                    what = "channel tool " + std::to_string(tool);
+                    if (tool == 0) SwapLeftRight(st), m.SwapLeftRight();
+                    else if (tool == 1) LeftToBoth(st), m.LeftToBoth();
+                    else RightToBoth(st), m.RightToBoth();
                     break;
                 }
                 default: {

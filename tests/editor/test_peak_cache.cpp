@@ -102,5 +102,40 @@ TEST(PeakCache, FollowsTheCommands) {
     }
 }
 
+
+// Each channel's lowest and highest value per lane block: for 1, 2 and 3 channels (blocks that
+// do not start on a frame), ranges cut anywhere, after said and unsaid writes.
+TEST(PeakCache, ChannelRangesFollowWritesForEveryWidth) {
+    std::mt19937 gen(17);
+    auto value = [&] { return static_cast<int16_t>(std::uniform_int_distribution<int>(-30000, 30000)(gen)); };
+    for (int16_t C : {1, 2, 3}) {
+        clsWaveFile w;
+        w.Restore("", {}, 8000, 16, C, {}, {}, "", SampleBuffer(static_cast<size_t>(C) * 3001));
+        for (auto& x : w.MutableSamples()) x = value();
+        PeakCache peaks;
+        for (int round = 0; round < 40; ++round) {
+            const auto n = static_cast<int32_t>(w.Samples().size());
+            const uint64_t before = w.Stamp();
+            const int32_t at = std::uniform_int_distribution<int32_t>(1, n)(gen);
+            w.PutD(at, static_cast<int16_t>(round % 2 ? 32767 : -32768));
+            if (round % 3) peaks.Changed(at, at), peaks.Accept(w, before);  // else unsaid
+            const int64_t frames = n / C;
+            for (int k = 0; k < 20; ++k) {
+                const int64_t a = std::uniform_int_distribution<int64_t>(0, frames)(gen);
+                const int64_t b = k == 0 ? frames : std::uniform_int_distribution<int64_t>(a, frames)(gen);
+                for (int c = 0; c < C; ++c) {
+                    PeakCache::Range want{32767, -32768};
+                    for (int64_t f = a; f < b; ++f) {
+                        const int16_t v = w.Samples()[static_cast<size_t>(f * C + c)];
+                        want = {std::min(want.min, v), std::max(want.max, v)};
+                    }
+                    ASSERT_EQ(peaks.ChannelRange(w, c, a, b), want)
+                        << C << " channels, channel " << c << ", frames [" << a << ", " << b << ")";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sonvira

@@ -119,7 +119,7 @@ TEST(Tools, RefusedArgumentsChangeNothing) {
         {"gain above 40", [](EditorState& s) { Gain(s, 40.06); }, kErrOutOfRange},
         {"gain below -60", [](EditorState& s) { Gain(s, -61); }, kErrOutOfRange},
         {"no silence", [](EditorState& s) { InsertSilence(s, 0); }, kErrOutOfRange},
-        {"too long", [](EditorState& s) { InsertSilence(s, INT32_MAX); }, kErrOverflow},
+        {"too long", [](EditorState& s) { InsertSilence(s, INT32_MAX); }, kErrTooLong},
         {"selection outside", [](EditorState& s) { s.lngSelEnd = 9; TrimToSelection(s); }, kErrOutOfRange},
     };
     for (const Bad& b : bad) {

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -113,14 +114,17 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
 const std::set<QString> kAlways = Names(
     {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPreferences", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuSnapZero", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
-     "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop"});
+     "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop",
+     "mnuEditChannelAll", "mnuEditChannelLeft", "mnuEditChannelRight"});
 const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd", "btnRecord",
                                                 "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole", "mnuFullScale",
                                                 "mnuSelectAll", "mnuSelectRange", "keyExtendLeft", "keyExtendRight",
                                                 "keyExtendFrameLeft", "keyExtendFrameRight", "keyExtendHome",
-                                                "keyExtendEnd", "keyMoveLeft", "keyMoveRight"});
+                                                "keyExtendEnd", "keyMoveLeft", "keyMoveRight",
+                                                "mnuEditChannel", "mnuChannels", "mnuSwapChannels", "mnuLeftToBoth",
+                                                "mnuRightToBoth"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
 const std::set<QString> kSelection =
     Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
@@ -294,10 +298,11 @@ private slots:
                               "&Redo", "-", "Pre&ferences..."}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuView")->actions()),
-                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale"}));
+                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale", "-",
+                              "Edit C&hannel"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
                  (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
-                              "&Normalize...", "&Gain...", "S&tatistics", "S&pectrum Analysis..."}));
+                              "&Normalize...", "&Gain...", "C&hannels", "S&tatistics", "S&pectrum Analysis..."}));
         QCOMPARE(texts(W().Menu("mnuAmplify")->actions()), (QStringList{"By 1.2", "By 1.5", "By 2"}));
         QCOMPARE(texts(W().Menu("mnuCompress")->actions()), (QStringList{"To 1/4", "To 1/2", "To 3/4"}));
         QCOMPARE(texts(W().Menu("mnuExpand")->actions()), (QStringList{"By 4/3", "By 2", "By 4"}));
@@ -385,7 +390,9 @@ private slots:
                 QVERIFY2(WindowHandlerOf(r) || r.run, r.name);
             if (r.toolKey) {
                 ++buttons;
-                QCOMPARE(W().Toolbar()->actions().at(r.toolSlot)->data().toString(), QString::fromLatin1(r.toolKey));
+                const auto& order = ToolbarRows();
+                const auto slot = std::find(order.begin(), order.end(), &r) - order.begin();
+                QCOMPARE(W().Toolbar()->actions().at(slot)->data().toString(), QString::fromLatin1(r.toolKey));
             }
         }
         auto names = [](const QList<QAction*>& actions) {

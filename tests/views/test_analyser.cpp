@@ -11,6 +11,7 @@
 #include "editor/test_edits_fixture.h"
 #include "support/error_of.h"
 #include "views/analyser.h"
+#include "editor/channels.h"
 
 namespace sonvira {
 namespace {
@@ -145,6 +146,16 @@ TEST(Analyser, SelectionOrWholeFileAndCsv) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 129);
     EXPECT_NE(csv.find("\n1000,"), std::string::npos);
     EXPECT_EQ(AnalyseSelection(doc.state, {256, 0}).db, part.db) << "the same input gives the same bits";
+}
+
+// While one channel is chosen for editing, the analyser's mixed channels stand for it.
+TEST(Analyser, MixedMeansTheChosenChannel) {
+    std::vector<int16_t> v;
+    for (int i = 0; i < 4096; ++i) v.push_back(static_cast<int16_t>(i * 37 % 2000)), v.push_back(static_cast<int16_t>(i % 50));
+    test::Doc d(v, 2);
+    SetEditChannel(d.state, 2);
+    EXPECT_EQ(AnalyseSelection(d.state, {256, 0}).db, AnalyseSelection(d.state, {256, 2}).db);
+    EXPECT_NE(AnalyseSelection(d.state, {256, 0}).db, AnalyseSelection(d.state, {256, 1}).db);
 }
 
 }  // namespace

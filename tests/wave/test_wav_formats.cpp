@@ -232,7 +232,7 @@ TEST_F(Formats, Rf64FileOpensAndSavesAsPlainRiff) {
     test::Set32(b, dataSize, 0xFFFFFFFFu);
     ASSERT_TRUE(Open(b));
     EXPECT_EQ(Samples(), (std::vector<int16_t>{7, -7, 8}));
-    EXPECT_EQ(sink.notes, std::vector<std::string>{"an RF64 file: Save writes it as a plain WAV file"});
+    EXPECT_EQ(sink.notes, std::vector<std::string>{"an RF64 file: Save writes it as a plain WAV file while it fits in 4 GiB"});
     wave.SaveFile();
     Bytes expect = b;
     std::memcpy(expect.data(), "RIFF", 4);

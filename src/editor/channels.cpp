@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/channels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "editor/edit_support.h"
+#include "wave/error.h"
+#include "wave/parallel.h"
+
+namespace sonvira {
+
+namespace {
+
+int Channels(const EditorState& state) { return std::max<int>(state.wave.GetNoOfChannels(), 1); }
+
+void RequireChannels(const EditorState& state) {
+    if (!state.wave.HasSamples() || Channels(state) < 2)
+        throw Error(kErrOutOfRange, "The file has only one channel");
+}
+
+// Runs frame(p) over every frame of the file, p its first value, in place and on all cores,
+// after the whole file went into the undo step.
+void ForEveryFrame(Edit& edit, void (*frame)(int16_t* p, int C)) {
+    EditorState& state = edit.state;
+    RequireChannels(state);
+    const int32_t L = state.wave.DLen();
+    const int C = Channels(state);
+    const int64_t frames = L / C;
+    edit.Record(Touch::Keep(1, frames * C));
+    int16_t* const p = edit_detail::Block(state.wave, 1, L).data();
+    ForEachRound(
+        frames, [&edit](int64_t done, int64_t total) { edit.progress.Advance(done, total); },
+        [&](int64_t b, int64_t e) {
+            for (int64_t f = b; f < e; ++f) frame(p + f * C, C);
+        });
+}
+
+}  // namespace
+
+void SetEditChannel(EditorState& state, int channel) {
+    if (channel < 0 || channel > (state.wave.HasSamples() ? Channels(state) : 0))
+        throw Error(kErrOutOfRange, "The file has no channel " + std::to_string(channel));
+    state.intEditChannel = static_cast<int16_t>(channel);
+}
+
+std::optional<int> ChosenChannel(const EditorState& state) {
+    const int C = Channels(state);
+    if (C < 2 || state.intEditChannel < 1 || state.intEditChannel > C) return std::nullopt;
+    return state.intEditChannel - 1;
+}
+
+std::string EditChannelText(const EditorState& state) {
+    const auto c = ChosenChannel(state);
+    return c ? std::to_string(*c + 1) : "all";
+}
+
+SampleOp OnChosenChannel(const EditorState& state, int64_t first, SampleOp op) {
+    const auto chosen = ChosenChannel(state);
+    if (!chosen) return op;
+    const int64_t C = Channels(state);
+    // The channel of offset 0 of the run.
+    const int64_t base = (first - 1) % C;
+    return [op = std::move(op), C, base, c = *chosen](std::span<int16_t> piece, int64_t offset) {
+        std::vector<int16_t> all(piece.begin(), piece.end());
+        op(std::span<int16_t>(all), offset);
+        const auto n = static_cast<int64_t>(piece.size());
+        const int64_t skip = ((c - (base + offset)) % C + C) % C;
+        for (int64_t i = skip; i < n; i += C) piece[static_cast<size_t>(i)] = all[static_cast<size_t>(i)];
+    };
+}
+
+void ForChosenValues(const EditorState& state, int64_t first, int64_t last, const std::function<void(int16_t)>& visit) {
+    const auto chosen = ChosenChannel(state);
+    const int64_t step = chosen ? Channels(state) : 1;
+    const int16_t* p = state.wave.Samples().data();
+    for (int64_t i = first - 1 + (chosen ? *chosen : 0); i < last; i += step) visit(p[i]);
+}
+
+int16_t FrameMean(std::span<const int16_t> frame) {
+    int64_t sum = 0;
+    for (int16_t v : frame) sum += v;
+    const auto n = static_cast<int64_t>(frame.size());
+    // Floor division, then the remainder against half the divisor; a tie goes to the even one.
+    int64_t q = sum / n, r = sum % n;
+    if (r < 0) q -= 1, r += n;
+    if (2 * r > n || (2 * r == n && q % 2 != 0)) ++q;
+    return static_cast<int16_t>(q);
+}
+
+void SwapLeftRight(EditorState& state) {
+    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { std::swap(p[0], p[1]); }); });
+}
+
+void LeftToBoth(EditorState& state) {
+    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[1] = p[0]; }); });
+}
+
+void RightToBoth(EditorState& state) {
+    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; }); });
+}
+
+}  // namespace sonvira

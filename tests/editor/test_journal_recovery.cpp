@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Recovery again and again: a recovered document's journal must hold all it needs by itself.
+// And the recovery folder: only the user's own folder, only the user's own journals.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "editor/command_runner.h"
+#include "editor/document.h"
+#include "editor/edits.h"
+#include "editor/journal.h"
+#include "editor/tools.h"
+#include "support/as_user.h"
+#include "test_edits_fixture.h"
+
+namespace sonvira::test {
+namespace {
+
+Samples Noise(int n) {
+    Samples v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7919) % 30011 - 15000);
+    return v;
+}
+
+using Steps = std::function<void(EditorState&)>;
+
+void Sel(EditorState& s, int32_t a, int32_t b) {
+    s.lngSelStart = a;
+    s.lngSelEnd = b;
+}
+
+// One start of the window: a journal of its own, the work of an ended window recovered when
+// there is some, `steps`, then an end without saving (a kill: the journal stays).
+RecoveryResult Session(const std::string& folder, const Steps& steps, EditorState& state) {
+    DocumentJournal journal(folder);
+    journal.Attach(state);
+    RecoveryResult result;
+    auto orphans = FindOrphanJournals(folder);
+    if (!orphans.empty()) {
+        EXPECT_EQ(orphans.size(), 1u);
+        const JournalReading r = orphans[0].Read();
+        EXPECT_TRUE(r.contents);
+        if (!r.contents) return result;
+        EXPECT_EQ(r.unread, 0u);
+        journal.End();
+        result = RecoverDocument(state, *r.contents, OriginalUnchanged(r.contents->origin));
+        journal.Flush();
+        orphans[0].Remove();
+    }
+    steps(state);
+    journal.Flush();
+    return result;
+}
+
+TEST(JournalAgain, RecoverAfterRecoverGivesTheSameDocumentAtEveryCrash) {
+    const Steps nothing = [](EditorState&) {};
+    const Steps repro = [](EditorState& s) {
+        Sel(s, 1001, 20000);
+        Delete(s);
+        // Whole-file edits past the journal's few copies: compacted after the change of length.
+        for (int i = 0; i < 3; ++i) {
+            Sel(s, 1, s.wave.DLen());
+            Amplify(s, 1.2f);
+        }
+    };
+    const Steps insert = [](EditorState& s) {
+        Sel(s, 501, 502);
+        InsertSilence(s, 3000);
+    };
+    const Steps cut = [](EditorState& s) {
+        Sel(s, 201, 4200);
+        Cut(s);
+    };
+    const Steps amplifyPart = [](EditorState& s) {
+        Sel(s, 301, 900);
+        Amplify(s, 2.0f);
+    };
+    const Steps undo = [](EditorState& s) { Undo(s); };
+    struct Case {
+        const char* what;
+        std::vector<Steps> sessions;  // the first opens the file
+        bool originalGoes = false;     // deleted after the first session
+        // The session whose Undo goes into a step recovered as a command: the step knows the
+        // selection after the command, not the one before it, so only the samples are compared.
+        size_t undoAt = 0;
+    };
+    const Case cases[] = {
+        {"compacted after a change of length, then two and three crashes", {repro, nothing, nothing, nothing}},
+        {"a change of length in every session", {cut, insert, repro, cut, insert}},
+        {"never compacted, an Undo into the recovered steps", {cut, amplifyPart, undo, insert}, false, 2},
+        {"the original gone after the first crash", {repro, insert, nothing, cut}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Doc doc(Noise(60000), 2);
+        const std::string folder = doc.dir.File("recovery");
+        // The same steps in one window that never crashed.
+        EditorState reference;
+        RecordingSink sink;
+        reference.messages = &sink;
+        ASSERT_TRUE(OpenDocument(reference, doc.state.wave.Path()));
+        for (size_t i = 0; i < k.sessions.size(); ++i) {
+            SCOPED_TRACE(i);
+            EditorState state;
+            state.messages = &sink;
+            if (i == 0) ASSERT_TRUE(OpenDocument(state, doc.state.wave.Path()));
+            const RecoveryResult r = Session(folder, k.sessions[i], state);
+            if (i > 0) {
+                EXPECT_TRUE(r);
+                EXPECT_EQ(r.rejected, 0u);
+            }
+            k.sessions[i](reference);
+            EXPECT_EQ(state.wave.Samples(), reference.wave.Samples());
+            if (i != k.undoAt || i == 0) {
+                EXPECT_EQ(state.lngSelStart, reference.lngSelStart);
+                EXPECT_EQ(state.lngSelEnd, reference.lngSelEnd);
+            }
+            EXPECT_EQ(state.wave.GetNoOfChannels(), 2);
+            if (i > 0) EXPECT_TRUE(state.blnChanged);
+            if (i == 0 && k.originalGoes) std::filesystem::remove(doc.state.wave.Path());
+        }
+    }
+}
+
+TEST(JournalAgain, AJournalSetAsideIsKeptAndOfferedNoMore) {
+    TempDir dir;
+    const std::string folder = dir.File("recovery");
+    std::string path;
+    {
+        Doc doc(Noise(5000));
+        DocumentJournal journal(folder);
+        journal.Attach(doc.state);
+        Amplify(doc.Select(10, 400).state, 2.0f);
+        journal.Flush();
+        path = journal.JournalPath();
+    }
+    auto orphans = FindOrphanJournals(folder);
+    ASSERT_EQ(orphans.size(), 1u);
+    const std::string kept = orphans[0].SetAside();
+    EXPECT_EQ(kept, path + ".kept");
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    orphans.clear();
+    EXPECT_TRUE(FindOrphanJournals(folder).empty());
+    EXPECT_TRUE(std::filesystem::exists(kept));  // not taken for a stale file either
+}
+
+// A full disk at the first write: no empty or half journal is left for the next start to offer.
+TEST(JournalStart, AFailedFirstWriteLeavesNoFile) {
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{4}, rlim_t{100}}) {
+        SCOPED_TRACE(limit);
+        Doc doc(Noise(5000));
+        const std::string folder = doc.dir.File("recovery");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            int told = 0;
+            {
+                DocumentJournal journal(folder);
+                journal.onFailure = [&told](const std::string&) { ++told; };
+                journal.Attach(doc.state);
+                Amplify(doc.Select(10, 4000).state, 2.0f);
+                journal.Flush();
+                Amplify(doc.Select(10, 20).state, 2.0f);
+                journal.Flush();
+            }
+            _exit(told == 1 ? 0 : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(e.path().extension(), ".lock") << e.path();
+    }
+}
+
+// The folder checks, as a user who cannot simply ignore permissions.
+TEST(JournalFolder, OnlyAFolderOfTheUsersOwnKeepsJournals) {
+    TempDir dir;
+    GiveToUnprivileged(dir.Path().string());
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string base = dir.Path().string();
+    const std::string report = AsUnprivilegedUser([&]() -> std::string {
+        std::string out;
+        const auto refused = [&](const std::string& folder, const std::string& why) {
+            try {
+                DocumentJournal j(folder);
+                out += folder + ": a journal was kept; ";
+            } catch (const Error& e) {
+                if (std::string(e.what()).find(why) == std::string::npos) out += folder + ": " + e.what() + "; ";
+            }
+            if (!FindOrphanJournals(folder).empty()) out += folder + ": journals offered; ";
+        };
+        // Another user's folder, planted where the journals go: a symbolic link to it.
+        const std::string theirs = base + "/theirs";
+        std::filesystem::create_directory(theirs);
+        ::chmod(theirs.c_str(), 0777);
+        std::filesystem::create_directory_symlink(theirs, base + "/link");
+        refused(base + "/link", "symbolic link");
+        refused(theirs, "written by other users");
+        std::filesystem::create_directory(base + "/group");
+        ::chmod((base + "/group").c_str(), 0770);
+        refused(base + "/group", "written by other users");
+        refused("/usr", "another user");
+        // A new folder is made private, and the checks pass.
+        try {
+            DocumentJournal j(base + "/own/recovery");
+        } catch (const Error& e) {
+            out += std::string("own: ") + e.what() + "; ";
+        }
+        struct stat st {};
+        if (::stat((base + "/own/recovery").c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) out += "not 0700; ";
+        if (::stat((base + "/own").c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) out += "parent not 0700; ";
+        return out;
+    });
+    EXPECT_EQ(report, "");
+}
+
+TEST(JournalFolder, AJournalOfAnotherUserIsNotOffered) {
+    TempDir dir;
+    const std::string folder = dir.File("recovery");
+    std::string journalPath;
+    {
+        Doc doc(Noise(5000));
+        DocumentJournal journal(folder);
+        journal.Attach(doc.state);
+        Amplify(doc.Select(10, 400).state, 2.0f);
+        journal.Flush();
+        journalPath = journal.JournalPath();
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two owners";
+    // The folder and one journal become the unprivileged user's; the other stays root's.
+    std::filesystem::copy_file(journalPath, folder + "/planted.journal");
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename() != "planted.journal") GiveToUnprivileged(e.path().string());
+    GiveToUnprivileged(folder);
+    GiveToUnprivileged(dir.Path().string());
+    const std::string report = AsUnprivilegedUser([&]() -> std::string {
+        const auto found = FindOrphanJournals(folder);
+        if (found.size() != 1) return "offered " + std::to_string(found.size()) + " journals";
+        if (found[0].Path() != journalPath) return "offered " + found[0].Path();
+        return found[0].Read().contents ? "" : "its own journal could not be read";
+    });
+    EXPECT_EQ(report, "");
+}
+
+TEST(JournalFolder, WithoutHomeTheFolderIsThePasswordDatabasesHomeNeverAShared) {
+    const std::string report = AsUnprivilegedUser([]() -> std::string {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_STATE_HOME");
+        const passwd* pw = ::getpwuid(::getuid());
+        const std::string expected = pw && pw->pw_dir && pw->pw_dir[0] == '/'
+                                         ? std::string(pw->pw_dir) + "/.local/state/sonvira/recovery"
+                                         : std::string();
+        const std::string folder = RecoveryFolder();
+        if (folder != expected) return "the folder is " + folder;
+        if (folder.rfind("/tmp", 0) == 0) return "a shared folder";
+        return "";
+    });
+    EXPECT_EQ(report, "");
+}
+
+}  // namespace
+}  // namespace sonvira::test
