@@ -177,7 +177,8 @@ void OpenPath(CommandContext& c) {
 }
 
 void SaveHere(CommandContext& c) { SaveDocument(c.state); }
-void SaveTo(CommandContext& c) { SaveDocument(c.state, c.args.at(0)); }
+void SaveTo(CommandContext& c) { SaveAsDocument(c.state, c.args.at(0)); }
+void SaveCopyTo(CommandContext& c) { SaveCopyDocument(c.state, c.args.at(0)); }
 
 void AddPath(CommandContext& c) {
     if (!AddFile(c.state, c.args.at(0))) throw std::runtime_error("Invalid File");
@@ -252,8 +253,11 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .cliWord = "save", .help = "saves to the path the file was opened from", .run = SaveHere},
     {.name = "mnuSaveAs", .parent = "mnuFile", .caption = "Save &As...", .shortcuts = "Ctrl+Shift+S",
      .itemGroup = G::File,
-     .cliWord = "saveas", .params = "PATH", .help = "saves to PATH (a later save still writes the opened file)",
+     .cliWord = "saveas", .params = "PATH", .help = "saves to PATH, which becomes the file: a later save writes PATH",
      .check = CheckPath, .run = SaveTo},
+    {.name = "cliSaveCopy", .kind = K::CliOnly, .cliWord = "savecopy", .params = "PATH",
+     .help = "writes a copy to PATH; a later save still writes the file it wrote before", .check = CheckPath,
+     .run = SaveCopyTo},
     // The files opened or saved last go above the separator, newest first.
     {.name = "mnuRecent", .parent = "mnuFile", .kind = K::Menu, .caption = "Open &Recent"},
     {.name = "mnuRecentSeparator", .parent = "mnuRecent", .kind = K::Separator, .caption = "-"},
@@ -486,7 +490,7 @@ constexpr const char* kToolbarOrder[] = {"Open",    "Save",   "Cut",    "Copy", 
                                          "Stop",    "Delete", "Amplify", "Add",    "FadeIn",  "FadeOut",
                                          "Reverse", "Compress", "Expand", "Record"};
 constexpr const char* kHelpOrder[] = {
-    "select", "press",  "release", "open", "save",      "saveas", "copy", "cut",  "delete",   "paste",
+    "select", "press",  "release", "open", "save",      "saveas", "savecopy", "copy", "cut",  "delete",   "paste",
     "mode",   "amplify", "fade",   "reverse", "compress", "expand", "add", "fft", "playfile", "undo",
     "redo",   "normalize", "gain", "trim", "silence", "insert-silence", "analyse", "analyse-channel", "print",
     "marker", "unmark", "channel", "swap-channels", "left-to-both", "right-to-both"};

@@ -261,11 +261,15 @@ WavParse ParseWav(const ReadOnlyFile& file) {
     bool cut = false;
     if (!(r.reason = MeasureData(file, h, sizesMatch, claimed, l, cut)).empty()) return r;
 
-    int64_t dataEnd = cut ? length : l.dataAt + 8 + Padded(static_cast<int64_t>(claimed));
+    const int64_t padded = l.dataAt + 8 + Padded(static_cast<int64_t>(claimed));
+    int64_t dataEnd = cut ? length : padded;
     if (!cut && (claimed & 1)) dataEnd = FirstChunkAfterOddData(file, dataEnd);
     // A RIFF chunk that ends before the file does leaves the rest unread, unless it would not
     // even hold the samples.
     const int64_t riffEnd = claimedEnd < 0 ? length : std::clamp(claimedEnd, std::min(dataEnd, length), length);
+    l.padAfterData = !cut && (claimed & 1) && dataEnd == padded && riffEnd >= padded;
+    if (!cut && dataEnd < padded)
+        l.notes.push_back("the sample data lacks its pad byte before the next chunk; Save writes it");
     if (cut || (!sizesMatch && riffEnd != claimedEnd))
         l.notes.insert(l.notes.begin(), "the sizes in the header do not match the file (it was cut short or "
                                         "written as a stream); what the file holds was read");

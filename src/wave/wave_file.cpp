@@ -31,16 +31,6 @@ namespace {
 // A chunk body of odd size is followed by one pad byte.
 int64_t PaddedSize(int64_t size) { return size + (size & 1); }
 
-// floor((b - 128) / 127 * 32767) for every byte value.
-const std::array<double, 256>& ScaledBytes() {
-    static const std::array<double, 256> table = [] {
-        std::array<double, 256> t{};
-        for (int b = 0; b < 256; ++b) t[b] = std::floor(static_cast<double>(b - 128) / 127.0 * 32767.0);
-        return t;
-    }();
-    return table;
-}
-
 template <class V>
 void ResizeForLoad(V& v, size_t n) {
     ReserveLarge(v, n);
@@ -84,8 +74,8 @@ struct MappedBytes {
 
 // 8-bit samples: scale, single-precision running mean, mean removed and rounded. The file is
 // read twice in blocks rather than held whole: the mean is a serial chain that bounds the speed,
-// and a block read for it stays in the cache.
-void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& out) {
+// and a block read for it stays in the cache. The result is the mean removed, with the bytes seen.
+EightBitOrigin Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& out) {
     // The room first: a data size the memory cannot take fails before any work is done.
     ReserveLarge(out, count);
     const auto& scaled = ScaledBytes();
@@ -96,18 +86,24 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& 
     const size_t present = static_cast<size_t>(std::clamp<int64_t>(file.Length() - at, 0, static_cast<int64_t>(count)));
     std::vector<uint8_t> block(std::clamp<size_t>(present, 1, size_t{1} << 21));
     float m = 0.0f;
+    std::array<uint8_t, 256> seen{};  // beside the sum's chain, which bounds the speed
     ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
-        for (size_t i = 0; i < k; ++i) m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
+        for (size_t i = 0; i < k; ++i) {
+            m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
+            seen[bytes[i]] = 1;
+        }
     });
+    if (present < count) seen[0] = 1;
     // Over a run of equal bytes the mean stops changing once a step leaves it as it is.
     for (size_t i = present; i < count; ++i) {
         const float next = static_cast<float>(static_cast<double>(m) + quotient[0]);
         if (next == m) break;
         m = next;
     }
-    // Full scale can leave the 16-bit range once the mean is removed; such samples are clamped.
-    std::array<int16_t, 256> result{};
-    for (int b = 0; b < 256; ++b) result[b] = ClampToSample(scaled[b] - static_cast<double>(m));
+    EightBitOrigin origin;
+    origin.mean = m;
+    for (int b = 0; b < 256; ++b) origin.bytes[static_cast<size_t>(b)] = seen[static_cast<size_t>(b)] != 0;
+    const std::array<int16_t, 256> result = EightBitRule(origin).Values();
     // Each block read is mapped through the table on all cores into the room reserved for it.
     ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
         const size_t start = out.size();
@@ -118,6 +114,7 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& 
         });
     });
     out.insert(out.end(), count - present, result[0]);
+    return origin;
 }
 
 // Samples of a converted encoding, read and decoded in blocks.
@@ -216,30 +213,30 @@ KeptBytes ReadKeptBytes(const ReadOnlyFile& file, const WavLayout& l) {
     return k;
 }
 
-void LoadSamples(const ReadOnlyFile& file, const WavLayout& l, SampleBuffer& samples) {
+// The samples; for 8-bit ones the result says how they were read.
+EightBitOrigin LoadSamples(const ReadOnlyFile& file, const WavLayout& l, SampleBuffer& samples) {
     const auto count = static_cast<size_t>(l.sampleCount);
     if (l.format.coding == SampleCoding::kPcm8) {
-        Load8Bit(file, l.dataAt + 8, count, samples);
+        return Load8Bit(file, l.dataAt + 8, count, samples);
     } else if (l.format.coding == SampleCoding::kPcm16) {
         ResizeForLoad(samples, count);  // the last byte of odd-sized data may be missing: 0
         file.ReadAt(l.dataAt + 8, samples.data(), count * 2);
     } else {
         LoadConverted(file, l.dataAt + 8, l.format.coding, count, samples);
     }
+    return {};
 }
 
 // 16-bit samples as 8-bit bytes, converted on all cores a chunk at a time, each chunk written
 // while the next waits.
-void WriteEightBit(const SampleBuffer& samples, AtomicFileWriter& out) {
+void WriteEightBit(const SampleBuffer& samples, const EightBitOrigin& origin, AtomicFileWriter& out) {
+    const EightBitRule rule(origin);
     std::vector<uint8_t> chunk(std::min<size_t>(samples.size(), size_t{1} << 22));
     for (size_t at = 0; at < samples.size(); at += chunk.size()) {
         const size_t count = std::min(chunk.size(), samples.size() - at);
         const int16_t* const from = samples.data() + at;
         ForEachRange(static_cast<int64_t>(count), [&](int64_t b, int64_t e) {
-            for (int64_t k = b; k < e; ++k) {
-                const double s = from[k];
-                chunk[static_cast<size_t>(k)] = static_cast<uint8_t>(RoundHalfEven(s / 32767.0 * 127.0 + 128.0));
-            }
+            for (int64_t k = b; k < e; ++k) chunk[static_cast<size_t>(k)] = rule.Byte(from[k]);
         });
         out.Write(chunk.data(), count);
     }
@@ -286,6 +283,8 @@ void clsWaveFile::NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t 
     lngSampleRate_ = rate;
     intBitsPerSample_ = bits;
     intData_ = std::move(silence);
+    origin8_ = EightBitOrigin();
+    blnPadAfterData_ = false;
 }
 
 bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
@@ -300,9 +299,10 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     const bool converted = IsConverted(fmt.coding);
     KeptBytes kept;
     SampleBuffer samples;
+    EightBitOrigin origin8;
     try {
         kept = ReadKeptBytes(file, l);
-        LoadSamples(file, l, samples);
+        origin8 = LoadSamples(file, l, samples);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     } catch (const std::length_error&) {
@@ -323,6 +323,8 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     lngSampleRate_ = fmt.rate;
     intBitsPerSample_ = converted ? 16 : fmt.bits;
     intData_ = std::move(samples);
+    origin8_ = origin8;
+    blnPadAfterData_ = l.padAfterData;
     stamp_ = 0;
     if (converted) messages.ShowNote("converted from " + strConvertedFrom_ + " samples to 16-bit");
     for (const std::string& note : l.notes) messages.ShowNote(note);
@@ -337,7 +339,7 @@ std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
 void clsWaveFile::SaveFile(IfChanged ifChanged) {
     if (strPath_.empty()) throw Error(kErrPathNotFound, "Cannot write: the new file has no name yet");
     try {
-        WriteFile(strPath_, true, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
+        WriteFile(strPath_, Target::Opened, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
@@ -345,13 +347,23 @@ void clsWaveFile::SaveFile(IfChanged ifChanged) {
 
 void clsWaveFile::SaveFile(const std::string& Path) {
     try {
-        WriteFile(Path, false, FileIdentity());
+        WriteFile(Path, Target::NewPath, FileIdentity());
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
 }
 
-void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const FileIdentity& unchangedSince) {
+bool clsWaveFile::SaveCopy(const std::string& Path) {
+    const FileIdentity before = identity_;
+    try {
+        WriteFile(Path, Target::Copy, FileIdentity());
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    return !(identity_ == before);
+}
+
+void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince) {
     const auto values = static_cast<uint64_t>(DLen());
     const uint64_t dataSize = intBitsPerSample_ == 16 ? 2 * values : values;
     // Markers as the file had them are written as the file had them, byte for byte.
@@ -359,7 +371,8 @@ void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const 
     std::vector<uint8_t>& kept = rewrite ? bytBareHeader_ : bytHeader_;
     const std::vector<uint8_t>& trailer = rewrite ? bytBareTrailer_ : bytTrailer_;
     const std::vector<uint8_t> markerChunks = rewrite ? MarkerChunks(markers_) : std::vector<uint8_t>();
-    const bool pad = (dataSize & 1) != 0 && !(trailer.empty() && markerChunks.empty());
+    // Odd data at the end of the file gets its pad byte only where the file read had one.
+    const bool pad = (dataSize & 1) != 0 && (blnPadAfterData_ || !(trailer.empty() && markerChunks.empty()));
     const uint64_t following = dataSize + (pad ? 1 : 0) + trailer.size() + markerChunks.size();
     const std::vector<uint8_t> header =
         SizedHeader(kept, dataSize, following, values / static_cast<uint64_t>(std::max<int16_t>(intChannels_, 1)));
@@ -371,7 +384,7 @@ void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const 
     AtomicFileWriter out(target, unchangedSince);
     out.Write(header.data(), header.size());
     if (intBitsPerSample_ == 16) out.Write(intData_.data(), intData_.size() * 2);
-    else WriteEightBit(intData_, out);
+    else WriteEightBit(intData_, origin8_, out);
     if (pad) {
         const uint8_t zero = 0;
         out.Write(&zero, 1);
@@ -382,11 +395,13 @@ void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const 
     if (rewrite) markersRewritten_ = true;
     // The file that was read now holds what the object holds.
     if (overOriginal) strConvertedFrom_.clear();
-    // Save As onto the opened file itself counts as a save of it.
-    if (toOpenedPath || (identity_.Known() && out.Replaced() == identity_)) identity_ = out.Written();
-    // A new file is the one it was first saved as.
-    if (strPath_.empty()) {
+    if (kind == Target::NewPath) {
+        // The object is the file it was saved as: Save writes there, and it holds 16-bit samples.
         strPath_ = target;
+        identity_ = out.Written();
+        strConvertedFrom_.clear();
+    } else if (kind == Target::Opened || (identity_.Known() && out.Replaced() == identity_)) {
+        // A copy onto the opened file itself counts as a save of it.
         identity_ = out.Written();
     }
 }

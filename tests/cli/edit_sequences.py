@@ -68,21 +68,53 @@ def data_chunk(path):
     return b""
 
 
+def eight_bit_rule(raw):
+    """The mean an 8-bit file's samples are freed of, and the value each of its bytes loads as.
+    A result past the 16-bit range takes the nearest value no other byte of the file loads as."""
+    scaled = [math.floor((b - 128) / 127 * 32767) for b in range(256)]
+    mean = 0.0
+    for b in raw:
+        mean = f32(mean + scaled[b] / len(raw))
+    present = set(raw)
+    exact = [rnd(v - mean) for v in scaled]
+    outside = [r < -32768 or r > 32767 for r in exact]
+    table = [min(max(r, -32768), 32767) for r in exact]
+    taken = {table[b] for b in present if not outside[b]}
+    low, high = -32768, 32767
+    b = 0
+    while b < 256 and outside[b] and table[b] < 0:
+        if b in present:
+            while low in taken:
+                low += 1
+            taken.add(low)
+            table[b] = low
+        b += 1
+    b = 255
+    while b >= 0 and outside[b] and table[b] > 0:
+        if b in present:
+            while high in taken:
+                high -= 1
+            taken.add(high)
+            table[b] = high
+        b -= 1
+    return mean, present, table
+
+
 def load_values(raw, bits):
     """The samples as the editor holds them after loading: 16-bit as read; 8-bit scaled up and
     freed of their mean, which is summed in single precision."""
     if bits == 16:
         return list(raw)
-    scaled = [math.floor((b - 128) / 127 * 32767) for b in raw]
-    mean = 0.0
-    for v in scaled:
-        mean = f32(mean + v / len(scaled))
-    # Byte 0 and full scale can leave the 16-bit range once the mean is removed: clamped.
-    return [min(max(rnd(v - mean), -32768), 32767) for v in scaled]
+    _, _, table = eight_bit_rule(raw)
+    return [table[b] for b in raw]
 
 
-def saved_bytes(values):
-    return bytes(rnd(v / 32767 * 127 + 128) for v in values)
+def saved_bytes(values, raw):
+    """8-bit values saved: each value a byte of the file `raw` loads as gives that byte again,
+    any other takes the file's mean back."""
+    mean, present, table = eight_bit_rule(raw)
+    back = {table[b]: b for b in present}
+    return bytes(back[v] if v in back else min(max(rnd((v + mean) / 32767 * 127 + 128), 0), 255) for v in values)
 
 
 # ---------------------------------------------------------------- the model
@@ -651,7 +683,7 @@ def run_seed(cli, seed, steps, workdir, keep, large=False):
         saved = list(struct.unpack("<%dh" % (len(data) // 2), data))
         ok = saved == doc.v
     else:
-        ok = data == saved_bytes(doc.v)
+        ok = data == saved_bytes(doc.v, list(data_chunk(main)))
     if not ok:
         return "seed %d: the saved file differs from the model\n  %s" % (seed, command)
     if not keep:

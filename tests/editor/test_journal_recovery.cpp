@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +152,39 @@ TEST(JournalAgain, AJournalSetAsideIsKeptAndOfferedNoMore) {
     orphans.clear();
     EXPECT_TRUE(FindOrphanJournals(folder).empty());
     EXPECT_TRUE(std::filesystem::exists(kept));  // not taken for a stale file either
+}
+
+// A full disk at the first write: no empty or half journal is left for the next start to offer.
+TEST(JournalStart, AFailedFirstWriteLeavesNoFile) {
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{4}, rlim_t{100}}) {
+        SCOPED_TRACE(limit);
+        Doc doc(Noise(5000));
+        const std::string folder = doc.dir.File("recovery");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            int told = 0;
+            {
+                DocumentJournal journal(folder);
+                journal.onFailure = [&told](const std::string&) { ++told; };
+                journal.Attach(doc.state);
+                Amplify(doc.Select(10, 4000).state, 2.0f);
+                journal.Flush();
+                Amplify(doc.Select(10, 20).state, 2.0f);
+                journal.Flush();
+            }
+            _exit(told == 1 ? 0 : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(e.path().extension(), ".lock") << e.path();
+    }
 }
 
 // The folder checks, as a user who cannot simply ignore permissions.
