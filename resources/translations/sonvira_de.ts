@@ -1134,8 +1134,8 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>&amp;Kopieren</translation>
     </message>
     <message>
-        <source>The figures of each channel, one line each</source>
-        <translation>Die Kennzahlen jedes Kanals, je eine Zeile</translation>
+        <source>The figures of each channel, one row each</source>
+        <translation>Die Werte jedes Kanals, je eine Zeile</translation>
     </message>
 </context>
 <context>
@@ -1169,6 +1169,21 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     </message>
 </context>
 <context>
+    <name>sonvira::WaveView</name>
+    <message>
+        <source>Selection %1 to %2, %3 seconds</source>
+        <translation>Auswahl %1 bis %2, %3 Sekunden</translation>
+    </message>
+    <message>
+        <source>, left and right</source>
+        <translation>, links und rechts</translation>
+    </message>
+    <message>
+        <source>, all %1 channels</source>
+        <translation>, alle %1 Kanäle</translation>
+    </message>
+</context>
+<context>
     <name>sonvira::frmMain</name>
     <message>
         <source>Wave Files (*.wav)</source>
@@ -1183,10 +1198,14 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Beenden</translation>
     </message>
     <message>
-        <source>Sonvira
-Written by the Sonvira developers</source>
-        <translation>Sonvira
-Geschrieben von den Sonvira-Entwicklern</translation>
+        <source>Sonvira %1
+Written by the Sonvira developers
+%2
+Licence: %3 (GNU General Public License, version 3 or later). Sonvira comes with no warranty.</source>
+        <translation>Sonvira %1
+Geschrieben von den Sonvira-Entwicklern
+%2
+Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird ohne jede Gewährleistung bereitgestellt.</translation>
     </message>
     <message>
         <source>Sample rate</source>
@@ -1299,14 +1318,6 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>Menu bar</source>
         <translation>Menüleiste</translation>
-    </message>
-    <message>
-        <source>Toolbar button: %1</source>
-        <translation>Schaltfläche der Werkzeugleiste: %1</translation>
-    </message>
-    <message>
-        <source>Selection: start %1, end %2, length %3</source>
-        <translation>Auswahl: Anfang %1, Ende %2, Länge %3</translation>
     </message>
     <message>
         <source>%1 Save anyway?</source>

@@ -135,8 +135,9 @@ void CompressBody(Edit& edit, float sngFactor) {
     const double f = sngFactor;
     const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, L, sngFactor);
     const int64_t count = plan.count, newLen = plan.newLen, s = plan.s, selEnd = plan.selEnd;
-    // From E on the old samples only move down s places.
-    edit.Record(Touch::Splice(static_cast<int32_t>(S), E - S, E - s - S));
+    // From E on the old samples only move down s places; E itself may be written before it
+    // moves, so it counts among the replaced.
+    edit.Record(Touch::Splice(static_cast<int32_t>(S), E - S + 1, E - s - S + 1));
     marker_moves::Compress(w.MutableMarkers(), S, E, plan, sngFactor);
 
     auto a = Block(w, 1, L);
@@ -159,7 +160,8 @@ void CompressBody(Edit& edit, float sngFactor) {
         },
         [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
     // The rest, from E on, moves down s places; ascending, that is exactly memmove.
-    edit_detail::MoveRun(p, E, E - s, L - E + 1, [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
+    edit_detail::MoveRunOrBack(p, E, E - s, L - E + 1,
+                               [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
     p[E - s] = oldE;
     w.changeSize(static_cast<int32_t>(newLen));
     state.lngSelEnd = static_cast<int32_t>(selEnd);

@@ -160,8 +160,9 @@ void Compress(Edit& edit, float sngFactor) {
     const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, Lf, sngFactor);
     const int64_t count = plan.count, newLenF = plan.newLen, s = plan.s, selEndF = plan.selEnd;
     std::vector<int16_t> oldE(static_cast<size_t>(C));
-    // As in mono: from frame E on the old values only move down s frames.
-    edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), (E - S) * C, (E - s - S) * C));
+    // As in mono: from frame E on the old values only move down s frames, and E counts among
+    // the replaced.
+    edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), (E - S + 1) * C, (E - s - S + 1) * C));
     marker_moves::Compress(wave.MutableMarkers(), S, E, plan, sngFactor);
 
     const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
@@ -189,8 +190,8 @@ void Compress(Edit& edit, float sngFactor) {
             },
             [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         // Frames E.. and any part frame after them move down s frames.
-        MoveFrames(p, C, E, E - s, sp.L - (E - 1) * C,
-                   [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
+        edit_detail::MoveRunOrBack(p, (E - 1) * C, (E - s - 1) * C, sp.L - (E - 1) * C,
+                                   [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         CopyFrame(w, FrameAt(p, w, E - s), oldE.data());
     });
     wave.changeSize(static_cast<int32_t>(sp.L - s * C));

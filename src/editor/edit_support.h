@@ -141,6 +141,23 @@ inline void MoveRun(int16_t* p, int64_t from, int64_t to, int64_t count, const B
     }
 }
 
+// MoveRun that a stop at a report (the error `between` throws) takes back: the stretches moved
+// go back before the error goes on, so that the run stands where it stood. What the move wrote
+// outside the run's old place keeps what was moved there.
+inline void MoveRunOrBack(int16_t* p, int64_t from, int64_t to, int64_t count, const Between& between) {
+    int64_t moved = 0;
+    try {
+        MoveRun(p, from, to, count, [&](int64_t done, int64_t total) {
+            moved = done;
+            between(done, total);
+        });
+    } catch (...) {
+        if (to > from) MoveRun(p, to + count - moved, from + count - moved, moved);
+        else MoveRun(p, to, from, moved);
+        throw;
+    }
+}
+
 // The in-place gathers of Expand and Compress, target t taking what its source held before the
 // pass, on all cores. Expand's sources lie at or below their targets and Compress's at or above,
 // both rising with the target, so the serial loops (Expand's from the top down, Compress's from

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -300,19 +301,27 @@ void FileController::StoreRecent() {
     settings.setValue(kRecentKey, m_recent.Paths());
 }
 
+// About as wide as a menu may be beside the others: sixty average characters.
+constexpr int kRecentColumns = 60;
+
 void FileController::UpdateRecentMenu() {
     QMenu* menu = m_w.m_menus.at(QStringLiteral("mnuRecent"));
     for (QAction* item : m_recentItems) delete item;
     m_recentItems.clear();
     QAction* before = m_w.m_items.at(QStringLiteral("mnuRecentSeparator"));
     const QStringList& paths = m_recent.Paths();
+    // A long path loses its middle, so that the menu stays narrow and the name shows; the
+    // whole path is the item's tip.
+    const QFontMetrics metrics(menu->font());
+    menu->setToolTipsVisible(true);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        QString text = path;
+        QString text = metrics.elidedText(path, Qt::ElideMiddle, metrics.averageCharWidth() * kRecentColumns);
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), menu);
         item->setObjectName(QStringLiteral("mnuRecentFile%1").arg(i + 1));
         item->setData(path);
+        item->setToolTip(path);
         QObject::connect(item, &QAction::triggered, &m_w, [this, path] { m_w.m_host->Trapped([&] { OpenRecent(path); }); });
         menu->insertAction(before, item);
         m_recentItems.push_back(item);

@@ -247,12 +247,12 @@ void Navigator::AnnounceSelection() {
     const std::pair selection(state.lngSelStart, state.lngSelEnd);
     if (selection == m_announcedSelection) return;
     m_announcedSelection = selection;
-    const QString text = frmMain::tr("Selection: start %1, end %2, length %3")
-                             .arg(selection.first)
-                             .arg(selection.second)
-                             .arg(selection.second - selection.first + 1);
-    m_w.m_picSel->setAccessibleDescription(text);
-    QAccessibleValueChangeEvent event(m_w.m_picWave, text);
+    const QString text = SelectionText(state);
+    m_w.m_picWave->SetAccessibleValue(text);
+    m_w.m_picSel->SetAccessibleValue(text);
+    // One event, from the view the screen reader is in (the waveform when neither has the focus).
+    WaveView* focused = m_w.m_picSel->hasFocus() ? m_w.m_picSel : m_w.m_picWave;
+    QAccessibleValueChangeEvent event(focused, text);
     if (m_w.accessibilityUpdate) m_w.accessibilityUpdate(&event);
 }
 

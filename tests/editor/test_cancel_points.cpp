@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),
 // A stereo history whose whole-buffer steps of 400 kB live mostly in the spill file, read and
 // written in pieces of 64 kB, so that bringing one back reports several times.
 struct SpilledDoc : Doc {
-    enum Way { Read, ReadThenSpill, TradeIntoNewRoom, TradeInPlace, OverTheCap };
+    enum Way { Read, ReadThenSpill, TradeIntoNewRoom, TradeInPlace, OverTheCap, CutsOverTheCap };
     SpilledDoc(Way way, bool redo) : Doc(CancelDoc::Noise(kLength), 2) {
         SpillFile::pieceBytes = 64 << 10;
         const uint64_t step = SpillFile::Blocks(kLength * sizeof(int16_t));
@@ -255,13 +255,20 @@ struct SpilledDoc : Doc {
         budget = std::make_shared<DiskBudget>(dir.File("cache"), way == TradeInPlace ? 2 * step : uint64_t{1} << 30);
         budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
         // Over the cap, every step is kept in the file alone and trades with the buffer there.
-        state.history.SetCapBytes(way == OverTheCap ? kLength : kLength * 5 / 2);
+        state.history.SetCapBytes(way == OverTheCap ? kLength : way == CutsOverTheCap ? kLength / 2 : kLength * 5 / 2);
         state.history.SpillTo(dir.File("cache"), budget);
         state.wave.MutableMarkers().points = {{600, "in", ""}};
         // A step of another length than the next: the step in memory cannot trade with it, and
         // goes to new blocks of the file (Undo) or the room the first left (Redo).
-        if (way == ReadThenSpill) Select(1, 1000), Delete(state);
-        for (int i = 0; i < (way == ReadThenSpill ? 1 : 3); ++i) {
+        if (way == ReadThenSpill) {
+            RunCommand(state, [](Edit& e) {
+                e.Rearrange(Touch::KeepOnly(1001, kLength), {Piece::Copied(1000, kLength - 1000)});
+            });
+        }
+        // Two deletes whose removed runs are larger than the cap: kept in the file alone, and the
+        // rest moves around them.
+        for (int i = 0; i < (way == CutsOverTheCap ? 2 : 0); ++i) Select(1001, 61000), Delete(state);
+        for (int i = 0; i < (way == ReadThenSpill ? 1 : way == CutsOverTheCap ? 0 : 3); ++i) {
             const int32_t n = static_cast<int32_t>(Buffer().size());
             RunCommand(state, [i, n](Edit& e) {
                 e.MapEach(1, n, [i](std::span<int16_t> p, int64_t) {
@@ -315,6 +322,8 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
         {"traded through new room in the file", SpilledDoc::TradeIntoNewRoom, 12},
         {"traded in place", SpilledDoc::TradeInPlace, 6},
         {"a step over the memory cap traded with the buffer", SpilledDoc::OverTheCap, 12},
+        // Undo reads the removed run back (in pieces); Redo writes the buffer's run out first.
+        {"a removed run over the memory cap", SpilledDoc::CutsOverTheCap, 1},
     };
     struct Run {
         const char* name;
@@ -329,6 +338,11 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
         for (const bool redo : {false, true}) runs.push_back({w.name, w.way, w.reports, redo ? "mnuRedo" : "mnuUndo", redo, {}});
     // The step of an edit over the cap is written to the file before the edit's first write.
     runs.push_back({"an edit over the memory cap", SpilledDoc::OverTheCap, 12, "mnuAmplify", false, {"2"}});
+    // A cut whose removed run is over the cap: written out before the first write, then the rest
+    // moves in stretches that a stop takes back.
+    runs.push_back({"a delete over the memory cap", SpilledDoc::OverTheCap, 8, "mnuDelete", false, {}});
+    // A trim keeps the whole old buffer as its step, over the cap too.
+    runs.push_back({"a trim over the memory cap", SpilledDoc::OverTheCap, 1, "mnuTrim", false, {}});
     for (const Run& w : runs) {
         const char* row = w.row;
         const bool redo = w.redo;

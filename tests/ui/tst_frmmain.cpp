@@ -260,7 +260,8 @@ private slots:
         W().show();
         QVERIFY(QTest::qWaitForWindowExposed(&W()));
         QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));
-        QVERIFY(W().windowIcon().availableSizes().contains(QSize(32, 32)));
+        // The scalable icon: sharp at any size, not a 32-pixel bitmap blown up.
+        QCOMPARE(W().windowIcon().pixmap(QSize(256, 256)).size(), QSize(256, 256));
         // Resizable: the layout below is the window's natural size.
         QVERIFY(W().minimumSize().width() < W().width() && W().maximumSize().width() > W().width());
         QVERIFY(W().windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -1407,14 +1408,16 @@ private slots:
         QVERIFY(m_services->messages.empty());
     }
 
-    void aboutNamesTheProgramAndItsAuthors() {
+    void aboutNamesTheProgramItsVersionAuthorsAndLicence() {
         W().MenuItem("mnuAbout")->trigger();
         QCOMPARE(m_services->messages.size(), size_t(1));
         QCOMPARE(m_services->messages[0].title, QStringLiteral("About"));
         const QStringList lines = m_services->messages[0].text.split('\n');
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QStringLiteral("Sonvira"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Sonvira " SONVIRA_VERSION));
         QVERIFY(lines[1].contains(QStringLiteral("the Sonvira developers")));
+        QVERIFY(lines[2].startsWith(QStringLiteral("Copyright")));
+        QVERIFY(lines[3].contains(QStringLiteral("GPL-3.0-or-later")));
     }
 
     // Only the left button selects: a drag with the right or the middle button over the view
