@@ -26,7 +26,7 @@
 
 #include "bench_support.h"
 #include "editor/command_runner.h"
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "wave/error.h"
 #include "wave/parallel.h"
 

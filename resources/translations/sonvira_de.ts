@@ -1142,8 +1142,8 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>&amp;Kopieren</translation>
     </message>
     <message>
-        <source>The figures of each channel, one line each</source>
-        <translation>Die Kennzahlen jedes Kanals, je eine Zeile</translation>
+        <source>The figures of each channel, one row each</source>
+        <translation>Die Werte jedes Kanals, je eine Zeile</translation>
     </message>
 </context>
 <context>
@@ -1177,6 +1177,21 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     </message>
 </context>
 <context>
+    <name>sonvira::WaveView</name>
+    <message>
+        <source>Selection %1 to %2, %3 seconds</source>
+        <translation>Auswahl %1 bis %2, %3 Sekunden</translation>
+    </message>
+    <message>
+        <source>, left and right</source>
+        <translation>, links und rechts</translation>
+    </message>
+    <message>
+        <source>, all %1 channels</source>
+        <translation>, alle %1 Kanäle</translation>
+    </message>
+</context>
+<context>
     <name>sonvira::frmMain</name>
     <message>
         <source>Wave Files (*.wav)</source>
@@ -1191,10 +1206,14 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Beenden</translation>
     </message>
     <message>
-        <source>Sonvira
-Written by the Sonvira developers</source>
-        <translation>Sonvira
-Geschrieben von den Sonvira-Entwicklern</translation>
+        <source>Sonvira %1
+Written by the Sonvira developers
+%2
+Licence: %3 (GNU General Public License, version 3 or later). Sonvira comes with no warranty.</source>
+        <translation>Sonvira %1
+Geschrieben von den Sonvira-Entwicklern
+%2
+Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird ohne jede Gewährleistung bereitgestellt.</translation>
     </message>
     <message>
         <source>Sample rate</source>
@@ -1307,14 +1326,6 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>Menu bar</source>
         <translation>Menüleiste</translation>
-    </message>
-    <message>
-        <source>Toolbar button: %1</source>
-        <translation>Schaltfläche der Werkzeugleiste: %1</translation>
-    </message>
-    <message>
-        <source>Selection: start %1, end %2, length %3</source>
-        <translation>Auswahl: Anfang %1, Ende %2, Länge %3</translation>
     </message>
     <message>
         <source>%1 Save anyway?</source>
@@ -1577,6 +1588,34 @@ Geschrieben von den Sonvira-Entwicklern</translation>
     <message>
         <source>The selection&apos;s start, end and length as times and frames</source>
         <translation>Anfang, Ende und Länge der Auswahl als Zeiten und Frames</translation>
+    </message>
+    <message>
+        <source>1 later edit could not be read</source>
+        <translation>1 spätere Bearbeitung konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 later edits could not be read</source>
+        <translation>%1 spätere Bearbeitungen konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The journal is damaged: the edits up to %1 can be recovered; %2.</source>
+        <translation>Das Journal ist beschädigt: Die Bearbeitungen bis %1 können wiederhergestellt werden; %2.</translation>
+    </message>
+    <message>
+        <source>The journal was kept as %1.</source>
+        <translation>Das Journal wurde als %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>A journal of unsaved changes is damaged: nothing could be read from it.</source>
+        <translation>Ein Journal ungespeicherter Änderungen ist beschädigt: Nichts daraus konnte gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The journal of %1 is damaged: the edits up to %2 were recovered; %3.</source>
+        <translation>Das Journal von %1 ist beschädigt: Die Bearbeitungen bis %2 wurden wiederhergestellt; %3.</translation>
+    </message>
+    <message>
+        <source>The recording has ended; what was recorded is kept.</source>
+        <translation>Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -88,12 +89,8 @@ Registry BuildRegistry() {
 
 // Every row with a step word, in the order of --help.
 std::vector<Step> BuildSteps(const Registry& r) {
-    std::vector<const CommandRow*> rows;
-    for (const CommandRow& row : CommandTable())
-        if (row.cliWord) rows.push_back(&row);
-    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->cliSlot < b->cliSlot; });
     std::vector<Step> steps;
-    for (const CommandRow* row : rows) {
+    for (const CommandRow* row : StepRows()) {
         Step s{row, row->cliWord, ParamCount(*row), row->help, nullptr, nullptr};
         if (row->check) s.check = row->check;
         auto bound = std::find_if(r.bindings.begin(), r.bindings.end(),
@@ -242,6 +239,8 @@ size_t KeepHistoryFor(const std::vector<Planned>& plan, History& history) {
     // The tests' way to make a small step go to the cache folder.
     if (const char* mib = std::getenv("SONVIRA_HISTORY_CAP_MB"))
         history.SetCapBytes(static_cast<size_t>(std::clamp(std::atoi(mib), 0, 1 << 20)) << 20);
+    if (const char* bytes = std::getenv("SONVIRA_HISTORY_CAP_BYTES"))
+        history.SetCapBytes(static_cast<size_t>(std::clamp(std::atoi(bytes), 0, INT_MAX)));
     // Undo steps past memory go to the user's cache folder as the window's do.
     if (const std::string cache = HistoryCacheFolder(); !cache.empty()) {
         RemoveStaleSpillFiles(cache);
@@ -250,107 +249,145 @@ size_t KeepHistoryFor(const std::vector<Planned>& plan, History& history) {
     return until;
 }
 
-}  // namespace
-
-int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    const Registry registry = BuildRegistry();
-    const std::vector<Step> steps = BuildSteps(registry);
-
-    std::vector<std::string> words(argv + 1, argv + argc);
-    auto usage = [&](const std::string& why) {
-        err << "sonvira-cli: " << why << "\n(see sonvira-cli --help)\n";
-        return 2;
-    };
+// What the command line asks for; `exit` is set once it has been answered (help, version) or
+// refused.
+struct Invocation {
     float width = 10455.0f, height = 3015.0f;
     bool progress = false;
+    std::optional<NewFormat> made;
+    std::string file;
+    std::vector<Planned> plan;
+    std::optional<int> exit;
+};
+
+int Usage(std::ostream& err, const std::string& why) {
+    err << "sonvira-cli: " << why << "\n(see sonvira-cli --help)\n";
+    return 2;
+}
+
+// The options before FILE; returns where FILE stands.
+size_t ReadOptions(const std::vector<std::string>& words, const std::vector<Step>& steps, const Registry& registry,
+                   std::ostream& out, std::ostream& err, Invocation& inv) {
     size_t i = 0;
-    for (; i < words.size(); ++i) {
+    for (; i < words.size() && !inv.exit; ++i) {
         const std::string& w = words[i];
         if (w == "--help" || w == "-h") {
             PrintHelp(steps, registry, out);
-            return 0;
-        }
-        if (w == "--version") {
+            inv.exit = 0;
+        } else if (w == "--version") {
             out << "sonvira-cli " << SONVIRA_VERSION << "\n" << kLicenceNotice;
-            return 0;
-        }
-        if (w == "--progress") {
-            progress = true;
-            continue;
-        }
-        if (w == "--width" || w == "--height") {
+            inv.exit = 0;
+        } else if (w == "--progress") {
+            inv.progress = true;
+        } else if (w == "--width" || w == "--height") {
             float v = 0;
             if (i + 1 >= words.size() || !ParseFloat(words[i + 1], v) || v <= 0)
-                return usage(w + " needs a positive number of twips");
-            (w == "--width" ? width : height) = v;
+                inv.exit = Usage(err, w + " needs a positive number of twips");
+            else (w == "--width" ? inv.width : inv.height) = v;
             ++i;
-            continue;
+        } else {
+            break;
         }
-        break;
     }
-    if (i >= words.size()) return usage("no FILE given");
-    std::optional<NewFormat> made;
-    std::string file;
-    if (words[i] == "--new") {
-        if (words.size() - i - 1 < 4) return usage("--new needs RATE CHANNELS BITS TIME");
-        const ParsedNewFormat parsed = ParseNewFormat(words[i + 1], words[i + 2], words[i + 3], words[i + 4]);
-        if (!parsed.format) return usage("--new: " + parsed.error);
-        made = parsed.format;
-        i += 5;
-    } else {
-        if (words[i].empty()) return usage("FILE is empty");
-        file = words[i++];
-    }
+    return i;
+}
 
-    std::vector<Planned> plan;
+// FILE, or --new RATE CHANNELS BITS TIME; returns where the steps start.
+size_t ReadSource(const std::vector<std::string>& words, size_t i, std::ostream& err, Invocation& inv) {
+    if (i >= words.size()) {
+        inv.exit = Usage(err, "no FILE given");
+    } else if (words[i] == "--new") {
+        if (words.size() - i - 1 < 4) {
+            inv.exit = Usage(err, "--new needs RATE CHANNELS BITS TIME");
+            return i;
+        }
+        const ParsedNewFormat parsed = ParseNewFormat(words[i + 1], words[i + 2], words[i + 3], words[i + 4]);
+        if (!parsed.format) inv.exit = Usage(err, "--new: " + parsed.error);
+        inv.made = parsed.format;
+        return i + 5;
+    } else if (words[i].empty()) {
+        inv.exit = Usage(err, "FILE is empty");
+    } else {
+        inv.file = words[i];
+    }
+    return i + 1;
+}
+
+void ReadPlan(const std::vector<std::string>& words, size_t i, const std::vector<Step>& steps, std::ostream& err,
+              Invocation& inv) {
     while (i < words.size()) {
         const Step* s = FindStep(steps, words[i]);
-        if (!s) return usage("unknown step '" + words[i] + "'");
+        if (!s) {
+            inv.exit = Usage(err, "unknown step '" + words[i] + "'");
+            return;
+        }
         size_t count = s->params;
         if (s->moreParams && count > 0 && i + 1 < words.size()) count += s->moreParams(words[i + 1]);
-        if (words.size() - i - 1 < count)
-            return usage("step '" + s->word + "' needs " + std::to_string(count) + " argument(s)");
-        Args args(words.begin() + static_cast<long>(i) + 1,
-                  words.begin() + static_cast<long>(i + 1 + count));
+        if (words.size() - i - 1 < count) {
+            inv.exit = Usage(err, "step '" + s->word + "' needs " + std::to_string(count) + " argument(s)");
+            return;
+        }
+        Args args(words.begin() + static_cast<long>(i) + 1, words.begin() + static_cast<long>(i + 1 + count));
         if (s->check) {
             std::string why = s->check(args);
-            if (!why.empty()) return usage("step '" + s->word + "': " + why);
+            if (!why.empty()) {
+                inv.exit = Usage(err, "step '" + s->word + "': " + why);
+                return;
+            }
         }
-        plan.push_back({s, std::move(args)});
+        inv.plan.push_back({s, std::move(args)});
         i += 1 + count;
     }
+}
 
-    Context ctx(width, height);
+// Opens or makes the document and runs the plan on it; returns the exit status.
+int Run(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    Context ctx(inv.width, inv.height);
     ctx.out = &out;
     ctx.err = &err;
     ctx.state.messages = &ctx.messages;
     ctx.state.onRedraw = [&ctx] { ctx.DrawViews(); };
-    const size_t historyUntil = KeepHistoryFor(plan, ctx.state.history);
+    const size_t historyUntil = KeepHistoryFor(inv.plan, ctx.state.history);
     // Nothing but a terminal gets the line: a log or a pipe keeps only the messages.
     std::optional<LineProgress> line;
-    if (progress && ::isatty(STDERR_FILENO)) line.emplace(err);
+    if (inv.progress && ::isatty(STDERR_FILENO)) line.emplace(err);
     LineProgress* const shown = line ? &*line : nullptr;
     try {
-        const StepProgress step(shown, made ? "new" : "open");
-        if (made) NewDocument(ctx.state, *made);
-        else if (!OpenDocument(ctx.state, file)) return 1;
+        const StepProgress step(shown, inv.made ? "new" : "open");
+        if (inv.made) NewDocument(ctx.state, *inv.made);
+        else if (!OpenDocument(ctx.state, inv.file)) return 1;
     } catch (const std::exception& e) {
         err << "sonvira-cli: " << e.what() << "\n";
         return 1;
     }
-    for (size_t k = 0; k < plan.size(); ++k) {
+    for (size_t k = 0; k < inv.plan.size(); ++k) {
+        const Planned& planned = inv.plan[k];
         try {
-            const StepProgress step(shown, plan[k].step->word);
-            plan[k].step->run(ctx, plan[k].args);
+            const StepProgress step(shown, planned.step->word);
+            planned.step->run(ctx, planned.args);
             if (k + 1 == historyUntil) ctx.state.history.SetCapBytes(0);
         } catch (const std::exception& e) {
             out.flush();
-            err << "sonvira-cli: step " << (k + 1) << " (" << plan[k].step->word << "): " << e.what() << "\n";
+            err << "sonvira-cli: step " << (k + 1) << " (" << planned.step->word << "): " << e.what() << "\n";
             return 1;
         }
     }
     out.flush();
     return 0;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    const Registry registry = BuildRegistry();
+    const std::vector<Step> steps = BuildSteps(registry);
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    Invocation inv;
+    size_t i = ReadOptions(words, steps, registry, out, err, inv);
+    if (!inv.exit) i = ReadSource(words, i, err, inv);
+    if (!inv.exit) ReadPlan(words, i, steps, err, inv);
+    if (inv.exit) return *inv.exit;
+    return Run(inv, out, err);
 }
 
 }  // namespace sonvira::cli

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "editor/editor_state.h"
 #include "views/recording_canvas.h"
 

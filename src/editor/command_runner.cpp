@@ -23,7 +23,8 @@ void Edit::State(Touch touch) {
 void Edit::Record(Touch touch) {
     State(touch);
     try {
-        if (touch.resize) state.history.RecordResize(state, touch.first, Reporter());
+        if (touch.IsSplice()) state.history.RecordSplice(state, touch.first, touch.removed, touch.inserted, Reporter());
+        else if (touch.resize) state.history.RecordResize(state, touch.first, Reporter());
         else state.history.RecordKeep(state, touch.first, touch.last, Reporter());
     } catch (...) {
         stated_ = false;
@@ -39,6 +40,11 @@ void Edit::RecordExpand(Touch touch, const ExpandUndo& undo) {
 void Edit::StretchedTo(const StretchPoint& at) { state.history.NoteStretchedTo(at); }
 
 const SampleBuffer* Edit::TakeWhole(Touch touch, size_t newSize, SampleBuffer& out) {
+    // A splice's step holds only its removed run; the rest moves in place.
+    if (touch.IsSplice()) {
+        Record(touch);
+        return nullptr;
+    }
     State(touch);
     try {
         return touch.resize ? state.history.TakeResize(state, touch.first, newSize, out, Reporter())
@@ -136,12 +142,13 @@ void Edit::Rearrange(Touch touch, std::span<const Piece> pieces) {
 
 void Edit::RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize) {
     // In place: a longer buffer grows first (with zeros), so the runs moving up have their room;
-    // those go from the top down, the runs moving down from the bottom up. Between the stretches
-    // of each the buffer is half laid out: a cancel there goes back through the step.
+    // those go from the top down, the runs moving down from the bottom up. A stop while they
+    // move takes them back and the buffer has its old length again; after them it has its new
+    // one: so a step that holds only the changed runs finds everything else whole.
     clsWaveFile& w = state.wave;
     const int64_t oldSize = w.DLen();
     if (newSize > oldSize) w.changeSize(static_cast<int32_t>(newSize));
-    int16_t* const base = edit_detail::Block(w, 1, w.DLen()).data();
+    int16_t* base = edit_detail::Block(w, 1, w.DLen()).data();
     std::vector<int64_t> to;
     to.reserve(pieces.size());
     int64_t next = 0;
@@ -150,21 +157,35 @@ void Edit::RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize) {
         next += p.count;
     }
     const Piece* const first = pieces.data();
-    // Reports of a stretch of piece i, at its place in the new buffer.
-    const auto within = [&](size_t i) -> edit_detail::Between {
-        return [this, at = to[i], newSize](int64_t done, int64_t) { progress.Advance(at + done, newSize); };
-    };
+    std::vector<size_t> moved;
+    moved.reserve(pieces.size());
     const auto move = [&](size_t i) {
-        edit_detail::MoveRun(base, first[i].from, to[i], first[i].count, within(i));
+        edit_detail::MoveRunOrBack(base, first[i].from, to[i], first[i].count,
+                                   [this, at = to[i], newSize](int64_t done, int64_t) { progress.Advance(at + done, newSize); });
+        moved.push_back(i);
     };
-    for (size_t i = pieces.size(); i-- > 0;)
-        if (first[i].kind == Piece::Copy && to[i] > first[i].from) move(i);
-    for (size_t i = 0; i < pieces.size(); ++i)
-        if (first[i].kind == Piece::Copy && to[i] < first[i].from) move(i);
+    try {
+        for (size_t i = pieces.size(); i-- > 0;)
+            if (first[i].kind == Piece::Copy && to[i] > first[i].from) move(i);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (first[i].kind == Piece::Copy && to[i] < first[i].from) move(i);
+    } catch (...) {
+        for (auto i = moved.rbegin(); i != moved.rend(); ++i) edit_detail::MoveRun(base, to[*i], first[*i].from, first[*i].count);
+        if (newSize > oldSize) w.changeSize(static_cast<int32_t>(oldSize));
+        throw;
+    }
+    if (newSize < oldSize) {
+        w.changeSize(static_cast<int32_t>(newSize));
+        base = edit_detail::Block(w, 1, w.DLen()).data();
+    }
+    FillPieces(pieces, to, base, newSize);
+}
+
+void Edit::FillPieces(std::span<const Piece> pieces, const std::vector<int64_t>& to, int16_t* base, int64_t newSize) {
     for (size_t i = 0; i < pieces.size(); ++i) {
         progress.Advance(to[i], newSize);
         int16_t* const run = base + to[i];
-        const Piece& p = first[i];
+        const Piece& p = pieces[i];
         if (p.kind == Piece::Reversed) {
             edit_detail::ReverseFramesInPlace(run, p.count / p.width, p.width, [&](int64_t done, int64_t) {
                 if (done > 0) progress.Advance(to[i] + done * p.width, newSize);
@@ -175,7 +196,6 @@ void Edit::RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize) {
             }, [run](int64_t b, int64_t e) { std::fill(run + b, run + e, int16_t{0}); });
         }
     }
-    if (newSize < oldSize) w.changeSize(static_cast<int32_t>(newSize));
 }
 
 namespace {
@@ -231,6 +251,8 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
             c.oldLength = lengthBefore;
             c.splices = {{c.first, c.resize ? lengthBefore - c.first + 1 : c.last - c.first + 1, c.last - c.first + 1}};
             state.onSamplesChanged(c);
+        } else if (e.Number() == kErrTooLong && !edit.Stated()) {
+            state.blnChanged = wasChanged;  // refused before it began: nothing changed
         }
         throw;
     }

@@ -72,12 +72,15 @@ struct Touch {
     static Touch ResizeFrom(int32_t first) { return {true, first, 0}; }
     // A change of length that replaces the old samples first..first+removed-1 by the new
     // first..first+inserted-1 and moves everything after them along unchanged. The history
-    // keeps it as ResizeFrom(first); the journal then writes only the inserted samples.
+    // keeps only the removed run, the journal only the inserted samples. A body that moves the
+    // rest itself does so with MoveRunOrBack, so that a stop finds it either not moved or
+    // wholly moved.
     static Touch Splice(int32_t first, int64_t removed, int64_t inserted) {
         return {true, first, 0, removed, inserted};
     }
     // The buffer becomes the old samples from..to: ResizeFrom(1) for the history.
     static Touch KeepOnly(int32_t from, int32_t to) { return {true, 1, 0, -1, -1, from, to}; }
+    bool IsSplice() const { return resize && removed >= 0 && inserted >= 0; }
     bool resize;
     int32_t first;
     int32_t last;
@@ -151,6 +154,8 @@ private:
     std::function<void(int64_t done, int64_t total)> Reporter();
     void MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCores);
     void RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize);
+    // The reversed runs and the zeros of a layout whose copied runs stand in place already.
+    void FillPieces(std::span<const Piece> pieces, const std::vector<int64_t>& to, int16_t* base, int64_t newSize);
     // The whole-buffer path: when the step takes the buffer's block, it is returned and `out` has
     // room for `newSize` samples; otherwise the step is recorded as by Record and null returned.
     const SampleBuffer* TakeWhole(Touch touch, size_t newSize, SampleBuffer& out);

@@ -27,6 +27,15 @@ bool WholeNumber(const std::string& text, int32_t& value) {
     return ec == std::errc() && p == end && !text.empty();
 }
 
+// A save to another path: never an empty one, and 16-bit samples over the converted file they
+// were read from only when the user agreed.
+void CheckTarget(const EditorState& state, const std::string& path, bool overwriteConverted) {
+    if (path.empty()) throw Error(kErrPathNotFound, "Cannot write: no file name given");
+    if (overwriteConverted) return;
+    const std::string loss = state.wave.OverwriteLoss(path);
+    if (!loss.empty()) throw std::runtime_error(loss);
+}
+
 }  // namespace
 
 bool OpenDocument(EditorState& state, const std::string& path) {
@@ -57,8 +66,9 @@ ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& chann
     const ParsedTime t = ParseTimeText(time);
     if (!t.seconds) return {std::nullopt, t.error};
     const auto frames = TimeToFrames(*t.seconds, f.rate);
-    if (!frames || *frames > std::numeric_limits<int32_t>::max() / f.channels)
-        return {std::nullopt, "the length '" + time + "' is too long"};
+    if (!frames || *frames > kMaxDocumentValues / f.channels)
+        return {std::nullopt, "The result would be longer than the editor can hold (" +
+                                  LongestText(f.rate, f.channels, f.bits) + ")"};
     f.frames = static_cast<int32_t>(*frames);
     return {f, {}};
 }
@@ -81,15 +91,34 @@ void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged, bool ove
     state.history.MarkSaved();
 }
 
-void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
-    if (path.empty()) throw Error(kErrPathNotFound, "Cannot write: no file name given");
-    if (!overwriteConverted) {
-        const std::string loss = state.wave.OverwriteLoss(path);
-        if (!loss.empty()) throw std::runtime_error(loss);
-    }
+void SaveAsDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
+    CheckTarget(state, path, overwriteConverted);
     state.wave.SaveFile(path);
     state.blnChanged = false;
     state.history.MarkSaved();
+}
+
+void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
+    CheckTarget(state, path, overwriteConverted);
+    if (state.wave.Path().empty()) state.wave.SaveFile(path);
+    else state.wave.SaveCopy(path);
+    state.blnChanged = false;
+    state.history.MarkSaved();
+}
+
+void SaveCopyDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
+    CheckTarget(state, path, overwriteConverted);
+    if (!state.wave.SaveCopy(path)) return;
+    state.blnChanged = false;
+    state.history.MarkSaved();
+}
+
+std::string WithWavExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A leading dot names a hidden file, not an extension.
+    if (name.empty() || name.find('.', 1) != std::string::npos) return path;
+    return path + ".wav";
 }
 
 }  // namespace sonvira

@@ -46,7 +46,16 @@ void NewDocument(EditorState& state, const NewFormat& format);
 // says the user agreed.
 void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged = clsWaveFile::IfChanged::Refuse,
                   bool overwriteConverted = false);
-// The same to `path` (Save As); an empty path is an error, never the opened file.
+// Save As: the same to `path`, which then is the document's file (the one Save writes). An empty
+// path is an error, never the opened file.
+void SaveAsDocument(EditorState& state, const std::string& path, bool overwriteConverted = false);
+// Writes to `path` and keeps the document's own file, as a copy does, but a document without one
+// takes `path`; no unsaved changes afterwards either way.
 void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted = false);
+// Save a Copy: writes the document to `path` and leaves it as it was, unsaved changes included,
+// unless `path` is the document's own file: that copy is a save.
+void SaveCopyDocument(EditorState& state, const std::string& path, bool overwriteConverted = false);
+// The name a save dialog's answer stands for: ".wav" added when its file name has no extension.
+std::string WithWavExtension(const std::string& path);
 
 }  // namespace sonvira

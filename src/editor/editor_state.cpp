@@ -1,6 +1,8 @@
 #include "editor/editor_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "wave/numeric.h"
 
@@ -21,16 +23,33 @@ void EditorState::Initialise() {
     history.Clear();
 }
 
+namespace {
+
+// rounded(r X) as a position; a pointer so far outside a narrow view that it names no 32-bit
+// position is an error that says so.
+int32_t PositionAt(float r, float X, float W) {
+    // Both factors are single precision, so the double product is exact.
+    const double p = std::nearbyint(static_cast<double>(r) * static_cast<double>(X));
+    if (p >= -2147483648.0 && p <= 2147483647.0) return static_cast<int32_t>(p);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The pointer is too far outside the view: %g twips in a view %g twips wide lies past the "
+                  "positions the editor can count",
+                  static_cast<double>(X), static_cast<double>(W));
+    throw Error(kErrOverflow, text);
+}
+
+}  // namespace
+
 int32_t EditorState::PositionToIndex(float X, float W) const {
     const float r = static_cast<float>(static_cast<double>(wave.DLen()) / static_cast<double>(W));
-    // Both factors are single precision, so the double product is exact.
-    return CLng(static_cast<double>(r) * static_cast<double>(X));
+    return PositionAt(r, X, W);
 }
 
 int32_t EditorState::PositionToIndex(float X, float W, VisibleRange shown) const {
     if (IsWhole(shown, wave.DLen())) return PositionToIndex(X, W);
     const float r = static_cast<float>(static_cast<double>(shown.count) / static_cast<double>(W));
-    const double at = static_cast<double>(shown.first) - 1.0 + CLng(static_cast<double>(r) * static_cast<double>(X));
+    const double at = static_cast<double>(shown.first) - 1.0 + PositionAt(r, X, W);
     return static_cast<int32_t>(std::clamp(at, -2147483647.0, 2147483647.0));
 }
 

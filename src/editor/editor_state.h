@@ -41,6 +41,8 @@ struct SampleChange {
     // A command's change as runs in ascending order, apart (the runner fills them from what the
     // body stated); empty after Undo and Redo.
     std::vector<SampleSplice> splices;
+    // The document starts over from a copy (a recovery): a journal starts from it as its base.
+    bool restart = false;
 };
 
 class EditorState {

@@ -74,6 +74,15 @@ void History::RecordResize(EditorState& state, int32_t first, const CopyReport& 
     Record(state, true, r.first, r.count, report);
 }
 
+void History::RecordSplice(EditorState& state, int32_t first, int64_t removed, int64_t inserted,
+                           const CopyReport& report) {
+    if (!state.wave.HasSamples()) return;
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    // A statement that does not fit the buffer keeps everything from its first sample on.
+    if (first < 1 || removed < 0 || inserted < 0 || first - 1 + removed > len) return RecordResize(state, first, report);
+    Record(state, true, first, removed, report, inserted);
+}
+
 const Block* History::TakeKeep(EditorState& state, int32_t first, int32_t last, Block& out,
                                const CopyReport& report) {
     if (!state.wave.HasSamples()) return nullptr;
@@ -140,14 +149,15 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
     return true;
 }
 
-void History::Record(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report) {
+void History::Record(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report,
+                     int64_t other) {
     const auto n = static_cast<size_t>(count);
     const size_t bytes = n * sizeof(int16_t);
     SetRedoAside();
     if (bytes > cap_) {
-        // Beyond memory altogether: a step that keeps the length goes straight to the spill file
-        // when the budget has room for it.
-        if (!resize && cap_ > 0 && RecordOnDisk(state, first, count, report)) return;
+        // Beyond memory altogether: the step goes straight to the spill file when the budget
+        // has room for it.
+        if (cap_ > 0 && RecordOnDisk(state, resize, first, count, report, other)) return;
         // The command still runs; only its step cannot be kept, and with it goes every way
         // back to an earlier state. A cap of 0 keeps no history by intent: nothing to tell.
         return KeepNothing(state, cap_ > 0);
@@ -164,6 +174,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     Step s;
     s.resize = resize;
     s.first = first;
+    s.other = other;
     s.length = static_cast<int64_t>(src.size());
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
@@ -242,6 +253,11 @@ void History::NoteCommandEnd(const EditorState& state) {
     awaitingEnd_ = false;
     if (pos_ == 0 || pos_ != steps_.size()) return;
     Step& s = steps_[pos_ - 1];
+    // A command that did not change the length as it stated leaves a step that cannot be undone.
+    const auto held = static_cast<int64_t>(s.onDisk ? s.disk.bytes / sizeof(int16_t) : s.data.size());
+    if (s.other >= 0 && !s.expand &&
+        static_cast<int64_t>(state.wave.Samples().size()) != s.length - held + s.other)
+        return Forget();
     s.otherSelStart = state.lngSelStart;
     s.otherSelEnd = state.lngSelEnd;
     s.otherKnown = true;
@@ -254,12 +270,16 @@ bool History::RevertCommand(EditorState& state) {
     Block& buf = state.wave.MutableSamples();
     const auto base = static_cast<size_t>(s.first) - 1;
     // Nothing spills between a step's recording and its command's end: a step on disk was
-    // recorded there (beyond the memory cap), and keeps the length.
-    if (s.onDisk) {
+    // recorded there (beyond the memory cap).
+    if (s.other >= 0) {
+        if (!PutSpliceBack(buf, s)) return false;
+        UnrecordDisk(s);
+    } else if (s.onDisk) {
         std::string why;
+        if (s.resize && !Respace(buf, base, buf.size() - base, s.disk.bytes / sizeof(int16_t))) return false;
         if (buf.size() < base + s.disk.bytes / sizeof(int16_t) || !spill_->Read(s.disk, buf.data() + base, why))
             return false;
-        FreeDisk(s);
+        UnrecordDisk(s);
     } else if (s.expand) {
         // Only what the command has moved and written goes back.
         UndoExpand(state.wave, *s.expand, s.data, s.stretched);

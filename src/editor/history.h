@@ -62,6 +62,13 @@ public:
     // first..DLen (the old end) are stored (from 1 when only a sliver comes before first).
     void RecordResize(EditorState& state, int32_t first, const CopyReport& report = {});
 
+    // Before a command that replaces samples first..first+removed-1 by `inserted` new ones and
+    // moves everything after them along unchanged: the step keeps only the removed run, and
+    // Undo and Redo move the rest back. A statement that does not fit the buffer is recorded as
+    // by RecordResize.
+    void RecordSplice(EditorState& state, int32_t first, int64_t removed, int64_t inserted,
+                      const CopyReport& report = {});
+
     // Before Expand writes: a step that keeps only the few samples its stretch overwrites for
     // good (expand_undo.h); Undo gathers the rest back and Redo stretches again. With no history
     // kept (a cap of 0) it is recorded as by RecordResize from the selection's first value.
@@ -139,6 +146,9 @@ private:
     struct Step {
         bool resize = false;
         int64_t first = 1;  // first stored index, 1-based
+        // A splice step (RecordSplice): how many samples the buffer's side holds at `first` in
+        // place of the step's run; -1 for every other step.
+        int64_t other = -1;
         // Length and selection of the side whose samples the step holds.
         int64_t length = 0;
         int32_t selStart = 1;
@@ -158,6 +168,8 @@ private:
         // On disk, data and extra lie one after the other at `disk`, and both blocks are empty.
         bool onDisk = false;
         SpillFile::Extent disk;
+        // Written into the file's room when it was recorded: a cancel gives it back as the room.
+        bool inRoom = false;
         // An Expand step: data holds only the kept values, the same on either side; `applied`
         // while the buffer holds the expanded side; until its command ends, how far it came.
         std::optional<ExpandUndo> expand;
@@ -170,7 +182,8 @@ private:
     // then dropped) or memory ran out; nothing changed.
     enum class Outcome { Done, Lost, Failed };
 
-    void Record(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report);
+    void Record(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report,
+                int64_t other = -1);
     // Moves the whole buffer into a new step; false (nothing changed but dropped steps) when its
     // block cannot be kept that way.
     bool Take(EditorState& state, bool resize, size_t newSize, SampleBuffer& out);
@@ -192,9 +205,30 @@ private:
     // the side it now holds.
     void TradeSides(EditorState& state, Step& s);
     void Finish(EditorState& state);
-    // A step beyond the memory cap that keeps the length, kept in the spill file only.
-    bool RecordOnDisk(EditorState& state, int64_t first, int64_t count, const CopyReport& report);
+    // A step beyond the memory cap, kept in the spill file only.
+    bool RecordOnDisk(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report,
+                      int64_t other);
     Outcome ExchangeOnDisk(EditorState& state, size_t index);
+    // A splice step in memory: the buffer's run comes into a block of its own, the rest moves,
+    // the step's run goes between.
+    Outcome ExchangeSplice(EditorState& state, size_t& index);
+    // A change of length through the file: the buffer's run goes there, the rest moves, and the
+    // step's run is read (or copied from memory) into its place.
+    Outcome ExchangeRunOnDisk(EditorState& state, size_t index);
+    // A change of length whose run on either side is larger than the memory cap: it goes
+    // through the spill file.
+    bool RunTooLarge(const SampleBuffer& buf, const Step& s) const;
+    // The samples a step holds in memory, data then extra, to `at`.
+    static void PutHeld(const Step& s, int16_t* at);
+    // Writes `count` samples to new blocks of the file (`fresh` of them charged), in pieces that
+    // may stop; false (nothing kept) without room or when the write fails.
+    bool WriteRun(const int16_t* run, size_t count, SpillFile::Extent& to, uint64_t& fresh);
+    // The step's run back into a buffer that a cancelled command left with its moves undone or
+    // all done; false (nothing changed) when it fits neither.
+    bool PutSpliceBack(SampleBuffer& buf, const Step& s);
+    // Moves everything after base + from to base + to, the buffer growing or shrinking with it;
+    // false (nothing changed) when there is no memory to grow.
+    static bool Respace(SampleBuffer& buf, size_t base, size_t from, size_t to);
 
     bool Spilling() const { return !spillFolder_.empty(); }
     // Brings a step on disk back into memory; false (nothing changed, or the step and every step
@@ -227,6 +261,8 @@ private:
     // Drops a step that cannot come back from disk with every step beyond it on its side; false.
     bool DropUnreadable(size_t index);
     void FreeDisk(Step& step);
+    // The disk a cancelled command's step took goes back as it was before its recording.
+    void UnrecordDisk(Step& step);
     // Gives the spill file's room for trades back to the disk; false when there was none.
     bool DropRoom();
     void ForgetDisk();

@@ -10,6 +10,7 @@
 #include "editor/disk_budget.h"
 #include "editor/editor_state.h"
 #include "editor/history.h"
+#include "editor/edit_support.h"
 #include "editor/history_blocks.h"
 
 namespace sonvira {
@@ -28,7 +29,8 @@ void ReportPiece(uint64_t done, uint64_t total) {
 
 }  // namespace
 
-bool History::RecordOnDisk(EditorState& state, int64_t first, int64_t count, const CopyReport& report) {
+bool History::RecordOnDisk(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report,
+                           int64_t other) {
     if (!Spilling() || count <= 0) return false;
     if (!spill_) {
         try {
@@ -41,7 +43,9 @@ bool History::RecordOnDisk(EditorState& state, int64_t first, int64_t count, con
     const uint64_t fresh = spill_->NewBlocks(bytes);
     if (fresh > 0 && !budget_->TryCharge(fresh)) return false;
     Step s;
+    s.resize = resize;
     s.first = first;
+    s.other = other;
     s.length = static_cast<int64_t>(state.wave.Samples().size());
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
@@ -67,6 +71,7 @@ bool History::RecordOnDisk(EditorState& state, int64_t first, int64_t count, con
     }
     diskStored_ += fresh;
     s.onDisk = true;
+    s.inRoom = fresh == 0;
     steps_.push_back(std::move(s));
     pos_ = steps_.size();
     awaitingEnd_ = true;
@@ -75,10 +80,14 @@ bool History::RecordOnDisk(EditorState& state, int64_t first, int64_t count, con
 }
 
 History::Outcome History::Exchange(EditorState& state, size_t& index) {
-    if (steps_[index].onDisk && steps_[index].disk.bytes > cap_ && !steps_[index].resize)
-        return ExchangeOnDisk(state, index);
+    if (steps_[index].onDisk && steps_[index].disk.bytes > cap_)
+        return !steps_[index].resize ? ExchangeOnDisk(state, index)
+               : steps_[index].expand ? Outcome::Failed
+                                      : ExchangeRunOnDisk(state, index);
+    if (RunTooLarge(state.wave.Samples(), steps_[index])) return ExchangeRunOnDisk(state, index);
     if (steps_[index].onDisk && !Load(index)) return Outcome::Failed;
     if (steps_[index].expand) return ExchangeExpand(state, steps_[index]);
+    if (steps_[index].other >= 0) return ExchangeSplice(state, index);
     Step* s = &steps_[index];
     Block& buf = state.wave.MutableSamples();
     const size_t base = static_cast<size_t>(s->first) - 1;
@@ -118,6 +127,178 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
     s->length = oldLength;
     TradeSides(state, *s);
     return o;
+}
+
+bool History::Respace(Block& buf, size_t base, size_t from, size_t to) {
+    const size_t len = buf.size();
+    if (len < base + from) return false;
+    const size_t rest = len - base - from;
+    try {
+        if (to > from) buf.resize(len - from + to);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const auto b = static_cast<int64_t>(base);
+    edit_detail::MoveRun(buf.data(), b + static_cast<int64_t>(from), b + static_cast<int64_t>(to),
+                         static_cast<int64_t>(rest));
+    if (to < from) buf.resize(len - from + to);
+    return true;
+}
+
+History::Outcome History::ExchangeSplice(EditorState& state, size_t& index) {
+    Step* s = &steps_[index];
+    Block& buf = state.wave.MutableSamples();
+    const size_t base = static_cast<size_t>(s->first) - 1;
+    const size_t held = s->data.size();
+    const auto other = static_cast<size_t>(s->other);
+    if (!s->extra.empty() || buf.size() < base + other || buf.size() - other + held != static_cast<size_t>(s->length)) {
+        Forget();
+        return Outcome::Failed;
+    }
+    const auto oldLength = static_cast<int64_t>(buf.size());
+    // The buffer's run goes into a block of its own before anything moves, so that a failure
+    // changes nothing; without room for it the step is spent once the buffer is back.
+    const size_t mine = s->Bytes();
+    const size_t need = other * sizeof(int16_t);
+    const bool keep = need <= mine || MakeRoom(need - mine, index);
+    s = &steps_[index];
+    Block taken;
+    try {
+        if (keep && other > 0) {
+            taken = NewBlock(other);
+            taken.assign(buf.begin() + static_cast<ptrdiff_t>(base), buf.begin() + static_cast<ptrdiff_t>(base + other));
+        }
+    } catch (const std::bad_alloc&) {
+        return Outcome::Failed;
+    }
+    if (!Respace(buf, base, other, held)) return Outcome::Failed;
+    std::copy(s->data.begin(), s->data.end(), buf.begin() + static_cast<ptrdiff_t>(base));
+    s->data.swap(taken);
+    Release(taken);
+    stored_ = stored_ - mine + s->Bytes();
+    s->other = static_cast<int64_t>(held);
+    s->length = oldLength;
+    written_ = {true, s->first, static_cast<int64_t>(buf.size())};
+    TradeSides(state, *s);
+    return keep ? Outcome::Done : Outcome::Lost;
+}
+
+bool History::RunTooLarge(const Block& buf, const Step& s) const {
+    if (!s.resize || s.expand || !Spilling()) return false;
+    const size_t base = static_cast<size_t>(s.first) - 1;
+    const size_t other = s.other >= 0 ? static_cast<size_t>(s.other) : buf.size() - std::min(base, buf.size());
+    const size_t held = s.onDisk ? s.disk.bytes / sizeof(int16_t) : s.data.size() + s.extra.size();
+    return std::max(other, held) * sizeof(int16_t) > cap_;
+}
+
+History::Outcome History::ExchangeRunOnDisk(EditorState& state, size_t index) {
+    Step& s = steps_[index];
+    Block& buf = state.wave.MutableSamples();
+    const size_t base = static_cast<size_t>(s.first) - 1;
+    const auto held = static_cast<size_t>(s.onDisk ? s.disk.bytes / sizeof(int16_t) : s.data.size() + s.extra.size());
+    // A step of the whole tail holds what follows its first sample; a splice step only its run.
+    const size_t other = s.other >= 0 ? static_cast<size_t>(s.other) : buf.size() - std::min(base, buf.size());
+    if (buf.size() < base + other || buf.size() - other + held != static_cast<size_t>(s.length)) {
+        Forget();
+        return Outcome::Failed;
+    }
+    const auto oldLength = static_cast<int64_t>(buf.size());
+    // The buffer's run goes to the file first, in pieces that may stop: nothing has changed yet.
+    // Without room on disk for it the step is spent once the buffer is back.
+    SpillFile::Extent to;
+    uint64_t fresh = 0;
+    const bool keep = WriteRun(buf.data() + base, other, to, fresh);
+    const auto giveBack = [&] {
+        if (keep && other > 0) {
+            spill_->Free(to);
+            budget_->Refund(fresh);
+        }
+    };
+    if (!Respace(buf, base, other, held)) {
+        giveBack();
+        return Outcome::Failed;
+    }
+    // A stop or a failure while the step's run is read puts the buffer back as it was, from the
+    // copy of its run just written; without that copy the read cannot stop.
+    std::string why;
+    bool read = true, back = true;
+    try {
+        if (s.onDisk) read = spill_->Read(s.disk, buf.data() + base, why, keep || other == 0 ? ReportPiece : nullptr);
+        else PutHeld(s, buf.data() + base);
+    } catch (...) {
+        back = Respace(buf, base, held, other) && (other == 0 || spill_->Read(to, buf.data() + base, why));
+        giveBack();
+        if (!back) Forget();
+        throw;
+    }
+    if (!read) {
+        back = keep && Respace(buf, base, held, other) && (other == 0 || spill_->Read(to, buf.data() + base, why));
+        giveBack();
+        NoteDropped(kUnwritableText);
+        if (!back) Forget();
+        else DropUnreadable(index);
+        return Outcome::Failed;
+    }
+    FreeDisk(s);
+    stored_ -= s.Bytes();
+    Release(s.data);
+    Release(s.extra);
+    if (keep && other > 0) {
+        diskStored_ += fresh;
+        s.onDisk = true;
+        s.disk = to;
+    }
+    if (s.other >= 0) s.other = static_cast<int64_t>(held);
+    s.length = oldLength;
+    written_ = {true, s.first, static_cast<int64_t>(buf.size())};
+    TradeSides(state, s);
+    return keep ? Outcome::Done : Outcome::Lost;
+}
+
+void History::PutHeld(const Step& s, int16_t* at) {
+    std::copy(s.data.begin(), s.data.end(), at);
+    std::copy(s.extra.begin(), s.extra.end(), at + s.data.size());
+}
+
+bool History::WriteRun(const int16_t* run, size_t count, SpillFile::Extent& to, uint64_t& fresh) {
+    if (count == 0) return true;
+    if (!spill_) {
+        try {
+            spill_ = std::make_unique<SpillFile>(spillFolder_);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    fresh = spill_->NewBlocks(count * sizeof(int16_t));
+    if (fresh > 0 && !budget_->TryCharge(fresh)) return false;
+    std::string why;
+    bool ok = false;
+    try {
+        ok = spill_->Write(run, count * sizeof(int16_t), nullptr, 0, to, why, ReportPiece);
+    } catch (...) {
+        budget_->Refund(fresh);
+        throw;
+    }
+    if (!ok) budget_->Refund(fresh);
+    return ok;
+}
+
+bool History::PutSpliceBack(Block& buf, const Step& s) {
+    const size_t base = static_cast<size_t>(s.first) - 1;
+    const auto held = static_cast<size_t>(s.onDisk ? s.disk.bytes / sizeof(int16_t) : s.data.size());
+    const auto before = static_cast<size_t>(s.length);
+    // The buffer stands as before the command's moves (they undo themselves when stopped), or
+    // as after them; either way what follows the run is whole.
+    size_t other = held;
+    if (buf.size() != before) {
+        other = static_cast<size_t>(s.other);
+        if (buf.size() < base + other || buf.size() - other + held != before) return false;
+    }
+    if (!Respace(buf, base, other, held)) return false;
+    std::string why;
+    if (s.onDisk) return spill_->Read(s.disk, buf.data() + base, why);
+    std::copy(s.data.begin(), s.data.end(), buf.begin() + static_cast<ptrdiff_t>(base));
+    return true;
 }
 
 History::Outcome History::ExchangeOnDisk(EditorState& state, size_t index) {
@@ -575,6 +756,15 @@ void History::FreeDisk(Step& step) {
     step.disk = {};
     // Without steps on disk there is nothing left to trade with.
     if (spill_->LiveBytes() == 0) DropRoom();
+}
+
+void History::UnrecordDisk(Step& step) {
+    if (!step.onDisk || !step.inRoom) return FreeDisk(step);
+    const uint64_t old = spill_->KeepAsRoom(step.disk);
+    budget_->Refund(old);
+    diskStored_ -= old;
+    step.onDisk = false;
+    step.disk = {};
 }
 
 bool History::DropRoom() {

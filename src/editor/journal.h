@@ -78,6 +78,13 @@ struct JournalEdit {
     int16_t clipChannels = 0;
     bool hasMarkers = false;
     MarkerSet markers;
+    // A piece of a take while it was recorded: `splices[0]` holds its values at the take's place;
+    // with them the take holds `takeTotal` values, in a document `takeBefore` long without it.
+    // Growing: the take went on; Kept: it stays as it is (no command of its own follows);
+    // Dropped: it was thrown away. A take's command, when it ends normally, holds all of it.
+    enum class Take : uint8_t { None, Growing, Kept, Dropped };
+    Take take = Take::None;
+    int64_t takeBefore = 0, takeTotal = 0;
     // Holds the whole buffer: the document can be rebuilt from here without the original.
     bool Whole() const {
         return splices.size() == 1 && splices[0].at == 1 && static_cast<int64_t>(splices[0].samples.size()) == length;
@@ -89,18 +96,39 @@ struct JournalContents {
     std::vector<JournalEdit> edits;
 };
 
+// What a journal file holds up to its last good record, and what could not be read after it.
+struct JournalReading {
+    std::optional<JournalContents> contents;  // nothing when not even the origin is whole
+    // Records after the last good one (those that still check, and the one that ended the
+    // reading); 0 when the whole file was read.
+    size_t unread = 0;
+    // Whether that is damage, rather than the record cut short when its window ended.
+    bool damaged = false;
+};
+
+// Reads the journal open as `fd`. Every length is checked against what the file holds before
+// anything is allocated for it.
+JournalReading ReadJournalFile(int fd);
+// The same for the journal at `path` (not followed when it is a symbolic link).
+JournalReading InspectJournal(const std::string& path);
 // What the journal at `path` holds up to its last complete record; nothing when not even the
 // origin is whole (or the file cannot be read).
 std::optional<JournalContents> ReadJournal(const std::string& path);
 
-// The recovery folder: $XDG_STATE_HOME/sonvira/recovery, or ~/.local/state/sonvira/recovery.
+// The recovery folder: $XDG_STATE_HOME/sonvira/recovery, else .local/state/sonvira/recovery in
+// the home folder ($HOME, else the password database's); empty when there is no home folder.
 std::string RecoveryFolder();
+// Creates `path` (each missing part 0700) and opens it. Fails with an Error saying why when it
+// is not a folder of the user's own that only the user may write: a symbolic link, another
+// user's folder, one others may write. The journals hold the documents' samples.
+int OpenOwnFolder(const std::string& path);
 
 // Appends records to one journal file from a worker thread.
 class JournalWriter {
 public:
-    // Creates the file (replacing one of that name) or fails with an Error.
-    explicit JournalWriter(const std::string& path);
+    // Writes the file `name` in the folder open as `folderFd` (which outlives the writer). Nothing
+    // is created before the first records, which must come as a Rewrite, are whole.
+    JournalWriter(int folderFd, std::string name);
     ~JournalWriter();  // writes what is queued, then closes
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
@@ -135,7 +163,8 @@ private:
     bool WriteRecord(int fd, const Item& item, int& err, int64_t& written);
     bool RewriteFile(const std::deque<Item>& batch, size_t from, size_t to, int& err);
 
-    std::string path_;
+    int folderFd_;
+    std::string name_;
     std::deque<Item> queue_;
     bool stop_ = false, busy_ = false, failed_ = false;
     int64_t bytes_ = 0;
@@ -147,7 +176,8 @@ private:
 // One window's journal: its lock, and the journal file while the document has unsaved changes.
 class DocumentJournal {
 public:
-    // Takes a new lock in `folder` (created when missing); an Error when that fails.
+    // Takes a new lock in `folder` (created when missing); an Error when that fails or the folder
+    // is not the user's own (OpenOwnFolder).
     explicit DocumentJournal(const std::string& folder);
     ~DocumentJournal();  // the journal stays on disk while it holds unsaved work
     DocumentJournal(const DocumentJournal&) = delete;
@@ -157,6 +187,10 @@ public:
     void Attach(EditorState& state);
     // Writes the change (the window calls it through state.onSamplesChanged).
     void Note(const EditorState& state, const SampleChange& change);
+    // Writes the values `from`..`total`-1 of a take shown in the document at `position` (1-based)
+    // while it is recorded; the document was `before` values long without it.
+    void NoteTake(const EditorState& state, int32_t position, int64_t before, int64_t from, int64_t total,
+                  JournalEdit::Take how);
     // Save, Save As, a No at the close prompt, Open: the journal is deleted.
     void End();
     void Flush();
@@ -180,13 +214,18 @@ private:
         std::vector<SampleSplice> splices;
         int64_t before = 0, after = 0;  // lengths
     };
+    void TakeLock(const std::string& folder);
+    // Makes the writer when there is none (true then: the next record is the file's first).
+    bool Start(const EditorState& state);
+    void Write(uint32_t kind, std::vector<uint8_t> record, bool fresh, bool compact);
     void Track(const EditorState& state, const SampleChange& change);
     void Align(const History& history);
     std::vector<SampleSplice> SplicesFor(const EditorState& state, const SampleChange& change) const;
     std::vector<uint8_t> Record(const EditorState& state, SampleChange::Origin origin,
                                 const std::vector<SampleSplice>& splices, bool base);
 
-    std::string journalPath_, lockPath_;
+    int folderFd_ = -1;
+    std::string journalPath_, lockPath_, journalName_, lockName_;
     int lockFd_ = -1;
     std::unique_ptr<JournalWriter> writer_;
     std::shared_ptr<DiskBudget> budget_;
@@ -206,7 +245,8 @@ private:
 // A journal whose window is gone, locked for this process while it is looked at.
 class OrphanJournal {
 public:
-    OrphanJournal(std::string journalPath, std::string lockPath, int lockFd);
+    // `folderFd` (the folder `folder` open) and `lockFd` are its own from now on.
+    OrphanJournal(int folderFd, std::string folder, std::string stem, int lockFd);
     ~OrphanJournal();
     OrphanJournal(OrphanJournal&&) noexcept;
     OrphanJournal(const OrphanJournal&) = delete;
@@ -214,16 +254,23 @@ public:
     OrphanJournal& operator=(OrphanJournal&&) = delete;
 
     const std::string& Path() const { return journalPath_; }
+    // The journal, when it is still a file of the user's own.
+    JournalReading Read() const;
     // Deletes the journal and its lock (Discard, or after a recovery).
     void Remove();
+    // Renames the journal to `stem`.journal.kept, where it stays but is offered no more, and
+    // gives its new path (empty when it could not be renamed: it stays where it is).
+    std::string SetAside();
 
 private:
-    std::string journalPath_, lockPath_;
+    int folderFd_ = -1;
+    std::string folder_, stem_, journalPath_;
     int lockFd_ = -1;
 };
 
-// The journals in `folder` whose lock is free, oldest first. Locks and half-written rewrites
-// that no running window holds and no journal needs are removed on the way.
+// The journals in `folder` whose lock is free, oldest first: only files of the user's own, in a
+// folder of the user's own (none otherwise). Locks and half-written rewrites that no running
+// window holds and no journal needs are removed on the way.
 std::vector<OrphanJournal> FindOrphanJournals(const std::string& folder);
 
 // Whether the journal's original file is still as it was read.
@@ -231,10 +278,21 @@ bool OriginalUnchanged(const JournalOrigin& origin);
 // Whether the journal holds a whole copy of the document, so that it needs no original.
 bool HasOwnCopy(const JournalContents& contents);
 
+struct RecoveryResult {
+    // Records whose state the document holds (the copy it started from counts as one).
+    size_t applied = 0;
+    // Records, from the first one that does not fit the document rebuilt so far, left out.
+    size_t rejected = 0;
+    int64_t lastTime = 0;  // when the last applied record was written (seconds since the epoch)
+    explicit operator bool() const { return applied > 0; }
+};
+
 // Rebuilds the document in `state`: from the original file when `fromOriginal` (which must be
 // unchanged), else from the journal's own copy. Each edit runs as a command, Undo or Redo, so
-// that Undo gives back the recovered steps; the original is never written. False (the state
-// then holds the original or nothing recoverable) when the journal does not fit the file.
-bool RecoverDocument(EditorState& state, const JournalContents& contents, bool fromOriginal);
+// that Undo gives back the recovered steps; the original is never written. Every field of a
+// record is checked against the document rebuilt so far before it is applied: the first one that
+// does not fit ends the replay at the last good state. Nothing applied (the state then holds the
+// original or nothing recoverable) when not even the first record fits.
+RecoveryResult RecoverDocument(EditorState& state, const JournalContents& contents, bool fromOriginal);
 
 }  // namespace sonvira

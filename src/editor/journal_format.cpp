@@ -2,6 +2,7 @@
 #include "editor/journal_format.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -55,16 +56,12 @@ namespace {
 
 using namespace journal_format;
 
-bool ReadAll(int fd, void* into, size_t n) {
-    int err = 0;
-    return ReadFully(fd, into, n, -1, err);
-}
-
 bool ParseOrigin(In in, JournalOrigin& o) {
     return in.GetString(o.path) && in.Get(o.identity.device) && in.Get(o.identity.inode) &&
            in.Get(o.identity.size) && in.Get(o.identity.mtimeNs) && in.Get(o.samplesPerSecond) &&
            in.Get(o.bitsPerSample) && in.Get(o.channels) && in.GetVector(o.header) &&
-           in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && in.AtEnd();
+           in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && in.AtEnd() && o.channels >= 1 &&
+           o.samplesPerSecond >= 1 && (o.bitsPerSample == 8 || o.bitsPerSample == 16);
 }
 
 bool ParseEdit(In in, JournalEdit& e) {
@@ -85,7 +82,7 @@ bool ParseEdit(In in, JournalEdit& e) {
     run.removed = JournalSplice::kToTheEnd;
     e.splices.push_back(std::move(run));
     // An edit that cannot describe a buffer is damage that happened to check.
-    return e.length >= 1 && e.length <= INT32_MAX && first >= 1 &&
+    return e.length >= 1 && e.length <= INT32_MAX && first >= 1 && first <= e.length &&
            first - 1 + static_cast<int64_t>(e.splices[0].samples.size()) <= e.length;
 }
 
@@ -126,7 +123,7 @@ bool ParseChange(In in, JournalEdit& e, int64_t before) {
     for (uint64_t k = 0; k < runs; ++k) {
         JournalSplice run;
         if (!(in.Get(run.at) && in.Get(run.removed) && in.GetVector(run.samples))) return false;
-        if (run.at < end || run.removed < 0 || run.removed > INT32_MAX) return false;
+        if (run.at < end || run.at > int64_t{INT32_MAX} + 1 || run.removed < 0 || run.removed > INT32_MAX) return false;
         end = run.at + run.removed;
         grown += static_cast<int64_t>(run.samples.size()) - run.removed;
         e.splices.push_back(std::move(run));
@@ -139,62 +136,187 @@ bool ParseChange(In in, JournalEdit& e, int64_t before) {
     return before == 0 || (end - 1 <= before && before + grown == e.length);
 }
 
+// `previous` is the record before, none when it is the first after the origin.
+bool ParseTake(In in, JournalEdit& e, const JournalEdit* previous) {
+    uint8_t how = 0;
+    int32_t position = 0;
+    JournalSplice piece;
+    if (!(in.Get(how) && in.Get(e.time) && in.Get(e.serial) && in.Get(position) && in.Get(e.takeBefore) &&
+          in.Get(e.takeTotal) && in.GetVector(piece.samples) && in.AtEnd()))
+        return false;
+    using Take = JournalEdit::Take;
+    if (how < static_cast<uint8_t>(Take::Growing) || how > static_cast<uint8_t>(Take::Dropped)) return false;
+    e.take = static_cast<Take>(how);
+    const auto n = static_cast<int64_t>(piece.samples.size());
+    if (position < 1 || e.takeBefore < 1 || e.takeBefore > INT32_MAX || position - 1 > e.takeBefore ||
+        e.takeTotal < n || e.takeTotal > INT32_MAX - e.takeBefore)
+        return false;
+    if (previous && previous->length != e.takeBefore) return false;
+    piece.at = position;
+    e.splices.push_back(std::move(piece));
+    e.length = e.take == Take::Kept ? e.takeBefore + e.takeTotal : e.takeBefore;
+    e.selStart = position;
+    e.selEnd = static_cast<int32_t>(std::max<int64_t>(position, position + e.takeTotal - 1));
+    e.pasteMode = previous ? previous->pasteMode : kPasteMix;
+    return true;
+}
+
 }  // namespace
 
-std::optional<JournalContents> ReadJournal(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+namespace {
+
+// Reads `n` bytes at `at`; false when the file holds fewer.
+bool ReadAt(int fd, void* into, size_t n, int64_t at) {
+    int err = 0;
+    return ReadFully(fd, into, n, at, err);
+}
+
+struct Head {
+    uint32_t magic = 0, kind = 0;
+    uint64_t length = 0;
+};
+constexpr int64_t kHeadBytes = 16, kCrcBytes = 4;
+
+// The record at `at` when its header holds and its length fits the file's `size`.
+std::optional<Head> HeadAt(int fd, int64_t at, int64_t size) {
+    Head h;
+    uint8_t b[kHeadBytes];
+    if (size - at < kHeadBytes + kCrcBytes || !ReadAt(fd, b, sizeof b, at)) return std::nullopt;
+    std::memcpy(&h.magic, b, 4);
+    std::memcpy(&h.kind, b + 4, 4);
+    std::memcpy(&h.length, b + 8, 8);
+    if (h.magic != kRecordMagic || h.length > kMaxPayload ||
+        h.length > static_cast<uint64_t>(size - at - kHeadBytes - kCrcBytes))
+        return std::nullopt;
+    return h;
+}
+
+// Whether the record `h` at `at` checks, read a piece at a time so that a record that is not
+// kept costs no more memory than the piece.
+bool ChecksAt(int fd, const Head& h, int64_t at) {
+    uLong c = crc32(0L, Z_NULL, 0);
+    c = crc32(c, reinterpret_cast<const Bytef*>(&h.kind), sizeof h.kind);
+    c = crc32(c, reinterpret_cast<const Bytef*>(&h.length), sizeof h.length);
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(h.length, 1 << 20)));
+    for (uint64_t done = 0; done < h.length;) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(h.length - done, piece.size()));
+        if (!ReadAt(fd, piece.data(), n, at + kHeadBytes + static_cast<int64_t>(done))) return false;
+        c = crc32(c, piece.data(), static_cast<uInt>(n));
+        done += n;
+    }
+    uint32_t crc = 0;
+    return ReadAt(fd, &crc, 4, at + kHeadBytes + static_cast<int64_t>(h.length)) && crc == static_cast<uint32_t>(c);
+}
+
+// Counts the records that check from `at` on, found by their magic after damage of unknown
+// extent; each one found is skipped whole.
+size_t CountRecordsFrom(int fd, int64_t at, int64_t size) {
+    size_t found = 0;
+    std::vector<uint8_t> block(1 << 20);
+    while (at + kHeadBytes + kCrcBytes <= size) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(size - at, static_cast<int64_t>(block.size())));
+        if (!ReadAt(fd, block.data(), n, at)) break;
+        int64_t next = at + static_cast<int64_t>(n) - 3;  // a magic may straddle the blocks
+        for (size_t k = 0; k + 4 <= n; ++k) {
+            uint32_t m = 0;
+            std::memcpy(&m, block.data() + k, 4);
+            if (m != kRecordMagic) continue;
+            const int64_t where = at + static_cast<int64_t>(k);
+            const auto h = HeadAt(fd, where, size);
+            if (!h || !ChecksAt(fd, *h, where)) continue;
+            ++found;
+            next = where + kHeadBytes + static_cast<int64_t>(h->length) + kCrcBytes;
+            break;
+        }
+        if (next <= at) break;
+        at = next;
+    }
+    return found;
+}
+
+// The record at `at` parsed into `c`; false when it is short, does not check or cannot be.
+bool ReadRecord(int fd, int64_t at, int64_t size, JournalContents& c, bool& haveOrigin, int64_t& end) {
+    const auto h = HeadAt(fd, at, size);
+    if (!h) return false;
+    // The length is within the file: what is allocated is never more than the file holds.
+    std::vector<uint8_t> payload(static_cast<size_t>(h->length));
+    uint32_t crc = 0;
+    if (!ReadAt(fd, payload.data(), payload.size(), at + kHeadBytes) ||
+        !ReadAt(fd, &crc, 4, at + kHeadBytes + static_cast<int64_t>(h->length)) ||
+        crc != Crc(h->kind, h->length, payload.data(), payload.size()))
+        return false;
+    const In in(payload.data(), payload.size());
+    if (!haveOrigin) {
+        if (h->kind != kOrigin || !ParseOrigin(in, c.origin)) return false;
+        haveOrigin = true;
+    } else {
+        JournalEdit e;
+        const int64_t before = c.edits.empty() ? 0 : c.edits.back().length;
+        if (h->kind == kEdit) {
+            if (!ParseEdit(in, e)) return false;
+            e.serial = c.edits.size() + 1;
+        } else if (h->kind == kTake) {
+            if (!ParseTake(in, e, c.edits.empty() ? nullptr : &c.edits.back())) return false;
+        } else if (h->kind != kChange || !ParseChange(in, e, before)) {
+            return false;
+        }
+        c.edits.push_back(std::move(e));
+    }
+    end = at + kHeadBytes + static_cast<int64_t>(h->length) + kCrcBytes;
+    return true;
+}
+
+// Whether the record at `at` is whole as far as the file goes but ends past it.
+bool CutShortAt(int fd, int64_t at, int64_t size) {
+    if (size - at < kHeadBytes) return true;
+    uint8_t b[kHeadBytes];
+    if (!ReadAt(fd, b, sizeof b, at)) return false;
+    uint32_t m = 0;
+    uint64_t length = 0;
+    std::memcpy(&m, b, 4);
+    std::memcpy(&length, b + 8, 8);
+    return m == kRecordMagic && length <= kMaxPayload &&
+           length > static_cast<uint64_t>(size - at - kHeadBytes - kCrcBytes);
+}
+
+}  // namespace
+
+JournalReading ReadJournalFile(int fd) {
+    JournalReading r;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return r;
+    const int64_t size = st.st_size;
     JournalContents c;
     bool haveOrigin = false;
     char magic[8];
-    if (ReadAll(fd, magic, sizeof magic) && std::memcmp(magic, kFileMagic, sizeof magic) == 0) {
-        for (;;) {
-            uint32_t recMagic = 0, kind = 0, crc = 0;
-            uint64_t length = 0;
-            if (!ReadAll(fd, &recMagic, 4) || recMagic != kRecordMagic || !ReadAll(fd, &kind, 4) ||
-                !ReadAll(fd, &length, 8) || length > kMaxPayload)
-                break;
-            std::vector<uint8_t> payload;
-            try {
-                payload.resize(static_cast<size_t>(length));
-            } catch (const std::bad_alloc&) {
-                break;
-            }
-            if (!ReadAll(fd, payload.data(), payload.size()) || !ReadAll(fd, &crc, 4) ||
-                crc != Crc(kind, length, payload.data(), payload.size()))
-                break;
-            const In in(payload.data(), payload.size());
-            if (!haveOrigin) {
-                if (kind != kOrigin || !ParseOrigin(in, c.origin)) break;
-                haveOrigin = true;
-            } else {
-                JournalEdit e;
-                const int64_t before = c.edits.empty() ? 0 : c.edits.back().length;
-                if (kind == kEdit) {
-                    if (!ParseEdit(in, e)) break;
-                    e.serial = c.edits.size() + 1;
-                } else if (kind != kChange || !ParseChange(in, e, before)) {
-                    break;
-                }
-                c.edits.push_back(std::move(e));
-            }
+    int64_t at = 0;
+    if (ReadAt(fd, magic, sizeof magic, 0) && std::memcmp(magic, kFileMagic, sizeof magic) == 0) {
+        at = sizeof magic;
+        try {
+            for (int64_t end = 0; at < size && ReadRecord(fd, at, size, c, haveOrigin, end);) at = end;
+        } catch (const std::bad_alloc&) {
+            // A record the memory cannot hold ends the reading like damage.
         }
     }
-    ::close(fd);
-    if (!haveOrigin) return std::nullopt;
-    return c;
+    if (at < size) {
+        const size_t later = CountRecordsFrom(fd, at + 1, size);
+        r.unread = 1 + later;
+        // A record cut short at the end is the one being written when the window ended; anything
+        // else past the last good record is damage.
+        r.damaged = later > 0 || at < static_cast<int64_t>(sizeof magic) || !CutShortAt(fd, at, size);
+    }
+    if (haveOrigin) r.contents = std::move(c);
+    return r;
 }
 
-std::string RecoveryFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/state";
-    }
-    return base + "/sonvira/recovery";
+JournalReading InspectJournal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    JournalReading r = ReadJournalFile(fd);
+    ::close(fd);
+    return r;
 }
+
+std::optional<JournalContents> ReadJournal(const std::string& path) { return InspectJournal(path).contents; }
 
 }  // namespace sonvira

@@ -14,23 +14,45 @@
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "wave/error.h"
+#include "wave/fd_io.h"
 
 namespace sonvira {
 
-OrphanJournal::OrphanJournal(std::string journalPath, std::string lockPath, int lockFd)
-    : journalPath_(std::move(journalPath)), lockPath_(std::move(lockPath)), lockFd_(lockFd) {}
+OrphanJournal::OrphanJournal(int folderFd, std::string folder, std::string stem, int lockFd)
+    : folderFd_(folderFd), folder_(std::move(folder)), stem_(std::move(stem)),
+      journalPath_(folder_ + "/" + stem_ + ".journal"), lockFd_(lockFd) {}
 
 OrphanJournal::OrphanJournal(OrphanJournal&& o) noexcept
-    : journalPath_(std::move(o.journalPath_)), lockPath_(std::move(o.lockPath_)), lockFd_(std::exchange(o.lockFd_, -1)) {}
+    : folderFd_(std::exchange(o.folderFd_, -1)), folder_(std::move(o.folder_)), stem_(std::move(o.stem_)),
+      journalPath_(std::move(o.journalPath_)), lockFd_(std::exchange(o.lockFd_, -1)) {}
 
 OrphanJournal::~OrphanJournal() {
     if (lockFd_ >= 0) ::close(lockFd_);
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+JournalReading OrphanJournal::Read() const {
+    const int fd = ::openat(folderFd_, (stem_ + ".journal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    JournalReading r;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) r = ReadJournalFile(fd);
+    ::close(fd);
+    return r;
 }
 
 void OrphanJournal::Remove() {
-    ::unlink(journalPath_.c_str());
-    ::unlink((journalPath_ + ".tmp").c_str());
-    ::unlink(lockPath_.c_str());
+    ::unlinkat(folderFd_, (stem_ + ".journal").c_str(), 0);
+    ::unlinkat(folderFd_, (stem_ + ".journal.tmp").c_str(), 0);
+    ::unlinkat(folderFd_, (stem_ + ".lock").c_str(), 0);
+}
+
+std::string OrphanJournal::SetAside() {
+    const std::string kept = stem_ + ".journal.kept";
+    if (::renameat(folderFd_, (stem_ + ".journal").c_str(), folderFd_, kept.c_str()) != 0) return {};
+    SyncToDisk(folderFd_, SyncKind::Folder);
+    ::unlinkat(folderFd_, (stem_ + ".lock").c_str(), 0);
+    return folder_ + "/" + kept;
 }
 
 namespace {
@@ -41,51 +63,71 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 // The lock `stem`.lock of a window that ended without a journal, and a rewrite it left half
 // written: removed while locked here, so that no running window's files go.
-void RemoveStale(const std::string& folder, const std::string& stem) {
-    const std::string lock = folder + "/" + stem + ".lock";
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+void RemoveStale(int dir, const std::string& stem) {
+    const std::string lock = stem + ".lock";
+    const int fd = ::openat(dir, lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         struct stat st {};
-        if (::stat((folder + "/" + stem + ".journal").c_str(), &st) != 0 && errno == ENOENT) {
-            ::unlink((folder + "/" + stem + ".journal.tmp").c_str());
-            ::unlink(lock.c_str());
+        if (::fstatat(dir, (stem + ".journal").c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            ::unlinkat(dir, (stem + ".journal.tmp").c_str(), 0);
+            ::unlinkat(dir, lock.c_str(), 0);
         }
     }
     ::close(fd);
 }
 
+// The stems of the user's own journals in the folder open as `dir`, oldest first, and of its locks.
+void ListFolder(int dir, std::vector<std::pair<int64_t, std::string>>& names, std::vector<std::string>& locks) {
+    const int listed = ::dup(dir);
+    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!d) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        const std::string ext = ".journal";
+        if (EndsWith(n, ".lock")) locks.push_back(n.substr(0, n.size() - 5));
+        if (!EndsWith(n, ext)) continue;
+        struct stat st {};
+        // Another user's file is no work of this user's, whoever put it here.
+        if (::fstatat(dir, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        names.emplace_back(static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                           n.substr(0, n.size() - ext.size()));
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+}
+
 }  // namespace
 
 std::vector<OrphanJournal> FindOrphanJournals(const std::string& folder) {
+    int dir = -1;
+    try {
+        dir = OpenOwnFolder(folder);
+    } catch (const Error&) {
+        return {};  // the window says once that it keeps no journal
+    }
     std::vector<std::pair<int64_t, std::string>> names;
     std::vector<std::string> locks;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            const std::string ext = ".journal";
-            if (EndsWith(n, ".lock")) locks.push_back(n.substr(0, n.size() - 5));
-            if (!EndsWith(n, ext)) continue;
-            struct stat st {};
-            if (::stat((folder + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            names.emplace_back(static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                               n.substr(0, n.size() - ext.size()));
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& stem : locks) RemoveStale(folder, stem);
+    ListFolder(dir, names, locks);
+    for (const std::string& stem : locks) RemoveStale(dir, stem);
     std::vector<OrphanJournal> found;
     for (const auto& [when, stem] : names) {
-        const std::string lock = folder + "/" + stem + ".lock";
-        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::openat(dir, (stem + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (own < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
+            if (own >= 0) ::close(own);
             continue;
         }
-        found.emplace_back(folder + "/" + stem + ".journal", lock, fd);
+        found.emplace_back(own, folder, stem, fd);
     }
+    ::close(dir);
     return found;
 }
 
@@ -113,7 +155,7 @@ std::optional<std::vector<SampleSplice>> Fit(const JournalEdit& e, int64_t len) 
         const auto n = static_cast<int64_t>(r.samples.size());
         int64_t removed = r.removed;
         if (removed == JournalSplice::kToTheEnd) removed = e.length == len ? n : len - r.at + 1;
-        if (r.at < end || removed < 0 || r.at - 1 + removed > len) return std::nullopt;
+        if (r.at < end || r.at > len + 1 || removed < 0 || r.at - 1 + removed > len) return std::nullopt;
         end = r.at + removed;
         grown += n - removed;
         runs.push_back({r.at, removed, n});
@@ -135,6 +177,20 @@ bool Matches(const EditorState& state, const JournalEdit& e, const std::vector<S
     return true;
 }
 
+// Whether the fields of a record that checked can stand in a document `channels` wide: a
+// checksum catches damage, not a record that was written wrong or made to check.
+bool Valid(const JournalEdit& e, int16_t channels) {
+    if (channels < 1 || e.length < 1 || e.length % channels != 0 || e.pasteMode > kPasteOverwrite) return false;
+    if (e.selStart < 1 || e.selStart > e.length || e.selEnd < 1 || e.selEnd > e.length) return false;
+    if (e.hasClip && (e.clipRate < 0 || e.clipChannels < 0 || e.clip.size() > size_t{INT32_MAX})) return false;
+    if (!e.hasMarkers) return true;
+    const MarkerSet& m = e.markers;
+    return std::all_of(m.points.begin(), m.points.end(), [](const Marker& p) { return p.frame >= 0; }) &&
+           std::all_of(m.loops.begin(), m.loops.end(), [](const Loop& l) { return l.start >= 0 && l.end >= 0; }) &&
+           std::is_sorted(m.points.begin(), m.points.end(),
+                          [](const Marker& a, const Marker& b) { return a.frame < b.frame; });
+}
+
 void SetSelection(EditorState& state, const JournalEdit& e) {
     state.lngSelStart = e.selStart;
     state.lngSelEnd = e.selEnd;
@@ -154,11 +210,9 @@ Touch TouchFor(const std::vector<SampleSplice>& runs, int64_t len) {
     return Touch::ResizeFrom(static_cast<int32_t>(runs.front().at));
 }
 
-// Runs the edit as a command, so that it is one undo step; false when it does not fit.
-bool ApplyAsCommand(EditorState& state, const JournalEdit& e) {
+// Runs the edit, whose `runs` fit the document, as a command, so that it is one undo step.
+void ApplyAsCommand(EditorState& state, const JournalEdit& e, const std::optional<std::vector<SampleSplice>>& runs) {
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    const auto runs = Fit(e, len);
-    if (!runs) return false;
     RunCommand(state, [&](Edit& edit) {
         EditorState& s = edit.state;
         const Touch touch = TouchFor(*runs, len);
@@ -187,7 +241,6 @@ bool ApplyAsCommand(EditorState& state, const JournalEdit& e) {
         // Inside the command, so that the window's new journal has them with the samples.
         if (e.hasMarkers) s.wave.MutableMarkers() = e.markers;
     });
-    return true;
 }
 
 void SetClip(EditorState& state, const JournalEdit& e) {
@@ -198,58 +251,161 @@ void SetClip(EditorState& state, const JournalEdit& e) {
 }
 
 // Starts the document over at the journal's copy `from`: the clipboard and the markers as the
-// records up to it left them, and an empty history.
-void StartFromCopy(EditorState& state, const JournalContents& c, std::vector<JournalEdit>::const_iterator from,
+// records up to it left them, and an empty history. False when the copy cannot stand.
+bool StartFromCopy(EditorState& state, const JournalContents& c, std::vector<JournalEdit>::const_iterator from,
                    bool fromOriginal, bool& clipSet) {
     const JournalOrigin& o = c.origin;
+    if (!Valid(*from, o.channels)) return false;
     SampleBuffer samples(from->splices[0].samples);
     state.wave.Restore(o.path, o.identity, o.samplesPerSecond, o.bitsPerSample, o.channels, o.header, o.trailer,
                        o.convertedFrom, std::move(samples));
     state.wave.MutableMarkers() = MarkerSet{};
     for (auto it = c.edits.begin(); it != from + 1; ++it) {
-        if (it->hasMarkers) state.wave.MutableMarkers() = it->markers;
-        if (it->hasClip) SetClip(state, *it), clipSet = true;
+        if (it->hasMarkers && Valid(*it, o.channels)) state.wave.MutableMarkers() = it->markers;
+        if (it->hasClip && Valid(*it, o.channels)) SetClip(state, *it), clipSet = true;
     }
     state.history.Clear();
     // The copy is the saved state only when it says so of a file that is still as it was read.
-    if (fromOriginal && !from->changed) state.history.MarkSaved();
+    const bool saved = fromOriginal && !from->changed;
+    if (saved) state.history.MarkSaved();
     else state.history.ForgetSavedPoint();
+    state.blnChanged = !saved;
     SetSelection(state, *from);
     state.bytPasteMode = from->pasteMode;
-    // Journalled as one whole edit, so that the window's new journal has its own copy too.
+    // The window's new journal starts from this copy too: it holds all it needs by itself, so
+    // that a crash after the recovery recovers again.
     if (state.onSamplesChanged) {
         SampleChange whole;
         whole.first = 1;
         whole.last = from->length;
         whole.oldLength = from->length;
         whole.splices = {{1, from->length, from->length}};
+        whole.restart = true;
         state.onSamplesChanged(whole);
     }
+    return true;
+}
+
+bool Fits(const EditorState& state, const JournalEdit& e) {
+    return Valid(e, state.wave.GetNoOfChannels()) && Fit(e, static_cast<int64_t>(state.wave.Samples().size()));
 }
 
 // Replays one edit: an Undo or Redo as one when the history gives what the journal holds, else
-// as a command; false when it does not fit.
+// as a command. False, with the document as it was, when the edit does not fit it.
 bool Replay(EditorState& state, const JournalEdit& e) {
-    bool done = false;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    if (e.origin == SampleChange::Undo && state.history.CanUndo()) {
-        Undo(state);
-        const auto runs = Fit(e, len);
-        done = runs && Matches(state, e, *runs);
-    } else if (e.origin == SampleChange::Redo && state.history.CanRedo()) {
-        Redo(state);
-        const auto runs = Fit(e, len);
-        done = runs && Matches(state, e, *runs);
+    const auto runs = Fit(e, len);
+    if (!runs) return false;
+    const bool undo = e.origin == SampleChange::Undo && state.history.CanUndo();
+    const bool redo = e.origin == SampleChange::Redo && state.history.CanRedo();
+    if (undo || redo) {
+        if (undo) Undo(state);
+        else Redo(state);
+        if (Matches(state, e, *runs)) {
+            SetSelection(state, e);
+            if (e.hasMarkers) state.wave.MutableMarkers() = e.markers;
+            return true;
+        }
+        // Not what the journal holds: back to the document before it, and the edit as a command.
+        if (undo) Redo(state);
+        else Undo(state);
     }
-    if (!done) return ApplyAsCommand(state, e);
-    SetSelection(state, e);
-    if (e.hasMarkers) state.wave.MutableMarkers() = e.markers;
+    try {
+        ApplyAsCommand(state, e, runs);
+    } catch (const std::exception&) {
+        return false;
+    }
     return true;
+}
+
+struct PendingTake {
+    int64_t at = 0;
+    std::vector<int16_t> values;
+};
+
+// Puts the take in as one command, as its end would have.
+bool ApplyTake(EditorState& state, PendingTake& take) {
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const auto n = static_cast<int64_t>(take.values.size());
+    if (n == 0) return true;
+    JournalEdit e;
+    e.length = len + n;
+    e.selStart = static_cast<int32_t>(take.at);
+    e.selEnd = static_cast<int32_t>(take.at + n - 1);
+    e.pasteMode = state.bytPasteMode;
+    e.splices.push_back({take.at, 0, std::move(take.values)});
+    if (!Fits(state, e)) return false;
+    try {
+        ApplyAsCommand(state, e, Fit(e, len));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// A piece of a take joins the take it continues; a take kept as it stands goes in at once.
+bool ReplayTake(EditorState& state, const JournalEdit& e, std::optional<PendingTake>& pending, bool& applied) {
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const int64_t channels = std::max<int16_t>(state.wave.GetNoOfChannels(), 1);
+    const JournalSplice& piece = e.splices[0];
+    if (e.takeBefore != len || (piece.at - 1) % channels != 0 || piece.samples.size() % channels != 0) return false;
+    if (!pending || pending->at != piece.at) pending = PendingTake{piece.at, {}};
+    pending->values.insert(pending->values.end(), piece.samples.begin(), piece.samples.end());
+    if (static_cast<int64_t>(pending->values.size()) != e.takeTotal) return false;
+    if (e.take == JournalEdit::Take::Dropped) {
+        pending.reset();
+    } else if (e.take == JournalEdit::Take::Kept) {
+        applied = ApplyTake(state, *pending);
+        pending.reset();
+        return applied;
+    }
+    return true;
+}
+
+// Replays the records from `start` on until one does not fit; the last ordinary one applied,
+// and whether a take went in after it.
+const JournalEdit* ReplayFrom(EditorState& state, const JournalContents& c, size_t start, RecoveryResult& result,
+                              bool& clipSet, bool& takeLast) {
+    const JournalEdit* last = start > 0 ? &c.edits[start - 1] : nullptr;
+    std::optional<PendingTake> pending;
+    for (size_t i = start; i < c.edits.size(); ++i) {
+        const JournalEdit& e = c.edits[i];
+        bool ok = true;
+        if (e.take != JournalEdit::Take::None) {
+            bool applied = false;
+            ok = ReplayTake(state, e, pending, applied);
+            takeLast = takeLast || applied;
+        } else {
+            // A take that ends normally is one command of its own, which holds all of it.
+            pending.reset();
+            const uint8_t mode = state.bytPasteMode;
+            ok = Fits(state, e);
+            if (ok) {
+                state.bytPasteMode = e.pasteMode;
+                // Before the edit, so that the window's new journal writes the clipboard with it.
+                if (e.hasClip) SetClip(state, e), clipSet = true;
+                ok = Replay(state, e);
+            }
+            if (!ok) state.bytPasteMode = mode;
+            else last = &e, takeLast = false;
+        }
+        if (!ok) {
+            // The replay ends at the last edit that stood.
+            result.rejected = c.edits.size() - i;
+            return last;
+        }
+        ++result.applied;
+        result.lastTime = e.time;
+    }
+    // A take the program was killed in: what was journaled of it.
+    if (pending && !pending->values.empty()) takeLast = ApplyTake(state, *pending) || takeLast;
+    return last;
 }
 
 }  // namespace
 
-bool RecoverDocument(EditorState& state, const JournalContents& c, bool fromOriginal) {
+RecoveryResult RecoverDocument(EditorState& state, const JournalContents& c, bool fromOriginal) {
+    RecoveryResult result;
     // A compacted journal starts over at its last whole copy; without the original, recovery
     // starts at the first one.
     auto from = c.edits.end();
@@ -257,31 +413,29 @@ bool RecoverDocument(EditorState& state, const JournalContents& c, bool fromOrig
         if (it->base) from = it;
     if (from == c.edits.end() && !fromOriginal)
         from = std::find_if(c.edits.begin(), c.edits.end(), [](const JournalEdit& e) { return e.Whole(); });
-    if (from == c.edits.end() && !fromOriginal) return false;
+    if (from == c.edits.end() && !fromOriginal) return result;
     size_t start = 0;
-    bool clipSet = false;
+    bool clipSet = false, takeLast = false;
     if (from != c.edits.end()) {
-        StartFromCopy(state, c, from, fromOriginal, clipSet);
+        if (!StartFromCopy(state, c, from, fromOriginal, clipSet)) return result;
         start = static_cast<size_t>(from - c.edits.begin()) + 1;
+        result.applied = start;
+        result.lastTime = from->time;
     } else if (!OpenDocument(state, c.origin.path)) {
-        return false;
+        return result;
     }
-    for (size_t i = start; i < c.edits.size(); ++i) {
-        const JournalEdit& e = c.edits[i];
-        state.bytPasteMode = e.pasteMode;
-        if (e.hasClip) SetClip(state, e), clipSet = true;
-        if (!Replay(state, e)) return false;
-    }
+    const JournalEdit* last = ReplayFrom(state, c, start, result, clipSet, takeLast);
     if (clipSet && state.onPasteAvailable) state.onPasteAvailable();
-    if (!c.edits.empty()) {
-        const JournalEdit& last = c.edits.back();
-        SetSelection(state, last);
-        state.bytPasteMode = last.pasteMode;
+    if (last) {
+        // A take after the last edit selected itself.
+        if (!takeLast) SetSelection(state, *last);
+        state.bytPasteMode = last->pasteMode;
         // Rebuilt without the original, the document differs from what is on disk.
-        state.blnChanged = fromOriginal ? last.changed : true;
+        state.blnChanged = fromOriginal ? last->changed : true;
     }
+    if (takeLast) state.blnChanged = true;
     state.Redraw();
-    return true;
+    return result;
 }
 
 }  // namespace sonvira

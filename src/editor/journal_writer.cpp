@@ -31,15 +31,7 @@ std::string ErrorText(int err) { return std::strerror(err); }
 
 }  // namespace
 
-JournalWriter::JournalWriter(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0) ThrowSystemError(errno, "create", path);
-    int err = 0;
-    if (!WriteAll(fd_, reinterpret_cast<const uint8_t*>(kFileMagic), sizeof kFileMagic, err)) {
-        ::close(fd_);
-        ThrowSystemError(err, "write", path);
-    }
-    bytes_ = sizeof kFileMagic;
+JournalWriter::JournalWriter(int folderFd, std::string name) : folderFd_(folderFd), name_(std::move(name)) {
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -50,7 +42,7 @@ JournalWriter::~JournalWriter() {
     }
     wake_.notify_all();
     worker_.join();
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void JournalWriter::Append(uint32_t kind, std::vector<uint8_t> payload) {
@@ -123,8 +115,8 @@ bool JournalWriter::WriteRecord(int fd, const Item& item, int& err, int64_t& wri
 }
 
 bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size_t to, int& err) {
-    const std::string temp = path_ + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string temp = name_ + ".tmp";
+    const int fd = ::openat(folderFd_, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         err = errno;
         return false;
@@ -132,20 +124,16 @@ bool JournalWriter::RewriteFile(const std::deque<Item>& batch, size_t from, size
     int64_t written = sizeof kFileMagic;
     bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(kFileMagic), sizeof kFileMagic, err);
     for (size_t i = from; ok && i < to; ++i) ok = WriteRecord(fd, batch[i], err, written);
-    if (ok && ::fdatasync(fd) != 0) ok = false, err = errno;
-    if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) ok = false, err = errno;
+    if (ok && SyncToDisk(fd, SyncKind::Data) != 0) ok = false, err = errno;
+    if (ok && ::renameat(folderFd_, temp.c_str(), folderFd_, name_.c_str()) != 0) ok = false, err = errno;
     if (!ok) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(folderFd_, temp.c_str(), 0);
         return false;
     }
     // The new name is made durable too: after a power cut the folder names one whole file.
-    const std::string folder = std::filesystem::path(path_).parent_path().string();
-    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    ::close(fd_);
+    SyncToDisk(folderFd_, SyncKind::Folder);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     std::lock_guard<std::mutex> lock(mutex_);
     if (budget_) {
@@ -172,14 +160,15 @@ void JournalWriter::Run() {
         size_t from = 0;
         for (size_t i = 0; i < batch.size(); ++i)
             if (batch[i].rewrite) from = i;
-        if (batch[from].rewrite) {
+        // Nothing is on disk before the first records are whole: a failed start leaves no file.
+        if (batch[from].rewrite || fd_ < 0) {
             // The appends queued after it go into the new file too.
             ok = RewriteFile(batch, from, batch.size(), err);
             from = batch.size();
         }
         for (size_t i = from; ok && i < batch.size(); ++i) ok = WriteRecord(fd_, batch[i], err, written);
         // Synced after every batch: the worker is idle between edits, so this is never late.
-        if (ok && written > 0 && ::fdatasync(fd_) != 0) {
+        if (ok && written > 0 && SyncToDisk(fd_, SyncKind::Data) != 0) {
             ok = false;
             err = errno;
         }
@@ -202,18 +191,25 @@ void JournalWriter::Run() {
     }
 }
 
-DocumentJournal::DocumentJournal(const std::string& folder) {
-    // Private to the user: the journals hold the documents' samples.
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
+DocumentJournal::DocumentJournal(const std::string& folder) : folderFd_(OpenOwnFolder(folder)) {
+    try {
+        TakeLock(folder);
+    } catch (...) {
+        ::close(folderFd_);
+        throw;
+    }
+}
+
+void DocumentJournal::TakeLock(const std::string& folder) {
     std::random_device rd;
     for (int attempt = 0;; ++attempt) {
         const std::string id = std::to_string(static_cast<long long>(std::time(nullptr))) + "-" +
                                std::to_string(::getpid()) + "-" + std::to_string(rd());
-        journalPath_ = folder + "/" + id + ".journal";
-        lockPath_ = folder + "/" + id + ".lock";
-        lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        journalName_ = id + ".journal";
+        lockName_ = id + ".lock";
+        journalPath_ = folder + "/" + journalName_;
+        lockPath_ = folder + "/" + lockName_;
+        lockFd_ = ::openat(folderFd_, lockName_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (lockFd_ < 0) ThrowSystemError(errno, "create", lockPath_);
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
@@ -224,8 +220,8 @@ DocumentJournal::DocumentJournal(const std::string& folder) {
         // Another window may have taken the new lock for a stale one and removed it before it
         // was locked here: a lock that is not the file of its name guards nothing.
         struct stat held {}, named {};
-        if (::fstat(lockFd_, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev)
+        if (::fstat(lockFd_, &held) == 0 && ::fstatat(folderFd_, lockName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
             break;
         ::close(lockFd_);
         lockFd_ = -1;
@@ -237,8 +233,9 @@ DocumentJournal::~DocumentJournal() {
     const bool keep = writer_ != nullptr;
     writer_.reset();
     // Without a journal the lock has nothing to guard.
-    if (!keep) ::unlink(lockPath_.c_str());
+    if (!keep) ::unlinkat(folderFd_, lockName_.c_str(), 0);
     if (lockFd_ >= 0) ::close(lockFd_);
+    ::close(folderFd_);
 }
 
 void DocumentJournal::Attach(EditorState& state) {
@@ -364,38 +361,60 @@ std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleCha
     return std::move(o.bytes);
 }
 
+namespace {
+
+std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
+    Out o;
+    o.PutString(w.Path());
+    o.Put(w.Identity().device);
+    o.Put(w.Identity().inode);
+    o.Put(w.Identity().size);
+    o.Put(w.Identity().mtimeNs);
+    o.Put(w.SamplesPerSecond());
+    o.Put(w.GetBitsPerSample());
+    o.Put(w.GetNoOfChannels());
+    o.PutVector(w.Header());
+    o.PutVector(w.Trailer());
+    o.PutString(w.ConvertedFrom());
+    return std::move(o.bytes);
+}
+
+}  // namespace
+
+bool DocumentJournal::Start(const EditorState& state) {
+    if (writer_) return false;
+    writer_ = std::make_unique<JournalWriter>(folderFd_, journalName_);
+    writer_->SetBudget(budget_);
+    writer_->OnFailure([this](const std::string& why) {
+        if (onFailure) onFailure(why);
+    });
+    originRecord_ = OriginRecord(state.wave);
+    clipWritten_ = 0;
+    markersKnown_ = false;
+    serial_ = 0;
+    appended_ = 0;
+    return true;
+}
+
+void DocumentJournal::Write(uint32_t kind, std::vector<uint8_t> record, bool fresh, bool compact) {
+    appended_ = (compact ? 0 : appended_) + static_cast<int64_t>(record.size());
+    if (compact || fresh) {
+        // A new file holds its origin and first record whole, or nothing.
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> file;
+        file.emplace_back(kOrigin, originRecord_);
+        file.emplace_back(kind, std::move(record));
+        writer_->Rewrite(std::move(file));
+    } else {
+        writer_->Append(kind, std::move(record));
+    }
+}
+
 void DocumentJournal::Note(const EditorState& state, const SampleChange& change) {
     Track(state, change);
     if (failedOnce_ || !state.wave.HasSamples()) return;
     try {
-        const bool fresh = !writer_;
+        const bool fresh = Start(state);
         const auto len = static_cast<int64_t>(state.wave.Samples().size());
-        if (fresh) {
-            writer_ = std::make_unique<JournalWriter>(journalPath_);
-            writer_->SetBudget(budget_);
-            writer_->OnFailure([this](const std::string& why) {
-                if (onFailure) onFailure(why);
-            });
-            const clsWaveFile& w = state.wave;
-            Out o;
-            o.PutString(w.Path());
-            o.Put(w.Identity().device);
-            o.Put(w.Identity().inode);
-            o.Put(w.Identity().size);
-            o.Put(w.Identity().mtimeNs);
-            o.Put(w.SamplesPerSecond());
-            o.Put(w.GetBitsPerSample());
-            o.Put(w.GetNoOfChannels());
-            o.PutVector(w.Header());
-            o.PutVector(w.Trailer());
-            o.PutString(w.ConvertedFrom());
-            originRecord_ = std::move(o.bytes);
-            writer_->Append(kOrigin, originRecord_);
-            clipWritten_ = 0;
-            markersKnown_ = false;
-            serial_ = 0;
-            appended_ = 0;
-        }
         ++serial_;
         std::vector<SampleSplice> splices = SplicesFor(state, change);
         // A document with no file behind it (File > New) can only be rebuilt from a copy of its
@@ -404,22 +423,42 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
         int64_t inserted = 0;
         for (const SampleSplice& r : splices) inserted += r.inserted;
         // Past a few copies of the document the journal becomes one copy: many whole-file edits
-        // must not grow it without end.
+        // must not grow it without end. A document that starts over from a copy starts its
+        // journal over from it too.
         const int64_t copy = len * 2 + 4096;
-        if (!fresh && appended_ + inserted * 2 > kCompactCopies * copy) {
-            std::vector<uint8_t> base = Record(state, change.origin, {{1, change.oldLength, len}}, true);
-            appended_ = static_cast<int64_t>(base.size());
-            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> file;
-            file.emplace_back(kOrigin, originRecord_);
-            file.emplace_back(kChange, std::move(base));
-            writer_->Rewrite(std::move(file));
-        } else {
-            std::vector<uint8_t> record = Record(state, change.origin, splices, false);
-            appended_ += static_cast<int64_t>(record.size());
-            writer_->Append(kChange, std::move(record));
-        }
+        const bool compact = change.restart || (!fresh && appended_ + inserted * 2 > kCompactCopies * copy);
+        Write(kChange,
+              compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true)
+                      : Record(state, change.origin, splices, false),
+              fresh, compact);
     } catch (const std::exception& e) {
         // The edit itself stands; only its journal is lost, and the window is told once.
+        failedOnce_ = true;
+        if (onFailure) onFailure(e.what());
+    }
+}
+
+void DocumentJournal::NoteTake(const EditorState& state, int32_t position, int64_t before, int64_t from,
+                               int64_t total, JournalEdit::Take how) {
+    // A document with no file behind it needs a copy of its own first: its take is journaled
+    // when it ends.
+    if (failedOnce_ || (!writer_ && !state.wave.Identity().Known())) return;
+    try {
+        const bool fresh = Start(state);
+        const int16_t* values = state.wave.Samples().data() + (position - 1) + from;
+        Out o;
+        ReserveLarge(o.bytes, 64 + static_cast<size_t>(total - from) * 2);
+        o.Put(static_cast<uint8_t>(how));
+        o.Put(static_cast<int64_t>(std::time(nullptr)));
+        o.Put(serial_);
+        o.Put(position);
+        o.Put(before);
+        o.Put(total);
+        o.Put<uint64_t>(static_cast<uint64_t>(total - from));
+        const auto* p = reinterpret_cast<const uint8_t*>(values);
+        o.bytes.insert(o.bytes.end(), p, p + (total - from) * 2);
+        Write(kTake, std::move(o.bytes), fresh, false);
+    } catch (const std::exception& e) {
         failedOnce_ = true;
         if (onFailure) onFailure(e.what());
     }
@@ -436,8 +475,8 @@ void DocumentJournal::End() {
         writer_->ReleaseBudget();  // the file goes
     }
     writer_.reset();
-    ::unlink(journalPath_.c_str());
-    ::unlink((journalPath_ + ".tmp").c_str());
+    ::unlinkat(folderFd_, journalName_.c_str(), 0);
+    ::unlinkat(folderFd_, (journalName_ + ".tmp").c_str(), 0);
     failedOnce_ = false;
 }
 

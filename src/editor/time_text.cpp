@@ -11,13 +11,15 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A run of digits, with a fraction when `fraction` allows it; the value in `out`.
-bool ReadNumber(const std::string& field, bool fraction, double& out) {
+// A run of digits, with a fraction when `fraction` allows it; the value in `out`. The fraction
+// follows a point or, as German and many other languages write it, a comma.
+bool ReadNumber(std::string field, bool fraction, double& out) {
     size_t i = 0;
     while (i < field.size() && IsDigit(field[i])) ++i;
     if (i == 0) return false;
     if (i < field.size()) {
-        if (!fraction || field[i] != '.' || i + 1 == field.size()) return false;
+        if (!fraction || (field[i] != '.' && field[i] != ',') || i + 1 == field.size()) return false;
+        field[i] = '.';
         for (++i; i < field.size(); ++i)
             if (!IsDigit(field[i])) return false;
     }

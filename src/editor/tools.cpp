@@ -99,14 +99,17 @@ int32_t PeakMagnitude(std::span<const int16_t> block, const edit_detail::Between
 }
 
 // Runs `op` over the range as a command that keeps the length, and leaves the selection on the
-// range. Returns what op returned summed over its pieces.
+// range. Returns what op returned summed over its pieces. `op` works value by value on the piece
+// it is given, so the pieces run on all cores and the result is the same on any number.
 template <class Op>
 int64_t ApplyInRange(Edit& edit, SampleRange r, Op op) {
-    int64_t total = 0;
-    edit.Map(r.first, r.last, OnChosenChannel(edit.state, r.first, [&](std::span<int16_t> piece, int64_t) { total += op(piece); }));
+    std::atomic<int64_t> total{0};
+    edit.MapEach(r.first, r.last, OnChosenChannel(edit.state, r.first, [&](std::span<int16_t> piece, int64_t) {
+        total.fetch_add(op(piece), std::memory_order_relaxed);
+    }));
     edit.state.lngSelStart = r.first;
     edit.state.lngSelEnd = r.last;
-    return total;
+    return total.load();
 }
 
 void RequireLevel(double db, double lo, double hi, const char* what) {
@@ -195,10 +198,9 @@ void InsertSilence(EditorState& state, int64_t frames) {
         if (frames < 1) throw Error(kErrOutOfRange, "The silence must last at least one frame");
         const SampleRange r = WholeFrameSelection(state);
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
-        if (frames > INT32_MAX / C) ThrowOverflow();
-        const int32_t n = static_cast<int32_t>(frames) * C;
         const int32_t L = state.wave.DLen();
-        CheckedAdd32(L, n);  // the new length must fit
+        state.wave.CheckLength(static_cast<double>(L) + static_cast<double>(frames) * C);
+        const int32_t n = static_cast<int32_t>(frames) * C;
         const int32_t P = r.first;
         edit.Rearrange(Touch::Splice(P, 0, n),
                        {Piece::Copied(0, P - 1), Piece::ZeroRun(n), Piece::Copied(P - 1, L - P + 1)});

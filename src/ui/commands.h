@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 
 namespace sonvira {
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -88,50 +89,84 @@ void FileController::EndJournal() {
     if (m_journal) m_journal->End();
 }
 
+namespace {
+
+QString TimeOf(int64_t secs) { return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("HH:mm:ss")); }
+
+QString LaterEdits(size_t n) {
+    return n == 1 ? frmMain::tr("1 later edit could not be read")
+                  : frmMain::tr("%1 later edits could not be read").arg(static_cast<qulonglong>(n));
+}
+
+}  // namespace
+
+QString FileController::RecoveryPrompt(const JournalReading& reading, bool unchanged, bool ownCopy) const {
+    const JournalContents& c = *reading.contents;
+    const QString name = QFileInfo(QFile::decodeName(c.origin.path.c_str())).fileName();
+    QString text = frmMain::tr("Sonvira was closed without saving %1 (last edit at %2). Recover the unsaved changes?")
+                       .arg(name, TimeOf(c.edits.back().time));
+    if (!unchanged)
+        text += QStringLiteral("\n\n") +
+                (ownCopy ? frmMain::tr("%1 has changed or is gone since. Recover rebuilds it from the journal's own copy.")
+                         : frmMain::tr("%1 has changed or is gone since, and the journal holds no copy of its own: "
+                                       "the changes cannot be recovered."))
+                    .arg(name);
+    if (reading.damaged)
+        text += QStringLiteral("\n\n") +
+                frmMain::tr("The journal is damaged: the edits up to %1 can be recovered; %2.")
+                    .arg(TimeOf(c.edits.back().time), LaterEdits(reading.unread));
+    return text;
+}
+
+// A journal that cannot be replayed whole stays on disk, renamed aside, and the message says
+// where; one whose tail a kill cut short goes.
+void FileController::SetAsideAndTell(OrphanJournal& orphan, const QString& what) {
+    const std::string kept = orphan.SetAside();
+    const QString where = QFile::decodeName((kept.empty() ? orphan.Path() : kept).c_str());
+    m_w.m_host->ShowError(what + QStringLiteral(" ") + frmMain::tr("The journal was kept as %1.").arg(where));
+}
+
 bool FileController::OfferRecovery() {
     if (m_w.m_folders.recoveryFolder.isEmpty()) return false;
     for (OrphanJournal& orphan : FindOrphanJournals(frmMain::NativePath(m_w.m_folders.recoveryFolder))) {
-        const auto contents = ReadJournal(orphan.Path());
-        if (!contents || contents->edits.empty()) {
-            // Not one whole edit: nothing was lost that could be given back.
-            orphan.Remove();
+        const JournalReading reading = orphan.Read();
+        if (!reading.contents || reading.contents->edits.empty()) {
+            // Not one whole edit: nothing was lost that could be given back, unless it is damage.
+            if (!reading.damaged) orphan.Remove();
+            else SetAsideAndTell(orphan, frmMain::tr("A journal of unsaved changes is damaged: nothing could be read from it."));
             continue;
         }
-        const JournalOrigin& origin = contents->origin;
-        const QString name = QFileInfo(QFile::decodeName(origin.path.c_str())).fileName();
-        const QString when =
-            QDateTime::fromSecsSinceEpoch(contents->edits.back().time).toString(QStringLiteral("HH:mm"));
-        QString text = frmMain::tr("Sonvira was closed without saving %1 (last edit at %2). Recover the unsaved changes?")
-                           .arg(name, when);
-        const bool unchanged = OriginalUnchanged(origin);
-        const bool ownCopy = HasOwnCopy(*contents);
-        if (!unchanged)
-            text += QStringLiteral("\n\n") +
-                    (ownCopy ? frmMain::tr("%1 has changed or is gone since. Recover rebuilds it from the journal's own copy.")
-                             : frmMain::tr("%1 has changed or is gone since, and the journal holds no copy of its own: "
-                                           "the changes cannot be recovered."))
-                        .arg(name);
-        switch (m_w.m_services.AskRecovery(&m_w, text, unchanged || ownCopy)) {
+        const JournalContents& contents = *reading.contents;
+        const QString name = QFileInfo(QFile::decodeName(contents.origin.path.c_str())).fileName();
+        const bool unchanged = OriginalUnchanged(contents.origin);
+        const bool ownCopy = HasOwnCopy(contents);
+        switch (m_w.m_services.AskRecovery(&m_w, RecoveryPrompt(reading, unchanged, ownCopy), unchanged || ownCopy)) {
             case UiServices::Recovery::Later: continue;
             case UiServices::Recovery::Discard: orphan.Remove(); continue;
             case UiServices::Recovery::Recover: break;
         }
-        bool recovered = false;
+        RecoveryResult result;
         m_w.m_host->Trapped([&] {
             EndJournal();
-            m_w.m_host->RunOffThread([&] { recovered = RecoverDocument(m_w.m_state, *contents, unchanged); });
+            m_w.m_host->RunOffThread([&] { result = RecoverDocument(m_w.m_state, contents, unchanged); });
         });
-        if (!recovered) {
-            m_w.m_host->ShowError(frmMain::tr("The journal of %1 does not fit the file: nothing was recovered.").arg(name));
-            continue;
+        if (!result) {
+            SetAsideAndTell(orphan, frmMain::tr("The journal of %1 does not fit the file: nothing was recovered.").arg(name));
+            if (!m_w.m_state.wave.HasSamples()) continue;
+        } else {
+            // The window's own journal holds the recovered work now.
+            if (m_journal) m_journal->Flush();
+            const size_t lost = reading.unread + result.rejected;
+            if (reading.damaged || result.rejected > 0)
+                SetAsideAndTell(orphan, frmMain::tr("The journal of %1 is damaged: the edits up to %2 were recovered; %3.")
+                                            .arg(name, TimeOf(result.lastTime), LaterEdits(lost)));
+            else
+                orphan.Remove();
         }
-        // The window's own journal holds the recovered work now.
-        if (m_journal) m_journal->Flush();
-        orphan.Remove();
         m_filePath = QFile::decodeName(m_w.m_state.wave.Path().c_str());
         AfterRecovery();
         // One document per window: the other journals wait for the next start.
-        return true;
+        return static_cast<bool>(result);
     }
     return false;
 }
@@ -265,19 +300,27 @@ void FileController::StoreRecent() {
     settings.setValue(kRecentKey, m_recent.Paths());
 }
 
+// About as wide as a menu may be beside the others: sixty average characters.
+constexpr int kRecentColumns = 60;
+
 void FileController::UpdateRecentMenu() {
     QMenu* menu = m_w.m_menus.at(QStringLiteral("mnuRecent"));
     for (QAction* item : m_recentItems) delete item;
     m_recentItems.clear();
     QAction* before = m_w.m_items.at(QStringLiteral("mnuRecentSeparator"));
     const QStringList& paths = m_recent.Paths();
+    // A long path loses its middle, so that the menu stays narrow and the name shows; the
+    // whole path is the item's tip.
+    const QFontMetrics metrics(menu->font());
+    menu->setToolTipsVisible(true);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        QString text = path;
+        QString text = metrics.elidedText(path, Qt::ElideMiddle, metrics.averageCharWidth() * kRecentColumns);
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), menu);
         item->setObjectName(QStringLiteral("mnuRecentFile%1").arg(i + 1));
         item->setData(path);
+        item->setToolTip(path);
         QObject::connect(item, &QAction::triggered, &m_w, [this, path] { m_w.m_host->Trapped([&] { OpenRecent(path); }); });
         menu->insertAction(before, item);
         m_recentItems.push_back(item);

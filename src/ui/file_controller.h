@@ -84,6 +84,8 @@ private:
     void StartJournal();
     static QString JournalFailureText(const QString& why);
     void AfterRecovery();
+    QString RecoveryPrompt(const JournalReading& reading, bool unchanged, bool ownCopy) const;
+    void SetAsideAndTell(OrphanJournal& orphan, const QString& what);
     // The recent files: a file opened or saved goes to the front; the menu and the settings follow.
     void Remember(const QString& path);
     void StoreRecent();

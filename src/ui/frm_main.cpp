@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QIcon>
+#include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +24,7 @@
 
 #include "ui/file_controller.h"
 #include "ui/navigator.h"
+#include "ui/program_icon.h"
 #include "ui/tool_commands.h"
 #include "ui/translations.h"
 #include "ui/transport.h"
@@ -116,7 +118,7 @@ frmMain::frmMain(UiServices& services, SoundPlayer* player, AppFolders folders, 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(AppTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/sonvira.xpm")));
+    setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
     BuildLayout();
     BuildMenus();
@@ -182,6 +184,7 @@ std::array<QLabel*, kViewLabels.size()> frmMain::BuildLabels() {
 }
 
 void frmMain::BuildViews() {
+    WaveView::InstallAccessibility();
     const double twipsPerPixel = 1440.0 / std::max(1, logicalDpiX());
     m_picWave = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, m_panel);
     m_picWave->setObjectName(QStringLiteral("picWave"));
@@ -195,6 +198,7 @@ void frmMain::BuildViews() {
     m_nav->MakeRuler(m_picWave);
     // Its menu opens on the right button's release, after the release has set the commands.
     m_picWave->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_picWave->onMenuKey = [this] { OpenContextMenuAtSelection(); };
 
     m_picSel = new WaveView(kViewWidth, kViewHeight, twipsPerPixel, m_panel);
     m_picSel->setObjectName(QStringLiteral("picSel"));
@@ -213,6 +217,47 @@ void frmMain::BuildViews() {
     m_picWave->onResized = [this] { m_nav->ViewResized(); };
     m_picSel->onResized = [this] { m_nav->ViewResized(); };
     m_picWave->stretchOnResize = m_picSel->stretchOnResize = false;
+}
+
+void frmMain::OpenContextMenuAtSelection() {
+    // Below the selection's start where the view shows it, else below the view's middle.
+    const VisibleRange shown = m_nav->Shown();
+    double at = 0.5;
+    if (m_state.wave.HasSamples() && shown.count > 0) {
+        const double start = static_cast<double>(m_state.lngSelStart - shown.first) / shown.count;
+        if (start >= 0 && start <= 1) at = start;
+    }
+    const QPoint point(static_cast<int>(at * m_picWave->width()), m_picWave->height() / 2);
+    m_contextMenu->popup(m_picWave->mapToGlobal(point));
+}
+
+std::vector<QWidget*> frmMain::TabStops() const {
+    // The toolbar, the two views, then what the status bar holds. Kept here rather than in the
+    // focus chain: the toolbar moves its buttons to new places in the chain as it lays them out.
+    std::vector<QWidget*> stops;
+    auto add = [&stops](QWidget* w) {
+        if (w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) stops.push_back(w);
+    };
+    for (QAction* button : m_toolbar->actions()) add(m_toolbar->widgetForAction(button));
+    add(m_picWave);
+    add(m_picSel);
+    for (QWidget* control : statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) add(control);
+    return stops;
+}
+
+bool frmMain::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> stops = TabStops();
+    const auto at = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+    if (stops.empty() || at == stops.end()) {
+        // From elsewhere (nothing, or a dialog's child): into the cycle at its start or end.
+        if (stops.empty()) return QMainWindow::focusNextPrevChild(next);
+        (next ? stops.front() : stops.back())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    const auto i = static_cast<size_t>(at - stops.begin());
+    const size_t to = next ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void frmMain::BuildStatusBar() {
@@ -319,17 +364,25 @@ void frmMain::NameButtons() {
     for (const auto& [key, button] : m_buttons) {
         QWidget* widget = m_toolbar->widgetForAction(button);
         if (!widget) continue;
-        widget->setAccessibleName(button->toolTip());
-        widget->setAccessibleDescription(tr("Toolbar button: %1").arg(button->toolTip()));
+        // Named by its command: the tip where it names the command in full ("Amplify by 1.2" for
+        // the item "By 1.2"), else the menu's caption ("Open", not the tip "Opens a file").
+        const auto entry = std::find_if(Commands().begin(), Commands().end(), [&](const CommandEntry& c) {
+            return c.toolKey && key == QLatin1String(c.toolKey);
+        });
+        QString command = button->toolTip();
+        if (entry != Commands().end() && entry->get().caption) {
+            const QString caption =
+                CommandText(entry->get().caption).remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+            if (!command.endsWith(caption, Qt::CaseInsensitive)) command = caption;
+        }
+        widget->setAccessibleName(command);
+        widget->setAccessibleDescription(button->toolTip());
+        widget->setFocusPolicy(Qt::TabFocus);
     }
 }
 
 void frmMain::BuildToolbar() {
-    std::vector<const CommandEntry*> buttons;
-    for (const CommandEntry& c : Commands())
-        if (c.toolKey) buttons.push_back(&c);
-    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->toolSlot < b->toolSlot; });
-    for (const CommandEntry* c : buttons) {
+    for (const CommandEntry* c : ToolbarRows()) {
         const QString key = QString::fromLatin1(c->toolKey);
         const QIcon picture(QStringLiteral(":/toolbar/%1.xpm").arg(QString::fromLatin1(c->picture)));
         QAction* button = m_toolbar->addAction(picture, CommandText(c->toolTip));
@@ -387,7 +440,12 @@ void frmMain::SetLabelText(QLabel* label, const QString& text) {
     if (m_panel) m_panel->LayOut();
     const LabelAccess* access = LabelAccessOf(label->objectName());
     const QString name = access ? tr(access->name) : label->objectName();
-    label->setAccessibleName(text.isEmpty() ? name : name + QStringLiteral(": ") + text);
+    // A text that says what it is already ("Sample Rate: 44100") is the name as it stands.
+    const QString named = text.isEmpty()                                ? name
+                          : text.startsWith(name, Qt::CaseInsensitive) ? text
+                                                                        : name + QStringLiteral(": ") + text;
+    // Setting a name announces it: an unchanged one is not set again.
+    if (label->accessibleName() != named) label->setAccessibleName(named);
 }
 
 void frmMain::ClearSelectionLabels() {

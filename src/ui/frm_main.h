@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include <QAccessible>
@@ -188,6 +189,8 @@ protected:
     // A dropped local file opens as Open opens it, after the same prompt.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Tab and Shift+Tab through TabStops.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The parts work on the window's state, widgets and services.
@@ -226,6 +229,10 @@ private:
     void BuildContextMenu();
     // Accessible names and descriptions of the toolbar's buttons, from their tool tips.
     void NameButtons();
+    // Where Tab and Shift+Tab go, in order.
+    std::vector<QWidget*> TabStops() const;
+    // The Menu key: the selection's menu, where the selection starts.
+    void OpenContextMenuAtSelection();
     void Load();
     void RestoreSettings();
     // Smaller than the layout when that does not fit the screen (a small or much scaled one).

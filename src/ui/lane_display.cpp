@@ -79,7 +79,7 @@ CursorPlaces CursorAt(const EditorState& state, int64_t index, const WaveView& w
     return at;
 }
 
-QString PointerText(const EditorState& state, std::optional<int64_t> sampleIndex) {
+QString PointerTimeText(const EditorState& state, std::optional<int64_t> sampleIndex) {
     if (!state.wave.HasSamples() || !sampleIndex) return {};
     const int C = Channels(state);
     const int64_t frame = std::clamp<int64_t>((*sampleIndex - 1) / C, 0, state.wave.DLen() / C);
@@ -87,7 +87,7 @@ QString PointerText(const EditorState& state, std::optional<int64_t> sampleIndex
     return QStringLiteral("%1 (%2)").arg(QString::fromStdString(FormatTimeText(seconds))).arg(frame);
 }
 
-QString SelectionText(const EditorState& state) {
+QString SelectionTimesText(const EditorState& state) {
     if (!state.wave.HasSamples()) return {};
     const int C = Channels(state);
     const EditorState::Range r = state.FrameSelection();

@@ -38,8 +38,8 @@ CursorPlaces CursorAt(const EditorState& state, int64_t index, const WaveView& w
 
 // The status bar's texts: the time under the pointer, and the selection's start, end and length
 // in h:mm:ss.mmm and frames.
-QString PointerText(const EditorState& state, std::optional<int64_t> sampleIndex);
-QString SelectionText(const EditorState& state);
+QString PointerTimeText(const EditorState& state, std::optional<int64_t> sampleIndex);
+QString SelectionTimesText(const EditorState& state);
 
 // The time ruler: a strip laid over the top of the waveform view, following its width.
 class TimeRuler final : public QWidget {

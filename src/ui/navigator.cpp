@@ -12,7 +12,7 @@
 #include <QStatusBar>
 
 #include "editor/channels.h"
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "editor/select_range.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
@@ -98,10 +98,10 @@ void Navigator::DrawViews(Canvas& sel) {
 
 void Navigator::UpdateReadouts(std::optional<float> pointerX) {
     const EditorState& state = m_w.m_state;
-    if (m_selectionTimes) m_selectionTimes->setText(SelectionText(state));
+    if (m_selectionTimes) m_selectionTimes->setText(SelectionTimesText(state));
     if (!pointerX || !m_pointerTime) return;
     const int32_t index = state.PositionToIndex(*pointerX, m_w.m_picWave->Width(), m_view);
-    m_pointerTime->setText(PointerText(state, std::clamp<int32_t>(index, 1, std::max(1, state.wave.DLen()))));
+    m_pointerTime->setText(PointerTimeText(state, std::clamp<int32_t>(index, 1, std::max(1, state.wave.DLen()))));
 }
 
 bool Navigator::ChooseChannelAt(float x, float y) {
@@ -365,12 +365,12 @@ void Navigator::AnnounceSelection() {
     const std::pair selection(state.lngSelStart, state.lngSelEnd);
     if (selection == m_announcedSelection) return;
     m_announcedSelection = selection;
-    const QString text = frmMain::tr("Selection: start %1, end %2, length %3")
-                             .arg(selection.first)
-                             .arg(selection.second)
-                             .arg(selection.second - selection.first + 1);
-    m_w.m_picSel->setAccessibleDescription(text);
-    QAccessibleValueChangeEvent event(m_w.m_picWave, text);
+    const QString text = SelectionText(state);
+    m_w.m_picWave->SetAccessibleValue(text);
+    m_w.m_picSel->SetAccessibleValue(text);
+    // One event, from the view the screen reader is in (the waveform when neither has the focus).
+    WaveView* focused = m_w.m_picSel->hasFocus() ? m_w.m_picSel : m_w.m_picWave;
+    QAccessibleValueChangeEvent event(focused, text);
     if (m_w.accessibilityUpdate) m_w.accessibilityUpdate(&event);
 }
 

@@ -5,10 +5,13 @@
 #include <string>
 #include <utility>
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "editor/command_runner.h"
 #include "editor/edits.h"
+#include "editor/licence.h"
 #include "editor/marker_edits.h"
 #include "editor/time_text.h"
 #include "ui/analyser_window.h"
@@ -25,7 +28,11 @@ namespace sonvira {
 
 namespace {
 
-QString AboutText() { return frmMain::tr("Sonvira\nWritten by the Sonvira developers"); }
+QString AboutText() {
+    return frmMain::tr("Sonvira %1\nWritten by the Sonvira developers\n%2\nLicence: %3 (GNU General Public License, "
+                       "version 3 or later). Sonvira comes with no warranty.")
+        .arg(QStringLiteral(SONVIRA_VERSION), QString::fromLatin1(kCopyrightLine), QString::fromLatin1(kLicenceId));
+}
 
 }  // namespace
 
@@ -82,6 +89,18 @@ void ToolCommands::Gain() {
     m_w.m_host->RunOffThread([&] { sonvira::Gain(m_w.m_state, m_gainDb); });
 }
 
+namespace {
+
+// A figure as the user's locale writes it ("-8,73" in German); words such as "-inf" stay.
+QString LocaleFigure(const std::string& value) {
+    static const QRegularExpression number(QStringLiteral("^-?[0-9:]*\\.[0-9]+$"));
+    QString text = QString::fromStdString(value);
+    if (number.match(text).hasMatch()) text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+}  // namespace
+
 QString ToolCommands::StatisticsText() const {
     const sonvira::Statistics st = ComputeStatistics(m_w.m_state);
     const auto lines = StatisticsLines(st);
@@ -109,7 +128,7 @@ QString ToolCommands::StatisticsText() const {
     for (const auto& [key, caption] : kNames) {
         text += frmMain::tr(caption);
         for (const StatisticsLine& l : lines)
-            if (l.name == key) text += QLatin1Char('\t') + QString::fromStdString(l.value);
+            if (l.name == key) text += QLatin1Char('\t') + LocaleFigure(l.value);
         text += QLatin1Char('\n');
     }
     return text;

@@ -11,12 +11,12 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "ui/translations.h"
@@ -30,6 +30,20 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+// Shows why the dialog stays open, every line of it: a wrapped text is taller than the dialog
+// laid it out for, so the dialog grows to the height its layout needs at its width rather than
+// squeezing the text and the fields.
+void ShowProblem(QDialog* dialog, QLabel* problem, const QString& why) {
+    problem->setText(why);
+    QLayout* layout = dialog->layout();
+    layout->invalidate();
+    layout->activate();
+    const int width = dialog->width();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    dialog->setMinimumHeight(std::max(layout->totalMinimumSize().height(), needed));
+    if (dialog->height() < needed) dialog->resize(width, needed);
 }
 
 }  // namespace
@@ -91,7 +105,7 @@ TimeDialog::TimeDialog(const TimeRequest& request, QWidget* parent) : QDialog(pa
 void TimeDialog::accept() {
     const QString why = m_check ? m_check(m_field->text()) : QString();
     if (!why.isEmpty()) {
-        m_problem->setText(why);
+        ShowProblem(this, m_problem, why);
         m_field->setFocus();
         return;
     }
@@ -136,7 +150,7 @@ void NewFileDialog::accept() {
         ParseNewFormat(std::to_string(m_rate->currentData().toInt()), std::to_string(m_channels->currentData().toInt()),
                        std::to_string(m_bits->currentData().toInt()), m_length->text().toStdString());
     if (!parsed.format) {
-        m_problem->setText(CoreText(parsed.error));
+        ShowProblem(this, m_problem, CoreText(parsed.error));
         m_length->setFocus();
         return;
     }
@@ -183,7 +197,7 @@ void RangeDialog::Update() {
 void RangeDialog::accept() {
     const QString why = m_request.check ? m_request.check(m_start->text(), m_end->text()) : QString();
     if (!why.isEmpty()) {
-        m_problem->setText(why);
+        ShowProblem(this, m_problem, why);
         return;
     }
     QDialog::accept();
@@ -192,20 +206,44 @@ void RangeDialog::accept() {
 StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Statistics"));
     auto* layout = new QVBoxLayout(this);
-    m_text = new QPlainTextEdit(text, this);
-    m_text->setReadOnly(true);
-    m_text->setAccessibleName(tr("Statistics"));
-    m_text->setAccessibleDescription(tr("The figures of each channel, one line each"));
-    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setTabStopDistance(QFontMetricsF(m_text->font()).horizontalAdvance(QLatin1Char(' ')) * 22);
-    m_text->setMinimumSize(520, 220);
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    m_heading = new QLabel(lines.isEmpty() ? QString() : lines.takeFirst(), this);
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("statistics"));
+    m_table->setAccessibleName(tr("Statistics"));
+    m_table->setAccessibleDescription(tr("The figures of each channel, one row each"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (!lines.isEmpty()) {
+        // The first row names the columns: "Channel", then the channels.
+        QStringList columns = lines.takeFirst().split(QLatin1Char('\t'));
+        m_table->setColumnCount(static_cast<int>(columns.size()) - 1);
+        columns.removeFirst();
+        m_table->setHorizontalHeaderLabels(columns);
+        m_table->setRowCount(static_cast<int>(lines.size()));
+        QStringList captions;
+        for (int row = 0; row < lines.size(); ++row) {
+            QStringList cells = lines[row].split(QLatin1Char('\t'));
+            captions << cells.takeFirst();
+            for (int column = 0; column < cells.size() && column < m_table->columnCount(); ++column) {
+                auto* item = new QTableWidgetItem(cells[column]);
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                m_table->setItem(row, column, item);
+            }
+        }
+        m_table->setVerticalHeaderLabels(captions);
+    }
+    m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_heading->setBuddy(m_table);
+    m_table->setMinimumSize(520, 220);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     m_copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
     m_copy->setObjectName(QStringLiteral("copy"));
     connect(m_copy, &QPushButton::clicked, this, [text] { QGuiApplication::clipboard()->setText(text); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(m_text);
+    layout->addWidget(m_heading);
+    layout->addWidget(m_table);
     layout->addWidget(buttons);
 }
 

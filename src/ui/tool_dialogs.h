@@ -19,6 +19,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTableWidget;
 class QPushButton;
 
 namespace sonvira {
@@ -118,15 +119,19 @@ private:
     QLabel* m_problem = nullptr;
 };
 
+// The statistics as a table: the first line of `text` as its heading, then its tab-separated
+// rows (the channels' names, then a figure a row). Copy copies the text as it came.
 class StatisticsDialog final : public QDialog {
     Q_OBJECT
 public:
     StatisticsDialog(const QString& text, QWidget* parent = nullptr);
     QPushButton* CopyButton() const { return m_copy; }
-    QPlainTextEdit* Text() const { return m_text; }
+    QTableWidget* Table() const { return m_table; }
+    QLabel* Heading() const { return m_heading; }
 
 private:
-    QPlainTextEdit* m_text = nullptr;
+    QLabel* m_heading = nullptr;
+    QTableWidget* m_table = nullptr;
     QPushButton* m_copy = nullptr;
 };
 

@@ -4,6 +4,12 @@
 #include <cmath>
 #include <optional>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +17,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "editor/time_text.h"
 #include "views/views.h"
 
 namespace sonvira {
@@ -67,6 +74,8 @@ WaveView::WaveView(float widthTwips, float heightTwips, double twipsPerPixel, QW
       m_heightTwips(heightTwips),
       m_twipsPerPixel(twipsPerPixel) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Reached by Tab and by a click, so that every key works without a mouse.
+    setFocusPolicy(Qt::StrongFocus);
     resize(m_layoutPixels);
     Remake();
 }
@@ -362,7 +371,126 @@ void WaveView::paintEvent(QPaintEvent* event) {
     }
     if (m_guide) painter.fillRect(*m_guide, 0, 1, height(), QColor::fromRgb(kGuideColour));
     if (m_cursor) painter.fillRect(*m_cursor, 0, 1, height(), QColor::fromRgb(kCursorColour));
+    if (hasFocus() && m_focusFrame) {
+        // Over everything but outside Image(): the frame is no part of what the view shows.
+        painter.setPen(QPen(QColor::fromRgb(kFocusColour), 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
+
+void WaveView::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && onMenuKey) {
+        onMenuKey();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WaveView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The frame marks a focus the keyboard moved; a click shows where it is already. It stays
+    // when the window comes back to the front.
+    // A Tab that a hidden button passed on after a click is no keyboard's.
+    const Qt::FocusReason r = event->reason();
+    if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason)
+        m_focusFrame = LastInputWasKey();
+    else if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+        m_focusFrame = false;
+    update();
+}
+
+void WaveView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) m_focusFrame = false;
+    update();
+}
+
+namespace {
+
+// A chart whose value is the selection as text: screen readers read it on focus and on change.
+// The value interface carries only numbers over AT-SPI, so the text is also the view's read-only
+// text.
+class WaveViewAccessible final : public QAccessibleWidget,
+                                 public QAccessibleValueInterface,
+                                 public QAccessibleTextInterface {
+public:
+    explicit WaveViewAccessible(WaveView* view) : QAccessibleWidget(view, QAccessible::Chart) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    // Read-only text without a caret or a selection of its own.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return View()->AccessibleValue().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(View()->AccessibleValue().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return View()->AccessibleValue();
+        return QAccessibleWidget::text(t);
+    }
+    // The selection has no number of its own: the value is its text, the range empty.
+    QVariant currentValue() const override { return View()->AccessibleValue(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 0.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.0; }
+
+private:
+    const WaveView* View() const { return static_cast<const WaveView*>(widget()); }
+};
+
+// Whether the user's last press was a key rather than a mouse button.
+class InputWatch final : public QObject {
+public:
+    bool key = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) key = true;
+        else if (event->type() == QEvent::MouseButtonPress) key = false;
+        return false;
+    }
+};
+
+InputWatch* g_inputWatch = nullptr;
+
+QAccessibleInterface* WaveViewFactory(const QString&, QObject* object) {
+    auto* view = dynamic_cast<WaveView*>(object);
+    return view ? new WaveViewAccessible(view) : nullptr;
+}
+
+}  // namespace
+
+void WaveView::InstallAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(WaveViewFactory);
+        return true;
+    }();
+    (void)installed;
+    if (!g_inputWatch && QCoreApplication::instance()) {
+        g_inputWatch = new InputWatch;
+        g_inputWatch->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(g_inputWatch);
+    }
+}
+
+bool WaveView::LastInputWasKey() { return g_inputWatch && g_inputWatch->key; }
 
 void WaveView::ShowLevelScale(bool on) {
     if (on == m_levelScale) return;
@@ -421,6 +549,25 @@ void WaveView::wheelEvent(QWheelEvent* event) {
     event->accept();
     onWheel(units / 120.0, static_cast<float>(event->position().x() * m_twipsPerPixel),
             event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+QString SelectionText(const EditorState& state) {
+    const clsWaveFile& wave = state.wave;
+    const int64_t channels = std::max<int64_t>(1, wave.GetNoOfChannels());
+    const double rate = static_cast<double>(wave.GetSampleRate()) / static_cast<double>(channels);
+    if (rate <= 0) return {};
+    // Whole frames: the start's frame up to the end of the end's frame.
+    const double start = static_cast<double>((state.lngSelStart - 1) / channels) / rate;
+    const double end = static_cast<double>((state.lngSelEnd + channels - 1) / channels) / rate;
+    const QLocale locale;
+    const auto time = [&](double seconds) {
+        return QString::fromStdString(FormatTimeText(seconds)).replace(QLatin1Char('.'), locale.decimalPoint());
+    };
+    QString text = QCoreApplication::translate("sonvira::WaveView", "Selection %1 to %2, %3 seconds")
+                       .arg(time(start), time(end), locale.toString(end - start, 'f', 3));
+    if (channels == 2) text += QCoreApplication::translate("sonvira::WaveView", ", left and right");
+    else if (channels > 2) text += QCoreApplication::translate("sonvira::WaveView", ", all %1 channels").arg(channels);
+    return text;
 }
 
 }  // namespace sonvira

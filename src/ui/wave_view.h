@@ -17,6 +17,10 @@
 
 namespace sonvira {
 
+// The selection as a screen reader says it: "Selection 0:00:01.250 to 0:00:02.000, 0.750
+// seconds, left and right", the numbers in the user's locale.
+QString SelectionText(const EditorState& state);
+
 // A line to a point in pixels, waiting to go into an image.
 struct PendingLine {
     QPointF to;
@@ -99,6 +103,8 @@ public:
     // The wheel turned over the view by `steps` notches (positive: away from the user, or to
     // the left on a horizontal wheel), at x twips; `zoom` when Ctrl was held.
     std::function<void(double steps, float x, bool zoom)> onWheel;
+    // The Menu key or Shift+F10 was pressed while the view had the focus.
+    std::function<void()> onMenuKey;
     // The view's size or the screen's pixel ratio changed: what it showed is only stretched to
     // the new image until it is drawn again.
     std::function<void()> onResized;
@@ -106,8 +112,21 @@ public:
     // for an owner that draws again at once.
     bool stretchOnResize = true;
 
+    // What assistive technology reads as the view's value (the selection, as text); the owner
+    // announces a change (one event, for the view that has the focus).
+    void SetAccessibleValue(const QString& text) { m_accessibleValue = text; }
+    const QString& AccessibleValue() const { return m_accessibleValue; }
+    // Makes the views known to assistive technology as charts with a value, and watches whether
+    // the user works by keyboard (for the focus frame); once per application.
+    static void InstallAccessibility();
+    // The frame of a view the keyboard gave the focus to.
+    static constexpr QRgb kFocusColour = 0xFFFFD700u;  // gold: plain on black and on the blue selection
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -144,6 +163,9 @@ private:
         QString name;
     };
     std::vector<Marked> m_marks;  // painted over the image, under the cursor
+    static bool LastInputWasKey();
+    QString m_accessibleValue;
+    bool m_focusFrame = false;  // the focus came from the keyboard
 };
 
 }  // namespace sonvira

@@ -17,6 +17,7 @@ enum ErrorNumber : int {
     kErrPathAccess = 75,
     kErrPathNotFound = 76,
     // The program's own numbers count down from the dialog's cancel.
+    kErrTooLong = 32753,  // a result past the editor's 2^31 - 1 values (length_limit.h)
     kErrFileChanged = 32754,
     kErrCancel = 32755,
 };

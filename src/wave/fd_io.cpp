@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace sonvira {
@@ -12,7 +13,23 @@ namespace {
 // Single transfers stay below what Linux does in one call (0x7ffff000).
 constexpr size_t kPiece = size_t{1} << 30;
 
+std::atomic<SyncHook> g_syncHook{nullptr};
+
 }  // namespace
+
+int SyncToDiskNow(int fd, SyncKind kind) {
+    for (;;) {
+        const int rc = kind == SyncKind::Data ? ::fdatasync(fd) : ::fsync(fd);
+        if (rc == 0 || errno != EINTR) return rc;
+    }
+}
+
+int SyncToDisk(int fd, SyncKind kind) {
+    const SyncHook hook = g_syncHook.load();
+    return hook ? hook(fd, kind) : SyncToDiskNow(fd, kind);
+}
+
+SyncHook SetSyncHook(SyncHook hook) { return g_syncHook.exchange(hook); }
 
 bool WriteFully(int fd, const void* data, size_t size, int64_t offset, int& err) {
     const auto* p = static_cast<const char*>(data);

@@ -15,4 +15,17 @@ bool WriteFully(int fd, const void* data, size_t size, int64_t offset, int& err)
 // `err` 0 when the file ends first.
 bool ReadFully(int fd, void* into, size_t size, int64_t offset, int& err);
 
+// What a flush to disk makes durable: a file's data and length, all of a file, or the names
+// in a folder (after a rename).
+enum class SyncKind { Data, File, Folder };
+
+// Every flush to disk of the files the program writes goes through here: 0, or -1 with errno
+// set, as fsync. A test's hook (SetSyncHook) takes its place to fail, count or hold flushes.
+int SyncToDisk(int fd, SyncKind kind);
+// The flush itself, for a hook that goes on to it.
+int SyncToDiskNow(int fd, SyncKind kind);
+using SyncHook = int (*)(int fd, SyncKind kind);
+// Puts in `hook` (nullptr: none); returns the one it replaces.
+SyncHook SetSyncHook(SyncHook hook);
+
 }  // namespace sonvira

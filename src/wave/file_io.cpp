@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "wave/error.h"
+#include "wave/fd_io.h"
 #include "wave/io_progress.h"
 
 namespace sonvira {
@@ -42,8 +43,6 @@ constexpr size_t kSuffixLength = 6;
 constexpr int kMaxLinkHops = 40;  // the kernel's own limit
 
 std::atomic<bool> g_unnamedTemporaries{true};
-
-std::atomic<FileSync> g_fileSync{&::fsync};
 
 // How often a flush that runs asks the report whether to go on: well inside the 100 ms a
 // Cancel may take.
@@ -98,8 +97,8 @@ struct PendingFlush {
     int dirFd = -1;
     std::string temp;
 
-    void Run(FileSync sync) {
-        const int e = sync(fd) != 0 ? errno : 0;
+    void Run() {
+        const int e = SyncToDisk(fd, SyncKind::File) != 0 ? errno : 0;
         {
             const std::lock_guard lock(mutex);
             done = true;
@@ -293,8 +292,6 @@ bool IsTemporaryName(const std::string& name) {
 
 void SetUnnamedTemporaryFiles(bool allowed) { g_unnamedTemporaries = allowed; }
 
-FileSync SetFileSync(FileSync sync) { return g_fileSync.exchange(sync ? sync : &::fsync); }
-
 void WaitForAbandonedWrites() {
     Leftovers& l = Leftover();
     std::unique_lock lock(l.mutex);
@@ -393,13 +390,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& 
         const mode_t createMode = exists ? 0600 : 0666;
         long nameMax = ::fpathconf(dirFd_, _PC_NAME_MAX);
         if (nameMax <= 0) nameMax = NAME_MAX;
-        int e = 0;
-        if (g_unnamedTemporaries) {
-            // Unnamed until the commit: a save that dies leaves nothing behind.
-            fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-            e = fd_ < 0 ? errno : 0;
-        }
-        if (fd_ < 0 && (!g_unnamedTemporaries || e == EOPNOTSUPP || e == EISDIR || e == EINVAL || e == ENOENT)) {
+        // Unnamed until the commit: a save that dies leaves nothing behind. Switched off, the
+        // file system refuses them as one without them does.
+        fd_ = g_unnamedTemporaries ? ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode) : -1;
+        int e = fd_ >= 0 ? 0 : g_unnamedTemporaries ? errno : EOPNOTSUPP;
+        if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL || e == ENOENT)) {
             for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
                 // The name is held before the file exists, so that no failure can lose it.
                 temp_ = TemporaryName(name_, RandomSuffix(), static_cast<size_t>(nameMax));
@@ -483,10 +478,9 @@ void AtomicFileWriter::Write(const void* data, size_t size) {
 // The flush of a large file may take seconds on a slow disk, and a cancel must not wait for
 // it: the flush runs on a thread of its own while this one keeps asking the report.
 void AtomicFileWriter::Flush() {
-    const FileSync sync = g_fileSync.load();
     ReportIo(written_, written_);
     if (!tIoReport) {
-        if (sync(fd_) != 0) ThrowSystemError(errno, "write", path_);
+        if (SyncToDisk(fd_, SyncKind::File) != 0) ThrowSystemError(errno, "write", path_);
         return;
     }
     std::shared_ptr<PendingFlush> pending;
@@ -494,10 +488,10 @@ void AtomicFileWriter::Flush() {
     try {
         pending = std::make_shared<PendingFlush>();
         pending->fd = fd_;
-        flusher = std::thread([pending, sync] { pending->Run(sync); });
+        flusher = std::thread([pending] { pending->Run(); });
     } catch (const std::exception&) {
         // No thread to be had: the flush runs here, as without a report.
-        if (sync(fd_) != 0) ThrowSystemError(errno, "write", path_);
+        if (SyncToDisk(fd_, SyncKind::File) != 0) ThrowSystemError(errno, "write", path_);
         return;
     }
     std::unique_lock lock(pending->mutex);
@@ -574,7 +568,7 @@ void AtomicFileWriter::Commit() {
         temp_.clear();
         if (replacedFd >= 0) CloseInBackground(replacedFd);
         written_id_ = IdentityOf(st);
-        ::fsync(dirFd_);  // fails harmlessly on a folder opened only for searching
+        SyncToDisk(dirFd_, SyncKind::Folder);  // fails harmlessly on a folder opened only for searching
         // Closing releases the lock, now that no temporary name is left.
         ::close(fd_);
         fd_ = -1;

@@ -98,13 +98,9 @@ std::string TemporaryName(const std::string& name, const std::string& suffix, si
 bool IsTemporaryName(const std::string& name);
 
 // File systems without unnamed temporary files get named ones; tests switch the unnamed ones
-// off to exercise that path. On by default.
+// off (their creation then fails with EOPNOTSUPP, as on such a file system) to exercise that
+// path. On by default.
 void SetUnnamedTemporaryFiles(bool allowed);
-
-// The call that flushes a written file to disk (fsync by default); tests put in a slow one.
-// Returns the one it replaces.
-using FileSync = int (*)(int fd);
-FileSync SetFileSync(FileSync sync);
 
 // Waits until what writes left to threads of their own has ended: an abandoned flush and the
 // removal of its temporary file, the freeing of a replaced file.

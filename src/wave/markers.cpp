@@ -1,7 +1,11 @@
 #include "wave/markers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "wave/error.h"
 
 namespace sonvira {
 
@@ -113,7 +117,27 @@ MarkerSet MarkerReader::Finish() {
     return set;
 }
 
+namespace {
+
+// The cue and smpl chunks hold frames in 32 bits: a frame past them is refused, never wrapped
+// to a place inside the audio.
+void RequireStorable(const MarkerSet& set) {
+    constexpr int64_t kLast = UINT32_MAX;
+    const auto refuse = [](const std::string& what, int64_t frame) {
+        throw Error(kErrOverflow, what + " at frame " + std::to_string(frame) + " lies past frame " +
+                                      std::to_string(kLast) + ", the last a WAV file's markers can hold: move or "
+                                      "delete it, then save again.");
+    };
+    for (const Marker& m : set.points)
+        if (m.frame < 0 || m.frame > kLast) refuse(m.name.empty() ? "A marker" : "The marker \"" + m.name + "\"", m.frame);
+    for (const Loop& l : set.loops)
+        if (l.start < 0 || l.end < 0 || l.start > kLast || l.end > kLast) refuse("A loop", std::max(l.start, l.end));
+}
+
+}  // namespace
+
 std::vector<uint8_t> MarkerChunks(const MarkerSet& set) {
+    RequireStorable(set);
     std::vector<uint8_t> out;
     if (!set.points.empty()) {
         const size_t at = Open(out, "cue ");

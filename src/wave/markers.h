@@ -54,7 +54,8 @@ private:
 };
 
 // The chunks that store `set` (each whole, padded): `cue ` and `LIST`/`adtl` for points, `smpl`
-// for loops (or for a sampler chunk the file had). Nothing for an empty set without sampler.
+// for loops (or for a sampler chunk the file had). Nothing for an empty set without sampler. An
+// overflow Error, naming the marker, for a frame past the chunks' 32-bit fields.
 std::vector<uint8_t> MarkerChunks(const MarkerSet& set);
 
 }  // namespace sonvira

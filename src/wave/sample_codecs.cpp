@@ -1,7 +1,9 @@
 #include "wave/sample_codecs.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "wave/numeric.h"
@@ -35,6 +37,49 @@ std::array<int16_t, 256> Table(int16_t (*expand)(uint8_t)) {
 }
 
 }  // namespace
+
+const std::array<double, 256>& ScaledBytes() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = std::floor(static_cast<double>(b - 128) / 127.0 * 32767.0);
+        return t;
+    }();
+    return table;
+}
+
+EightBitRule::EightBitRule(const EightBitOrigin& origin) : bytes_(65536) {
+    const auto& scaled = ScaledBytes();
+    const double m = origin.mean;
+    std::array<bool, 256> outside{};
+    std::vector<bool> taken(65536, false);
+    for (int b = 0; b < 256; ++b) {
+        const double r = RoundHalfEven(scaled[b] - m);
+        outside[b] = r < -32768.0 || r > 32767.0;
+        values_[b] = ClampToSample(r);
+        if (!outside[b] && origin.bytes[b]) taken[static_cast<size_t>(values_[b] + 32768)] = true;
+    }
+    // From each end inwards: the file's bytes below the range take the lowest free values, those
+    // above it the highest, in their order.
+    int low = 0, high = 65535;
+    for (int b = 0; b < 256 && outside[b] && values_[b] < 0; ++b) {
+        if (!origin.bytes[b]) continue;
+        while (taken[static_cast<size_t>(low)]) ++low;
+        taken[static_cast<size_t>(low)] = true;
+        values_[b] = static_cast<int16_t>(low - 32768);
+    }
+    for (int b = 255; b >= 0 && outside[b] && values_[b] > 0; --b) {
+        if (!origin.bytes[b]) continue;
+        while (taken[static_cast<size_t>(high)]) --high;
+        taken[static_cast<size_t>(high)] = true;
+        values_[b] = static_cast<int16_t>(high - 32768);
+    }
+    for (int v = -32768; v <= 32767; ++v) {
+        const double byte = RoundHalfEven((static_cast<double>(v) + m) / 32767.0 * 127.0 + 128.0);
+        bytes_[static_cast<size_t>(v + 32768)] = static_cast<uint8_t>(std::clamp(byte, 0.0, 255.0));
+    }
+    for (int b = 0; b < 256; ++b)
+        if (origin.bytes[b]) bytes_[static_cast<size_t>(values_[b] + 32768)] = static_cast<uint8_t>(b);
+}
 
 int BytesPerSample(SampleCoding coding) {
     switch (coding) {

@@ -3,8 +3,11 @@
 // is read. Integers: rounded(v / 2^(bits - 16)); floats: rounded(x * 32768); both with halves to
 // even and clamped to -32768..32767, NaN giving 0. A-law and mu-law by the G.711 tables.
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sonvira {
 
@@ -22,6 +25,34 @@ const char* DescribeCoding(SampleCoding coding);
 // Converts `count` samples of a converted encoding from `in` (little-endian, count *
 // BytesPerSample bytes) into `out`.
 void DecodeSamples(SampleCoding coding, const uint8_t* in, size_t count, int16_t* out);
+
+// floor((b - 128) / 127 * 32767) for every byte value b: 8-bit samples scaled to 16 bits.
+const std::array<double, 256>& ScaledBytes();
+
+// What 8-bit samples were read with: the mean removed from them and the byte values present.
+struct EightBitOrigin {
+    float mean = 0.0f;
+    std::bitset<256> bytes;
+    bool operator==(const EightBitOrigin&) const = default;
+};
+
+// 8-bit samples with the file's mean removed: each byte loads as rounded(scaled - mean), and a
+// value saves as the byte it loaded from, so that a sample no command changed writes its own
+// byte again; any other value as rounded((v + mean) / 32767 * 127 + 128), within 0..255.
+// A byte whose result leaves the 16-bit range takes the nearest value that no other byte of the
+// file loads as: the range's end unless two such bytes would meet there.
+class EightBitRule {
+public:
+    explicit EightBitRule(const EightBitOrigin& origin);
+    // The value each byte loads as.
+    const std::array<int16_t, 256>& Values() const { return values_; }
+    // The byte a value saves as.
+    uint8_t Byte(int16_t v) const { return bytes_[static_cast<size_t>(v + 32768)]; }
+
+private:
+    std::array<int16_t, 256> values_{};
+    std::vector<uint8_t> bytes_;
+};
 
 // The G.711 expansions, one byte each.
 int16_t ALawToLinear(uint8_t code);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "wave/file_io.h"
+#include "wave/length_limit.h"
 
 namespace sonvira {
 
@@ -171,7 +172,8 @@ std::string MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool size
                               " bytes of sample data are no whole frame and were left out");
     }
     if (l.sampleCount == 0) return "the file holds no samples";
-    if (l.sampleCount > INT32_MAX) return "the file holds more samples than the editor can take";
+    if (l.sampleCount > kMaxDocumentValues)
+        return "the file is longer than the editor can hold (" + LongestText(f.rate, f.channels, f.bits) + ")";
     return {};
 }
 
@@ -259,11 +261,15 @@ WavParse ParseWav(const ReadOnlyFile& file) {
     bool cut = false;
     if (!(r.reason = MeasureData(file, h, sizesMatch, claimed, l, cut)).empty()) return r;
 
-    int64_t dataEnd = cut ? length : l.dataAt + 8 + Padded(static_cast<int64_t>(claimed));
+    const int64_t padded = l.dataAt + 8 + Padded(static_cast<int64_t>(claimed));
+    int64_t dataEnd = cut ? length : padded;
     if (!cut && (claimed & 1)) dataEnd = FirstChunkAfterOddData(file, dataEnd);
     // A RIFF chunk that ends before the file does leaves the rest unread, unless it would not
     // even hold the samples.
     const int64_t riffEnd = claimedEnd < 0 ? length : std::clamp(claimedEnd, std::min(dataEnd, length), length);
+    l.padAfterData = !cut && (claimed & 1) && dataEnd == padded && riffEnd >= padded;
+    if (!cut && dataEnd < padded)
+        l.notes.push_back("the sample data lacks its pad byte before the next chunk; Save writes it");
     if (cut || (!sizesMatch && riffEnd != claimedEnd))
         l.notes.insert(l.notes.begin(), "the sizes in the header do not match the file (it was cut short or "
                                         "written as a stream); what the file holds was read");
@@ -271,7 +277,7 @@ WavParse ParseWav(const ReadOnlyFile& file) {
         l.notes.push_back(std::to_string(left) + " bytes after the samples form no whole chunk and were dropped");
     if (riffEnd < length)
         l.notes.push_back(std::to_string(length - riffEnd) + " bytes after the end of the RIFF chunk were ignored");
-    if (h.rf64 && !IsConverted(l.format.coding)) l.notes.push_back("an RF64 file: Save writes it as a plain WAV file");
+    if (h.rf64 && !IsConverted(l.format.coding)) l.notes.push_back("an RF64 file: Save writes it as a plain WAV file while it fits in 4 GiB");
     r.layout = std::move(l);
     return r;
 }

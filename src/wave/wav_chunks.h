@@ -39,6 +39,8 @@ struct WavLayout {
     // samples, the last one reaching past the chunk. Everything else is read in whole frames.
     bool wholeFrames = false;
     int64_t sampleCount = 0;        // samples (interleaved values) to load, 1..2^31-1
+    // Sample data of odd size is followed by its pad byte inside the RIFF chunk.
+    bool padAfterData = false;
     std::vector<ChunkSpan> after;   // whole chunks after the samples, inside the RIFF chunk
     std::vector<std::string> notes; // what did not match and how it was read, for the user
 };

@@ -18,6 +18,7 @@
 #include "wave/numeric.h"
 #include "wave/parallel.h"
 #include "wave/play_file.h"
+#include "wave/riff_header.h"
 #include "wave/sample_codecs.h"
 #include "wave/wav_chunks.h"
 
@@ -27,23 +28,8 @@ static_assert(std::endian::native == std::endian::little, "samples are moved as 
 
 namespace {
 
-void PutLe32(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
 // A chunk body of odd size is followed by one pad byte.
 int64_t PaddedSize(int64_t size) { return size + (size & 1); }
-
-// floor((b - 128) / 127 * 32767) for every byte value.
-const std::array<double, 256>& ScaledBytes() {
-    static const std::array<double, 256> table = [] {
-        std::array<double, 256> t{};
-        for (int b = 0; b < 256; ++b) t[b] = std::floor(static_cast<double>(b - 128) / 127.0 * 32767.0);
-        return t;
-    }();
-    return table;
-}
 
 template <class V>
 void ResizeForLoad(V& v, size_t n) {
@@ -88,8 +74,8 @@ struct MappedBytes {
 
 // 8-bit samples: scale, single-precision running mean, mean removed and rounded. The file is
 // read twice in blocks rather than held whole: the mean is a serial chain that bounds the speed,
-// and a block read for it stays in the cache.
-void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& out) {
+// and a block read for it stays in the cache. The result is the mean removed, with the bytes seen.
+EightBitOrigin Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& out) {
     // The room first: a data size the memory cannot take fails before any work is done.
     ReserveLarge(out, count);
     const auto& scaled = ScaledBytes();
@@ -100,18 +86,24 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& 
     const size_t present = static_cast<size_t>(std::clamp<int64_t>(file.Length() - at, 0, static_cast<int64_t>(count)));
     std::vector<uint8_t> block(std::clamp<size_t>(present, 1, size_t{1} << 21));
     float m = 0.0f;
+    std::array<uint8_t, 256> seen{};  // beside the sum's chain, which bounds the speed
     ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
-        for (size_t i = 0; i < k; ++i) m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
+        for (size_t i = 0; i < k; ++i) {
+            m = static_cast<float>(static_cast<double>(m) + quotient[bytes[i]]);
+            seen[bytes[i]] = 1;
+        }
     });
+    if (present < count) seen[0] = 1;
     // Over a run of equal bytes the mean stops changing once a step leaves it as it is.
     for (size_t i = present; i < count; ++i) {
         const float next = static_cast<float>(static_cast<double>(m) + quotient[0]);
         if (next == m) break;
         m = next;
     }
-    // Full scale can leave the 16-bit range once the mean is removed; such samples are clamped.
-    std::array<int16_t, 256> result{};
-    for (int b = 0; b < 256; ++b) result[b] = ClampToSample(scaled[b] - static_cast<double>(m));
+    EightBitOrigin origin;
+    origin.mean = m;
+    for (int b = 0; b < 256; ++b) origin.bytes[static_cast<size_t>(b)] = seen[static_cast<size_t>(b)] != 0;
+    const std::array<int16_t, 256> result = EightBitRule(origin).Values();
     // Each block read is mapped through the table on all cores into the room reserved for it.
     ForEachBlock(file, at, present, block, [&](const uint8_t* bytes, size_t k, size_t) {
         const size_t start = out.size();
@@ -122,6 +114,7 @@ void Load8Bit(const ReadOnlyFile& file, int64_t at, size_t count, SampleBuffer& 
         });
     });
     out.insert(out.end(), count - present, result[0]);
+    return origin;
 }
 
 // Samples of a converted encoding, read and decoded in blocks.
@@ -167,6 +160,88 @@ bool SameFile(const std::string& a, const std::string& b) {
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// What a file keeps besides its samples: the bytes saved back around them, with the marker
+// chunks (as they are, for a save with the markers unchanged) and without them (bare, for a
+// save that writes the markers as they then stand), and the markers read from them.
+struct KeptBytes {
+    std::vector<uint8_t> header, trailer, bareHeader, bareTrailer;
+    MarkerSet markers;
+};
+
+// Reads a marker chunk into `reader`; false for any other chunk.
+bool ReadIfMarkers(const ReadOnlyFile& file, const ChunkSpan& c, MarkerReader& reader) {
+    uint8_t head[4] = {};
+    const size_t n = static_cast<size_t>(std::min<int64_t>(c.size, 4));
+    if (std::memcmp(c.id.data(), "LIST", 4) == 0) file.ReadAt(c.at + 8, head, n);
+    if (!IsMarkerChunk(c.id.data(), head, n)) return false;
+    std::vector<uint8_t> body(static_cast<size_t>(c.size));
+    file.ReadAt(c.at + 8, body.data(), body.size());
+    reader.Read(c.id.data(), body);
+    return true;
+}
+
+KeptBytes ReadKeptBytes(const ReadOnlyFile& file, const WavLayout& l) {
+    KeptBytes k;
+    MarkerReader markers;
+    if (IsConverted(l.format.coding)) {
+        // Written back as plain 16-bit PCM: a fresh header, and every other chunk after the samples.
+        k.header = PlainHeader16(l.format.channels, l.format.rate, 0);
+        k.bareHeader = k.header;
+        for (const ChunkSpan& c : l.before)
+            if (KeptWhenConverted(c)) {
+                AppendChunk(file, c, k.trailer);
+                if (!ReadIfMarkers(file, c, markers)) AppendChunk(file, c, k.bareTrailer);
+            }
+    } else {
+        k.header.resize(static_cast<size_t>(l.dataAt + 8));
+        file.ReadAt(0, k.header.data(), k.header.size());
+        if (l.rf64) MakePlainRiff(k.header);
+        k.bareHeader = k.header;
+        // Cut from the top down, so that the earlier chunks keep their places in the header.
+        for (auto c = l.before.rbegin(); c != l.before.rend(); ++c) {
+            if (!ReadIfMarkers(file, *c, markers)) continue;
+            const auto from = k.bareHeader.begin() + static_cast<std::ptrdiff_t>(c->at);
+            const auto whole = std::min<int64_t>(PaddedSize(8 + c->size), l.dataAt - c->at);
+            k.bareHeader.erase(from, from + static_cast<std::ptrdiff_t>(whole));
+        }
+    }
+    for (const ChunkSpan& c : l.after) {
+        AppendChunk(file, c, k.trailer);
+        if (!ReadIfMarkers(file, c, markers)) AppendChunk(file, c, k.bareTrailer);
+    }
+    k.markers = markers.Finish();
+    return k;
+}
+
+// The samples; for 8-bit ones the result says how they were read.
+EightBitOrigin LoadSamples(const ReadOnlyFile& file, const WavLayout& l, SampleBuffer& samples) {
+    const auto count = static_cast<size_t>(l.sampleCount);
+    if (l.format.coding == SampleCoding::kPcm8) {
+        return Load8Bit(file, l.dataAt + 8, count, samples);
+    } else if (l.format.coding == SampleCoding::kPcm16) {
+        ResizeForLoad(samples, count);  // the last byte of odd-sized data may be missing: 0
+        file.ReadAt(l.dataAt + 8, samples.data(), count * 2);
+    } else {
+        LoadConverted(file, l.dataAt + 8, l.format.coding, count, samples);
+    }
+    return {};
+}
+
+// 16-bit samples as 8-bit bytes, converted on all cores a chunk at a time, each chunk written
+// while the next waits.
+void WriteEightBit(const SampleBuffer& samples, const EightBitOrigin& origin, AtomicFileWriter& out) {
+    const EightBitRule rule(origin);
+    std::vector<uint8_t> chunk(std::min<size_t>(samples.size(), size_t{1} << 22));
+    for (size_t at = 0; at < samples.size(); at += chunk.size()) {
+        const size_t count = std::min(chunk.size(), samples.size() - at);
+        const int16_t* const from = samples.data() + at;
+        ForEachRange(static_cast<int64_t>(count), [&](int64_t b, int64_t e) {
+            for (int64_t k = b; k < e; ++k) chunk[static_cast<size_t>(k)] = rule.Byte(from[k]);
+        });
+        out.Write(chunk.data(), count);
+    }
+}
+
 }  // namespace
 
 uint64_t clsWaveFile::NewStamp() {
@@ -208,6 +283,8 @@ void clsWaveFile::NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t 
     lngSampleRate_ = rate;
     intBitsPerSample_ = bits;
     intData_ = std::move(silence);
+    origin8_ = EightBitOrigin();
+    blnPadAfterData_ = false;
 }
 
 bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
@@ -220,62 +297,12 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     const WavLayout& l = *parsed.layout;
     const WavFormat& fmt = l.format;
     const bool converted = IsConverted(fmt.coding);
-
-    std::vector<uint8_t> header, trailer;
+    KeptBytes kept;
     SampleBuffer samples;
-    MarkerReader markerReader;
-    std::vector<uint8_t> bareHeader, bareTrailer;
-    MarkerSet markers;
+    EightBitOrigin origin8;
     try {
-        const auto count = static_cast<size_t>(l.sampleCount);
-        // The marker chunks are read into the markers. The kept bytes hold them as they are, for
-        // a save with the markers unchanged; the bare ones leave them out, for a save that
-        // writes the markers as they then stand.
-        const auto isMarkers = [&](const ChunkSpan& c) {
-            uint8_t head[4] = {};
-            const size_t n = static_cast<size_t>(std::min<int64_t>(c.size, 4));
-            if (std::memcmp(c.id.data(), "LIST", 4) == 0) file.ReadAt(c.at + 8, head, n);
-            if (!IsMarkerChunk(c.id.data(), head, n)) return false;
-            std::vector<uint8_t> body(static_cast<size_t>(c.size));
-            file.ReadAt(c.at + 8, body.data(), body.size());
-            markerReader.Read(c.id.data(), body);
-            return true;
-        };
-        if (converted) {
-            // Written back as plain 16-bit PCM: a fresh header, and every other chunk after the samples.
-            header = PlainHeader16(fmt.channels, fmt.rate, 0);
-            bareHeader = header;
-            for (const ChunkSpan& c : l.before)
-                if (KeptWhenConverted(c)) {
-                    AppendChunk(file, c, trailer);
-                    if (!isMarkers(c)) AppendChunk(file, c, bareTrailer);
-                }
-        } else {
-            header.resize(static_cast<size_t>(l.dataAt + 8));
-            file.ReadAt(0, header.data(), header.size());
-            if (l.rf64) MakePlainRiff(header);
-            bareHeader = header;
-            // Cut from the top down, so that the earlier chunks keep their places in the header.
-            for (auto c = l.before.rbegin(); c != l.before.rend(); ++c) {
-                if (!isMarkers(*c)) continue;
-                const auto from = bareHeader.begin() + static_cast<std::ptrdiff_t>(c->at);
-                const auto whole = std::min<int64_t>(PaddedSize(8 + c->size), l.dataAt - c->at);
-                bareHeader.erase(from, from + static_cast<std::ptrdiff_t>(whole));
-            }
-        }
-        for (const ChunkSpan& c : l.after) {
-            AppendChunk(file, c, trailer);
-            if (!isMarkers(c)) AppendChunk(file, c, bareTrailer);
-        }
-        markers = markerReader.Finish();
-        if (fmt.coding == SampleCoding::kPcm8) {
-            Load8Bit(file, l.dataAt + 8, count, samples);
-        } else if (fmt.coding == SampleCoding::kPcm16) {
-            ResizeForLoad(samples, count);  // the last byte of odd-sized data may be missing: 0
-            file.ReadAt(l.dataAt + 8, samples.data(), count * 2);
-        } else {
-            LoadConverted(file, l.dataAt + 8, fmt.coding, count, samples);
-        }
+        kept = ReadKeptBytes(file, l);
+        origin8 = LoadSamples(file, l, samples);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     } catch (const std::length_error&) {
@@ -284,18 +311,20 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
 
     strPath_ = Path;
     identity_ = file.Identity();
-    bytHeader_ = std::move(header);
-    bytTrailer_ = std::move(trailer);
-    bytBareHeader_ = std::move(bareHeader);
-    bytBareTrailer_ = std::move(bareTrailer);
-    markersRead_ = markers;
-    markers_ = std::move(markers);
+    bytHeader_ = std::move(kept.header);
+    bytTrailer_ = std::move(kept.trailer);
+    bytBareHeader_ = std::move(kept.bareHeader);
+    bytBareTrailer_ = std::move(kept.bareTrailer);
+    markersRead_ = kept.markers;
+    markers_ = std::move(kept.markers);
     markersRewritten_ = false;
     strConvertedFrom_ = converted ? DescribeCoding(fmt.coding) : "";
     intChannels_ = fmt.channels;
     lngSampleRate_ = fmt.rate;
     intBitsPerSample_ = converted ? 16 : fmt.bits;
     intData_ = std::move(samples);
+    origin8_ = origin8;
+    blnPadAfterData_ = l.padAfterData;
     stamp_ = 0;
     if (converted) messages.ShowNote("converted from " + strConvertedFrom_ + " samples to 16-bit");
     for (const std::string& note : l.notes) messages.ShowNote(note);
@@ -310,7 +339,7 @@ std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
 void clsWaveFile::SaveFile(IfChanged ifChanged) {
     if (strPath_.empty()) throw Error(kErrPathNotFound, "Cannot write: the new file has no name yet");
     try {
-        WriteFile(strPath_, true, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
+        WriteFile(strPath_, Target::Opened, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
@@ -318,69 +347,61 @@ void clsWaveFile::SaveFile(IfChanged ifChanged) {
 
 void clsWaveFile::SaveFile(const std::string& Path) {
     try {
-        WriteFile(Path, false, FileIdentity());
+        WriteFile(Path, Target::NewPath, FileIdentity());
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
 }
 
-void clsWaveFile::WriteFile(const std::string& target, bool toOpenedPath, const FileIdentity& unchangedSince) {
-    const int64_t dataSize = static_cast<int64_t>(
-        RoundHalfEven(static_cast<double>(static_cast<int64_t>(DLen()) * intBitsPerSample_) / 8.0));
-    if (dataSize > INT32_MAX) ThrowOverflow();
+bool clsWaveFile::SaveCopy(const std::string& Path) {
+    const FileIdentity before = identity_;
+    try {
+        WriteFile(Path, Target::Copy, FileIdentity());
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    return !(identity_ == before);
+}
+
+void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince) {
+    const auto values = static_cast<uint64_t>(DLen());
+    const uint64_t dataSize = intBitsPerSample_ == 16 ? 2 * values : values;
     // Markers as the file had them are written as the file had them, byte for byte.
     const bool rewrite = markersRewritten_ || markers_ != markersRead_;
-    std::vector<uint8_t>& header = rewrite ? bytBareHeader_ : bytHeader_;
+    std::vector<uint8_t>& kept = rewrite ? bytBareHeader_ : bytHeader_;
     const std::vector<uint8_t>& trailer = rewrite ? bytBareTrailer_ : bytTrailer_;
-    if (header.size() < 12) ThrowOutOfRange();
-    PutLe32(header.data() + header.size() - 4, static_cast<int32_t>(dataSize));
-    const int64_t sampleBytes = intBitsPerSample_ == 16 ? 2 * static_cast<int64_t>(intData_.size())
-                                                        : static_cast<int64_t>(intData_.size());
     const std::vector<uint8_t> markerChunks = rewrite ? MarkerChunks(markers_) : std::vector<uint8_t>();
-    const bool pad = (sampleBytes & 1) != 0 && !(trailer.empty() && markerChunks.empty());
-    const int64_t riffSize = static_cast<int64_t>(header.size()) + sampleBytes + (pad ? 1 : 0) +
-                             static_cast<int64_t>(trailer.size() + markerChunks.size()) - 8;
-    if (riffSize > INT32_MAX) ThrowOverflow();
+    // Odd data at the end of the file gets its pad byte only where the file read had one.
+    const bool pad = (dataSize & 1) != 0 && (blnPadAfterData_ || !(trailer.empty() && markerChunks.empty()));
+    const uint64_t following = dataSize + (pad ? 1 : 0) + trailer.size() + markerChunks.size();
+    const std::vector<uint8_t> header =
+        SizedHeader(kept, dataSize, following, values / static_cast<uint64_t>(std::max<int16_t>(intChannels_, 1)));
+    // The kept header's data size field follows the last save, as the file now has it.
+    std::copy(header.end() - 4, header.end(), kept.end() - 4);
     // Asked before the write: the rename gives the target a new identity.
     const bool overOriginal = !strConvertedFrom_.empty() && SameFile(target, strPath_);
 
     AtomicFileWriter out(target, unchangedSince);
     out.Write(header.data(), header.size());
-    if (intBitsPerSample_ == 16) {
-        out.Write(intData_.data(), intData_.size() * 2);
-    } else {
-        // Converted on all cores a chunk at a time, each chunk written while the next waits.
-        std::vector<uint8_t> chunk(std::min<size_t>(intData_.size(), size_t{1} << 22));
-        for (size_t at = 0; at < intData_.size(); at += chunk.size()) {
-            const size_t count = std::min(chunk.size(), intData_.size() - at);
-            const int16_t* const from = intData_.data() + at;
-            ForEachRange(static_cast<int64_t>(count), [&](int64_t b, int64_t e) {
-                for (int64_t k = b; k < e; ++k) {
-                    const double s = from[k];
-                    chunk[static_cast<size_t>(k)] = static_cast<uint8_t>(RoundHalfEven(s / 32767.0 * 127.0 + 128.0));
-                }
-            });
-            out.Write(chunk.data(), count);
-        }
-    }
+    if (intBitsPerSample_ == 16) out.Write(intData_.data(), intData_.size() * 2);
+    else WriteEightBit(intData_, origin8_, out);
     if (pad) {
         const uint8_t zero = 0;
         out.Write(&zero, 1);
     }
     out.Write(trailer.data(), trailer.size());
     out.Write(markerChunks.data(), markerChunks.size());
-    uint8_t riff[4];
-    PutLe32(riff, static_cast<int32_t>(riffSize));
-    out.WriteAt(4, riff, 4);
     out.Commit();
     if (rewrite) markersRewritten_ = true;
     // The file that was read now holds what the object holds.
     if (overOriginal) strConvertedFrom_.clear();
-    // Save As onto the opened file itself counts as a save of it.
-    if (toOpenedPath || (identity_.Known() && out.Replaced() == identity_)) identity_ = out.Written();
-    // A new file is the one it was first saved as.
-    if (strPath_.empty()) {
+    if (kind == Target::NewPath) {
+        // The object is the file it was saved as: Save writes there, and it holds 16-bit samples.
         strPath_ = target;
+        identity_ = out.Written();
+        strConvertedFrom_.clear();
+    } else if (kind == Target::Opened || (identity_.Known() && out.Replaced() == identity_)) {
+        // A copy onto the opened file itself counts as a save of it.
         identity_ = out.Written();
     }
 }

@@ -12,10 +12,12 @@
 
 #include "wave/error.h"
 #include "wave/file_io.h"
+#include "wave/length_limit.h"
 #include "wave/markers.h"
 #include "wave/message_sink.h"
 #include "wave/numeric.h"
 #include "wave/sample_buffer.h"
+#include "wave/sample_codecs.h"
 #include "wave/sound_player.h"
 
 namespace sonvira {
@@ -65,16 +67,19 @@ public:
     enum class IfChanged { Refuse, Replace };
 
     // Writes the object as a WAV file to the path it was read from, atomically: on any error
-    // the file that stood there is left whole. Overflow error when the data does not fit the
-    // format, out-of-range error without samples, an Error for a failed write, out of memory
-    // when memory ran out. A file there that is no longer the one read or last saved is
+    // the file that stood there is left whole. A plain RIFF file while its sizes fit their
+    // unsigned 32-bit fields, RF64 beyond (riff_header.h). Out-of-range error without samples,
+    // an Error for a failed write, out of memory when memory ran out. A file there that is no longer the one read or last saved is
     // kErrFileChanged, nothing written, unless `ifChanged` says Replace; a missing one is
     // written anew.
     void SaveFile(IfChanged ifChanged = IfChanged::Refuse);
-    // The same to Path, which an empty text cannot stand for: that is an error. The opened
-    // path stays the one a later SaveFile() writes; a new file without a path takes Path as
-    // its own.
+    // Save As: the same to Path, which an empty text cannot stand for (that is an error). Once
+    // written, Path is the object's file: the one a later SaveFile() writes, with its identity.
     void SaveFile(const std::string& Path);
+    // Save a Copy: writes the object to Path and changes nothing else, so that a later SaveFile()
+    // still writes the opened file. True when Path is the opened file itself, which the copy has
+    // then saved.
+    bool SaveCopy(const std::string& Path);
 
     // What saving to Path (empty: the path it was read from) would lose of the file there: the
     // sentence for the user when Path is the file that was read and it held samples finer than
@@ -83,6 +88,9 @@ public:
     // The encoding the samples were converted from ("24-bit", "A-law" ...); empty when they are
     // held as the file stores them.
     const std::string& ConvertedFrom() const { return strConvertedFrom_; }
+    // The mean removed from 8-bit samples as they were read and the bytes they were read from
+    // (none for other files): Save adds the mean back, so that unchanged samples keep their bytes.
+    const EightBitOrigin& Origin8() const { return origin8_; }
 
     // Writes samples lngStart..lngEnd as a 16-bit WAV file with a 44-byte header to `path`.
     // Out-of-range error (nothing written) for a range outside 1..DLen; overflow error when a
@@ -94,13 +102,18 @@ public:
     PlaySound SoundOf(int32_t lngStart, int32_t lngEnd) const;
 
     bool HasSamples() const { return !intData_.empty(); }
+    // Refuses a result of `values` values that the editor cannot hold (length_limit.h).
+    void CheckLength(double values) const {
+        CheckResultLength(values, lngSampleRate_, intChannels_, intBitsPerSample_);
+    }
     // Of the file at Path() as last read or written.
     const FileIdentity& Identity() const { return identity_; }
     // The wave object as a recovery journal kept it, for a file that is no longer as it was:
     // the path, identity, format and chunks it was read with, and the samples.
     void Restore(const std::string& path, const FileIdentity& identity, int32_t samplesPerSecond,
                  int16_t bitsPerSample, int16_t channels, std::vector<uint8_t> header,
-                 std::vector<uint8_t> trailer, std::string convertedFrom, SampleBuffer&& samples) {
+                 std::vector<uint8_t> trailer, std::string convertedFrom, SampleBuffer&& samples,
+                 EightBitOrigin origin8 = {}) {
         ReplaceSamples(std::move(samples));
         strPath_ = path;
         identity_ = identity;
@@ -110,6 +123,7 @@ public:
         bytHeader_ = std::move(header);
         bytTrailer_ = std::move(trailer);
         strConvertedFrom_ = std::move(convertedFrom);
+        origin8_ = origin8;
     }
     const std::string& Path() const { return strPath_; }
     int32_t SamplesPerSecond() const { return lngSampleRate_; }
@@ -143,7 +157,8 @@ public:
     }
 
 private:
-    void WriteFile(const std::string& target, bool toOpenedPath, const FileIdentity& unchangedSince);
+    enum class Target { Opened, NewPath, Copy };
+    void WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince);
     static uint64_t NewStamp();
 
     std::string strPath_;
@@ -161,6 +176,8 @@ private:
     MarkerSet markersRead_;   // as the file held them
     bool markersRewritten_ = false;  // a save wrote them anew: later saves do too
     std::string strConvertedFrom_;
+    bool blnPadAfterData_ = false;  // the file read had odd data ending in its pad byte
+    EightBitOrigin origin8_;  // how 8-bit samples were read, for a save that writes their bytes again
     mutable uint64_t stamp_ = 0;  // 0: not yet named since the last write
 };
 

@@ -37,16 +37,37 @@ TEST_F(Cli, PointerStepsUseTheViewWidth) {
     EXPECT_EQ(r.out, "10 10\n");
 }
 
+// Amplify, Save As (or a copy), Reverse, Save: which file holds what, and the file saved last.
+TEST_F(Cli, SaveAsMakesTheNewFileTheOneSaveWritesAndSaveCopyDoesNot) {
+    const test::Bytes original = test::Wav16({1, 2, 3});
+    const test::Bytes amplified = test::Wav16({2, 4, 6}), reversed = test::Wav16({6, 4, 2});
+    struct Case {
+        const char* step;
+        const test::Bytes& in;
+        const test::Bytes& other;
+    };
+    for (const Case& c : {Case{"saveas", original, reversed}, Case{"savecopy", reversed, amplified}}) {
+        SCOPED_TRACE(c.step);
+        const std::string in = Write("trap.wav", original), other = dir.File("trap_copy.wav");
+        auto r = RunCli({in, "select", "1", "3", "amplify", "2", c.step, other, "print", "changed", "reverse",
+                         "save", "print", "changed"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.step) == "saveas" ? "false\nfalse\n" : "true\nfalse\n");
+        EXPECT_EQ(test::ReadBytes(in), c.in);
+        EXPECT_EQ(test::ReadBytes(other), c.other);
+    }
+}
+
 TEST_F(Cli, SaveAsThenSaveAndOpen) {
     const std::string in = Write("in.wav", test::Wav8({128, 128, 127, 127}));
     const std::string out = dir.File("out.wav");
     auto r = RunCli({in, "saveas", out, "print", "changed", "open", out, "print", "samples"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "false\n258\n258\n-258\n-258\n");  // the saved bytes reloaded
-    EXPECT_EQ(test::ReadBytes(out), test::Wav8({129, 129, 127, 127}));
+    EXPECT_EQ(r.out, "false\n130\n130\n-130\n-130\n");  // the saved bytes reloaded
+    EXPECT_EQ(test::ReadBytes(out), test::Wav8({128, 128, 127, 127}));
     r = RunCli({in, "save"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(test::ReadBytes(in), test::Wav8({129, 129, 127, 127}));
+    EXPECT_EQ(test::ReadBytes(in), test::Wav8({128, 128, 127, 127}));
 }
 
 TEST_F(Cli, ConvertedFileNotesOnStderrAndRefusesSaveOverItself) {
@@ -56,7 +77,7 @@ TEST_F(Cli, ConvertedFileNotesOnStderrAndRefusesSaveOverItself) {
     const test::Bytes original = test::MakeWav(s);
     const std::string in = Write("in.wav", original);
     const std::string out = dir.File("out.wav");
-    auto r = RunCli({in, "print", "samples", "saveas", out, "save"});
+    auto r = RunCli({in, "print", "samples", "savecopy", out, "save"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "1\n2\n");
     EXPECT_EQ(r.err, "note: converted from 24-bit samples to 16-bit\n"

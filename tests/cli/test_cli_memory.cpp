@@ -59,9 +59,9 @@ TEST(CliMemory, AnAddressSpaceLimitEndsInTheResultOrOutOfMemoryNeverAnAbort) {
     std::vector<int16_t> samples(size_t{20} << 20);
     uint32_t x = 1;
     for (auto& v : samples) v = static_cast<int16_t>((x = x * 1664525u + 1013904223u) >> 16);
-    const std::string dir = ::testing::TempDir();
-    const std::string in = dir + "/limited-in.wav", want = dir + "/limited-want.wav",
-                      got = dir + "/limited-got.wav";
+    const TempDir dir;  // a folder of its own: two runs of this test must not share files
+    const std::string in = dir.File("limited-in.wav"), want = dir.File("limited-want.wav"),
+                      got = dir.File("limited-got.wav");
     WriteBytes(in, Wav16(samples, 2));
     const std::vector<std::string> steps{"select", "1", std::to_string(samples.size()), "fade", "in"};
     auto with = [&](const std::string& out) {
@@ -85,7 +85,6 @@ TEST(CliMemory, AnAddressSpaceLimitEndsInTheResultOrOutOfMemoryNeverAnAbort) {
         }
     }
     EXPECT_EQ(RunLimited(rlim_t{600} << 20, with(got)).status, 0) << "enough room for the edit";
-    for (const auto& p : {in, want, got}) std::remove(p.c_str());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "support/run_cli.h"
 
 namespace sonvira {
@@ -28,10 +28,7 @@ std::vector<std::string> StepLines(const std::string& help) {
 }
 
 TEST(CliTable, HelpListsEveryStepOfTheTableInItsPlace) {
-    std::vector<const CommandRow*> rows;
-    for (const CommandRow& r : CommandTable())
-        if (r.cliWord) rows.push_back(&r);
-    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->cliSlot < b->cliSlot; });
+    const std::vector<const CommandRow*>& rows = StepRows();
 
     const auto r = RunCli({"--help"});
     ASSERT_EQ(r.status, 0) << r.err;

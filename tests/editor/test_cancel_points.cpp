@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "editor/command_runner.h"
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 #include "editor/disk_budget.h"
 #include "editor/edits.h"
 #include "editor/spill_file.h"
@@ -71,7 +71,7 @@ struct CancelDoc : Doc {
         return v;
     }
     CancelDoc(uint8_t pasteMode, bool savedAhead, bool spilled = false, int32_t length = kLength,
-              int32_t selEnd = 150000)
+              int32_t selStart = 1001, int32_t selEnd = 150000)
         : Doc(Noise(length), 2), spilled(spilled) {
         other = Write("other.wav", Wav16(Noise(5000), 2));
         if (spilled) {
@@ -96,7 +96,7 @@ struct CancelDoc : Doc {
         SetClip(Noise(30001), 44100 * 2);
         state.intClipChannels = 2;
         state.bytPasteMode = pasteMode;
-        Select(1001, selEnd);
+        Select(selStart, selEnd);
     }
     Whole Capture() const {
         const auto& w = state.wave;
@@ -128,21 +128,30 @@ struct Case {
     uint8_t pasteMode = kPasteMix;
 };
 
-// Cancels `c` at each of its reports on a document of `length` samples selected from 1001 to
-// `selEnd`, with passes in rounds of `round` samples.
-void ExpectEveryCancelLeavesEverythingAsBefore(const Case& c, bool spilled, int32_t length, int32_t selEnd,
+// Where a selection lies decides which paths a revert takes: one at the start leaves little
+// to move back after an Insert or a Delete, one at the end nothing.
+struct Place {
+    const char* where;
+    int32_t selStart, selEnd;
+};
+
+// Cancels `c` at each of its reports on a document of `length` samples selected at `place`,
+// with passes in rounds of `round` samples.
+void ExpectEveryCancelLeavesEverythingAsBefore(const Case& c, bool spilled, int32_t length, const Place& place,
                                                int64_t round) {
+    const int32_t selStart = place.selStart, selEnd = place.selEnd;
     for (const bool savedAhead : {false, true}) {
         const CommandRow* row = FindCommand(c.row);
         ASSERT_TRUE(row && row->run) << c.row;
         int points = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(std::string(c.row) + " (paste mode " + std::to_string(c.pasteMode) + (savedAhead ? ", saved ahead" : "") +
-                         (spilled ? ", spilled" : "") + ", length " + std::to_string(length) + ") cancelled at report " +
+                         (spilled ? ", spilled" : "") + ", length " + std::to_string(length) + ", selected at the " +
+                         place.where + ") cancelled at report " +
                          std::to_string(n));
             ASSERT_LT(n, 400) << "the command never ends";
-            CancelDoc doc(c.pasteMode, savedAhead, spilled, length, selEnd);
-            CancelDoc reference(c.pasteMode, savedAhead, spilled, length, selEnd);
+            CancelDoc doc(c.pasteMode, savedAhead, spilled, length, selStart, selEnd);
+            CancelDoc reference(c.pasteMode, savedAhead, spilled, length, selStart, selEnd);
             if (spilled) {
                 ASSERT_GE(doc.state.history.SpilledCount(), 1u);
             }
@@ -185,7 +194,8 @@ class CancelPoints : public ::testing::TestWithParam<bool> {};
 TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
     const bool spilled = GetParam();
     const std::vector<Case> cases = {
-        {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"mnuAddFile", {"@other"}},
+        {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"cliSaveCopy", {"@saveAs"}},
+        {"mnuAddFile", {"@other"}},
         {"mnuCut", {}}, {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert},
         {"mnuPaste", {}, kPasteOverwrite}, {"mnuDelete", {}}, {"mnuTrim", {}}, {"mnuSilence", {}},
         {"mnuInsertSilence", {"0:00:01.5"}}, {"mnuUndo", {}}, {"mnuRedo", {}}, {"mnuAmplify", {"2"}},
@@ -210,7 +220,11 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         EXPECT_TRUE(covered) << row.name << " changes the document: give it a case here";
     }
 
-    for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, CancelDoc::kLength, 150000, CancelDoc::kRound);
+    // Whole frames of the stereo document, far from both ends, then up to its last frame.
+    const Place places[] = {{"start", 1001, 150000}, {"middle", 90001, 110000}, {"end", 170001, CancelDoc::kLength}};
+    for (const Place& place : places)
+        for (const Case& c : cases)
+            ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, CancelDoc::kLength, place, CancelDoc::kRound);
 }
 
 // The passes that go on all cores in waves (Compress, Expand) and the whole-buffer rows, on a
@@ -222,7 +236,9 @@ TEST_P(CancelPoints, LongPassesCancelledInsideTheirRoundsLeaveEverythingAsBefore
         {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert}, {"mnuAddFile", {"@other"}},
         {"mnuDelete", {}}, {"mnuNormalize", {"-1"}},
     };
-    for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, 400000, 395000, 32768);
+    const Place places[] = {{"start", 1001, 395000}, {"middle", 150001, 250000}, {"end", 300001, 400000}};
+    for (const Place& place : places)
+        for (const Case& c : cases) ExpectEveryCancelLeavesEverythingAsBefore(c, spilled, 400000, place, 32768);
 }
 
 INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),
@@ -231,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(History, CancelPoints, ::testing::Bool(),
 // A stereo history whose whole-buffer steps of 400 kB live mostly in the spill file, read and
 // written in pieces of 64 kB, so that bringing one back reports several times.
 struct SpilledDoc : Doc {
-    enum Way { Read, ReadThenSpill, TradeIntoNewRoom, TradeInPlace, OverTheCap };
+    enum Way { Read, ReadThenSpill, TradeIntoNewRoom, TradeInPlace, OverTheCap, CutsOverTheCap };
     SpilledDoc(Way way, bool redo) : Doc(CancelDoc::Noise(kLength), 2) {
         SpillFile::pieceBytes = 64 << 10;
         const uint64_t step = SpillFile::Blocks(kLength * sizeof(int16_t));
@@ -239,13 +255,20 @@ struct SpilledDoc : Doc {
         budget = std::make_shared<DiskBudget>(dir.File("cache"), way == TradeInPlace ? 2 * step : uint64_t{1} << 30);
         budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
         // Over the cap, every step is kept in the file alone and trades with the buffer there.
-        state.history.SetCapBytes(way == OverTheCap ? kLength : kLength * 5 / 2);
+        state.history.SetCapBytes(way == OverTheCap ? kLength : way == CutsOverTheCap ? kLength / 2 : kLength * 5 / 2);
         state.history.SpillTo(dir.File("cache"), budget);
         state.wave.MutableMarkers().points = {{600, "in", ""}};
         // A step of another length than the next: the step in memory cannot trade with it, and
         // goes to new blocks of the file (Undo) or the room the first left (Redo).
-        if (way == ReadThenSpill) Select(1, 1000), Delete(state);
-        for (int i = 0; i < (way == ReadThenSpill ? 1 : 3); ++i) {
+        if (way == ReadThenSpill) {
+            RunCommand(state, [](Edit& e) {
+                e.Rearrange(Touch::KeepOnly(1001, kLength), {Piece::Copied(1000, kLength - 1000)});
+            });
+        }
+        // Two deletes whose removed runs are larger than the cap: kept in the file alone, and the
+        // rest moves around them.
+        for (int i = 0; i < (way == CutsOverTheCap ? 2 : 0); ++i) Select(1001, 61000), Delete(state);
+        for (int i = 0; i < (way == ReadThenSpill ? 1 : way == CutsOverTheCap ? 0 : 3); ++i) {
             const int32_t n = static_cast<int32_t>(Buffer().size());
             RunCommand(state, [i, n](Edit& e) {
                 e.MapEach(1, n, [i](std::span<int16_t> p, int64_t) {
@@ -299,6 +322,8 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
         {"traded through new room in the file", SpilledDoc::TradeIntoNewRoom, 12},
         {"traded in place", SpilledDoc::TradeInPlace, 6},
         {"a step over the memory cap traded with the buffer", SpilledDoc::OverTheCap, 12},
+        // Undo reads the removed run back (in pieces); Redo writes the buffer's run out first.
+        {"a removed run over the memory cap", SpilledDoc::CutsOverTheCap, 1},
     };
     struct Run {
         const char* name;
@@ -313,6 +338,11 @@ TEST(CancelPoints, UndoAndRedoFromTheSpillFileCancelledAtEachReportLeaveEverythi
         for (const bool redo : {false, true}) runs.push_back({w.name, w.way, w.reports, redo ? "mnuRedo" : "mnuUndo", redo, {}});
     // The step of an edit over the cap is written to the file before the edit's first write.
     runs.push_back({"an edit over the memory cap", SpilledDoc::OverTheCap, 12, "mnuAmplify", false, {"2"}});
+    // A cut whose removed run is over the cap: written out before the first write, then the rest
+    // moves in stretches that a stop takes back.
+    runs.push_back({"a delete over the memory cap", SpilledDoc::OverTheCap, 8, "mnuDelete", false, {}});
+    // A trim keeps the whole old buffer as its step, over the cap too.
+    runs.push_back({"a trim over the memory cap", SpilledDoc::OverTheCap, 1, "mnuTrim", false, {}});
     for (const Run& w : runs) {
         const char* row = w.row;
         const bool redo = w.redo;

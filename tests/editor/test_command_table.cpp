@@ -9,19 +9,18 @@
 #include <set>
 #include <string>
 
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 
 namespace sonvira {
 namespace {
 
-// The places a field gives, in table order; they must be 0..n-1, each once.
-template <typename F>
-void ExpectDensePlaces(F placeOf, const char* what) {
-    std::vector<int> places;
-    for (const CommandRow& r : CommandTable())
-        if (int p = placeOf(r); p != -2) places.push_back(p);
-    std::sort(places.begin(), places.end());
-    for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i)) << what;
+// Every row with the field has one place in the order, and the order holds nothing else.
+void ExpectOnePlaceEach(const std::vector<const CommandRow*>& order, const char* CommandRow::*field,
+                        const char* what) {
+    const size_t rows = std::count_if(CommandTable().begin(), CommandTable().end(),
+                                      [&](const CommandRow& r) { return r.*field != nullptr; });
+    EXPECT_EQ(order.size(), rows) << what;
+    EXPECT_EQ(std::set<const CommandRow*>(order.begin(), order.end()).size(), order.size()) << what;
 }
 
 TEST(CommandTable, NamesAndStepWordsAreUniqueAndPlacesHaveNoGaps) {
@@ -35,12 +34,10 @@ TEST(CommandTable, NamesAndStepWordsAreUniqueAndPlacesHaveNoGaps) {
             EXPECT_TRUE(keys.insert(r.toolKey).second) << r.toolKey;
             EXPECT_TRUE(r.picture && *r.picture && r.toolTip && *r.toolTip) << r.name;
         }
-        EXPECT_EQ(r.cliWord != nullptr, r.cliSlot >= 0) << r.name;
-        EXPECT_EQ(r.toolKey != nullptr, r.toolSlot >= 0) << r.name;
         EXPECT_EQ(r.kind == EntryKind::CliOnly, r.cliWord && !*r.caption && !r.toolKey) << r.name;
     }
-    ExpectDensePlaces([](const CommandRow& r) { return r.cliWord ? r.cliSlot : -2; }, "cliSlot");
-    ExpectDensePlaces([](const CommandRow& r) { return r.toolKey ? r.toolSlot : -2; }, "toolSlot");
+    ExpectOnePlaceEach(StepRows(), &CommandRow::cliWord, "help order");
+    ExpectOnePlaceEach(ToolbarRows(), &CommandRow::toolKey, "toolbar order");
     for (const char* name : {"mnuOpen", "keyPlayOrStop", "cliPrint"}) EXPECT_NE(FindCommand(name), nullptr) << name;
     EXPECT_EQ(FindCommand("Open"), nullptr);
 }

@@ -149,7 +149,7 @@ TEST_P(HistoryOfEditsBeyondTheCap, RandomProgramsUndoAndRedoBitForBit) {
         // spill file every program does, so that steps go to disk and come back.
         const bool small = overflow != Overflow::Dropped || program % 4 == 3;
         bool spilled = false;
-        state.history.SetCapBytes(small ? static_cast<size_t>(Pick(40, 400)) : History::kDefaultCapBytes);
+        state.history.SetCapBytes(small ? static_cast<size_t>(Pick(20, 300)) : History::kDefaultCapBytes);
         // Step j found the state befores[j] (its selection possibly just changed) and left
         // afters[j]: Undo of j gives back befores[j], Redo of j afters[j].
         std::vector<Snapshot> befores, afters;
@@ -313,8 +313,9 @@ TEST_F(HistoryOfEdits, CommandsThatWriteNothingRecordNothing) {
     EXPECT_FALSE(state.history.CanRedo());
 }
 
-// Commands whose step holds the whole buffer write their result into a new block: it must be
-// the one the in-place path gives with the history off, and undo and redo must stay exact.
+// Commands whose step holds the whole buffer write their result into a new block, and those
+// that only move the rest keep only their removed run: either must give what the path with the
+// history off gives, and undo and redo must stay exact.
 TEST_F(HistoryOfEdits, WholeBufferCommandsMatchTheInPlacePath) {
     const std::string added = dir.File("add.wav");
     test::WriteBytes(added, RandomWav(30, 90));
@@ -322,15 +323,16 @@ TEST_F(HistoryOfEdits, WholeBufferCommandsMatchTheInPlacePath) {
         const char* name;
         int32_t selStart, selEnd;
         std::function<void(EditorState&)> run;
+        bool whole = true;  // the step holds the whole buffer, else less
     };
     auto paste = [](uint8_t mode) {
         return [mode](EditorState& s) { SetPasteMode(s, mode); Paste(s); };
     };
     const Case cases[] = {
-        {"delete at the start", 1, 3, Delete},
-        {"delete at the end", 2, 60, Delete},
-        {"insert at the start", 1, 1, paste(kPasteInsert)},
-        {"insert over a long selection", 1, 58, paste(kPasteInsert)},
+        {"delete at the start", 1, 3, Delete, false},
+        {"delete at the end", 2, 60, Delete, false},
+        {"insert at the start", 1, 1, paste(kPasteInsert), false},
+        {"insert over a long selection", 1, 58, paste(kPasteInsert), false},
         {"mix", 2, 5, paste(kPasteMix)},
         {"amplify nearly all", 2, 60, [](EditorState& s) { Amplify(s, 1.5f); }},
         {"reverse nearly all", 1, 59, Reverse},
@@ -355,7 +357,9 @@ TEST_F(HistoryOfEdits, WholeBufferCommandsMatchTheInPlacePath) {
             c.run(state);
             results.push_back(test::Snap(state));
             if (cap == 0) continue;
-            EXPECT_EQ(state.history.StoredBytes(), before.samples.size() * sizeof(int16_t));
+            const size_t whole = before.samples.size() * sizeof(int16_t);
+            if (c.whole) EXPECT_EQ(state.history.StoredBytes(), whole);
+            else EXPECT_LE(state.history.StoredBytes(), whole);
             ASSERT_TRUE(Undo(state));
             EXPECT_TRUE(Same(test::Snap(state), before)) << "undo";
             ASSERT_TRUE(Redo(state));

@@ -19,6 +19,7 @@
 #include "editor/disk_budget.h"
 #include "editor/edits.h"
 #include "editor/spill_file.h"
+#include "editor/tools.h"
 #include "support/as_user.h"
 #include "test_edits_fixture.h"
 
@@ -111,6 +112,62 @@ TEST(SpilledHistory, StepsPastTheMemoryCapGoToDiskAndComeBackBitForBit) {
     d.state.history.Clear();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(d.budget->Charged(), 0u);
+}
+
+// A document several times the memory cap, as a long file is to the real one: cuts and inserts at
+// its start record only what they remove, so every one of ten in a row keeps its step, in memory
+// or (a run over the cap) in the spill file, and all of them undo and redo bit for bit.
+TEST(SpilledHistory, CutsAndInsertsAtTheStartOfADocumentMuchLargerThanTheCapKeepEveryStep) {
+    constexpr int32_t kRate = 8000, kFrames = 100000;  // 12.5 s of stereo, 400 kB
+    const struct {
+        const char* name;
+        int32_t seconds;
+        bool spill;
+        size_t cap;
+    } cases[] = {
+        // Five removed seconds, 160 kB, fit in memory alone.
+        {"a second each, no spill file", 1, false, 200000},
+        {"a second each", 1, true, 100000},
+        {"four seconds each, over the cap", 4, true, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir cache;
+        Doc d(Noise(2 * kFrames, 11), 2, kRate);
+        auto budget = std::make_shared<DiskBudget>((cache.Path() / "sonvira").string(), uint64_t{1} << 30);
+        budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
+        d.state.history.SetCapBytes(c.cap);
+        if (c.spill) d.state.history.SpillTo((cache.Path() / "sonvira").string(), budget);
+        const int32_t run = 2 * kRate * c.seconds;
+        std::vector<SampleBuffer> states{d.Buffer()};
+        for (int i = 0; i < 10; ++i) {
+            d.Select(1, run);
+            switch (i % 4) {
+                case 0: Delete(d.state); break;
+                case 1: InsertSilence(d.state, run / 2); break;
+                case 2: Cut(d.state); break;
+                default: SetPasteMode(d.state, kPasteInsert); d.Select(1, 1); Paste(d.state); break;
+            }
+            states.push_back(d.Buffer());
+            ASSERT_NE(states.back(), states[states.size() - 2]) << "step " << i << " did nothing";
+        }
+        EXPECT_EQ(d.sink.notes, std::vector<std::string>{});
+        ASSERT_EQ(d.state.history.UndoCount(), 10u);
+        EXPECT_LE(d.state.history.StoredBytes(), c.cap);
+        if (c.seconds * 2 * kRate * sizeof(int16_t) > c.cap) {
+            EXPECT_GE(d.state.history.SpilledCount(), 2u);
+        }
+        for (size_t k = 10; k > 0; --k) {
+            ASSERT_TRUE(Undo(d.state)) << "undo " << k;
+            ASSERT_EQ(d.Buffer(), states[k - 1]) << "undo " << k;
+        }
+        for (size_t k = 1; k <= 10; ++k) {
+            ASSERT_TRUE(Redo(d.state)) << "redo " << k;
+            ASSERT_EQ(d.Buffer(), states[k]) << "redo " << k;
+        }
+        EXPECT_EQ(d.sink.notes, std::vector<std::string>{});
+        EXPECT_EQ(budget->Charged(), d.state.history.DiskBytes());
+    }
 }
 
 TEST(SpilledHistory, AFullDiskOrAnUnwritableCacheDropsStepsWithOneNoteAndKeepsTheRestExact) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,7 +74,7 @@ struct Recovered {
         // Counted by the journal's window: a compacted journal holds fewer records.
         edits = c->edits.empty() ? 0 : c->edits.back().serial;
         records = c->edits.size();
-        ok = RecoverDocument(state, *c, fromOriginal);
+        ok = static_cast<bool>(RecoverDocument(state, *c, fromOriginal));
     }
     RecordingSink sink;
     EditorState state;
@@ -160,6 +161,79 @@ TEST_F(JournalTest, AChangedOriginalIsRebuiltFromTheJournalsOwnCopyOnly) {
     EXPECT_EQ(ReadOnlyFile(original).Length(), static_cast<int64_t>(Wav16(Ramp(10), 1, 44100).size()));
 }
 
+TEST_F(JournalTest, ADocumentRebuiltFromTheJournalsOwnCopyIsNeverUnchanged) {
+    // Back to unchanged by Undo, then the original changes: what is rebuilt is not on disk.
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    doc.Select(1, doc.state.wave.DLen());
+    Amplify(doc.state, 2.0f);
+    Undo(doc.state);
+    ASSERT_FALSE(doc.state.blnChanged);
+    journal.Flush();
+    WriteBytes(doc.state.wave.Path(), Wav16(Ramp(10), 1, 44100));
+    const auto c = ReadJournal(journal.JournalPath());
+    ASSERT_TRUE(c && HasOwnCopy(*c) && !OriginalUnchanged(c->origin));
+
+    Recovered r(journal.JournalPath(), false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.state.wave.Samples(), Wiggle(40000));
+    EXPECT_TRUE(r.state.blnChanged) << "the window would close it without asking";
+    while (Undo(r.state)) EXPECT_TRUE(r.state.blnChanged);
+    while (Redo(r.state)) EXPECT_TRUE(r.state.blnChanged);
+}
+
+// CRC-32 as zlib computes it, continued from `crc`.
+uint32_t Crc32(uint32_t crc, const std::string& bytes) {
+    crc = ~crc;
+    for (const char ch : bytes) {
+        crc ^= static_cast<uint8_t>(ch);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string Le(uint64_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+}
+
+TEST_F(JournalTest, TheDamageCheckCoversTheRecordsLengthAsWellAsItsBody) {
+    DocumentJournal journal(folder);
+    journal.Attach(doc.state);
+    Amplify(doc.Select(300, 900).state, 2.0f);
+    const Snapshot before = Of(doc.state);
+    journal.Flush();
+    const auto start = static_cast<size_t>(std::filesystem::file_size(journal.JournalPath()));
+    Amplify(doc.Select(5000, 7000).state, 0.5f);
+    journal.Flush();
+    std::ifstream in(journal.JournalPath(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The last record: a mark and a kind of 4 bytes each, a length of 8, the body, a CRC of 4.
+    const std::string mark = bytes.substr(start, 8);
+    uint64_t length = 0;
+    std::memcpy(&length, bytes.data() + start + 8, 8);
+    const std::string body = bytes.substr(start + 16, length);
+    ASSERT_EQ(start + 16 + length + 4, bytes.size());
+    // A body that happens to end in a CRC of the rest of it, and a length that lost those four
+    // bytes: the shorter record's body checks unless the length is part of the check.
+    const std::string kind = mark.substr(4);
+    for (const std::string& coveredBesideTheBody : {std::string(), kind}) {
+        SCOPED_TRACE(coveredBesideTheBody.empty() ? "the body alone" : "the kind and the body");
+        const std::string tail = Le(Crc32(Crc32(0, coveredBesideTheBody), body), 4);
+        const std::string longer = body + tail;
+        const std::string whole = Le(longer.size(), 8);
+        std::string damaged = bytes.substr(0, start) + mark + Le(length, 8) + longer +
+                              Le(Crc32(Crc32(0, kind + whole), longer), 4);
+        const std::string copy = doc.dir.File("copy.journal");
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << damaged;
+        Recovered r(copy);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.edits, 1u) << "a record with a damaged length was taken";
+        EXPECT_EQ(Of(r.state), before);
+    }
+}
+
 TEST_F(JournalTest, ATornOrDamagedTailCostsOnlyTheLastEdit) {
     DocumentJournal journal(folder);
     journal.Attach(doc.state);
@@ -236,8 +310,16 @@ TEST(JournalSplices, ALengthChangeWritesOnlyItsRunsAndRecoversWithMarkers) {
         {"Expand by 4 at the end", 1, [](Doc& d) { Expand(d.Select(397001, 400000).state, 4.0f); }},
     };
     constexpr int kLength = 400000;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
+    // A journal may end in the command's Undo as well as in its Redo: each rebuilds its own
+    // length.
+    struct Ending {
+        const char* what;
+        int undos, redos;
+    };
+    const Ending endings[] = {{"Undo, Redo", 1, 1}, {"Undo", 1, 0}, {"Undo, Redo, Undo", 2, 1}};
+    for (const Case& k : cases)
+        for (const Ending& end : endings) {
+        SCOPED_TRACE(std::string(k.what) + ", ending in " + end.what);
         Doc doc(Wiggle(kLength), k.channels);
         const std::string folder = doc.dir.File("recovery");
         const SampleBuffer original = doc.Buffer();
@@ -245,12 +327,14 @@ TEST(JournalSplices, ALengthChangeWritesOnlyItsRunsAndRecoversWithMarkers) {
         journal.Attach(doc.state);
         AddMarker(doc.state, 30000, "after the edit");
         AddMarker(doc.state, 40, "before it");
+        const MarkerSet marked = doc.state.wave.Markers();
         k.run(doc);
         const MarkerSet edited = doc.state.wave.Markers();
+        const SampleBuffer after = doc.Buffer();
         EXPECT_NE(edited, MarkerSet{});
-        Undo(doc.state);
-        EXPECT_EQ(doc.Buffer(), original);
-        Redo(doc.state);
+        for (int i = 0; i < end.undos + end.redos; ++i) i % 2 ? Redo(doc.state) : Undo(doc.state);
+        const bool undone = end.undos > end.redos;
+        EXPECT_EQ(doc.Buffer(), undone ? original : after);
         journal.Flush();
         // The command, its Undo and its Redo together hold far less than a copy of the file.
         EXPECT_LT(journal.DiskBytes(), kLength * 2 / 10);
@@ -258,9 +342,11 @@ TEST(JournalSplices, ALengthChangeWritesOnlyItsRunsAndRecoversWithMarkers) {
         Recovered r(journal.JournalPath());
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(Of(r.state), Of(doc.state));
-        EXPECT_EQ(r.state.wave.Markers(), edited);
-        ASSERT_TRUE(Undo(r.state));
-        EXPECT_EQ(r.state.wave.Samples(), original);
+        EXPECT_EQ(r.state.wave.DLen(), undone ? kLength : static_cast<int32_t>(after.size()));
+        EXPECT_EQ(r.state.wave.Markers(), doc.state.wave.Markers());
+        EXPECT_EQ(r.state.wave.Markers(), undone ? marked : edited);
+        ASSERT_TRUE(undone ? Redo(r.state) : Undo(r.state));
+        EXPECT_EQ(r.state.wave.Samples(), undone ? after : original);
     }
 }
 

@@ -119,7 +119,7 @@ TEST(Tools, RefusedArgumentsChangeNothing) {
         {"gain above 40", [](EditorState& s) { Gain(s, 40.06); }, kErrOutOfRange},
         {"gain below -60", [](EditorState& s) { Gain(s, -61); }, kErrOutOfRange},
         {"no silence", [](EditorState& s) { InsertSilence(s, 0); }, kErrOutOfRange},
-        {"too long", [](EditorState& s) { InsertSilence(s, INT32_MAX); }, kErrOverflow},
+        {"too long", [](EditorState& s) { InsertSilence(s, INT32_MAX); }, kErrTooLong},
         {"selection outside", [](EditorState& s) { s.lngSelEnd = 9; TrimToSelection(s); }, kErrOutOfRange},
     };
     for (const Bad& b : bad) {
@@ -233,13 +233,16 @@ TEST(TimeText, ParsesTheTypedForms) {
     const std::pair<const char*, double> good[] = {
         {"0:0:1.5", 1.5}, {"1:02:03.250", 3723.25}, {"2:30", 150}, {"90", 90}, {" 2.75 ", 2.75},
         {"0:0:0", 0},     {"10:0:0", 36000},        {"0:59:59.999", 3599.999},
+        // The decimal comma of a German keyboard.
+        {"1,5", 1.5},     {"0:0:2,25", 2.25},
     };
     for (auto [text, want] : good) {
         const ParsedTime t = ParseTimeText(text);
         ASSERT_TRUE(t.seconds) << text << ": " << t.error;
         EXPECT_DOUBLE_EQ(*t.seconds, want) << text;
     }
-    const char* bad[] = {"", "  ", "-1", "1:2:3:4", "1:60", "1:60:0", "a", "1.", ".5", "1.5:0", "1::2", "1e3", "+2"};
+    const char* bad[] = {"", "  ", "-1", "1:2:3:4", "1:60", "1:60:0", "a", "1.", ".5", "1.5:0", "1::2", "1e3", "+2",
+                         "1,", ",5", "1,5:0", "1,2,3", "1.2,3"};
     for (const char* text : bad) {
         const ParsedTime t = ParseTimeText(text);
         EXPECT_FALSE(t.seconds) << text;

@@ -34,6 +34,7 @@
 #include "support/as_user.h"
 #include "support/error_of.h"
 #include "support/wav_bytes.h"
+#include "wave/fd_io.h"
 #include "wave/file_io.h"
 #include "wave/wave_file.h"
 
@@ -79,9 +80,10 @@ std::atomic<int> g_flushesStarted{0};
 std::atomic<int> g_flushesEnded{0};
 std::binary_semaphore g_releaseFlush{0};
 
-int HeldFlush(int fd) {
+int HeldFlush(int fd, SyncKind kind) {
+    if (kind != SyncKind::File) return SyncToDiskNow(fd, kind);
     if (g_flushesStarted++ == 0) g_releaseFlush.try_acquire_for(std::chrono::seconds(10));
-    const int rc = ::fsync(fd);
+    const int rc = SyncToDiskNow(fd, kind);
     ++g_flushesEnded;
     return rc;
 }
@@ -102,7 +104,7 @@ protected:
     }
     void TearDown() override {
         SetUnnamedTemporaryFiles(true);
-        SetFileSync(nullptr);
+        SetSyncHook(nullptr);
         // A flush a failed test left held ends here.
         g_releaseFlush.try_acquire();
         g_releaseFlush.release();
@@ -324,11 +326,15 @@ TEST_F(SafeSave, ALinkPlantedInASharedStickyFolderIsNotFollowed) {
         const char* who;
         uid_t linkOwner, folderOwner;
         bool followed;
+        mode_t folderMode = 01777;
     };
     const Case cases[] = {
         {"another user's link in root's folder", test::kNobody, 0, false},
         {"the user's own link", 0, test::kNobody, true},
         {"the folder owner's link", test::kNobody, test::kNobody, true},
+        // Only a folder that is sticky and world-writable is shared as the kernel sees it.
+        {"another user's link in a sticky folder others may not write", test::kNobody, 0, true, 01775},
+        {"another user's link in a world-writable folder that is not sticky", test::kNobody, 0, true, 0777},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
@@ -338,7 +344,7 @@ TEST_F(SafeSave, ALinkPlantedInASharedStickyFolderIsNotFollowed) {
         fs::create_symlink(victim, link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
         ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
-        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
         const int number = test::ErrorOf([&] { wave.SaveFile(link); });
         EXPECT_EQ(number, c.followed ? 0 : kErrPathAccess);
         EXPECT_EQ(test::ReadBytes(victim), c.followed ? edited : original);
@@ -642,7 +648,7 @@ TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile
         {CancelAt::AsFlushEnds, false, false}, {CancelAt::AsFlushEnds, true, true},
     };
     const char* const names[] = {"no cancel", "before", "during", "as it ends"};
-    SetFileSync(&HeldFlush);
+    SetSyncHook(&HeldFlush);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(names[static_cast<int>(c.at)]) +
                      (c.saveAs ? ", Save As" : ", Save") + (c.unnamed ? ", unnamed" : ", named"));

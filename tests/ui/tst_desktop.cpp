@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -34,11 +35,20 @@ using Answer = UiServices::Answer;
 
 namespace {
 
-// The selection events that reached assistive technology, as text.
-QStringList g_valueEvents;
+// The selection events that reached assistive technology ("view text"), and the names announced.
+QStringList g_valueEvents, g_nameEvents;
 void RecordEvent(QAccessibleEvent* event) {
-    if (event->type() == QAccessible::ValueChanged && event->object()->objectName() == QLatin1String("picWave"))
-        g_valueEvents << static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    if (event->type() == QAccessible::ValueChanged)
+        g_valueEvents << event->object()->objectName() + QLatin1Char(' ') +
+                             static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    if (event->type() == QAccessible::NameChanged && event->object()) g_nameEvents << event->object()->objectName();
+}
+
+int CountColour(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+    return n;
 }
 
 QString AccessibleText(QObject* object, QAccessible::Text what) {
@@ -213,6 +223,25 @@ private slots:
         QVERIFY(StoredRecent().isEmpty());
     }
 
+    // A long path keeps its start and its name and loses its middle: the menu stays narrow.
+    void longRecentPathElidedInTheMiddle() {
+        const QString folder = QStringLiteral("a-folder-with-a-rather-long-name-for-recordings/") +
+                               QStringLiteral("and-another-one-below-it-just-as-long-as-the-first/");
+        QVERIFY(QDir().mkpath(Path(folder)));
+        const QString path = Wav(folder + QStringLiteral("interview-with-the-choir-take-3.wav"));
+        QVERIFY(path.size() > 150);
+        Open(path);
+        QAction* entry = W().Menu("mnuRecent")->findChild<QAction*>(QStringLiteral("mnuRecentFile1"));
+        const QString text = entry->text();
+        QVERIFY2(text.startsWith(QStringLiteral("&1 ") + path.left(5)) && text.endsWith(QStringLiteral("take-3.wav")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QChar(0x2026)));
+        const QFontMetrics metrics(W().Menu("mnuRecent")->font());
+        QVERIFY(metrics.horizontalAdvance(text) <= metrics.averageCharWidth() * 64);
+        QCOMPARE(entry->toolTip(), path);
+        QCOMPARE(entry->data().toString(), path);
+    }
+
     // An entry opens its file after the unsaved-changes prompt; a vanished one is removed with a
     // message and nothing else changes.
     void recentEntryOpensAndVanishedOneGoes() {
@@ -381,12 +410,18 @@ private slots:
             QVERIFY2(!AccessibleText(c, QAccessible::Description).isEmpty(), qPrintable(c->objectName()));
         }
         QCOMPARE(AccessibleText(W().PicWave(), QAccessible::Name), QStringLiteral("Waveform"));
-        QCOMPARE(AccessibleText(W().Toolbar()->widgetForAction(W().ToolButton("Open")), QAccessible::Name),
-                 QStringLiteral("Opens a file"));
+        // Buttons by their commands, never by the tip of what they do.
+        const std::map<QString, QString> buttonNames{
+            {"Open", "Open"}, {"Save", "Save"}, {"Amplify", "Amplify by 1.2"}, {"FadeIn", "Fade In"}};
+        for (const auto& [button, name] : buttonNames)
+            QCOMPARE(AccessibleText(W().Toolbar()->widgetForAction(W().ToolButton(button)), QAccessible::Name), name);
         QCOMPARE(AccessibleText(W().Label("lblMonoStereo"), QAccessible::Name), QStringLiteral("Channels"));
         QCOMPARE(AccessibleText(W().Label("lblStart"), QAccessible::Name), QStringLiteral("File start: 0:0:0.000"));
         Open(Write("s.wav", test::Wav16(Ramp(500), 2)));
         QCOMPARE(AccessibleText(W().Label("lblMonoStereo"), QAccessible::Name), QStringLiteral("Channels: Stereo"));
+        // A text that names itself is not named again.
+        QCOMPARE(AccessibleText(W().Label("lblSampleRate"), QAccessible::Name), QStringLiteral("Sample Rate: 44100"));
+        QCOMPARE(AccessibleText(W().Label("lblBitsperSample"), QAccessible::Name), QStringLiteral("Bits per Sample: 16"));
         // Menu items by their captions.
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(W().menuBar());
         QStringList menus;
@@ -394,22 +429,73 @@ private slots:
         QCOMPARE(menus, (QStringList{"File", "Edit", "View", "Tools", "Help"}));
     }
 
-    // A new selection reaches assistive technology as one event with its start, end and length.
+    // A new selection reaches assistive technology as one value change of the focused view, its
+    // value the selection as text; the labels that did not change say nothing.
     void selectionIsAnnounced() {
         W().accessibilityUpdate = RecordEvent;
-        Open(Wav("a.wav", 1000));
+        QAccessible::installUpdateHandler(RecordEvent);
+        QAccessible::setActive(true);
+        Open(Write("s.wav", test::Wav16(Ramp(16000), 2, 8000)));  // 8000 frames a second: 1 s
         g_valueEvents.clear();
-        const double perTwip = 1000.0 / 10455.0;
-        Select(2000, 5000);
-        const int s = W().State().lngSelStart, e = W().State().lngSelEnd;
-        QVERIFY(s > 1 && e > s && std::abs(s - 2000 * perTwip) < 2);
-        QCOMPARE(g_valueEvents, QStringList{QStringLiteral("Selection: start %1, end %2, length %3").arg(s).arg(e).arg(e - s + 1)});
-        QCOMPARE(AccessibleText(W().PicSel(), QAccessible::Description), g_valueEvents.back());
-        Select(2000, 5000);  // the same selection again: nothing new to say
+        g_nameEvents.clear();
+        W().State().lngSelStart = 2001;  // frame 1000: 0.125 s
+        W().State().lngSelEnd = 4000;     // to frame 2000: 0.250 s
+        W().MenuItem("mnuSelectAll")->trigger();  // then all: 0 to 1 s
+        const QString all = QStringLiteral("Selection 0:00:00.000 to 0:00:01.000, 1.000 seconds, left and right");
+        QCOMPARE(g_valueEvents, QStringList{QStringLiteral("picWave ") + all});
+        QCOMPARE(W().PicWave()->AccessibleValue(), all);
+        QCOMPARE(AccessibleText(W().PicSel(), QAccessible::Value), all);
+        QCOMPARE(g_nameEvents.filter(QStringLiteral("lblSampleRate")), QStringList());
+        W().MenuItem("mnuSelectAll")->trigger();  // the same selection again: nothing new to say
         QCOMPARE(g_valueEvents.size(), 1);
-        W().MenuItem("mnuTo12")->trigger();  // the selection's end moves with the edit
+        // From the selection view when it has the focus.
+        W().show();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        W().PicSel()->setFocus();
+        QTest::keyClick(W().PicSel(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(g_valueEvents.size(), 1);  // at the end already: nothing moved
+        QTest::keyClick(W().PicSel(), Qt::Key_Left, Qt::ShiftModifier);
         QCOMPARE(g_valueEvents.size(), 2);
-        QVERIFY(g_valueEvents.back().startsWith(QStringLiteral("Selection: start ")));
+        QVERIFY(g_valueEvents.back().startsWith(QStringLiteral("picSel Selection 0:00:00.000 to 0:00:00.9")));
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::setActive(false);
+    }
+
+    // The views take the focus by Tab after the toolbar, show it with a frame, and the Menu key
+    // or Shift+F10 opens the selection's menu there.
+    void viewsTakeTheFocusAndTheMenuKey() {
+        Open(Wav("a.wav", 4000));
+        W().show();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        WaveView* wave = W().PicWave();
+        // Tab from the last toolbar button: the waveform view, then the selection view.
+        QWidget* lastButton = W().Toolbar()->widgetForAction(W().ToolButton("Record"));
+        lastButton->setFocus();
+        QTRY_VERIFY(lastButton->hasFocus());
+        QTest::keyClick(lastButton, Qt::Key_Tab);
+        QTRY_VERIFY(wave->hasFocus());
+        QTest::keyClick(wave, Qt::Key_Tab);
+        QTRY_VERIFY(W().PicSel()->hasFocus());
+        QTest::keyClick(W().PicSel(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(wave->hasFocus());
+        // The frame shows where the keyboard put the focus; a click leaves none.
+        QVERIFY(CountColour(wave->grab().toImage(), WaveView::kFocusColour) > 0);
+        QCOMPARE(CountColour(W().PicSel()->grab().toImage(), WaveView::kFocusColour), 0);
+        QTest::mouseClick(W().PicSel(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(W().PicSel()->hasFocus());
+        QCOMPARE(CountColour(W().PicSel()->grab().toImage(), WaveView::kFocusColour), 0);
+        QTest::keyClick(W().PicSel(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(wave->hasFocus());
+        // A selection key reaches its command from the focused view.
+        const int end = W().State().lngSelEnd;
+        QTest::keyClick(wave, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(W().State().lngSelEnd > end);
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
+            QTest::keyClick(wave, key, modifiers);
+            QTRY_VERIFY(W().ContextMenu()->isVisible());
+            QVERIFY(wave->rect().contains(wave->mapFromGlobal(W().ContextMenu()->pos())));
+            W().ContextMenu()->hide();
+        }
     }
 
     // Snap to Zero Crossings keeps its choice from one start to the next, off the first time.

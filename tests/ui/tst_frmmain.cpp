@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -261,7 +262,8 @@ private slots:
         W().show();
         QVERIFY(QTest::qWaitForWindowExposed(&W()));
         QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));
-        QVERIFY(W().windowIcon().availableSizes().contains(QSize(32, 32)));
+        // The scalable icon: sharp at any size, not a 32-pixel bitmap blown up.
+        QCOMPARE(W().windowIcon().pixmap(QSize(256, 256)).size(), QSize(256, 256));
         // Resizable: the layout below is the window's natural size.
         QVERIFY(W().minimumSize().width() < W().width() && W().maximumSize().width() > W().width());
         QVERIFY(W().windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -392,7 +394,9 @@ private slots:
                 QVERIFY2(WindowHandlerOf(r) || r.run, r.name);
             if (r.toolKey) {
                 ++buttons;
-                QCOMPARE(W().Toolbar()->actions().at(r.toolSlot)->data().toString(), QString::fromLatin1(r.toolKey));
+                const auto& order = ToolbarRows();
+                const auto slot = std::find(order.begin(), order.end(), &r) - order.begin();
+                QCOMPARE(W().Toolbar()->actions().at(slot)->data().toString(), QString::fromLatin1(r.toolKey));
             }
         }
         auto names = [](const QList<QAction*>& actions) {
@@ -1385,14 +1389,16 @@ private slots:
         QVERIFY(m_services->messages.empty());
     }
 
-    void aboutNamesTheProgramAndItsAuthors() {
+    void aboutNamesTheProgramItsVersionAuthorsAndLicence() {
         W().MenuItem("mnuAbout")->trigger();
         QCOMPARE(m_services->messages.size(), size_t(1));
         QCOMPARE(m_services->messages[0].title, QStringLiteral("About"));
         const QStringList lines = m_services->messages[0].text.split('\n');
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QStringLiteral("Sonvira"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Sonvira " SONVIRA_VERSION));
         QVERIFY(lines[1].contains(QStringLiteral("the Sonvira developers")));
+        QVERIFY(lines[2].startsWith(QStringLiteral("Copyright")));
+        QVERIFY(lines[3].contains(QStringLiteral("GPL-3.0-or-later")));
     }
 
     // Only the left button selects: a drag with the right or the middle button over the view

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -203,11 +204,58 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Samples at limit\t2\t0\n")));
         QVERIFY(text.contains(QStringLiteral("Length (time)\t0:00:01.000\t0:00:01.000\n")));
 
+        // A table: the channels as columns, a figure a row, every value in its own cell.
         StatisticsDialog dialog(text);
-        QCOMPARE(dialog.Text()->toPlainText(), text);
+        QCOMPARE(dialog.Heading()->text(), QStringLiteral("Whole file, samples 1..8"));
+        QTableWidget* table = dialog.Table();
+        QCOMPARE(table->columnCount(), 2);
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Left"));
+        QCOMPARE(table->rowCount(), 7);
+        QCOMPARE(table->verticalHeaderItem(4)->text(), QStringLiteral("Samples at limit"));
+        QCOMPARE(table->item(4, 0)->text(), QStringLiteral("2"));
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("-50.31"));
         QGuiApplication::clipboard()->clear();
         dialog.CopyButton()->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+        // Under a German locale the figures have the decimal comma; counts and words stay.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        W().MenuItem("mnuStatistics")->trigger();
+        QLocale::setDefault(QLocale::c());
+        const QString german = m_services->statistics.back();
+        QVERIFY2(german.contains(QStringLiteral("\t0,00\t-50,31\n")), qPrintable(german));
+        QVERIFY(german.contains(QStringLiteral("\t2\t0\n")));
+        QVERIFY(german.contains(QStringLiteral("\t0:00:01,000\t0:00:01,000\n")));
+    }
+
+    // A refusal in Select Range is shown whole, in English and in German, and the fields keep
+    // their height.
+    void rangeRefusalIsReadable() {
+        const QString reasons[] = {
+            QStringLiteral("the end '0:0:99' lies past the end of the file (100000 samples, 0:00:02.268); type an "
+                           "end of at most 100000 or 0:00:02.268"),
+            QStringLiteral("das Ende „0:0:99“ liegt hinter dem Ende der Datei (100000 Abtastwerte, 0:00:02,268); "
+                           "geben Sie ein Ende von höchstens 100000 oder 0:00:02,268 ein"),
+        };
+        for (const QString& why : reasons) {
+            RangeRequest request;
+            request.title = QStringLiteral("Select Range");
+            request.start = QStringLiteral("1");
+            request.end = QStringLiteral("0:0:99");
+            request.check = [&why](const QString&, const QString& end) { return end == "0:0:99" ? why : QString(); };
+            RangeDialog dialog(request);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dialog.accept();
+            QCoreApplication::processEvents();
+            QLabel* problem = dialog.Problem();
+            QCOMPARE(problem->text(), why);
+            QVERIFY2(problem->height() >= problem->heightForWidth(problem->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(problem->height()).arg(problem->heightForWidth(problem->width()))));
+            QVERIFY(problem->geometry().bottom() < dialog.height());
+            for (QLineEdit* field : {dialog.Start(), dialog.End()})
+                QVERIFY(field->height() >= field->sizeHint().height());
+        }
     }
 
     // The analyser's window draws the selection's spectrum; the highest point of the drawn curve

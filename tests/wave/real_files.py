@@ -174,7 +174,7 @@ ROWS = [
     # What no tool writes: tiny files kept in tests/wave/files.
     ("tiny_claims_2gib", "copy", ("loads", 1, 44100, 16, 8, 0x5EB156FD, "the sizes in the header do not match the file")),
     ("tiny_float_specials", "copy", ("loads", 1, 44100, 16, 6, 0xC2FDDCD9, "converted from 32-bit float samples")),
-    ("tiny_odd_data_no_pad", "copy", ("loads", 1, 8000, 8, 3, 0xF4CCCF11, "")),
+    ("tiny_odd_data_no_pad", "copy", ("loads", 1, 8000, 8, 3, 0xF4CCCF11, "lacks its pad byte")),
     ("tiny_data_before_fmt", "copy", ("refused", "the file has no fmt chunk before its samples")),
     ("tiny_no_data", "copy", ("refused", "the file has no data chunk")),
     ("tiny_no_channels", "copy", ("refused", "the file has no channels")),
@@ -320,10 +320,14 @@ def check_row(cli, name, path, expect, workdir, failures, record):
         fail("saveas failed: %s" % s.stderr.strip())
         return got
     width = bits // 8
+    with open(path, "rb") as f:
+        original = f.read()
     if width == 2:
         held = struct.pack("<%dh" % len(samples), *samples)
     else:
-        held = bytes(round(v / 32767.0 * 127.0 + 128.0) for v in samples)
+        # No edit: every 8-bit sample saves as the byte it was read from.
+        at = original.find(b"data") + 8
+        held = original[at:at + len(samples)]
     by_wave = read_with_wave(saved)
     if by_wave is not None:
         ch, w, fr, frames = by_wave
@@ -333,11 +337,9 @@ def check_row(cli, name, path, expect, workdir, failures, record):
             fail("the wave module reads other samples than the editor held")
     if read_with_sox(saved, width) != held:
         fail("sox reads other samples than the editor held")
-    with open(path, "rb") as f:
-        original = f.read()
     with open(saved, "rb") as f:
         written = f.read()
-    if not notes and bits != 8 and written != original:
+    if not notes and written != original:
         fail("saved without an edit, the file changed")
     if struct.unpack("<I", written[4:8])[0] != len(written) - 8:
         fail("the saved RIFF size is not the file's length - 8")

@@ -207,11 +207,17 @@ TEST_F(Formats, OverwritingAConvertedFileNeedsConsent) {
     EXPECT_EQ(wave.OverwriteLoss(), loss);
     EXPECT_EQ(wave.OverwriteLoss(path), loss);
     EXPECT_EQ(wave.OverwriteLoss(dir.File("other.wav")), "");
-    wave.SaveFile(dir.File("other.wav"));
-    EXPECT_EQ(wave.OverwriteLoss(), loss) << "Save As elsewhere leaves the original as it was";
+    wave.SaveCopy(dir.File("other.wav"));
+    EXPECT_EQ(wave.OverwriteLoss(), loss) << "a copy elsewhere leaves the original as it was";
     wave.SaveFile();
     EXPECT_EQ(Saved(), test::Wav16({1, 2}));
     EXPECT_EQ(wave.OverwriteLoss(), "") << "the file now holds what the editor holds";
+    // Save As elsewhere makes the 16-bit file written the document's.
+    ASSERT_TRUE(Open(original));
+    wave.SaveFile(dir.File("other.wav"));
+    EXPECT_EQ(wave.OverwriteLoss(), "");
+    EXPECT_EQ(wave.ConvertedFrom(), "");
+    EXPECT_EQ(test::ReadBytes(path), original);
 }
 
 TEST_F(Formats, Rf64FileOpensAndSavesAsPlainRiff) {
@@ -232,7 +238,7 @@ TEST_F(Formats, Rf64FileOpensAndSavesAsPlainRiff) {
     test::Set32(b, dataSize, 0xFFFFFFFFu);
     ASSERT_TRUE(Open(b));
     EXPECT_EQ(Samples(), (std::vector<int16_t>{7, -7, 8}));
-    EXPECT_EQ(sink.notes, std::vector<std::string>{"an RF64 file: Save writes it as a plain WAV file"});
+    EXPECT_EQ(sink.notes, std::vector<std::string>{"an RF64 file: Save writes it as a plain WAV file while it fits in 4 GiB"});
     wave.SaveFile();
     Bytes expect = b;
     std::memcpy(expect.data(), "RIFF", 4);

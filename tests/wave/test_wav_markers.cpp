@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "support/wav_bytes.h"
 #include "support/wave_fixture.h"
+#include "wave/error.h"
 #include "wave/wave_file.h"
 
 namespace sonvira {
@@ -118,6 +120,46 @@ TEST_F(MarkerFiles, MovedMarkersReplaceTheOldChunksAndTheRestIsKept) {
     // A second save of the same markers writes the same file.
     wave.SaveFile();
     EXPECT_EQ(test::ReadBytes(path), saved);
+}
+
+// A cue at 4294967280 moved on by an Insert Silence wrapped to a place inside the audio.
+TEST_F(MarkerFiles, AFramePastThe32BitFieldsIsRefusedNamedAndNothingIsWritten) {
+    const Bytes file = Foreign();
+    struct Case {
+        const char* what;
+        std::function<void(MarkerSet&)> move;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a named marker", [](MarkerSet& m) { m.points[0].frame = 4294967280 + 26460000; }, "The marker \"intro\" at frame 4321427280"},
+        {"a marker one past", [](MarkerSet& m) { m.points[2].frame = 4294967296; }, "A marker at frame 4294967296"},
+        {"a loop's end", [](MarkerSet& m) { m.loops[0].end = int64_t{1} << 33; }, "A loop at frame 8589934592"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(Open(file));
+        MarkerSet m = wave.Markers();
+        k.move(m);
+        wave.MutableMarkers() = m;
+        try {
+            wave.SaveFile();
+            ADD_FAILURE() << "saved";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), kErrOverflow);
+            EXPECT_NE(std::string(e.what()).find(k.told), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("past frame 4294967295"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(test::ReadBytes(path), file);
+    }
+    // At the last frame the fields hold, it is stored as it is.
+    ASSERT_TRUE(Open(file));
+    MarkerSet m = wave.Markers();
+    m.points[2].frame = 4294967295;
+    wave.MutableMarkers() = m;
+    wave.SaveFile();
+    clsWaveFile again;
+    ASSERT_TRUE(again.OpenFile(path, sink));
+    EXPECT_EQ(again.Markers().points.back().frame, 4294967295);
 }
 
 TEST_F(MarkerFiles, AFileWithoutMarkersIsWrittenWithoutTheirChunks) {

@@ -242,6 +242,9 @@ TEST_F(Reader, EightBitResultsOutsideSixteenBitsAreClamped) {
     // 32767 with a negative mean of more than one half passes the top.
     ASSERT_TRUE(Open(test::Wav8({255, 0, 0, 0, 0})));
     EXPECT_EQ(Samples()[0], 32767);
+    // With a mean of about 8913, 0, 1 and 2 all pass the bottom: each takes the next free value.
+    ASSERT_TRUE(Open(test::Wav8({2, 1, 0, 0, 255, 255, 255, 255, 255, 255, 255})));
+    EXPECT_EQ(Samples(), (std::vector<int16_t>{-32766, -32767, -32768, -32768, 23854, 23854, 23854, 23854, 23854, 23854, 23854}));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -85,12 +87,36 @@ TEST_F(Writer, SizesFollowTheLengthAndOverwrittenFilesEndWithTheNewData) {
     }
 }
 
-TEST_F(Writer, EightBitBackConversion) {
-    Load(test::Wav8({128, 128, 127, 127}));
-    wave.SaveFile();
-    const Bytes saved = test::ReadBytes(path);
-    EXPECT_EQ(Bytes(saved.begin() + 44, saved.end()), (Bytes{129, 129, 127, 127}));
+// Every byte value among bytes that pull the mean from far below to far above 0: saved with no
+// edit, every byte is the same again; a changed sample changes its byte alone.
+TEST_F(Writer, EightBitFileSavesBackItsOwnBytes) {
+    for (const uint8_t pull : {0, 1, 60, 127, 128, 129, 200, 254, 255}) {
+        for (const size_t count : {size_t{0}, size_t{300}, size_t{20000}}) {
+            SCOPED_TRACE(testing::Message() << count << " bytes " << int(pull));
+            Bytes bytes(count, pull);
+            for (int b = 0; b < 256; ++b) bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), static_cast<uint8_t>(b));
+            const Bytes original = test::Wav8(bytes);
+            Load(original);
+            std::map<int16_t, std::set<uint8_t>> bytesOf;
+            for (size_t i = 0; i < bytes.size(); ++i) bytesOf[wave.GetD(static_cast<int32_t>(i + 1))].insert(bytes[i]);
+            for (const auto& [value, loadedFrom] : bytesOf) EXPECT_EQ(loadedFrom.size(), 1u) << "bytes load alike as " << value;
+            wave.SaveFile();
+            ASSERT_EQ(Saved(), original);
+            // The mean is the document's, not the edited samples': a second save is the same.
+            const int32_t at = wave.DLen() / 2 + 3;
+            wave.PutD(at, static_cast<int16_t>(wave.GetD(at) / 2));
+            wave.SaveFile();
+            wave.SaveFile();
+            const Bytes edited = Saved();
+            ASSERT_EQ(edited.size(), original.size());
+            for (size_t i = 0; i < original.size(); ++i)
+                if (i != 44 + static_cast<size_t>(at - 1)) ASSERT_EQ(edited[i], original[i]) << i;
+        }
+    }
+}
 
+TEST_F(Writer, EightBitBackConversion) {
+    // Changed samples of a file of 128s (mean 0).
     const std::vector<std::pair<int16_t, uint8_t>> table = {
         {0, 128}, {32767, 255}, {-32767, 1}, {-32768, 1}, {129, 128}, {130, 129}};
     Load(test::Wav8(Bytes(table.size(), 128)));
@@ -100,16 +126,20 @@ TEST_F(Writer, EightBitBackConversion) {
     for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(out[44 + i], table[i].second) << table[i].first;
 }
 
-TEST_F(Writer, SaveAsKeepsTheOpenedPath) {
-    Load(test::Wav16({1, 2, 3}));
-    wave.PutD(1, 100);
-    const std::string other = dir.File("b.wav");
-    wave.SaveFile(other);
-    EXPECT_EQ(test::ReadBytes(other), test::Wav16({100, 2, 3}));
-    wave.PutD(2, 200);
-    wave.SaveFile();
-    EXPECT_EQ(test::ReadBytes(path), test::Wav16({100, 200, 3}));
-    EXPECT_EQ(test::ReadBytes(other), test::Wav16({100, 2, 3}));
+TEST_F(Writer, SaveAsMakesTheNewFileTheObjectsAndACopyDoesNot) {
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "Save a Copy" : "Save As");
+        Load(test::Wav16({1, 2, 3}));
+        wave.PutD(1, 100);
+        const std::string other = dir.File("b.wav");
+        EXPECT_FALSE(copy ? wave.SaveCopy(other) : (wave.SaveFile(other), false));
+        EXPECT_EQ(test::ReadBytes(other), test::Wav16({100, 2, 3}));
+        EXPECT_EQ(wave.Path(), copy ? path : other);
+        wave.PutD(2, 200);
+        wave.SaveFile();
+        EXPECT_EQ(test::ReadBytes(path), test::Wav16(copy ? std::vector<int16_t>{100, 200, 3} : std::vector<int16_t>{1, 2, 3}));
+        EXPECT_EQ(test::ReadBytes(other), test::Wav16(copy ? std::vector<int16_t>{100, 2, 3} : std::vector<int16_t>{100, 200, 3}));
+    }
 }
 
 TEST_F(Writer, DataSizeIsFormedInSixtyFourBits) {

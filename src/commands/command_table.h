@@ -1,5 +1,5 @@
 #pragma once
-// Every command, once: its batch step (word, arguments, their check, help), the core function
+// The commands layer, above the editor. Every command, once: its batch step (word, arguments, their check, help), the core function
 // that does it, and where the window shows it (menu item, caption with access key, shortcuts,
 // toolbar button, picture, tool tip, command-state group). The window builds its menus, toolbar,
 // states and dispatch from this table, sonvira-cli its steps and --help.
@@ -60,14 +60,12 @@ struct CommandRow {
     const char* picture = nullptr;  // the button's picture, resources/toolbar/NAME.xpm
     const char* toolTip = nullptr;
     StateGroup buttonGroup = StateGroup::Always;
-    int toolSlot = -1;  // 0-based place on the toolbar
 
     // The batch step.
     const char* cliWord = nullptr;  // nullptr: not a step
     const char* params = "";        // shown in --help, separated by spaces: "S E"
     const char* help = "";
     ArgCheck check = nullptr;
-    int cliSlot = -1;  // 0-based place in --help
 
     // The work.
     CoreCommand run = nullptr;
@@ -76,6 +74,10 @@ struct CommandRow {
 
 // The rows in menu order (each parent before its children).
 std::span<const CommandRow> CommandTable();
+// The rows with a toolbar button, in the toolbar's order.
+const std::vector<const CommandRow*>& ToolbarRows();
+// The rows with a step word, in the order of --help.
+const std::vector<const CommandRow*>& StepRows();
 // The row of that name, or nullptr.
 const CommandRow* FindCommand(const char* name);
 // The number of arguments the row's step takes.

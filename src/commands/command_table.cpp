@@ -1,4 +1,4 @@
-#include "editor/command_table.h"
+#include "commands/command_table.h"
 
 #include <array>
 #include <charconv>
@@ -177,7 +177,8 @@ void OpenPath(CommandContext& c) {
 }
 
 void SaveHere(CommandContext& c) { SaveDocument(c.state); }
-void SaveTo(CommandContext& c) { SaveDocument(c.state, c.args.at(0)); }
+void SaveTo(CommandContext& c) { SaveAsDocument(c.state, c.args.at(0)); }
+void SaveCopyTo(CommandContext& c) { SaveCopyDocument(c.state, c.args.at(0)); }
 
 void AddPath(CommandContext& c) {
     if (!AddFile(c.state, c.args.at(0))) throw std::runtime_error("Invalid File");
@@ -244,16 +245,19 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     // The dialog is the window's; the CLI starts a new file with --new.
     {.name = "mnuNew", .parent = "mnuFile", .caption = "&New...", .shortcuts = "Ctrl+N"},
     {.name = "mnuOpen", .parent = "mnuFile", .caption = "&Open...", .shortcuts = "Ctrl+O", .toolKey = "Open",
-     .picture = "Open", .toolTip = "Opens a file", .toolSlot = 0,
+     .picture = "Open", .toolTip = "Opens a file",
      .cliWord = "open", .params = "PATH", .help = "opens another file (the clipboard is kept, the selection is 1..1)",
-     .check = CheckPath, .cliSlot = 3, .run = OpenPath},
+     .check = CheckPath, .run = OpenPath},
     {.name = "mnuSave", .parent = "mnuFile", .caption = "&Save", .shortcuts = "Ctrl+S", .itemGroup = G::File,
-     .toolKey = "Save", .picture = "Save", .toolTip = "Saves the file", .buttonGroup = G::File, .toolSlot = 1,
-     .cliWord = "save", .help = "saves to the path the file was opened from", .cliSlot = 4, .run = SaveHere},
+     .toolKey = "Save", .picture = "Save", .toolTip = "Saves the file", .buttonGroup = G::File,
+     .cliWord = "save", .help = "saves to the path the file was opened from", .run = SaveHere},
     {.name = "mnuSaveAs", .parent = "mnuFile", .caption = "Save &As...", .shortcuts = "Ctrl+Shift+S",
      .itemGroup = G::File,
-     .cliWord = "saveas", .params = "PATH", .help = "saves to PATH (a later save still writes the opened file)",
-     .check = CheckPath, .cliSlot = 5, .run = SaveTo},
+     .cliWord = "saveas", .params = "PATH", .help = "saves to PATH, which becomes the file: a later save writes PATH",
+     .check = CheckPath, .run = SaveTo},
+    {.name = "cliSaveCopy", .kind = K::CliOnly, .cliWord = "savecopy", .params = "PATH",
+     .help = "writes a copy to PATH; a later save still writes the file it wrote before", .check = CheckPath,
+     .run = SaveCopyTo},
     // The files opened or saved last go above the separator, newest first.
     {.name = "mnuRecent", .parent = "mnuFile", .kind = K::Menu, .caption = "Open &Recent"},
     {.name = "mnuRecentSeparator", .parent = "mnuRecent", .kind = K::Separator, .caption = "-"},
@@ -263,23 +267,21 @@ constexpr auto kCommands = std::to_array<CommandRow>({
 
     {.name = "mnuEdit", .kind = K::Menu, .caption = "&Edit"},
     {.name = "mnuCut", .parent = "mnuEdit", .caption = "Cu&t", .shortcuts = "Ctrl+X", .itemGroup = G::Selection,
-     .toolKey = "Cut", .picture = "Cut", .toolTip = "Cut", .buttonGroup = G::Selection, .toolSlot = 2,
-     .cliWord = "cut", .help = "copy, then delete", .cliSlot = 7, .run = RunPlain<Cut>},
+     .toolKey = "Cut", .picture = "Cut", .toolTip = "Cut", .buttonGroup = G::Selection,
+     .cliWord = "cut", .help = "copy, then delete", .run = RunPlain<Cut>},
     {.name = "mnuCopy", .parent = "mnuEdit", .caption = "&Copy", .shortcuts = "Ctrl+C", .itemGroup = G::Selection,
-     .toolKey = "Copy", .picture = "Copy", .toolTip = "Copy", .buttonGroup = G::Selection, .toolSlot = 3,
-     .cliWord = "copy", .help = "copies the selection to the clipboard with the file's interleaved rate",
-     .cliSlot = 6, .run = RunPlain<Copy>},
+     .toolKey = "Copy", .picture = "Copy", .toolTip = "Copy", .buttonGroup = G::Selection,
+     .cliWord = "copy", .help = "copies the selection to the clipboard with the file's interleaved rate", .run = RunPlain<Copy>},
     {.name = "mnuPaste", .parent = "mnuEdit", .caption = "&Paste", .shortcuts = "Ctrl+V", .itemGroup = G::Paste,
-     .toolKey = "Paste", .picture = "Paste", .toolTip = "Paste", .buttonGroup = G::Paste, .toolSlot = 4,
-     .cliWord = "paste", .help = "writes the clipboard at the selection in the current paste mode", .cliSlot = 9,
+     .toolKey = "Paste", .picture = "Paste", .toolTip = "Paste", .buttonGroup = G::Paste,
+     .cliWord = "paste", .help = "writes the clipboard at the selection in the current paste mode",
      .run = RunPlain<Paste>},
     {.name = "mnuDelete", .parent = "mnuEdit", .caption = "&Delete", .shortcuts = "Del", .itemGroup = G::Selection,
-     .toolKey = "Delete", .picture = "Delete", .toolTip = "Delete", .buttonGroup = G::Selection, .toolSlot = 7,
-     .cliWord = "delete", .help = "removes the selection (deleting everything leaves one silent frame)",
-     .cliSlot = 8, .run = RunPlain<Delete>},
+     .toolKey = "Delete", .picture = "Delete", .toolTip = "Delete", .buttonGroup = G::Selection,
+     .cliWord = "delete", .help = "removes the selection (deleting everything leaves one silent frame)", .run = RunPlain<Delete>},
     {.name = "mnuPasteMode", .parent = "mnuEdit", .kind = K::Menu, .caption = "Paste &Mode",
      .cliWord = "mode", .params = "M", .help = "paste mode M: mix|insert|overwrite (mix at start)",
-     .check = CheckChoice<kPasteModes>, .cliSlot = 10, .run = RunChoice<kPasteModes, SetPasteMode>},
+     .check = CheckChoice<kPasteModes>, .run = RunChoice<kPasteModes, SetPasteMode>},
     {.name = "mnuMix", .parent = "mnuPasteMode", .kind = K::CheckItem, .caption = "&Mix",
      .run = RunChoice<kPasteModes, SetPasteMode>, .arg = "mix"},
     {.name = "mnuInsert", .parent = "mnuPasteMode", .kind = K::CheckItem, .caption = "&Insert",
@@ -289,23 +291,22 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     // The player is the window's: it binds Play, Stop and Space.
     // A click (one frame) plays from there to the end.
     {.name = "mnuPlaySelection", .parent = "mnuEdit", .caption = "Play &Selection", .itemGroup = G::File,
-     .toolKey = "Play", .picture = "Play", .toolTip = "Play Selection", .buttonGroup = G::File,
-     .toolSlot = 5},
+     .toolKey = "Play", .picture = "Play", .toolTip = "Play Selection", .buttonGroup = G::File},
     {.name = "mnuLoopPlay", .parent = "mnuEdit", .caption = "Loop Pla&y", .shortcuts = "Shift+Space",
      .itemGroup = G::File},
     {.name = "mnuStop", .parent = "mnuEdit", .caption = "St&op", .shortcuts = "Esc", .itemGroup = G::Selection,
-     .toolKey = "Stop", .picture = "Stop", .toolTip = "Stop", .buttonGroup = G::Selection, .toolSlot = 6},
+     .toolKey = "Stop", .picture = "Stop", .toolTip = "Stop", .buttonGroup = G::Selection},
     {.name = "mnuSeparatorTools", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     {.name = "mnuTrim", .parent = "mnuEdit", .caption = "Tr&im to Selection", .shortcuts = "Ctrl+T",
-     .itemGroup = G::Selection, .cliWord = "trim", .help = "keeps only the selection", .cliSlot = 23,
+     .itemGroup = G::Selection, .cliWord = "trim", .help = "keeps only the selection",
      .run = RunPlain<TrimToSelection>},
     {.name = "mnuSilence", .parent = "mnuEdit", .caption = "Si&lence Selection", .shortcuts = "Ctrl+L",
-     .itemGroup = G::Selection, .cliWord = "silence", .help = "sets the selection to silence", .cliSlot = 24,
+     .itemGroup = G::Selection, .cliWord = "silence", .help = "sets the selection to silence",
      .run = RunPlain<SilenceSelection>},
     {.name = "mnuInsertSilence", .parent = "mnuEdit", .caption = "I&nsert Silence...", .itemGroup = G::File,
      .cliWord = "insert-silence", .params = "TIME",
      .help = "inserts TIME (h:m:s.mmm, m:s or s) of silence before the selection and selects it",
-     .check = CheckTime, .cliSlot = 25, .run = InsertSilenceOf},
+     .check = CheckTime, .run = InsertSilenceOf},
     // Selecting by keys and by typed bounds; the window binds them to its view's pixel.
     {.name = "mnuSeparatorSelect", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     {.name = "mnuSelectAll", .parent = "mnuEdit", .caption = "S&elect All", .shortcuts = "Ctrl+A",
@@ -332,12 +333,11 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "keyPreviousMarker", .kind = K::KeyOnly, .shortcuts = "Alt+Left", .itemGroup = G::File, .run = GoTo<GoToPreviousMarker>},
     {.name = "mnuSeparatorHistory", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     {.name = "mnuUndo", .parent = "mnuEdit", .caption = "&Undo", .shortcuts = "Ctrl+Z", .itemGroup = G::History,
-     .cliWord = "undo", .help = "undoes the last edit (fails when there is nothing to undo)", .cliSlot = 19,
+     .cliWord = "undo", .help = "undoes the last edit (fails when there is nothing to undo)",
      .run = UndoStep},
     {.name = "mnuRedo", .parent = "mnuEdit", .caption = "&Redo", .shortcuts = "Ctrl+Y; Ctrl+Shift+Z",
      .itemGroup = G::History,
-     .cliWord = "redo", .help = "redoes the last undone edit (fails when there is nothing to redo)",
-     .cliSlot = 20, .run = RedoStep},
+     .cliWord = "redo", .help = "redoes the last undone edit (fails when there is nothing to redo)", .run = RedoStep},
     // The settings are the window's.
     {.name = "mnuSeparatorSettings", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
     {.name = "mnuPreferences", .parent = "mnuEdit", .caption = "Pre&ferences..."},
@@ -364,7 +364,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .cliWord = "channel", .params = "N",
      .help = "limits amplify, gain, normalize, fade, silence, analyse and print stats to channel N (1 = left), or "
              "all; the commands that change the length still take whole frames",
-     .check = CheckChannel, .cliSlot = 31, .run = ChooseChannel},
+     .check = CheckChannel, .run = ChooseChannel},
     {.name = "mnuEditChannelAll", .parent = "mnuEditChannel", .kind = K::CheckItem, .caption = "&All",
      .run = ChooseChannel, .arg = "all"},
     {.name = "mnuEditChannelLeft", .parent = "mnuEditChannel", .kind = K::CheckItem, .caption = "&Left",
@@ -375,80 +375,78 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuTools", .kind = K::Menu, .caption = "&Tools"},
     // The plot needs a view: each front end binds its own.
     {.name = "mnuFFT", .parent = "mnuTools", .caption = "&FFT", .itemGroup = G::Selection,
-     .cliWord = "fft", .help = "plots the spectrum of the selection into the waveform view", .cliSlot = 17},
+     .cliWord = "fft", .help = "plots the spectrum of the selection into the waveform view"},
     {.name = "mnuAddFile", .parent = "mnuTools", .caption = "&Add File...", .itemGroup = G::File,
-     .toolKey = "Add", .picture = "Add", .toolTip = "Add File", .buttonGroup = G::File, .toolSlot = 9,
+     .toolKey = "Add", .picture = "Add", .toolTip = "Add File", .buttonGroup = G::File,
      .cliWord = "add", .params = "PATH",
      .help = "mixes the WAV file at PATH into the whole file; a rejected file fails", .check = CheckPath,
-     .cliSlot = 16,
      .run = AddPath},
     {.name = "mnuAmplify", .parent = "mnuTools", .kind = K::Menu, .caption = "A&mplify", .itemGroup = G::Selection,
      .cliWord = "amplify", .params = "F", .help = "amplifies the selection by F: 1.2|1.5|2 (what does not fit stays)",
-     .check = CheckChoice<kAmplifyFactors>, .cliSlot = 11, .run = RunChoice<kAmplifyFactors, Amplify>},
+     .check = CheckChoice<kAmplifyFactors>, .run = RunChoice<kAmplifyFactors, Amplify>},
     {.name = "mnuAmpBy12", .parent = "mnuAmplify", .caption = "By 1.2", .toolKey = "Amplify",
-     .picture = "Amplify", .toolTip = "Amplify by 1.2", .buttonGroup = G::Selection, .toolSlot = 8,
+     .picture = "Amplify", .toolTip = "Amplify by 1.2", .buttonGroup = G::Selection,
      .run = RunChoice<kAmplifyFactors, Amplify>, .arg = "1.2"},
     {.name = "mnuAmpBy15", .parent = "mnuAmplify", .caption = "By 1.5",
      .run = RunChoice<kAmplifyFactors, Amplify>, .arg = "1.5"},
     {.name = "mnuAmpBy2", .parent = "mnuAmplify", .caption = "By 2",
      .run = RunChoice<kAmplifyFactors, Amplify>, .arg = "2"},
     {.name = "mnuReverse", .parent = "mnuTools", .caption = "&Reverse", .itemGroup = G::Selection,
-     .toolKey = "Reverse", .picture = "Reverse", .toolTip = "Reverse", .buttonGroup = G::Selection,
-     .toolSlot = 12, .cliWord = "reverse", .help = "reverses the selection", .cliSlot = 13,
+     .toolKey = "Reverse", .picture = "Reverse", .toolTip = "Reverse", .buttonGroup = G::Selection, .cliWord = "reverse", .help = "reverses the selection",
      .run = RunPlain<Reverse>},
     {.name = "mnuCompress", .parent = "mnuTools", .kind = K::Menu, .caption = "&Compress",
      .itemGroup = G::Selection,
      .cliWord = "compress", .params = "F", .help = "compresses the selection in time to F: 1/4|1/2|3/4",
-     .check = CheckChoice<kCompressFactors>, .cliSlot = 14, .run = RunChoice<kCompressFactors, Compress>},
+     .check = CheckChoice<kCompressFactors>, .run = RunChoice<kCompressFactors, Compress>},
     {.name = "mnuTo14", .parent = "mnuCompress", .caption = "To 1/4",
      .run = RunChoice<kCompressFactors, Compress>, .arg = "1/4"},
     {.name = "mnuTo12", .parent = "mnuCompress", .caption = "To 1/2", .toolKey = "Compress",
-     .picture = "Compress", .toolTip = "Compress to 1/2", .buttonGroup = G::Selection, .toolSlot = 13,
+     .picture = "Compress", .toolTip = "Compress to 1/2", .buttonGroup = G::Selection,
      .run = RunChoice<kCompressFactors, Compress>, .arg = "1/2"},
     {.name = "mnuTo34", .parent = "mnuCompress", .caption = "To 3/4",
      .run = RunChoice<kCompressFactors, Compress>, .arg = "3/4"},
     {.name = "mnuExpand", .parent = "mnuTools", .kind = K::Menu, .caption = "&Expand", .itemGroup = G::Selection,
      .cliWord = "expand", .params = "F", .help = "expands the selection in time by F: 4/3|2|4",
-     .check = CheckChoice<kExpandFactors>, .cliSlot = 15, .run = RunChoice<kExpandFactors, Expand>},
+     .check = CheckChoice<kExpandFactors>, .run = RunChoice<kExpandFactors, Expand>},
     {.name = "mnuExpBy43", .parent = "mnuExpand", .caption = "By 4/3",
      .run = RunChoice<kExpandFactors, Expand>, .arg = "4/3"},
     {.name = "mnuExpBy2", .parent = "mnuExpand", .caption = "By 2", .toolKey = "Expand", .picture = "Expand",
-     .toolTip = "Expand by 2", .buttonGroup = G::Selection, .toolSlot = 14,
+     .toolTip = "Expand by 2", .buttonGroup = G::Selection,
      .run = RunChoice<kExpandFactors, Expand>, .arg = "2"},
     {.name = "mnuExpBy4", .parent = "mnuExpand", .caption = "By 4",
      .run = RunChoice<kExpandFactors, Expand>, .arg = "4"},
     {.name = "mnuFade", .parent = "mnuTools", .kind = K::Menu, .caption = "Fa&de", .itemGroup = G::Selection,
      .cliWord = "fade", .params = "D", .help = "fades the selection in or out: in|out",
-     .check = CheckChoice<kFades>, .cliSlot = 12, .run = RunChoice<kFades, Fade>},
+     .check = CheckChoice<kFades>, .run = RunChoice<kFades, Fade>},
     {.name = "mnuIn", .parent = "mnuFade", .caption = "&In", .toolKey = "FadeIn", .picture = "FadeIn",
-     .toolTip = "Fade In", .buttonGroup = G::Selection, .toolSlot = 10,
+     .toolTip = "Fade In", .buttonGroup = G::Selection,
      .run = RunChoice<kFades, Fade>, .arg = "in"},
     {.name = "mnuOut", .parent = "mnuFade", .caption = "&Out", .toolKey = "FadeOut", .picture = "FadeOut",
-     .toolTip = "Fade Out", .buttonGroup = G::Selection, .toolSlot = 11,
+     .toolTip = "Fade Out", .buttonGroup = G::Selection,
      .run = RunChoice<kFades, Fade>, .arg = "out"},
 
     // The sound input is the window's.
     {.name = "mnuRecord", .parent = "mnuTools", .caption = "Rec&ord", .shortcuts = "R", .itemGroup = G::File,
-     .toolKey = "Record", .picture = "Record", .toolTip = "Record", .buttonGroup = G::File, .toolSlot = 15},
+     .toolKey = "Record", .picture = "Record", .toolTip = "Record", .buttonGroup = G::File},
     {.name = "mnuSeparatorLevels", .parent = "mnuTools", .kind = K::Separator, .caption = "-"},
     {.name = "mnuNormalize", .parent = "mnuTools", .caption = "&Normalize...", .itemGroup = G::Selection,
      .cliWord = "normalize", .params = "DB",
      .help = "scales the selection (channels linked) so that its peak is DB dBFS, -60..0 in 0.1 dB steps",
-     .check = CheckNormalizeDb, .cliSlot = 21, .run = NormalizeTo},
+     .check = CheckNormalizeDb, .run = NormalizeTo},
     {.name = "mnuGain", .parent = "mnuTools", .caption = "&Gain...", .itemGroup = G::Selection,
      .cliWord = "gain", .params = "DB",
      .help = "changes the level of the selection by DB dB, -60..40 in 0.1 dB steps; what does not fit is "
              "clamped, with a note of how many samples",
-     .check = CheckGainDb, .cliSlot = 22, .run = GainBy},
+     .check = CheckGainDb, .run = GainBy},
     {.name = "mnuChannels", .parent = "mnuTools", .kind = K::Menu, .caption = "C&hannels", .itemGroup = G::File},
     {.name = "mnuSwapChannels", .parent = "mnuChannels", .caption = "&Swap Left and Right", .itemGroup = G::File,
-     .cliWord = "swap-channels", .help = "swaps the left and the right channel of the whole file", .cliSlot = 32,
+     .cliWord = "swap-channels", .help = "swaps the left and the right channel of the whole file",
      .run = RunPlain<SwapLeftRight>},
     {.name = "mnuLeftToBoth", .parent = "mnuChannels", .caption = "&Left to Both", .itemGroup = G::File,
-     .cliWord = "left-to-both", .help = "copies the left channel over the right in the whole file", .cliSlot = 33,
+     .cliWord = "left-to-both", .help = "copies the left channel over the right in the whole file",
      .run = RunPlain<LeftToBoth>},
     {.name = "mnuRightToBoth", .parent = "mnuChannels", .caption = "&Right to Both", .itemGroup = G::File,
-     .cliWord = "right-to-both", .help = "copies the right channel over the left in the whole file", .cliSlot = 34,
+     .cliWord = "right-to-both", .help = "copies the right channel over the left in the whole file",
      .run = RunPlain<RightToBoth>},
     // The CLI prints the figures with `print stats`.
     {.name = "mnuStatistics", .parent = "mnuTools", .caption = "S&tatistics", .itemGroup = G::File},
@@ -456,8 +454,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuSpectrum", .parent = "mnuTools", .caption = "S&pectrum Analysis...", .itemGroup = G::File,
      .cliWord = "analyse", .params = "SIZE",
      .help = "prints 'FREQ DB' lines: the spectrum of the selection (the whole file below 3 samples), frames of "
-             "SIZE, channels mixed",
-     .cliSlot = 26},
+             "SIZE, channels mixed"},
 
     {.name = "mnuHelpMenu", .kind = K::Menu, .caption = "&Help"},
     {.name = "mnuHelp", .parent = "mnuHelpMenu", .caption = "&Help", .shortcuts = "F1"},
@@ -472,32 +469,61 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .help = "sets the selection to S..E (1 <= S <= E <= length) as a drag ending on it does, widened to "
              "whole frames in a file of two or more channels, and redraws; S and E are sample numbers or "
              "times (h:m:s.mmm, m:s, s.mmm: from the frame at S to the last sample before E)",
-     .check = CheckRange, .cliSlot = 0, .run = SelectRange},
+     .check = CheckRange, .run = SelectRange},
     {.name = "cliPress", .kind = K::CliOnly, .cliWord = "press", .params = "B X",
-     .help = "presses button B (left|right|middle) at X twips over the waveform view", .check = CheckPointer,
-     .cliSlot = 1, .run = Press},
+     .help = "presses button B (left|right|middle) at X twips over the waveform view", .check = CheckPointer, .run = Press},
     {.name = "cliRelease", .kind = K::CliOnly, .cliWord = "release", .params = "B X",
-     .help = "releases button B at X twips (may lie outside the view) and redraws", .check = CheckPointer,
-     .cliSlot = 2, .run = Release},
+     .help = "releases button B at X twips (may lie outside the view) and redraws", .check = CheckPointer, .run = Release},
     {.name = "cliPlayFile", .kind = K::CliOnly, .cliWord = "playfile", .params = "PATH",
      .help = "writes to PATH the playback file of the selection (44-byte 16-bit header and the samples) and "
              "plays nothing",
-     .check = CheckPath, .cliSlot = 18, .run = WritePlayFile},
+     .check = CheckPath, .run = WritePlayFile},
     {.name = "cliAnalyseChannel", .kind = K::CliOnly, .cliWord = "analyse-channel", .params = "SIZE C",
-     .help = "as analyse, of channel C (1 = left) alone", .cliSlot = 27},
+     .help = "as analyse, of channel C (1 = left) alone"},
     // The CLI lists its print targets in the help and checks WHAT against them.
-    {.name = "cliPrint", .kind = K::CliOnly, .cliWord = "print", .params = "WHAT", .cliSlot = 28},
+    {.name = "cliPrint", .kind = K::CliOnly, .cliWord = "print", .params = "WHAT"},
     {.name = "cliMarker", .kind = K::CliOnly, .cliWord = "marker", .params = "FRAME NAME",
      .help = "adds a marker named NAME at frame FRAME (0 = the first frame, the length in frames = the end)",
-     .check = ExpectFrame, .cliSlot = 29, .run = MarkFrame},
+     .check = ExpectFrame, .run = MarkFrame},
     {.name = "cliUnmark", .kind = K::CliOnly, .cliWord = "unmark", .params = "FRAME",
-     .help = "deletes the markers at frame FRAME (fails when there is none)", .check = ExpectFrame, .cliSlot = 30,
+     .help = "deletes the markers at frame FRAME (fails when there is none)", .check = ExpectFrame,
      .run = UnmarkFrame},
 });
+
+// The order users see that the table's own order cannot give: the toolbar's buttons by key, and
+// the steps of --help by word. A new button or step goes in here by name, nowhere else.
+constexpr const char* kToolbarOrder[] = {"Open",    "Save",   "Cut",    "Copy",    "Paste",   "Play",
+                                         "Stop",    "Delete", "Amplify", "Add",    "FadeIn",  "FadeOut",
+                                         "Reverse", "Compress", "Expand", "Record"};
+constexpr const char* kHelpOrder[] = {
+    "select", "press",  "release", "open", "save",      "saveas", "savecopy", "copy", "cut",  "delete",   "paste",
+    "mode",   "amplify", "fade",   "reverse", "compress", "expand", "add", "fft", "playfile", "undo",
+    "redo",   "normalize", "gain", "trim", "silence", "insert-silence", "analyse", "analyse-channel", "print",
+    "marker", "unmark", "channel", "swap-channels", "left-to-both", "right-to-both"};
+
+// The rows whose `field` is one of `order`, in that order.
+template <size_t N>
+std::vector<const CommandRow*> InOrder(const char* const (&order)[N], const char* CommandRow::*field) {
+    std::vector<const CommandRow*> rows;
+    for (const char* key : order)
+        for (const CommandRow& r : kCommands)
+            if (r.*field && std::strcmp(r.*field, key) == 0) rows.push_back(&r);
+    return rows;
+}
 
 }  // namespace
 
 std::span<const CommandRow> CommandTable() { return kCommands; }
+
+const std::vector<const CommandRow*>& ToolbarRows() {
+    static const auto rows = InOrder(kToolbarOrder, &CommandRow::toolKey);
+    return rows;
+}
+
+const std::vector<const CommandRow*>& StepRows() {
+    static const auto rows = InOrder(kHelpOrder, &CommandRow::cliWord);
+    return rows;
+}
 
 const CommandRow* FindCommand(const char* name) {
     for (const CommandRow& r : kCommands)

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Damaged journals: what each kind of damage costs, that the reading says so, and that neither
+// the reader nor the replay takes more memory than the journal and the document hold.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "editor/command_runner.h"
+#include "editor/edits.h"
+#include "editor/journal.h"
+#include "editor/journal_format.h"
+#include "editor/tools.h"
+#include "test_edits_fixture.h"
+
+namespace sonvira::test {
+namespace {
+
+constexpr int kLength = 4000;
+
+Samples Wave(int n) {
+    Samples v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<int16_t>((i * 131) % 16000 - 8000);
+    return v;
+}
+
+// A journal of five edits and the document after each (index 0: the file as opened).
+struct Journal {
+    Journal() : doc(Wave(kLength)) {
+        after.push_back(doc.Buffer());
+        {
+            DocumentJournal journal(doc.dir.File("recovery"));
+            journal.Attach(doc.state);
+            Amplify(doc.Select(100, 600).state, 2.0f);
+            after.push_back(doc.Buffer());
+            Delete(doc.Select(1001, 1500).state);
+            after.push_back(doc.Buffer());
+            Amplify(doc.Select(2000, 2400).state, 0.5f);
+            after.push_back(doc.Buffer());
+            InsertSilence(doc.Select(300, 300).state, 200);
+            after.push_back(doc.Buffer());
+            Amplify(doc.Select(10, 50).state, 1.5f);
+            after.push_back(doc.Buffer());
+            journal.Flush();
+            path = journal.JournalPath();
+        }
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        // Where each record starts: the origin, then the edits.
+        for (size_t at = 8; at + 16 <= bytes.size();) {
+            records.push_back(at);
+            uint64_t length = 0;
+            std::memcpy(&length, bytes.data() + at + 8, 8);
+            at += 16 + length + 4;
+        }
+    }
+    Doc doc;
+    std::vector<SampleBuffer> after;
+    std::string path, bytes;
+    std::vector<size_t> records;  // [0] the origin, [k] edit k
+};
+
+// Puts a field of edit k's record and makes its checksum hold again.
+template <typename T>
+void PutChecked(std::string& b, size_t record, size_t field, T value) {
+    std::memcpy(b.data() + record + 16 + field, &value, sizeof value);
+    uint32_t kind = 0;
+    uint64_t length = 0;
+    std::memcpy(&kind, b.data() + record + 4, 4);
+    std::memcpy(&length, b.data() + record + 8, 8);
+    const uint32_t crc =
+        journal_format::Crc(kind, length, reinterpret_cast<const uint8_t*>(b.data() + record + 16), length);
+    std::memcpy(b.data() + record + 16 + length, &crc, 4);
+}
+
+// Fields of an edit's record, as offsets into its payload.
+constexpr size_t kSelStart = 26, kSelEnd = 30, kPasteMode = 34, kFirstRunAt = 43;
+
+long RssKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST(JournalDamage, EachDamageCostsOnlyWhatFollowsItIsToldAndStaysWithinTheJournalsMemory) {
+    const Journal j;
+    ASSERT_EQ(j.records.size(), 6u);
+    const auto& r = j.records;
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        int read;          // edits read; -1: not even the origin
+        size_t unread;     // records the reading could not use
+        bool damaged;
+        size_t recovered;  // edits whose state the replay gives
+    };
+    const Case cases[] = {
+        {"a length bit flipped (1 GiB more)", [&](std::string& b) { b[r[3] + 8 + 3] ^= 0x40; }, 2, 3, true, 2},
+        // As long past the end as a record cut short by a kill: told, but not kept as damage.
+        {"a length bit flipped in the last record", [&](std::string& b) { b[r[5] + 8 + 4] ^= 0x01; }, 4, 1, false, 4},
+        {"a sample bit flipped", [&](std::string& b) { b[r[1] + 200] ^= 0x10; }, 0, 5, true, 0},
+        {"a run of zeros inside a record", [&](std::string& b) { std::fill(b.begin() + r[4] + 20, b.begin() + r[4] + 84, 0); },
+         3, 2, true, 3},
+        {"the file cut inside the last record", [&](std::string& b) { b.resize(r[5] + 30); }, 4, 1, false, 4},
+        {"the file cut inside a record header", [&](std::string& b) { b.resize(r[5] + 7); }, 4, 1, false, 4},
+        {"the file's magic flipped", [&](std::string& b) { b[0] ^= 1; }, -1, 7, true, 0},
+        {"the origin damaged", [&](std::string& b) { b[r[0] + 20] ^= 1; }, -1, 6, true, 0},
+        {"a selection past the end, checksum fixed", [&](std::string& b) { PutChecked<int32_t>(b, r[3], kSelStart, 8323113); },
+         5, 0, false, 2},
+        {"a negative selection, checksum fixed", [&](std::string& b) { PutChecked<int32_t>(b, r[3], kSelStart, -2147483147); },
+         5, 0, false, 2},
+        {"a selection end past the end, checksum fixed", [&](std::string& b) { PutChecked<int32_t>(b, r[2], kSelEnd, 99999); },
+         5, 0, false, 1},
+        {"a paste mode out of range, checksum fixed", [&](std::string& b) { PutChecked<uint8_t>(b, r[4], kPasteMode, 7); },
+         5, 0, false, 3},
+        {"a run past the end, checksum fixed", [&](std::string& b) { PutChecked<int64_t>(b, r[3], kFirstRunAt, 4000000); },
+         2, 3, true, 2},
+        {"a run at a huge position, checksum fixed",
+         [&](std::string& b) { PutChecked<int64_t>(b, r[3], kFirstRunAt, INT64_MAX - 10); }, 2, 3, true, 2},
+    };
+    const std::string copy = j.doc.dir.File("damaged.journal");
+    const long allowedKb = static_cast<long>(j.bytes.size() + kLength * 2 * 4) / 1024 + 16 * 1024;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string b = j.bytes;
+        k.damage(b);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << b;
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const long before = RssKb();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipeFds[0]);
+            std::ostringstream out;
+            const JournalReading reading = InspectJournal(copy);
+            out << (reading.contents ? static_cast<int>(reading.contents->edits.size()) : -1) << ' ' << reading.unread
+                << ' ' << reading.damaged;
+            if (reading.contents) {
+                RecordingSink sink;
+                EditorState s;
+                s.messages = &sink;
+                const RecoveryResult res = RecoverDocument(s, *reading.contents, true);
+                // The state after the last edit applied, whatever came after it.
+                const size_t got = res.applied;
+                out << ' ' << got << ' ' << res.rejected << ' '
+                    << (got < j.after.size() && s.wave.Samples() == j.after[got]);
+            }
+            const std::string text = out.str();
+            if (write(pipeFds[1], text.data(), text.size()) < 0) _exit(3);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        std::string report;
+        char buf[256];
+        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        rusage use {};
+        wait4(pid, &status, 0, &use);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+        std::ostringstream expected;
+        expected << k.read << ' ' << k.unread << ' ' << k.damaged;
+        if (k.read >= 0)
+            expected << ' ' << k.recovered << ' ' << (k.read - static_cast<int>(k.recovered)) << ' ' << true;
+        EXPECT_EQ(report, expected.str());
+        EXPECT_LE(use.ru_maxrss - before, allowedKb);
+    }
+}
+
+}  // namespace
+}  // namespace sonvira::test
