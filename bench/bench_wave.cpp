@@ -16,6 +16,10 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -174,11 +178,18 @@ int64_t NowNs() {
         .count();
 }
 
-std::atomic<int64_t> g_flushStartNs{0}, g_flushEndNs{0};
+std::atomic<int64_t> g_flushStartNs{0}, g_syncStartNs{0}, g_flushEndNs{0};
+std::atomic<bool> g_pressed{false}, g_cancelSeen{false};
 
+// The file's flush lasts until the save has seen the press (a second at most), then syncs: the
+// press lands inside the flush however busy the machine is, where a short flush on an idle disk
+// would otherwise end before the save's next look at its report.
 int TimedFlush(int fd, sonvira::SyncKind kind) {
     if (kind != sonvira::SyncKind::File) return sonvira::SyncToDiskNow(fd, kind);
     g_flushStartNs = NowNs();
+    const int64_t giveUp = NowNs() + 1'000'000'000;
+    while (!(g_pressed && g_cancelSeen) && NowNs() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_syncStartNs = NowNs();
     const int rc = sonvira::SyncToDiskNow(fd, kind);
     g_flushEndNs = NowNs();
     return rc;
@@ -186,7 +197,7 @@ int TimedFlush(int fd, sonvira::SyncKind kind) {
 
 // Save over an existing file, with Cancel pressed 20 ms into the flush (by another thread, as
 // the window's does): how long from the press to the end of the save, how long the abandoned
-// flush ran on, and that the old file stayed.
+// sync ran on, and that the old file stayed.
 void Save16CancelInFlush(benchmark::State& state) {
     clsWaveFile w;
     Load(w, g_files.wave16);
@@ -195,11 +206,15 @@ void Save16CancelInFlush(benchmark::State& state) {
     struct stat before {};
     ::stat(g_files.out16.c_str(), &before);
     const sonvira::SyncHook previousSync = sonvira::SetSyncHook(&TimedFlush);
+    g_pressed = g_cancelSeen = true;  // until a run waits for its press
     double pressToEnd = 0, flush = 0, worst = 0;
     int during = 0;
     for (auto _ : state) {
         g_flushStartNs = 0;
+        g_syncStartNs = 0;
         g_flushEndNs = 0;
+        g_pressed = false;
+        g_cancelSeen = false;
         std::atomic<bool> cancel{false};
         std::atomic<int64_t> pressNs{0};
         std::thread presser([&] {
@@ -207,10 +222,14 @@ void Save16CancelInFlush(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             pressNs = NowNs();
             cancel = true;
+            g_pressed = true;
         });
         const sonvira::IoReport previous = sonvira::SetIoReport([&](int64_t, int64_t) {
-            if (cancel) sonvira::ThrowCancel();
+            if (!cancel) return;
+            g_cancelSeen = true;
+            sonvira::ThrowCancel();
         });
+
         bool cancelled = false;
         try {
             w.SaveFile(g_files.out16);
@@ -227,7 +246,7 @@ void Save16CancelInFlush(benchmark::State& state) {
         pressToEnd += ms;
         worst = std::max(worst, ms);
         sonvira::WaitForAbandonedWrites();
-        flush += static_cast<double>(g_flushEndNs - g_flushStartNs) / 1e6;
+        flush += static_cast<double>(g_flushEndNs - g_syncStartNs) / 1e6;
         struct stat after {};
         ::stat(g_files.out16.c_str(), &after);
         if (!cancelled || after.st_ino != before.st_ino || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
@@ -381,6 +400,32 @@ void FillArray(benchmark::State& state) {
     }
 }
 
+// --- the files go on every way out: the end, Die (exit), an error, a signal ---
+
+// Fixed before any handler runs; the handler only unlinks, which a signal may do.
+std::vector<std::string> g_cleanup;
+
+void RemoveFiles() {
+    for (const std::string& p : g_cleanup) ::unlink(p.c_str());
+    if (!g_files.dir.empty()) ::rmdir(g_files.dir.c_str());
+}
+
+void OnSignal(int sig) {
+    RemoveFiles();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void RemoveFilesOnEveryExit() {
+    g_cleanup = {g_files.wave16, g_files.wave8, g_files.wave24, g_files.out16, g_files.outPlain};
+    std::atexit(RemoveFiles);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, OnSignal);
+    std::set_terminate([] {
+        RemoveFiles();
+        std::abort();
+    });
+}
+
 // --- the side-by-side table ---
 
 void PrintTable(const bench::RecordingReporter& rep) {
@@ -432,6 +477,7 @@ int main(int argc, char** argv) {
     g_files.wave24 = (g_files.dir / "in24.wav").string();
     g_files.out16 = (g_files.dir / "out16.wav").string();
     g_files.outPlain = (g_files.dir / "out_plain.wav").string();
+    RemoveFilesOnEveryExit();
     MakeFile(g_files.wave16, 16);
     MakeFile(g_files.wave8, 8);
     MakeFile(g_files.wave24, 24);
@@ -461,8 +507,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintTable(reporter);
-
-    std::error_code ec;
-    std::filesystem::remove_all(g_files.dir, ec);
     return 0;
 }

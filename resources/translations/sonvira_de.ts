@@ -1575,5 +1575,9 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
         <source>The journal of %1 is damaged: the edits up to %2 were recovered; %3.</source>
         <translation>Das Journal von %1 ist beschädigt: Die Bearbeitungen bis %2 wurden wiederhergestellt; %3.</translation>
     </message>
+    <message>
+        <source>The recording has ended; what was recorded is kept.</source>
+        <translation>Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
+    </message>
 </context>
 </TS>

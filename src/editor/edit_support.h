@@ -4,6 +4,7 @@
 // exactly what per-sample GetD/PutD would, without a check per sample.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -378,13 +379,14 @@ inline bool ByFrames(const EditorState& state) { return state.wave.GetNoOfChanne
 // Fade's gain at index i of a selection of n samples: g = |(e^q - 1) / (e - 1) - in| in single
 // precision, q = (n - i) / n, one library exp each.
 //
-// Fill gives the same floats with far fewer exps. g is monotone in i: q falls with i, and each
-// step after it keeps the order (the correctly rounded operations do, and exp is within an ulp
-// while neighbouring q differ by 1/n >= 2^-31 in the argument, a million ulps of the result);
-// the distance to `in` does too, as the ratio stays in [0, 1]. So when the gains at both ends
-// of a run are equal, every gain between is that same float: the run is filled by halving it
-// until its ends agree. No index is computed twice, so a short selection, whose gains all
-// differ, costs what one exp per sample does; in an hour some 20 neighbours share each float.
+// Fill gives the same floats with one exp per block of kBlock gains. Within a block e^q is the
+// block's first exp times r^k, r = e^(-1/n), from a table of powers made once: a product within
+// a relative 1.5e-12 of the exact e^q (k <= 1023 roundings of r^k, r's own error, one product)
+// and so of the library's exp, so x = |ratio - in| lies within 5e-12 of the library's x (e^q
+// <= e, the ratio divides by e - 1 > 1). When x - kMargin and x + kMargin round to the same
+// float, every value between does (rounding is monotone), the library's x among them: that
+// float is the gain. Only a gain whose x lies within kMargin of a rounding boundary, a few in a
+// million where the gains are near 1 and all of them near 0 (below some 1e-4), takes its own exp.
 class FadeCurve {
 public:
     FadeCurve(int32_t n, int16_t in) : n_(n), in_(in) {
@@ -392,6 +394,10 @@ public:
         // opaque argument keeps the compiler from folding it to a value of its own.
         volatile double one = 1.0;
         e1_ = std::exp(one);
+        inverse_ = 1.0 / (e1_ - 1.0);
+        const double r = std::exp(-1.0 / static_cast<double>(n));
+        powers_[0] = 1.0;
+        for (size_t k = 1; k < kBlock; ++k) powers_[k] = powers_[k - 1] * r;
     }
 
     float At(int64_t i) const {
@@ -402,31 +408,31 @@ public:
 
     // out[k] = At(first + k) for k < count.
     void Fill(int64_t first, float* out, int64_t count) const {
-        if (count <= 0) return;
-        out[0] = At(first);
-        if (count == 1) return;
-        out[count - 1] = At(first + count - 1);
-        Between(first, out, 0, count - 1);
+        for (int64_t b = 0; b < count; b += static_cast<int64_t>(kBlock)) {
+            const auto m = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kBlock), count - b));
+            const double base = std::exp(static_cast<double>(n_ - (first + b)) / n_);
+            float* const g = out + b;
+            bool unsure[kBlock];
+            for (size_t k = 0; k < m; ++k) {
+                const double x = std::fabs((base * powers_[k] - 1.0) * inverse_ - in_);
+                const float lo = static_cast<float>(x - kMargin), hi = static_cast<float>(x + kMargin);
+                g[k] = lo;
+                unsure[k] = lo != hi;
+            }
+            for (size_t k = 0; k < m; ++k)
+                if (unsure[k]) g[k] = At(first + b + static_cast<int64_t>(k));
+        }
     }
 
 private:
-    // out[lo] and out[hi] are set: the indices between them.
-    void Between(int64_t first, float* out, int64_t lo, int64_t hi) const {
-        while (hi - lo >= 2) {
-            if (out[lo] == out[hi]) {
-                std::fill(out + lo + 1, out + hi, out[lo]);
-                return;
-            }
-            const int64_t mid = lo + (hi - lo) / 2;
-            out[mid] = At(first + mid);
-            Between(first, out, lo, mid);
-            lo = mid;
-        }
-    }
+    static constexpr size_t kBlock = 1024;
+    static constexpr double kMargin = 2e-11;
 
     int32_t n_;
     int16_t in_;
     double e1_;
+    double inverse_;
+    std::array<double, kBlock> powers_;
 };
 
 }  // namespace sonvira::edit_detail

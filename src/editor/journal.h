@@ -78,6 +78,13 @@ struct JournalEdit {
     int16_t clipChannels = 0;
     bool hasMarkers = false;
     MarkerSet markers;
+    // A piece of a take while it was recorded: `splices[0]` holds its values at the take's place;
+    // with them the take holds `takeTotal` values, in a document `takeBefore` long without it.
+    // Growing: the take went on; Kept: it stays as it is (no command of its own follows);
+    // Dropped: it was thrown away. A take's command, when it ends normally, holds all of it.
+    enum class Take : uint8_t { None, Growing, Kept, Dropped };
+    Take take = Take::None;
+    int64_t takeBefore = 0, takeTotal = 0;
     // Holds the whole buffer: the document can be rebuilt from here without the original.
     bool Whole() const {
         return splices.size() == 1 && splices[0].at == 1 && static_cast<int64_t>(splices[0].samples.size()) == length;
@@ -181,6 +188,10 @@ public:
     void Attach(EditorState& state);
     // Writes the change (the window calls it through state.onSamplesChanged).
     void Note(const EditorState& state, const SampleChange& change);
+    // Writes the values `from`..`total`-1 of a take shown in the document at `position` (1-based)
+    // while it is recorded; the document was `before` values long without it.
+    void NoteTake(const EditorState& state, int32_t position, int64_t before, int64_t from, int64_t total,
+                  JournalEdit::Take how);
     // Save, Save As, a No at the close prompt, Open: the journal is deleted.
     void End();
     void Flush();
@@ -205,6 +216,9 @@ private:
         int64_t before = 0, after = 0;  // lengths
     };
     void TakeLock(const std::string& folder);
+    // Makes the writer when there is none (true then: the next record is the file's first).
+    bool Start(const EditorState& state);
+    void Write(uint32_t kind, std::vector<uint8_t> record, bool fresh, bool compact);
     void Track(const EditorState& state, const SampleChange& change);
     void Align(const History& history);
     std::vector<SampleSplice> SplicesFor(const EditorState& state, const SampleChange& change) const;

@@ -136,6 +136,31 @@ bool ParseChange(In in, JournalEdit& e, int64_t before) {
     return before == 0 || (end - 1 <= before && before + grown == e.length);
 }
 
+// `previous` is the record before, none when it is the first after the origin.
+bool ParseTake(In in, JournalEdit& e, const JournalEdit* previous) {
+    uint8_t how = 0;
+    int32_t position = 0;
+    JournalSplice piece;
+    if (!(in.Get(how) && in.Get(e.time) && in.Get(e.serial) && in.Get(position) && in.Get(e.takeBefore) &&
+          in.Get(e.takeTotal) && in.GetVector(piece.samples) && in.AtEnd()))
+        return false;
+    using Take = JournalEdit::Take;
+    if (how < static_cast<uint8_t>(Take::Growing) || how > static_cast<uint8_t>(Take::Dropped)) return false;
+    e.take = static_cast<Take>(how);
+    const auto n = static_cast<int64_t>(piece.samples.size());
+    if (position < 1 || e.takeBefore < 1 || e.takeBefore > INT32_MAX || position - 1 > e.takeBefore ||
+        e.takeTotal < n || e.takeTotal > INT32_MAX - e.takeBefore)
+        return false;
+    if (previous && previous->length != e.takeBefore) return false;
+    piece.at = position;
+    e.splices.push_back(std::move(piece));
+    e.length = e.take == Take::Kept ? e.takeBefore + e.takeTotal : e.takeBefore;
+    e.selStart = position;
+    e.selEnd = static_cast<int32_t>(std::max<int64_t>(position, position + e.takeTotal - 1));
+    e.pasteMode = previous ? previous->pasteMode : kPasteMix;
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -230,6 +255,8 @@ bool ReadRecord(int fd, int64_t at, int64_t size, JournalContents& c, bool& have
         if (h->kind == kEdit) {
             if (!ParseEdit(in, e)) return false;
             e.serial = c.edits.size() + 1;
+        } else if (h->kind == kTake) {
+            if (!ParseTake(in, e, c.edits.empty() ? nullptr : &c.edits.back())) return false;
         } else if (h->kind != kChange || !ParseChange(in, e, before)) {
             return false;
         }

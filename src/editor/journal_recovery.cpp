@@ -321,6 +321,90 @@ bool Replay(EditorState& state, const JournalEdit& e) {
     return true;
 }
 
+struct PendingTake {
+    int64_t at = 0;
+    std::vector<int16_t> values;
+};
+
+// Puts the take in as one command, as its end would have.
+bool ApplyTake(EditorState& state, PendingTake& take) {
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const auto n = static_cast<int64_t>(take.values.size());
+    if (n == 0) return true;
+    JournalEdit e;
+    e.length = len + n;
+    e.selStart = static_cast<int32_t>(take.at);
+    e.selEnd = static_cast<int32_t>(take.at + n - 1);
+    e.pasteMode = state.bytPasteMode;
+    e.splices.push_back({take.at, 0, std::move(take.values)});
+    if (!Fits(state, e)) return false;
+    try {
+        ApplyAsCommand(state, e, Fit(e, len));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// A piece of a take joins the take it continues; a take kept as it stands goes in at once.
+bool ReplayTake(EditorState& state, const JournalEdit& e, std::optional<PendingTake>& pending, bool& applied) {
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const int64_t channels = std::max<int16_t>(state.wave.GetNoOfChannels(), 1);
+    const JournalSplice& piece = e.splices[0];
+    if (e.takeBefore != len || (piece.at - 1) % channels != 0 || piece.samples.size() % channels != 0) return false;
+    if (!pending || pending->at != piece.at) pending = PendingTake{piece.at, {}};
+    pending->values.insert(pending->values.end(), piece.samples.begin(), piece.samples.end());
+    if (static_cast<int64_t>(pending->values.size()) != e.takeTotal) return false;
+    if (e.take == JournalEdit::Take::Dropped) {
+        pending.reset();
+    } else if (e.take == JournalEdit::Take::Kept) {
+        applied = ApplyTake(state, *pending);
+        pending.reset();
+        return applied;
+    }
+    return true;
+}
+
+// Replays the records from `start` on until one does not fit; the last ordinary one applied,
+// and whether a take went in after it.
+const JournalEdit* ReplayFrom(EditorState& state, const JournalContents& c, size_t start, RecoveryResult& result,
+                              bool& clipSet, bool& takeLast) {
+    const JournalEdit* last = start > 0 ? &c.edits[start - 1] : nullptr;
+    std::optional<PendingTake> pending;
+    for (size_t i = start; i < c.edits.size(); ++i) {
+        const JournalEdit& e = c.edits[i];
+        bool ok = true;
+        if (e.take != JournalEdit::Take::None) {
+            bool applied = false;
+            ok = ReplayTake(state, e, pending, applied);
+            takeLast = takeLast || applied;
+        } else {
+            // A take that ends normally is one command of its own, which holds all of it.
+            pending.reset();
+            const uint8_t mode = state.bytPasteMode;
+            ok = Fits(state, e);
+            if (ok) {
+                state.bytPasteMode = e.pasteMode;
+                // Before the edit, so that the window's new journal writes the clipboard with it.
+                if (e.hasClip) SetClip(state, e), clipSet = true;
+                ok = Replay(state, e);
+            }
+            if (!ok) state.bytPasteMode = mode;
+            else last = &e, takeLast = false;
+        }
+        if (!ok) {
+            // The replay ends at the last edit that stood.
+            result.rejected = c.edits.size() - i;
+            return last;
+        }
+        ++result.applied;
+        result.lastTime = e.time;
+    }
+    // A take the program was killed in: what was journaled of it.
+    if (pending && !pending->values.empty()) takeLast = ApplyTake(state, *pending) || takeLast;
+    return last;
+}
+
 }  // namespace
 
 RecoveryResult RecoverDocument(EditorState& state, const JournalContents& c, bool fromOriginal) {
@@ -334,7 +418,7 @@ RecoveryResult RecoverDocument(EditorState& state, const JournalContents& c, boo
         from = std::find_if(c.edits.begin(), c.edits.end(), [](const JournalEdit& e) { return e.Whole(); });
     if (from == c.edits.end() && !fromOriginal) return result;
     size_t start = 0;
-    bool clipSet = false;
+    bool clipSet = false, takeLast = false;
     if (from != c.edits.end()) {
         if (!StartFromCopy(state, c, from, fromOriginal, clipSet)) return result;
         start = static_cast<size_t>(from - c.edits.begin()) + 1;
@@ -343,33 +427,16 @@ RecoveryResult RecoverDocument(EditorState& state, const JournalContents& c, boo
     } else if (!OpenDocument(state, c.origin.path)) {
         return result;
     }
-    const JournalEdit* last = start > 0 ? &*from : nullptr;
-    for (size_t i = start; i < c.edits.size(); ++i) {
-        const JournalEdit& e = c.edits[i];
-        const uint8_t mode = state.bytPasteMode;
-        const bool fits = Fits(state, e);
-        if (fits) {
-            state.bytPasteMode = e.pasteMode;
-            // Before the edit, so that the window's new journal writes the clipboard with it.
-            if (e.hasClip) SetClip(state, e), clipSet = true;
-        }
-        if (!fits || !Replay(state, e)) {
-            // The replay ends at the last edit that stood.
-            state.bytPasteMode = mode;
-            result.rejected = c.edits.size() - i;
-            break;
-        }
-        ++result.applied;
-        result.lastTime = e.time;
-        last = &e;
-    }
+    const JournalEdit* last = ReplayFrom(state, c, start, result, clipSet, takeLast);
     if (clipSet && state.onPasteAvailable) state.onPasteAvailable();
     if (last) {
-        SetSelection(state, *last);
+        // A take after the last edit selected itself.
+        if (!takeLast) SetSelection(state, *last);
         state.bytPasteMode = last->pasteMode;
         // Rebuilt without the original, the document differs from what is on disk.
         state.blnChanged = fromOriginal ? last->changed : true;
     }
+    if (takeLast) state.blnChanged = true;
     state.Redraw();
     return result;
 }

@@ -384,24 +384,40 @@ std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
 
 }  // namespace
 
+bool DocumentJournal::Start(const EditorState& state) {
+    if (writer_) return false;
+    writer_ = std::make_unique<JournalWriter>(folderFd_, journalName_);
+    writer_->SetBudget(budget_);
+    writer_->OnFailure([this](const std::string& why) {
+        if (onFailure) onFailure(why);
+    });
+    originRecord_ = OriginRecord(state.wave);
+    clipWritten_ = 0;
+    markersKnown_ = false;
+    serial_ = 0;
+    appended_ = 0;
+    return true;
+}
+
+void DocumentJournal::Write(uint32_t kind, std::vector<uint8_t> record, bool fresh, bool compact) {
+    appended_ = (compact ? 0 : appended_) + static_cast<int64_t>(record.size());
+    if (compact || fresh) {
+        // A new file holds its origin and first record whole, or nothing.
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> file;
+        file.emplace_back(kOrigin, originRecord_);
+        file.emplace_back(kind, std::move(record));
+        writer_->Rewrite(std::move(file));
+    } else {
+        writer_->Append(kind, std::move(record));
+    }
+}
+
 void DocumentJournal::Note(const EditorState& state, const SampleChange& change) {
     Track(state, change);
     if (failedOnce_ || !state.wave.HasSamples()) return;
     try {
-        const bool fresh = !writer_;
+        const bool fresh = Start(state);
         const auto len = static_cast<int64_t>(state.wave.Samples().size());
-        if (fresh) {
-            writer_ = std::make_unique<JournalWriter>(folderFd_, journalName_);
-            writer_->SetBudget(budget_);
-            writer_->OnFailure([this](const std::string& why) {
-                if (onFailure) onFailure(why);
-            });
-            originRecord_ = OriginRecord(state.wave);
-            clipWritten_ = 0;
-            markersKnown_ = false;
-            serial_ = 0;
-            appended_ = 0;
-        }
         ++serial_;
         std::vector<SampleSplice> splices = SplicesFor(state, change);
         // A document with no file behind it (File > New) can only be rebuilt from a copy of its
@@ -414,20 +430,38 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
         // journal over from it too.
         const int64_t copy = len * 2 + 4096;
         const bool compact = change.restart || (!fresh && appended_ + inserted * 2 > kCompactCopies * copy);
-        std::vector<uint8_t> record =
-            compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true) : Record(state, change.origin, splices, false);
-        appended_ = (compact ? 0 : appended_) + static_cast<int64_t>(record.size());
-        if (compact || fresh) {
-            // A new file holds its origin and first record whole, or nothing.
-            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> file;
-            file.emplace_back(kOrigin, originRecord_);
-            file.emplace_back(kChange, std::move(record));
-            writer_->Rewrite(std::move(file));
-        } else {
-            writer_->Append(kChange, std::move(record));
-        }
+        Write(kChange,
+              compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true)
+                      : Record(state, change.origin, splices, false),
+              fresh, compact);
     } catch (const std::exception& e) {
         // The edit itself stands; only its journal is lost, and the window is told once.
+        failedOnce_ = true;
+        if (onFailure) onFailure(e.what());
+    }
+}
+
+void DocumentJournal::NoteTake(const EditorState& state, int32_t position, int64_t before, int64_t from,
+                               int64_t total, JournalEdit::Take how) {
+    // A document with no file behind it needs a copy of its own first: its take is journaled
+    // when it ends.
+    if (failedOnce_ || (!writer_ && !state.wave.Identity().Known())) return;
+    try {
+        const bool fresh = Start(state);
+        const int16_t* values = state.wave.Samples().data() + (position - 1) + from;
+        Out o;
+        ReserveLarge(o.bytes, 64 + static_cast<size_t>(total - from) * 2);
+        o.Put(static_cast<uint8_t>(how));
+        o.Put(static_cast<int64_t>(std::time(nullptr)));
+        o.Put(serial_);
+        o.Put(position);
+        o.Put(before);
+        o.Put(total);
+        o.Put<uint64_t>(static_cast<uint64_t>(total - from));
+        const auto* p = reinterpret_cast<const uint8_t*>(values);
+        o.bytes.insert(o.bytes.end(), p, p + (total - from) * 2);
+        Write(kTake, std::move(o.bytes), fresh, false);
+    } catch (const std::exception& e) {
         failedOnce_ = true;
         if (onFailure) onFailure(e.what());
     }

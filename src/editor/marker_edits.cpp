@@ -182,7 +182,9 @@ void Compress(MarkerSet& set, int64_t S, int64_t E, const edit_detail::CompressP
     MapAll(set, [&](int64_t p) -> std::optional<int64_t> {
         if (p < S) return p;
         if (p >= E) return p - plan.s;  // E itself moves with the rest
-        return std::min(FirstPlaceFrom(S, S + plan.count, p, src), E - plan.s);
+        // The places before E's new one hold the selection's sound; plan.count may round to
+        // fewer of them, and a marker would then land on an earlier sound than its own.
+        return FirstPlaceFrom(S, E - plan.s, p, src);
     });
 }
 

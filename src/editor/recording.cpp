@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "editor/command_runner.h"
+#include "editor/journal.h"
 #include "editor/tools.h"
 #include "wave/error.h"
 
@@ -46,6 +47,13 @@ void RecordingTake::Append(std::span<const int16_t> values) {
     recorded_ += static_cast<int64_t>(whole);
 }
 
+void RecordingTake::Journal() {
+    if (!journal_ || !active_ || recorded_ == journaled_) return;
+    const auto before = static_cast<int64_t>(state_.wave.Samples().size()) - recorded_;
+    journal_->NoteTake(state_, position_, before, journaled_, recorded_, JournalEdit::Take::Growing);
+    journaled_ = recorded_;
+}
+
 void RecordingTake::RemoveShown(std::vector<int16_t>* into) {
     SampleBuffer& samples = state_.wave.MutableSamples();
     const auto first = samples.begin() + (position_ - 1);
@@ -53,6 +61,18 @@ void RecordingTake::RemoveShown(std::vector<int16_t>* into) {
     if (into) into->assign(first, last);
     samples.erase(first, last);
     recorded_ = 0;
+}
+
+void RecordingTake::KeepAsShown(int64_t n) {
+    state_.blnChanged = true;
+    state_.history.Clear();
+    if (journal_) {
+        const auto before = static_cast<int64_t>(state_.wave.Samples().size()) - n;
+        journal_->NoteTake(state_, position_, before, journaled_, n, JournalEdit::Take::Kept);
+    }
+    state_.lngSelStart = position_;
+    state_.lngSelEnd = position_ + static_cast<int32_t>(n) - 1;
+    state_.Redraw();
 }
 
 int64_t RecordingTake::Finish() {
@@ -68,24 +88,29 @@ int64_t RecordingTake::Finish() {
         RemoveShown(&take);
     } catch (const std::bad_alloc&) {
         // No room for a copy: the take stays in the file, kept without an undo step of its own.
-        state_.blnChanged = true;
-        state_.history.Clear();
-        state_.lngSelStart = position_;
-        state_.lngSelEnd = position_ + static_cast<int32_t>(n) - 1;
-        state_.Redraw();
+        KeepAsShown(n);
         return n / channels_;
     }
     const int32_t P = position_;
-    RunCommand(state_, [&take, P](Edit& edit) {
-        EditorState& state = edit.state;
-        const int32_t L = state.wave.DLen();
-        const auto count = static_cast<int32_t>(take.size());
-        edit.Rearrange(Touch::Splice(P, 0, count),
-                       {Piece::Copied(0, P - 1), Piece::ZeroRun(count), Piece::Copied(P - 1, L - P + 1)});
-        std::memcpy(state.wave.MutableSamples().data() + (P - 1), take.data(), take.size() * sizeof(int16_t));
-        state.lngSelStart = P;
-        state.lngSelEnd = P + count - 1;
-    });
+    try {
+        RunCommand(state_, [&take, P](Edit& edit) {
+            EditorState& state = edit.state;
+            const int32_t L = state.wave.DLen();
+            const auto count = static_cast<int32_t>(take.size());
+            edit.Rearrange(Touch::Splice(P, 0, count),
+                           {Piece::Copied(0, P - 1), Piece::ZeroRun(count), Piece::Copied(P - 1, L - P + 1)});
+            std::memcpy(state.wave.MutableSamples().data() + (P - 1), take.data(), take.size() * sizeof(int16_t));
+            state.lngSelStart = P;
+            state.lngSelEnd = P + count - 1;
+        });
+    } catch (const Error& e) {
+        if (e.Number() != kErrOutOfMemory) throw;
+        // The command found no room: the take goes back where it was shown (into the room it
+        // left), and stays so.
+        SampleBuffer& samples = state_.wave.MutableSamples();
+        samples.insert(samples.begin() + (P - 1), take.begin(), take.end());
+        KeepAsShown(n);
+    }
     return n / channels_;
 }
 
@@ -93,6 +118,10 @@ void RecordingTake::Abandon() {
     if (!active_) return;
     active_ = false;
     partial_.clear();
+    if (journal_ && journaled_ > 0) {
+        const auto before = static_cast<int64_t>(state_.wave.Samples().size()) - recorded_;
+        journal_->NoteTake(state_, position_, before, journaled_, journaled_, JournalEdit::Take::Dropped);
+    }
     RemoveShown(nullptr);
     state_.Redraw();
 }

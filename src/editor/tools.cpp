@@ -99,14 +99,17 @@ int32_t PeakMagnitude(std::span<const int16_t> block, const edit_detail::Between
 }
 
 // Runs `op` over the range as a command that keeps the length, and leaves the selection on the
-// range. Returns what op returned summed over its pieces.
+// range. Returns what op returned summed over its pieces. `op` works value by value on the piece
+// it is given, so the pieces run on all cores and the result is the same on any number.
 template <class Op>
 int64_t ApplyInRange(Edit& edit, SampleRange r, Op op) {
-    int64_t total = 0;
-    edit.Map(r.first, r.last, OnChosenChannel(edit.state, r.first, [&](std::span<int16_t> piece, int64_t) { total += op(piece); }));
+    std::atomic<int64_t> total{0};
+    edit.MapEach(r.first, r.last, OnChosenChannel(edit.state, r.first, [&](std::span<int16_t> piece, int64_t) {
+        total.fetch_add(op(piece), std::memory_order_relaxed);
+    }));
     edit.state.lngSelStart = r.first;
     edit.state.lngSelEnd = r.last;
-    return total;
+    return total.load();
 }
 
 void RequireLevel(double db, double lo, double hi, const char* what) {

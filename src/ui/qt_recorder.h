@@ -19,7 +19,8 @@ namespace sonvira {
 
 class SourceWorker;
 
-class QtRecorder final : public QObject {
+// Virtual so that a test can stand in a sound input of its own.
+class QtRecorder : public QObject {
 public:
     QtRecorder();
     ~QtRecorder() override;
@@ -27,17 +28,17 @@ public:
     // Starts reading from the input device of that id (empty: the default) in frames of
     // `channels` at `rate`, converted where the device offers another format. An empty text
     // when it started; else why not, for the user.
-    QString Start(const QByteArray& deviceId, int channels, int32_t rate);
-    void Stop();
-    bool Active() const { return m_active; }
+    virtual QString Start(const QByteArray& deviceId, int channels, int32_t rate);
+    virtual void Stop();
+    virtual bool Active() const { return m_active; }
     // The frames read since the last call, converted; an empty text, or why the device failed.
-    QString Drain(std::vector<int16_t>& out);
+    virtual QString Drain(std::vector<int16_t>& out);
     // Milliseconds by the wall clock from the take's first frame to the stop (or until now while
     // it records): what the take's length is measured against.
-    qint64 ElapsedMs() const;
+    virtual qint64 ElapsedMs() const;
     // Milliseconds since the device last delivered (or since the start, before it delivered):
     // a device that went away may just fall silent without an error.
-    qint64 QuietForMs() const;
+    virtual qint64 QuietForMs() const;
 
     // What the input thread hands over.
     struct Shared {

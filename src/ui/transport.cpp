@@ -40,6 +40,8 @@ constexpr int kCursorMs = 20;
 Q_LOGGING_CATEGORY(lcRecording, "sonvira.recording", QtWarningMsg)
 // How long a recording device may deliver nothing before the take ends.
 constexpr qint64 kQuietDeviceMs = 3000;
+// How often a growing take goes to the journal: what a kill may cost of it.
+constexpr qint64 kJournalTakeMs = 2000;
 // The id of the sound input chosen for recording; none: the system's default.
 const QString kInputDeviceKey = QStringLiteral("recording/inputDevice");
 
@@ -161,6 +163,9 @@ void Transport::Record() {
         return;
     }
     m_take = std::make_unique<RecordingTake>(state);
+    // Journaled as it grows, so that a kill loses no more than the last few seconds of it.
+    m_take->JournalTo(m_w.Journal());
+    m_takeJournaled.start();
     qCInfo(lcRecording).nospace() << "recording at value " << m_take->Position();
     m_levels = std::make_unique<LevelMeter>(state.wave.GetNoOfChannels());
     m_w.m_host->DisableAll();
@@ -192,19 +197,6 @@ void Transport::Preferences() {
     else settings.setValue(kInputDeviceKey, QString::fromUtf8(chosen->inputDevice));
 }
 
-void Transport::AbandonTake(const QString& failure) {
-    m_recordTimer->stop();
-    m_recorder->Stop();
-    m_take->Abandon();
-    m_take.reset();
-    m_recordLevels->hide();
-    m_meter->hide();
-    m_w.m_host->EnableFileCommands();
-    if (m_w.m_state.SelectionCounts()) m_w.m_host->EnableSelectionCommands();
-    m_w.m_host->UpdateHistoryCommands();
-    m_w.m_host->ShowError(failure);
-}
-
 void Transport::DrainRecording() {
     if (!Recording()) return;
     std::vector<int16_t> values;
@@ -217,7 +209,13 @@ void Transport::DrainRecording() {
     } catch (const std::bad_alloc&) {
         outOfMemory = CoreText("Out of memory");
     }
-    if (!failure.isEmpty() && failure != QLatin1String("Out of memory")) return AbandonTake(failure);
+    if (!failure.isEmpty() && failure != QLatin1String("Out of memory")) {
+        // A take cannot be made again: what came before the failure is kept.
+        StopRecording();
+        m_w.m_host->ShowError(failure + QStringLiteral(" ") +
+                              frmMain::tr("The recording has ended; what was recorded is kept."));
+        return;
+    }
     if (!outOfMemory.isEmpty() || !failure.isEmpty()) {
         StopRecording();
         m_w.m_host->ShowError(outOfMemory.isEmpty() ? CoreText("Out of memory") : outOfMemory);
@@ -231,6 +229,10 @@ void Transport::DrainRecording() {
         m_w.m_host->ShowError(frmMain::tr(
             "The sound input device delivers no sound. The recording has ended; what was recorded is kept."));
         return;
+    }
+    if (m_takeJournaled.elapsed() >= kJournalTakeMs) {
+        m_take->Journal();
+        m_takeJournaled.restart();
     }
     m_levels->Update(values, m_recordTimer->interval() / 1000.0);
     m_meter->Show(*m_levels);

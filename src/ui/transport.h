@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include "editor/playback.h"
@@ -60,8 +61,6 @@ public:
 private:
     void PlaybackEnded();
     void DrainRecording();
-    // A device that fails leaves the file as it was.
-    void AbandonTake(const QString& failure);
     // The figures of the meter, for a reader that cannot see the bars.
     void DescribeLevels();
 
@@ -72,6 +71,7 @@ private:
     QTimer* m_copyTimer = nullptr;
     std::unique_ptr<QtRecorder> m_recorder;
     std::unique_ptr<RecordingTake> m_take;
+    QElapsedTimer m_takeJournaled;  // since the take last went to the journal
     QTimer* m_recordTimer = nullptr;
     QLabel* m_recordLevels = nullptr;  // in the status bar while recording: the time
     LevelMeterView* m_meter = nullptr;  // beside it

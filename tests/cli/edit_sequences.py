@@ -5,11 +5,20 @@ the edits written here on its own (plain Python, no code shared with the editor)
 Each seed makes a small file (mono or stereo, 8 or 16 bits, odd and tiny lengths, values at the
 rounding and overflow edges), sometimes a clipboard copied from a file of another rate or
 channel count, and a run of steps: selections by number and by pointer, at the edges and of
-1 to 4 values, every edit command, paste in each mode, add, undo and redo. The CLI prints the
-selection, the history counts and every sample after each step; the first step where the CLI
-and the model part is reported with the whole command line to run it again.
+1 to 4 values, every edit command, paste in each mode, add, markers, undo and redo one at a time
+and in long runs. The CLI prints the selection, the history counts, every sample, the changed
+flag and the markers after each step; the first step where the CLI and the model part is
+reported with the whole command line to run it again. Markers are held by the history: the
+model knows where a marker step puts one and that sample-only commands leave them, takes the
+positions after a command that moves sound from the CLI (the marker model test checks those
+moves), and expects Undo and Redo to give back exactly what the state they return to showed.
+
+--cap-bytes N runs the CLI with a memory cap of N bytes for its history
+(SONVIRA_HISTORY_CAP_BYTES) and a cache folder of its own, so that the steps go through the
+spill file; the run fails unless some seeds did.
 
 usage: edit_sequences.py --cli PATH [--seeds N] [--large N] [--first K] [--steps M] [--keep DIR]
+                         [--cap-bytes N]
 SONVIRA_EDIT_SEQUENCES=N and SONVIRA_EDIT_SEQUENCES_LARGE=N override --seeds and --large (so
 they reach the ctest run too).
 """
@@ -18,6 +27,7 @@ import math
 import os
 import random
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
@@ -135,6 +145,13 @@ class Doc:
         self.undo = []
         self.redo = []
         self.width = VIEW_WIDTH
+        # The markers as an expression resolved once the CLI has printed: ("at", k) what state k
+        # printed, ("add", base, frame, name) one more.
+        self.marks = ("at", 0)
+        self.changed = False
+        self.saved = 0  # the undo count of the saved state; None once it cannot come back
+        self.state = 0  # the number of the state being made, for ("at", k)
+        self.biggest = 0  # the most samples a step changed
 
     # ---- selection
 
@@ -209,21 +226,42 @@ class Doc:
 
     # ---- history
 
-    def record(self, command):
-        before = (list(self.v), list(self.sel))
+    def record(self, command, moves=True):
+        """An edit: one step. `moves`: it may move the markers (the CLI's positions count)."""
+        before = (list(self.v), list(self.sel), self.marks)
         command()
-        self.undo.append((before, (list(self.v), list(self.sel))))
+        old = before[0]
+        changed = abs(len(self.v) - len(old)) + sum(1 for a, b in zip(old, self.v) if a != b)
+        self.biggest = max(self.biggest, changed)
+        if moves:
+            self.marks = ("at", self.state)
+        self.undo.append((before, (list(self.v), list(self.sel), self.marks)))
+        # The saved state among the steps a new edit drops can never come back.
+        if self.saved is not None and self.saved > len(self.undo) - 1:
+            self.saved = None
         self.redo = []
+        self.changed = True
+
+    def mark(self, frame, name):
+        self.record(lambda: None, moves=False)
+        before, after = self.undo[-1]
+        self.marks = ("add", before[2], frame, name)
+        self.undo[-1] = (before, (after[0], after[1], self.marks))
+
+    def back_at_saved(self):
+        self.changed = self.saved != len(self.undo)
 
     def do_undo(self):
         step = self.undo.pop()
-        self.v, self.sel = list(step[0][0]), list(step[0][1])
+        self.v, self.sel, self.marks = list(step[0][0]), list(step[0][1]), step[0][2]
         self.redo.append(step)
+        self.back_at_saved()
 
     def do_redo(self):
         step = self.redo.pop()
-        self.v, self.sel = list(step[1][0]), list(step[1][1])
+        self.v, self.sel, self.marks = list(step[1][0]), list(step[1][1]), step[1][2]
         self.undo.append(step)
+        self.back_at_saved()
 
     # ---- Copy, Cut, Delete
 
@@ -457,6 +495,7 @@ RATES = [8000, 11025, 16000, 22050, 44100, 48000]
 
 
 LARGE_VALUES = 140000  # the most values of a large seed's file (--large-values)
+SPILLED = []  # the seeds with a step past the memory cap (with --cap-bytes)
 
 
 def random_file(rng, path, max_frames, large=False):
@@ -496,10 +535,14 @@ CHOICES = {
 }
 
 
-def random_step(rng, doc, adds, max_len):
+def random_step(rng, doc, adds, max_len, save_to=None):
     """One step as CLI words, applied to the model."""
     n = len(doc.v)
     r = rng.random()
+    if save_to and r < 0.03:  # the saved state moves: Undo and Redo find it elsewhere
+        doc.saved = len(doc.undo)
+        doc.changed = False
+        return ["saveas", save_to]
     if r < 0.20:
         s, e = random_range(rng, doc)
         doc.select(s, e)
@@ -527,11 +570,26 @@ def random_step(rng, doc, adds, max_len):
     if r < 0.31 and doc.redo:
         doc.do_redo()
         return ["redo"]
-    if r < 0.35:
+    if r < 0.33 and len(doc.undo) >= 2:  # a long way back, often to the start
+        k = rng.choice([len(doc.undo), rng.randint(2, len(doc.undo))])
+        for _ in range(k):
+            doc.do_undo()
+        return ["undo"] * k
+    if r < 0.35 and len(doc.redo) >= 2:
+        k = rng.choice([len(doc.redo), rng.randint(2, len(doc.redo))])
+        for _ in range(k):
+            doc.do_redo()
+        return ["redo"] * k
+    if r < 0.38 and len(doc.v) >= doc.ch:
+        frame = rng.choice([0, len(doc.v) // doc.ch, rng.randint(0, len(doc.v) // doc.ch)])
+        name = "m%d" % doc.state
+        doc.mark(frame, name)
+        return ["marker", str(frame), name]
+    if r < 0.40:
         mode = rng.choice(["mix", "insert", "overwrite"])
         doc.mode = mode
         return ["mode", mode]
-    if r < 0.41:
+    if r < 0.46:
         doc.copy()
         return ["copy"]
     choices = ["delete", "cut", "paste", "paste", "amplify", "fade", "reverse", "compress",
@@ -543,12 +601,12 @@ def random_step(rng, doc, adds, max_len):
     if grows and n > max_len:
         what = "delete"
     if what in PLAIN:
-        doc.record(lambda: PLAIN[what](doc))
+        doc.record(lambda: PLAIN[what](doc), moves=what != "silence")
         return [what]
     if what in CHOICES:
         table, op = CHOICES[what]
         k = rng.choice(list(table))
-        doc.record(lambda: op(doc, table[k]))
+        doc.record(lambda: op(doc, table[k]), moves=what in ("compress", "expand"))
         return [what, k]
     if what == "cut":
         doc.copy()
@@ -556,8 +614,9 @@ def random_step(rng, doc, adds, max_len):
         return ["cut"]
     if what == "paste":
         if doc.clip is None or len(doc.clip[0]) < 2:
-            return ["paste"]  # an empty clipboard records nothing
-        doc.record(doc.paste)
+            doc.changed = True  # an empty clipboard records nothing, but counts as a change
+            return ["paste"]
+        doc.record(doc.paste, moves=doc.mode == "insert")
         return ["paste"]
     if what == "insert-silence":
         ms = rng.randint(1, 4)  # at least 8 frames at every rate
@@ -565,14 +624,14 @@ def random_step(rng, doc, adds, max_len):
         return ["insert-silence", "0.%03d" % ms]
     if what == "gain":
         db = rng.choice([rng.randint(-600, 400), rng.choice([60, 61, -60, 35, 400, -600, 0])])
-        doc.record(lambda: doc.gain(db / 10))
+        doc.record(lambda: doc.gain(db / 10), moves=False)
         return ["gain", "%.1f" % (db / 10)]
     if what == "normalize":
         db = rng.choice([rng.randint(-600, 0), 0, -1, -10, -60])
-        doc.record(lambda: doc.normalize(db / 10))
+        doc.record(lambda: doc.normalize(db / 10), moves=False)
         return ["normalize", "%.1f" % (db / 10)]
     path, values, channels, rate = rng.choice(adds)
-    doc.record(lambda: doc.add(values, channels, rate))
+    doc.record(lambda: doc.add(values, channels, rate), moves=False)
     return ["add", path]
 
 
@@ -580,11 +639,18 @@ def random_step(rng, doc, adds, max_len):
 
 
 def parse_output(text):
-    """Blocks of 'S E', 'U R' and the samples, one block per state, then the clipboard's
-    'UB RATE CHANNELS' line and its values."""
+    """Blocks of 'S E', 'U R', the samples, the changed flag and the markers ('FRAME NAME'),
+    one block per state, then the clipboard's 'UB RATE CHANNELS' line and its values."""
     blocks, clip = [], None
     for line in text.split("\n"):
-        words = [int(w) for w in line.split()]
+        words = line.split()
+        if words in (["true"], ["false"]):
+            blocks[-1][3] = words == ["true"]
+            continue
+        if len(words) == 2 and words[1].startswith("m"):
+            blocks[-1][4].append((int(words[0]), words[1]))
+            continue
+        words = [int(w) for w in words]
         if not words:
             continue
         if clip is not None:
@@ -595,16 +661,28 @@ def parse_output(text):
             if blocks and blocks[-1][1] is None:
                 blocks[-1][1] = words
             else:
-                blocks.append([words, None, []])
+                blocks.append([words, None, [], None, []])
         else:
             blocks[-1][2].extend(words)
     return blocks, clip
 
 
-PRINT_STATE = ["print", "selection", "print", "history", "print", "samples"]
+PRINT_STATE = ["print", "selection", "print", "history", "print", "samples", "print", "changed", "print",
+               "markers"]
 
 
-def run_seed(cli, seed, steps, workdir, keep, large=False):
+def resolve(marks, printed):
+    """The markers an expression of Doc.marks stands for, given what each state printed."""
+    if marks[0] == "at":
+        return printed[marks[1]] if marks[1] < len(printed) else None
+    base = resolve(marks[1], printed)
+    if base is None:
+        return None
+    at = len([m for m in base if m[0] <= marks[2]])
+    return base[:at] + [(marks[2], marks[3])] + base[at:]
+
+
+def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None):
     rng = random.Random(seed)
     main = os.path.join(workdir, "s%d.wav" % seed)
     values, channels, rate, bits = random_file(rng, main, 24, large)
@@ -631,23 +709,38 @@ def run_seed(cli, seed, steps, workdir, keep, large=False):
         av, ach, arate, _ = random_file(rng, path, 30, large and rng.random() < 0.5)
         adds.append((path, av, ach, arate))
 
-    expected = [(list(doc.sel), [0, 0], list(doc.v))]
+    expected = [(list(doc.sel), [0, 0], list(doc.v), False, doc.marks)]
     labels = ["open"]
-    for _ in range(steps):
-        step = random_step(rng, doc, adds, 600000 if large else 400)
+    for k in range(steps):
+        doc.state = k + 1
+        # Saves on the way in 16 bits only: an 8-bit save rounds against the file it replaces.
+        mid = os.path.join(workdir, "s%d_mid.wav" % seed) if bits == 16 else None
+        step = random_step(rng, doc, adds, 600000 if large else 400, mid)
         argv += step + PRINT_STATE
-        expected.append((list(doc.sel), [len(doc.undo), len(doc.redo)], list(doc.v)))
+        expected.append((list(doc.sel), [len(doc.undo), len(doc.redo)], list(doc.v), doc.changed, doc.marks))
         labels.append(" ".join(os.path.basename(w) if w.endswith(".wav") else w for w in step))
     out_path = os.path.join(workdir, "s%d_out.wav" % seed)
     argv += ["print", "clip", "saveas", out_path]
 
-    proc = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+    env = dict(os.environ)
+    if cap is not None:
+        cache = os.path.join(workdir, "s%d_cache" % seed)
+        os.makedirs(cache, exist_ok=True)
+        env.update(SONVIRA_HISTORY_CAP_BYTES=str(cap), XDG_CACHE_HOME=cache)
+    proc = subprocess.run(argv, capture_output=True, text=True, timeout=120, env=env)
     command = " ".join(shlex.quote(a) for a in argv)
+    if cap is not None:
+        command = "SONVIRA_HISTORY_CAP_BYTES=%d XDG_CACHE_HOME=%s %s" % (cap, cache, command)
 
     got, clip = parse_output(proc.stdout)
+    printed = [b[4] for b in got]
     for k, (want, have, label) in enumerate(zip(expected, got, labels)):
-        sel, hist, vals = have
+        sel, hist, vals, changed, marks = have
         problems = []
+        if changed != want[3]:
+            problems.append("changed %s, model %s" % (changed, want[3]))
+        if marks != resolve(want[4], printed):
+            problems.append("markers %s, model %s" % (marks, resolve(want[4], printed)))
         if sel != want[0]:
             problems.append("selection %s, model %s" % (sel, want[0]))
         if hist != want[1]:
@@ -686,10 +779,15 @@ def run_seed(cli, seed, steps, workdir, keep, large=False):
         ok = data == saved_bytes(doc.v, list(data_chunk(main)))
     if not ok:
         return "seed %d: the saved file differs from the model\n  %s" % (seed, command)
+    # A step that changed more samples than the cap holds was kept, as the history counts show:
+    # it can only have been on disk.
+    if cap is not None and doc.biggest * 2 > cap:
+        SPILLED.append(seed)
     if not keep:
         for name in os.listdir(workdir):
             if name.startswith("s%d." % seed) or name.startswith("s%d_" % seed):
-                os.remove(os.path.join(workdir, name))
+                path = os.path.join(workdir, name)
+                shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
     return None
 
 
@@ -705,6 +803,7 @@ def main():
     ap.add_argument("--large-steps", type=int, default=8)
     ap.add_argument("--large-values", type=int, default=LARGE_VALUES)
     ap.add_argument("--keep", help="keep the files of every seed in DIR")
+    ap.add_argument("--cap-bytes", type=int, help="the history's memory cap, so that steps spill")
     args = ap.parse_args()
     LARGE_VALUES = args.large_values
     # More seeds by hand, through ctest as well.
@@ -716,7 +815,7 @@ def main():
     runs = [(seed, args.steps, False) for seed in range(args.first, args.first + args.seeds)]
     runs += [(seed, args.large_steps, True) for seed in range(args.first, args.first + args.large)]
     for seed, steps, large in runs:
-        problem = run_seed(args.cli, seed, steps, workdir, args.keep, large)
+        problem = run_seed(args.cli, seed, steps, workdir, args.keep, large, args.cap_bytes)
         if problem:
             failures.append(problem)
             print(problem, file=sys.stderr)
@@ -728,6 +827,11 @@ def main():
         else:
             os.rmdir(workdir)
     print("%d seeds, %d failed" % (len(runs), len(failures)))
+    if args.cap_bytes is not None:
+        print("%d seeds kept a step past the memory cap" % len(SPILLED))
+        if not SPILLED and not failures:
+            print("no step went past the memory cap", file=sys.stderr)
+            return 1
     return 1 if failures else 0
 
 

@@ -27,6 +27,17 @@ TEST_F(CliMarkers, MarkPrintMoveUnmarkAndSave) {
     EXPECT_EQ(r.out, "2 early\n9 late\n17 end\n");
 }
 
+TEST_F(CliMarkers, TheFirstFrameAndTheEndTakeMarkers) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::string in = Write("in.wav", test::Wav16(std::vector<int16_t>(8u * channels, 3), channels));
+        const auto r = RunCli({in, "marker", "0", "first", "marker", "8", "end", "print", "markers", "unmark", "0",
+                               "print", "markers"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "0 first\n8 end\n" "8 end\n");
+    }
+}
+
 TEST_F(CliMarkers, RefusedStepsSayWhy) {
     const std::string in = Write("in.wav", test::Wav16({1, 2, 3, 4}));
     struct Case {

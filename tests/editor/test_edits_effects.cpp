@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -88,13 +89,16 @@ TEST(Fade, ExponentialCurve) {
     }
 }
 
-// Fade takes runs of equal gains from their ends: every gain must be the one its own exp gives,
-// on selections from a few samples to the longest, in both directions, at the start, the
-// middle and the end of the curve (where the gains near 0 change fastest), in runs of many
-// lengths.
-TEST(Fade, GainsFilledByRunsAreEachSamplesOwn) {
+// Fade computes its gains in blocks from one exp each: every gain must be the one its own exp
+// gives, bit for bit, on every selection up to 1500 samples and on longer ones to the longest,
+// in both directions, at the start, the middle and the end of the curve (where the gains near 0
+// change fastest), filled in pieces of many lengths and offsets.
+TEST(Fade, GainsFilledInBlocksAreEachSamplesOwn) {
     std::mt19937 rng(11);
-    for (const int32_t n : {1, 2, 3, 7, 4096, 65537, 1'000'003, 44100 * 2 * 600, 317'520'000, INT32_MAX})
+    std::vector<int32_t> lengths(1500);
+    std::iota(lengths.begin(), lengths.end(), 1);
+    for (const int32_t n : {4096, 65537, 1'000'003, 44100 * 2 * 600, 158'760'000, 317'520'000, INT32_MAX}) lengths.push_back(n);
+    for (const int32_t n : lengths)
     for (const int16_t in : {int16_t{0}, int16_t{1}}) {
         const edit_detail::FadeCurve curve(n, in);
         const int64_t window = std::min<int64_t>(n, 300'000);
@@ -109,7 +113,7 @@ TEST(Fade, GainsFilledByRunsAreEachSamplesOwn) {
             size_t differ = 0;
             for (int64_t k = 0; k < window; ++k)
                 differ += std::bit_cast<uint32_t>(got[static_cast<size_t>(k)]) != std::bit_cast<uint32_t>(curve.At(from + k));
-            EXPECT_EQ(differ, 0u) << "n " << n << ", in " << in << ", from " << from;
+            ASSERT_EQ(differ, 0u) << "n " << n << ", in " << in << ", from " << from;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
+#include "editor/recording.h"
 #include "editor/tools.h"
 #include "support/as_user.h"
 #include "test_edits_fixture.h"
@@ -152,6 +154,146 @@ TEST(JournalAgain, AJournalSetAsideIsKeptAndOfferedNoMore) {
     orphans.clear();
     EXPECT_TRUE(FindOrphanJournals(folder).empty());
     EXPECT_TRUE(std::filesystem::exists(kept));  // not taken for a stale file either
+}
+
+// A take while it is recorded: killed, it comes back as far as it was journaled; ended or
+// thrown away, as it ended.
+TEST(JournalTake, AKilledTakeComesBackAsFarAsItWasJournaledAndAnEndedOneAsItEnded) {
+    constexpr size_t kPiece = 882;  // values a drain delivers
+    const auto input = [](size_t i) { return static_cast<int16_t>((i * 13) % 25000 - 12500); };
+    enum class End { Kill, Finish, Abandon };
+    for (const End end : {End::Kill, End::Finish, End::Abandon}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        Doc doc(Noise(20000), 2);
+        const std::string folder = doc.dir.File("recovery");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            DocumentJournal journal(folder);
+            journal.Attach(doc.state);
+            Amplify(doc.Select(101, 900).state, 2.0f);
+            doc.Select(2001, 2100);
+            RecordingTake take(doc.state);
+            take.JournalTo(&journal);
+            std::vector<int16_t> piece(kPiece);
+            for (size_t n = 0, at = 0;; ++n) {
+                for (size_t k = 0; k < kPiece; ++k) piece[k] = input(at++);
+                take.Append(piece);
+                if (n % 5 != 4) continue;
+                take.Journal();
+                journal.Flush();
+                if (n == 14) {
+                    if (end == End::Finish) take.Finish();
+                    if (end == End::Abandon) take.Abandon();
+                    journal.Flush();
+                    if (write(ready[1], "x", 1) != 1) _exit(3);
+                    if (end != End::Kill) pause();
+                }
+                usleep(500);
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        Amplify(doc.Select(101, 900).state, 2.0f);
+        const SampleBuffer amplified = doc.Buffer();
+        auto orphans = FindOrphanJournals(folder);
+        ASSERT_EQ(orphans.size(), 1u);
+        const JournalReading reading = orphans[0].Read();
+        ASSERT_TRUE(reading.contents);
+        RecordingSink sink;
+        EditorState s;
+        s.messages = &sink;
+        const RecoveryResult r = RecoverDocument(s, *reading.contents, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r.rejected, 0u);
+        const SampleBuffer& got = s.wave.Samples();
+        ASSERT_GE(got.size(), amplified.size());
+        const size_t taken = got.size() - amplified.size();
+        if (end == End::Abandon) EXPECT_EQ(taken, 0u);
+        else if (end == End::Finish) EXPECT_EQ(taken, 15 * kPiece);
+        else EXPECT_TRUE(taken >= 15 * kPiece && taken % (5 * kPiece) == 0) << taken;
+        std::vector<int16_t> expected(amplified.begin(), amplified.end());
+        std::vector<int16_t> values(taken);
+        for (size_t i = 0; i < taken; ++i) values[i] = input(i);
+        expected.insert(expected.begin() + 2000, values.begin(), values.end());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin(), expected.end()));
+        if (taken > 0) {
+            EXPECT_EQ(s.lngSelStart, 2001);
+            EXPECT_EQ(s.lngSelEnd, static_cast<int32_t>(2000 + taken));
+            EXPECT_TRUE(s.blnChanged);
+            // The take is one step, after the edit before it.
+            ASSERT_TRUE(Undo(s));
+            EXPECT_EQ(s.wave.Samples(), amplified);
+        }
+    }
+}
+
+long VmSizeBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// Out of memory at the end of a take: the take stays as it was shown, and the journal knows it.
+TEST(JournalTake, ATakeKeptForWantOfMemoryIsKeptByTheJournalToo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address space limit cannot be set under the address sanitizer";
+#endif
+    constexpr size_t kTake = 4u << 20, kUnjournaled = 1000;
+    const auto input = [](size_t i) { return static_cast<int16_t>((i * 31) % 30000 - 15000); };
+    Doc doc(Noise(20000));
+    const std::string folder = doc.dir.File("recovery");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        DocumentJournal journal(folder);
+        journal.Attach(doc.state);
+        doc.Select(501, 600);
+        RecordingTake take(doc.state);
+        take.JournalTo(&journal);
+        std::vector<int16_t> piece(kTake);
+        for (size_t i = 0; i < kTake; ++i) piece[i] = input(i);
+        take.Append(piece);
+        take.Journal();
+        journal.Flush();
+        piece.resize(kUnjournaled);
+        for (size_t i = 0; i < kUnjournaled; ++i) piece[i] = input(kTake + i);
+        take.Append(piece);
+        piece = {};
+        // No room for a second copy of the take any more.
+        const rlimit lim{static_cast<rlim_t>(VmSizeBytes() + (4 << 20)), RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &lim);
+        const int64_t frames = take.Finish();
+        journal.Flush();
+        _exit(frames == static_cast<int64_t>(kTake + kUnjournaled) && !doc.state.history.CanUndo() ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the take did not end kept for want of memory";
+    auto orphans = FindOrphanJournals(folder);
+    ASSERT_EQ(orphans.size(), 1u);
+    const JournalReading reading = orphans[0].Read();
+    ASSERT_TRUE(reading.contents);
+    RecordingSink sink;
+    EditorState s;
+    s.messages = &sink;
+    ASSERT_TRUE(RecoverDocument(s, *reading.contents, true));
+    std::vector<int16_t> expected = Noise(20000);
+    std::vector<int16_t> take(kTake + kUnjournaled);
+    for (size_t i = 0; i < take.size(); ++i) take[i] = input(i);
+    expected.insert(expected.begin() + 500, take.begin(), take.end());
+    EXPECT_TRUE(std::equal(s.wave.Samples().begin(), s.wave.Samples().end(), expected.begin(), expected.end()));
+    EXPECT_TRUE(s.blnChanged);
 }
 
 // A full disk at the first write: no empty or half journal is left for the next start to offer.

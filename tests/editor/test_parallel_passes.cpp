@@ -11,6 +11,7 @@
 #include "edit_model.h"
 #include "editor/edit_support.h"
 #include "editor/edits.h"
+#include "editor/tools.h"
 #include "support/wav_bytes.h"
 #include "test_edits_fixture.h"
 #include "wave/parallel.h"
@@ -158,6 +159,43 @@ TEST(ParallelPasses, AddFileMixEqualToTheModel) {
             }
         }
     }
+}
+
+// Gain and Normalize scale value by value on all cores: the same samples and the same count of
+// clamped ones on any thread count, in any order of blocks and rounds, as the one-thread pass
+// (which scales in order, as they always did).
+TEST(ParallelPasses, GainAndNormalizeAlikeOnEveryThreadCount) {
+    const Samples start = RandomSamples((1 << 22) + 5, 21);
+    struct Level {
+        const char* name;
+        int64_t (*command)(EditorState&);
+    };
+    const Level levels[] = {
+        {"gain +6", [](EditorState& s) { return Gain(s, 6.0); }},
+        {"gain -3.3", [](EditorState& s) { return Gain(s, -3.3); }},
+        {"normalize -1", [](EditorState& s) { Normalize(s, -1.0); return int64_t{0}; }},
+    };
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}})
+        for (const Level& l : levels) {
+            Samples want;
+            int64_t wantClamped = -1;
+            for (const int threads : {1, 2, 15, 0, -1}) {
+                Doc a(start, channels);
+                a.Select(7, static_cast<int32_t>(start.size()) - 4);
+                int64_t clamped = 0;
+                if (threads > 0) WithThreads(threads, [&] { clamped = l.command(a.state); });
+                else if (threads == 0) WithBlocksBackwards([&] { clamped = l.command(a.state); });
+                else WithThreads(15, [&] { WithReportRound(3 * kParallelBlock, [&] { clamped = l.command(a.state); }); });
+                if (threads == 1) {
+                    want = Samples(a.Buffer().begin(), a.Buffer().end());
+                    wantClamped = clamped;
+                    continue;
+                }
+                ASSERT_TRUE(a.Buffer() == want) << l.name << ", " << channels << " channels, " << threads << " threads";
+                EXPECT_EQ(clamped, wantClamped) << l.name;
+            }
+            EXPECT_NE(want, start) << l.name;
+        }
 }
 
 // 8-bit samples are converted on open and on save a block at a time on all cores.

@@ -17,6 +17,7 @@
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/qt_recorder.h"
 
 using namespace sonvira;
 using test::FakePlayer;
@@ -41,6 +42,42 @@ std::vector<size_t> Records(const test::Bytes& b) {
     }
     return at;
 }
+
+// A sound input that delivers a known ramp of stereo frames, a piece at every drain, and fails
+// with the device's message once it has delivered `failAfter` frames (never when negative).
+class FakeRecorder final : public QtRecorder {
+public:
+    explicit FakeRecorder(int64_t failAfter) : m_failAfter(failAfter) {}
+    QString Start(const QByteArray&, int channels, int32_t) override {
+        m_channels = channels;
+        m_active = true;
+        return {};
+    }
+    void Stop() override { m_active = false; }
+    bool Active() const override { return m_active; }
+    QString Drain(std::vector<int16_t>& out) override {
+        if (!m_active) return {};
+        int64_t n = 441;
+        if (m_failAfter >= 0) n = std::min<int64_t>(n, m_failAfter - m_frames);
+        for (int64_t f = 0; f < n * m_channels; ++f) {
+            const auto v = static_cast<int16_t>((m_delivered.size() * 7) % 20000 - 10000);
+            m_delivered.push_back(v);
+            out.push_back(v);
+        }
+        m_frames += n;
+        return m_failAfter >= 0 && m_frames >= m_failAfter ? QStringLiteral("The sound input device failed.") : QString();
+    }
+    qint64 ElapsedMs() const override { return 0; }
+    qint64 QuietForMs() const override { return 0; }
+    const std::vector<int16_t>& Delivered() const { return m_delivered; }
+
+private:
+    int64_t m_failAfter;
+    int64_t m_frames = 0;
+    int m_channels = 1;
+    bool m_active = false;
+    std::vector<int16_t> m_delivered;
+};
 
 }  // namespace
 
@@ -121,6 +158,69 @@ private slots:
                      "later edits could not be read\\. "))),
                  qPrintable(text));
         VerifyKept(text);
+    }
+
+    // A device that fails in the middle of a take ends it: what it delivered stays, as one step.
+    void aDeviceErrorEndsTheTakeAndKeepsIt() {
+        const QString stereo = QString::fromStdString(m_dir->File("stereo.wav"));
+        test::WriteBytes(stereo.toStdString(), test::Wav16(Wave(4000), 2, 8000));
+        frmMain w(*m_services, &m_player, m_folders);
+        m_services->openAnswers.push_back(stereo);
+        w.MenuItem("mnuOpen")->trigger();
+        w.State().lngSelStart = 1001, w.State().lngSelEnd = 1001;
+        auto* fake = new FakeRecorder(3000);
+        w.Recorder().reset(fake);
+        w.MenuItem("mnuRecord")->trigger();
+        QVERIFY(w.Recording());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), 10000);
+        QCOMPARE(m_services->messages.size(), size_t{1});
+        QCOMPARE(m_services->messages[0].text,
+                 QStringLiteral("The sound input device failed. The recording has ended; what was recorded is kept."));
+        std::vector<int16_t> expected = Wave(4000);
+        expected.insert(expected.begin() + 1000, fake->Delivered().begin(), fake->Delivered().end());
+        QCOMPARE(fake->Delivered().size(), size_t{6000});
+        QCOMPARE(std::vector<int16_t>(w.State().wave.Samples()), expected);
+        QVERIFY(w.isWindowModified());
+        w.MenuItem("mnuUndo")->trigger();
+        QCOMPARE(std::vector<int16_t>(w.State().wave.Samples()), Wave(4000));
+    }
+
+    // The journal as a kill during a take leaves it (a copy taken while the take runs): Recover
+    // gives the take as far as it was journaled, sample for sample what the input delivered.
+    void aTakeIsJournaledWhileItGrows() {
+        frmMain w(*m_services, &m_player, m_folders);
+        m_services->openAnswers.push_back(m_path);
+        w.MenuItem("mnuOpen")->trigger();
+        w.State().lngSelStart = 201, w.State().lngSelEnd = 300;
+        auto* fake = new FakeRecorder(-1);
+        w.Recorder().reset(fake);
+        w.MenuItem("mnuRecord")->trigger();
+        QVERIFY(w.Recording());
+        const std::string journal = w.Journal()->JournalPath();
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(journal), 10000);
+        w.Journal()->Flush();
+        test::TempDir elsewhere;
+        const std::string folder = elsewhere.File("recovery");
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        std::filesystem::copy_file(journal, folder + "/killed.journal");
+        const size_t delivered = fake->Delivered().size();
+        w.MenuItem("mnuStop")->trigger();
+        QVERIFY(!w.Recording());
+
+        AppFolders folders = m_folders;
+        folders.recoveryFolder = QString::fromStdString(folder);
+        m_services->recoveryAnswers = {UiServices::Recovery::Recover};
+        frmMain again(*m_services, &m_player, folders);
+        QVERIFY(again.OfferRecovery());
+        const std::vector<int16_t> got(again.State().wave.Samples());
+        const size_t take = got.size() - 5000;
+        QVERIFY2(take > 0 && take <= delivered, qPrintable(QString::number(take)));
+        std::vector<int16_t> expected = Wave(5000);
+        expected.insert(expected.begin() + 200, fake->Delivered().begin(), fake->Delivered().begin() + take);
+        QCOMPARE(got, expected);
+        QVERIFY(again.isWindowModified());
+        QVERIFY(m_services->messages.empty());
     }
 
     void aJournalWithNothingReadableIsToldAndKept() {
