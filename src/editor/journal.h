@@ -44,6 +44,7 @@ struct JournalOrigin {
     std::vector<uint8_t> header;
     std::vector<uint8_t> trailer;
     std::string convertedFrom;
+    EightBitOrigin origin8;
 };
 
 // One run of a journaled change: the samples at..at+removed-1 of the document before it (1-based)

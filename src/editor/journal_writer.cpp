@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -389,6 +390,10 @@ std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
     o.PutVector(w.Header());
     o.PutVector(w.Trailer());
     o.PutString(w.ConvertedFrom());
+    std::array<uint64_t, 4> words{};
+    for (size_t b = 0; b < 256; ++b) words[b / 64] |= static_cast<uint64_t>(w.Origin8().bytes[b]) << (b % 64);
+    o.Put(w.Origin8().mean);
+    o.Put(words);
     return std::move(o.bytes);
 }
 
