@@ -1,6 +1,7 @@
 #include "editor/edit_frames.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -21,9 +22,11 @@ using edit_detail::HalfEven;
 using edit_detail::QuotientEven;
 using edit_detail::RoundSmall;
 
-// The width of a frame: fixed at compile time for stereo, so that moving a frame is one word.
+// The width of a frame: fixed at compile time for mono and stereo, so that moving a frame is
+// one word; any other count of channels at run time.
 template <int K>
 struct Width {
+    static constexpr int kFixed = K;
     int64_t c;
     constexpr int64_t n() const {
         if constexpr (K > 0) return K;
@@ -33,7 +36,8 @@ struct Width {
 
 template <class Fn>
 void WithWidth(int64_t C, Fn fn) {
-    if (C == 2) fn(Width<2>{2});
+    if (C == 1) fn(Width<1>{1});
+    else if (C == 2) fn(Width<2>{2});
     else fn(Width<0>{C});
 }
 
@@ -43,9 +47,15 @@ int16_t* FrameAt(int16_t* p, W w, int64_t k) {
     return p + (k - 1) * w.n();
 }
 
+// Frames never overlap in part: a fixed width copies value by value, which the compiler keeps in
+// registers (mono is one plain assignment).
 template <class W>
 void CopyFrame(W w, int16_t* to, const int16_t* from) {
-    std::memmove(to, from, static_cast<size_t>(w.n()) * sizeof(int16_t));
+    if constexpr (W::kFixed > 0) {
+        for (int c = 0; c < W::kFixed; ++c) to[c] = from[c];
+    } else {
+        std::memmove(to, from, static_cast<size_t>(w.n()) * sizeof(int16_t));
+    }
 }
 
 // The whole frames the selection touches, clamped to the file's whole frames; none when the
@@ -102,32 +112,51 @@ void ClearLeftTail(clsWaveFile& w, const Span& s, int64_t firstMoved) {
     }
 }
 
-// Frame S + m takes frame rounded((S F + m) / F), halves to even, for m = mHi down to mLo. The
-// quotient q and remainder r of S F + m are kept as m steps down; a whole run of r = F - 1..0
-// shares one q and takes the frames q + 1 (r above F / 2), q or q + 1 by the parity of q (r at
-// F / 2) and q (below), so whole runs need no arithmetic per frame. No frame read lies above
-// S + m / F + 1.
-template <int F, class W>
-void StretchByWholeFactor(W w, int16_t* p, int64_t S, int64_t mLo, int64_t mHi) {
-    int64_t q = (S * F + mHi) / F, r = (S * F + mHi) % F, m = mHi;
-    auto step = [&] {
-        CopyFrame(w, FrameAt(p, w, S + m), FrameAt(p, w, q + (2 * r > F || (2 * r == F && (q & 1)))));
-        --m;
-        if (--r < 0) {
-            r = F - 1;
-            --q;
-        }
-    };
-    while (m >= mLo && r != F - 1) step();
-    for (; m - (F - 1) >= mLo; m -= F, --q) {
-        int16_t* to = FrameAt(p, w, S + m);
-        const int16_t* at[3] = {FrameAt(p, w, q), FrameAt(p, w, q + (q & 1)), FrameAt(p, w, q + 1)};
-        for (int k = 0; k < F; ++k) {
-            const int rk = F - 1 - k;
-            CopyFrame(w, to - k * w.n(), at[2 * rk > F ? 2 : 2 * rk == F ? 1 : 0]);
-        }
+// The stretch by a whole factor F of the frames S + mLo..S + mHi: frame S + m takes frame
+// rounded(S + m / F), as the loop from the top down does in place. The sources repeat a pattern
+// of 2F frames that moves on by two frames; its phase follows the parity of S, through the
+// halves that go to even. Each period reads its sources (three at most) before it writes: they
+// lie below every frame written so far. No frame read lies above S + m / F + 3 (kPatternReach).
+// `p` is 1-based: frame k starts at p + k C.
+template <int F, int Odd, class W>
+void StretchByPattern(W w, int16_t* p, int64_t S, int64_t mLo, int64_t mHi) {
+    constexpr int P = 2 * F;
+    static constexpr auto offset = [] {
+        std::array<int, P> o{};
+        for (int r = 0; r < P; ++r)
+            o[static_cast<size_t>(r)] = static_cast<int>(edit_detail::QuotientEven(Odd * F + r, F) - Odd);
+        return o;
+    }();
+    const int64_t C = w.n();
+    auto one = [&](int64_t m) { CopyFrame(w, p + (S + m) * C, p + edit_detail::QuotientEven(S * F + m, F) * C); };
+    // The whole periods inside mLo..mHi, bLo..bHi; the frames around them one at a time. A width
+    // known only at run time takes them one at a time throughout.
+    const int64_t bHi = (mHi + 1) / P - 1, bLo = (mLo + P - 1) / P;
+    if (bLo > bHi || W::kFixed == 0) {
+        for (int64_t m = mHi; m >= mLo; --m) one(m);
+        return;
     }
-    while (m >= mLo) step();
+    constexpr int K = std::max(W::kFixed, 1);
+    for (int64_t m = mHi; m >= (bHi + 1) * P; --m) one(m);
+    int16_t* const at = p + S * K;
+    // Whole periods go through small arrays, so that the compiler moves them as wide words.
+    // The fourth frame read always lies inside the stretch, below what is written.
+    for (int64_t b = bHi; b >= bLo; --b) {
+        int16_t v[4 * K], out[P * K];
+        std::memcpy(v, at + 2 * b * K, sizeof v);
+        for (int r = 0; r < P; ++r)
+            std::memcpy(out + r * K, v + offset[static_cast<size_t>(r)] * K, K * sizeof(int16_t));
+        std::memcpy(at + P * b * K, out, sizeof out);
+    }
+    for (int64_t m = bLo * P - 1; m >= mLo; --m) one(m);
+}
+
+constexpr int64_t kPatternReach = 3;
+
+template <int F, class W>
+void StretchByPattern(W w, int16_t* p, int64_t S, int64_t mLo, int64_t mHi) {
+    if (S % 2) StretchByPattern<F, 1>(w, p, S, mLo, mHi);
+    else StretchByPattern<F, 0>(w, p, S, mLo, mHi);
 }
 
 // Frames moved in place by memmove, on all cores where the distance allows, `between` the
@@ -160,18 +189,17 @@ void Compress(Edit& edit, float sngFactor) {
     const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, Lf, sngFactor);
     const int64_t count = plan.count, newLenF = plan.newLen, s = plan.s, selEndF = plan.selEnd;
     std::vector<int16_t> oldE(static_cast<size_t>(C));
-    // As in mono: from frame E on the old values only move down s frames, and E counts among
-    // the replaced.
+    // From frame E on the old values only move down s frames, and E counts among the replaced.
     edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), (E - S + 1) * C, (E - s - S + 1) * C));
     marker_moves::Compress(wave.MutableMarkers(), S, E, plan, sngFactor);
 
     const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
-        // As in mono, the selection's writes run behind their sources and end at frame E at
+        // The selection's writes run behind their sources and end at frame E at
         // the latest, so only E itself needs keeping.
         CopyFrame(w, oldE.data(), FrameAt(p, w, E));
-        // As in mono: dividing by 1/2 or 1/4 is multiplying by a whole number.
+        // Dividing by 1/2 or 1/4 is multiplying by a whole number.
         const int64_t m = edit_detail::WholeInverse(f);
         auto source = [&](int64_t i) {
             return m ? S + m * i : static_cast<int64_t>(RoundSmall(static_cast<double>(i) / f + static_cast<double>(S)));
@@ -182,10 +210,10 @@ void Compress(Edit& edit, float sngFactor) {
                 for (int64_t i = i0; i <= i1; ++i) {
                     const int64_t src = source(i);
                     int16_t* to = FrameAt(p, w, S + i);
+                    const int16_t* from = p + (src - 1) * w.n();
                     // Sources past the last whole frame only fill places that the move replaces or
-                    // cuts off.
-                    if (src <= Lf) CopyFrame(w, to, FrameAt(p, w, src));
-                    else std::fill(to, to + w.n(), int16_t{0});
+                    // cuts off. Written as one select, so that the loop vectorises.
+                    for (int64_t c = 0; c < w.n(); ++c) to[c] = src <= Lf ? from[c] : int16_t{0};
                 }
             },
             [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
@@ -209,7 +237,7 @@ void Expand(Edit& edit, float sngFactor) {
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, Lf, sngFactor);
     const int64_t shift = plan.shift;
     const auto newL = static_cast<int32_t>(sp.L + shift * C);
-    // As in mono: the stretch writes frames up to `top` at most; the rest only moves up.
+    // The stretch writes frames up to `top` at most; the rest only moves up.
     const int64_t changedTo = std::min<int64_t>(newL, std::max(E + shift, plan.top) * C);
     edit_detail::ReserveFor(wave, newL);
     const std::optional<ExpandUndo> undo = PlanExpandUndo(wave, state.lngSelStart, state.lngSelEnd, sngFactor);
@@ -251,11 +279,12 @@ void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, con
             // new end; the same rounding in whole numbers.
             const int64_t mMax = std::min(steps - 1, newLenF - S);
             const int64_t F = sngFactor == 2.0f ? 2 : 4;
+            int16_t* const p1 = p - C;  // 1-based frames
             edit_detail::GatherDown(
-                0, mMax, block, [F](int64_t m) { return m / F + 1; },
+                0, mMax, block, [F](int64_t m) { return m / F + kPatternReach; },
                 [&](int64_t m0, int64_t m1) {
-                    if (F == 2) StretchByWholeFactor<2>(w, p, S, m0, m1);
-                    else StretchByWholeFactor<4>(w, p, S, m0, m1);
+                    if (F == 2) StretchByPattern<2>(w, p1, S, m0, m1);
+                    else StretchByPattern<4>(w, p1, S, m0, m1);
                 },
                 stretched);
             return;
@@ -270,83 +299,89 @@ void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, con
     });
 }
 
-void Paste(Edit& edit) {
+namespace {
+
+// The rates of a paste: the open file's and the clipboard's per channel, and the step between them.
+struct PasteRates {
+    double file, clip;
+    bool stretching;  // the open file's rate is at least the clipboard's
+    int64_t d;        // rate step, 1..32767
+};
+
+// The clipboard as frames of the open file's C channels: its own values when the counts agree,
+// else mapped into `mapped` once, before any write.
+const int16_t* ClipFrames(const EditorState& state, int64_t K, int64_t C, int64_t ubF, std::vector<int16_t>& mapped) {
+    const int16_t* clip = state.intClip.data() + 1;
+    if (K == C) return clip;
+    try {
+        mapped.resize(static_cast<size_t>(ubF * C));
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    for (int64_t k = 0; k < ubF; ++k) MapFrame(clip + k * K, K, mapped.data() + k * C, C);
+    return mapped.data();
+}
+
+// What the paste mode does before the clipboard is written, with its record: Mix halves every
+// value, Insert moves the frames from the selection's end up, Overwrite only writes.
+void PrepareMode(Edit& edit, const Span& sp, int64_t S, int64_t E, int64_t ubF, const PasteRates& r) {
     EditorState& state = edit.state;
     clsWaveFile& wave = state.wave;
-    const int64_t C = wave.GetNoOfChannels();
-    // The start clipboard has no channel count; one filled without it counts as mono.
-    const int64_t K = std::max<int64_t>(state.intClipChannels, 1);
-    const int64_t ubF = state.ClipUpper() / K;
-    const double Fpc = wave.SamplesPerSecond();
-    const double Cpc = static_cast<double>(state.lngClipRate) / static_cast<double>(K);
-    if (!(Cpc > 0) || !(Fpc > 0)) ThrowOverflow();
-    const bool stretching = Fpc >= Cpc;
-    const int64_t d = edit_detail::RateStep(stretching ? Fpc / Cpc : Cpc / Fpc, "the clipboard");
-    const Span sp = SelectedFrames(state);
-    if (sp.whole < 1) return RecordNothing(edit);
-    const int64_t S = std::min(sp.first, sp.whole), E = std::max(sp.last, S);
-
-    // The clipboard as frames of the open file's channels, mapped once before any write.
-    std::vector<int16_t> mapped;
-    const int16_t* clip = state.intClip.data() + 1;
-    if (K != C) {
-        try {
-            mapped.resize(static_cast<size_t>(ubF * C));
-        } catch (const std::bad_alloc&) {
-            ThrowOutOfMemory();
-        }
-        for (int64_t k = 0; k < ubF; ++k) MapFrame(clip + k * K, K, mapped.data() + k * C, C);
-        clip = mapped.data();
-    }
-
-    const bool mix = state.bytPasteMode == kPasteMix;
+    const int64_t C = sp.C, d = r.d;
     switch (state.bytPasteMode) {
-    case kPasteMix: {
+    case kPasteMix:
         // Every value halved, rounding to even: the mix's first pass.
         edit.MapEach(1, sp.L, [](std::span<int16_t> piece, int64_t) {
             for (int16_t& v : piece) v = static_cast<int16_t>(HalfEven(v));
         });
-        break;
-    }
+        return;
     case kPasteInsert: {
-        wave.CheckLength(static_cast<double>(sp.L) + std::nearbyint(static_cast<double>(ubF) / Cpc * Fpc) * static_cast<double>(C));
-        const int64_t g = CLng(static_cast<double>(ubF) / Cpc * Fpc);
+        const double grown = static_cast<double>(ubF) / r.clip * r.file;
+        wave.CheckLength(static_cast<double>(sp.L) + std::nearbyint(grown) * static_cast<double>(C));
+        const int64_t g = CLng(grown);
         const auto newL = static_cast<int32_t>(sp.L + g * C);
         const int64_t t = E + g;
-        // As in mono: the clipboard's frames end at S + d * ubF at the latest, and the old
-        // values follow unchanged after them and after the moved frames' new place.
+        // The clipboard's frames end at S + d * ubF at the latest, and the old values follow
+        // unchanged after them and after the moved frames' new place.
         const int64_t changedTo = std::min<int64_t>(newL, std::max(t - 1, S + d * ubF) * C);
         const int64_t first = (S - 1) * C + 1;
         // Frames from the selection's end, and any part frame after them, move up g frames; the
-        // values left below them read zeros past the old whole frames, as in mono past its end.
+        // values left below them read zeros past the old whole frames, as past the old end.
         const int64_t moved = (E - 1) * C, kept = std::min((t - 1) * C, sp.whole * C);
         edit.Rearrange(Touch::Splice(static_cast<int32_t>(first), changedTo - first + 1 - g * C, changedTo - first + 1),
                        {Piece::Copied(0, kept), Piece::ZeroRun((t - 1) * C - kept), Piece::Copied(moved, sp.L - moved)});
         marker_moves::Shift(wave.MutableMarkers(), E, g);
-        break;
+        return;
     }
     case kPasteOverwrite: {
-        const int64_t lastF = stretching ? S + d * ubF - 1 : (1 + (ubF - 1) / d * d) / d + S;
+        const int64_t lastF = r.stretching ? S + d * ubF - 1 : (1 + (ubF - 1) / d * d) / d + S;
         edit.Record(Touch::Keep(static_cast<int32_t>((S - 1) * C + 1),
                                 static_cast<int32_t>(std::min(lastF, sp.whole) * C)));
-        break;
+        return;
     }
     default:
         ThrowOutOfRange();
     }
+}
 
-    // The writing of mono over frame numbers: the stop test first in each pass.
+// Writes the clipboard's frames from frame S as the rates say, plain or mixed onto the halved
+// buffer. The stop test comes first in each pass and ends the whole loop.
+template <class W>
+void WriteClip(W w, Edit& edit, const int16_t* clip, int64_t S, int64_t ubF, const PasteRates& r, bool mix) {
+    clsWaveFile& wave = edit.state.wave;
+    const int64_t C = w.n(), d = r.d;
     int16_t* p = wave.MutableSamples().data();
     const int64_t frames = wave.DLen() / C;
     auto put = [&](int64_t target, int64_t k) {
         int16_t* to = p + (target - 1) * C;
         const int16_t* from = clip + (k - 1) * C;
-        for (int64_t c = 0; c < C; ++c)
+        // rounded(c / 2 + h); only 32767 / 2 + 16384 leaves the range, and stays at the top.
+        for (int64_t c = 0; c < w.n(); ++c)
             to[c] = mix ? static_cast<int16_t>(std::min(HalfEven(from[c] + 2 * to[c]), 32767)) : from[c];
     };
     // A long clipboard reports between rounds of frames.
     const int64_t round = std::max<int64_t>(1, RoundOf() / C);
-    if (stretching) {
+    if (r.stretching) {
         const int64_t passes = d * ubF - 1;
         for (int64_t i = 1; i <= passes; ++i) {
             if (S + i > frames) break;
@@ -360,6 +395,32 @@ void Paste(Edit& edit) {
             put(i / d + S, i);
         }
     }
+}
+
+}  // namespace
+
+void Paste(Edit& edit) {
+    EditorState& state = edit.state;
+    clsWaveFile& wave = state.wave;
+    const int64_t C = wave.GetNoOfChannels();
+    // The start clipboard has no channel count; one filled without it counts as mono.
+    const int64_t K = std::max<int64_t>(state.intClipChannels, 1);
+    const int64_t ubF = state.ClipUpper() / K;
+    PasteRates r;
+    r.file = wave.SamplesPerSecond();
+    r.clip = static_cast<double>(state.lngClipRate) / static_cast<double>(K);
+    if (!(r.clip > 0) || !(r.file > 0)) ThrowOverflow();
+    r.stretching = r.file >= r.clip;
+    r.d = edit_detail::RateStep(r.stretching ? r.file / r.clip : r.clip / r.file, "the clipboard");
+    const Span sp = SelectedFrames(state);
+    if (sp.whole < 1) return RecordNothing(edit);
+    const int64_t S = std::min(sp.first, sp.whole), E = std::max(sp.last, S);
+    // Everything that can fail is worked out before the first write.
+    std::vector<int16_t> mapped;
+    const int16_t* clip = ClipFrames(state, K, C, ubF, mapped);
+    PrepareMode(edit, sp, S, E, ubF, r);
+    const bool mix = state.bytPasteMode == kPasteMix;
+    WithWidth(C, [&](auto w) { WriteClip(w, edit, clip, S, ubF, r, mix); });
 }
 
 void AddFile(Edit& edit, const clsWaveFile& added) {
@@ -382,14 +443,18 @@ void AddFile(Edit& edit, const clsWaveFile& added) {
     edit.MapEach(1, L, [&](std::span<int16_t> piece, int64_t at) {
         const int64_t end = at + static_cast<int64_t>(piece.size());
         const auto out = [&piece, at](int64_t v) -> int16_t& { return piece[static_cast<size_t>(v - at)]; };
-        std::vector<int16_t> frame(static_cast<size_t>(C));
+        std::vector<int16_t> frame(K == C ? 0 : static_cast<size_t>(C));
         int64_t v = at;
         for (int64_t i = at / C + 1; i <= mixed && v < end; ++i) {
             int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
             if (k == 0) k = 1;  // d >= 4 rounds the first frames to 0: take the first frame
-            MapFrame(in + (k - 1) * K, K, frame.data(), C);
+            const int16_t* source = in + (k - 1) * K;
+            if (K != C) {
+                MapFrame(source, K, frame.data(), C);
+                source = frame.data();
+            }
             for (int64_t c = v - (i - 1) * C; c < C && v < end; ++c, ++v)
-                out(v) = static_cast<int16_t>(HalfEven(frame[static_cast<size_t>(c)] + out(v)));
+                out(v) = static_cast<int16_t>(HalfEven(source[c] + out(v)));
         }
         for (; v < end; ++v) out(v) = static_cast<int16_t>(HalfEven(out(v)));
     });

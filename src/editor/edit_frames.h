@@ -1,6 +1,6 @@
 #pragma once
-// The index rules of Reverse, Compress, Expand, Paste and Add File for files of two or more
-// channels: the same rules as in mono, applied to frame numbers, so that every value stays in
+// Reverse, Compress, Expand, Paste and Add File, written once over frames of any width (mono is
+// a frame of one value): the index rules run over frame numbers, so that every value stays in
 // its channel. A file whose data ends in part of a frame keeps that part after its last whole
 // frame; these edits never make one. A selection that holds no whole frame changes nothing.
 //

@@ -57,8 +57,7 @@ void CopyKept(const ExpandUndo& u, const clsWaveFile& before, int16_t* out) {
 }
 
 void ExpandSamples(clsWaveFile& wave, const ExpandUndo& u, const StretchReport& report) {
-    if (u.C >= 2) frame_edits::StretchFrames(wave, u.S, u.E, u.factor, report);
-    else edit_detail::StretchSamples(wave, u.S, u.E, u.factor, report);
+    frame_edits::StretchFrames(wave, u.S, u.E, u.factor, report);
 }
 
 namespace {

@@ -64,10 +64,7 @@ void ExpandSamples(clsWaveFile& wave, const ExpandUndo& u, const StretchReport& 
 void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t> kept, const StretchPoint& at,
                 const std::function<void(int64_t done, int64_t total)>& between = {});
 
-// The stretch in mono (edit_effects.cpp) and by frames (edit_frames.cpp), positions S..E by f.
-namespace edit_detail {
-void StretchSamples(clsWaveFile& wave, int64_t S, int64_t E, float f, const StretchReport& report);
-}
+// The stretch of frames S..E by f (edit_frames.cpp), for any number of channels.
 namespace frame_edits {
 void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float f, const StretchReport& report);
 }
