@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -1412,6 +1413,17 @@ private slots:
         f.data << QString::fromStdString(m_dir->Path().string());
         QCOMPARE(HelpPagePath(f), File("index.htm"));
         QVERIFY(m_services->messages.empty());
+
+        // The page of the user's language where there is one; English and the rest get index.htm.
+        test::WriteBytes(m_dir->File("index.de.htm"), test::Bytes{'<', 'p', '>'});
+        const std::pair<QLocale, const char*> pages[] = {
+            {QLocale(QLocale::German, QLocale::Germany), "index.de.htm"},
+            {QLocale(QLocale::German, QLocale::Austria), "index.de.htm"},
+            {QLocale(QLocale::English, QLocale::UnitedStates), "index.htm"},
+            {QLocale(QLocale::French, QLocale::France), "index.htm"},
+            {QLocale::c(), "index.htm"},
+        };
+        for (const auto& [locale, page] : pages) QCOMPARE(HelpPagePath(f, locale), File(page));
     }
 
     void aboutNamesTheProgramItsVersionAuthorsAndLicence() {
