@@ -636,11 +636,17 @@ private slots:
         m_services->saveAnswers.push_back(File("b.wav"));
         W().MenuItem("mnuSaveCopy")->trigger();
         QCOMPARE(m_services->questions.size(), size_t(2));
-        QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+        // Four channels: the extensible fmt chunk, as 16-bit PCM.
+        test::WavShape saved;
+        saved.channels = 4;
+        saved.formatTag = 0xFFFE;
+        saved.fmtExtension = test::Extensible(1, 16);
+        saved.data = test::Samples16({1, 2, -1, -32768});
+        QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::MakeWav(saved));
 
         m_services->yesNoAnswers.push_back(true);
         W().MenuItem("mnuSave")->trigger();
-        QCOMPARE(test::ReadBytes(a.toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+        QCOMPARE(test::ReadBytes(a.toStdString()), test::MakeWav(saved));
         W().MenuItem("mnuSave")->trigger();  // nothing finer is left to lose
         QCOMPARE(m_services->questions.size(), size_t(3));
         QVERIFY(m_services->messages.empty());
