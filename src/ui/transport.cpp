@@ -79,6 +79,13 @@ void Transport::AddStatusWidgets(QStatusBar* bar) {
 void Transport::Connect() {
     if (m_player)
         m_player->onFinished = [this](const std::string& failure) {
+            // A loop goes round again once the player has left its own report.
+            if (failure.empty() && m_looping) {
+                QTimer::singleShot(0, &m_w, [this] {
+                    if (m_looping && !m_playback->IsPlaying()) LoopAgain();
+                });
+                return;
+            }
             PlaybackEnded();
             if (!failure.empty()) m_w.m_host->ShowError(CoreText(failure));
         };
@@ -103,7 +110,11 @@ void Transport::Connect() {
 
 void Transport::PlaySelection() {
     const EditorState& state = m_w.m_state;
-    m_playback->PlayPart(state.wave, state.lngSelStart, state.lngSelEnd);
+    m_looping = false;
+    const EditorState::Range r = state.FrameSelection();
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    const bool click = r.end - r.start + 1 <= C;
+    m_playback->PlayPart(state.wave, r.start, click ? state.wave.DLen() : r.end);
     if (m_playback->Copying()) m_copyTimer->start();
     m_w.m_host->UpdateStopCommand();
     if (m_playback->IsPlaying()) {
@@ -112,7 +123,38 @@ void Transport::PlaySelection() {
     }
 }
 
+void Transport::LoopPlay() {
+    const EditorState& state = m_w.m_state;
+    if (Recording() || !state.wave.HasSamples()) return;
+    const EditorState::Range r = state.FrameSelection();
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    // A click loops from there to the end.
+    m_loopStart = r.start;
+    m_loopEnd = r.end - r.start + 1 <= C ? state.wave.DLen() : r.end;
+    m_playback->PlayPart(state.wave, m_loopStart, m_loopEnd);
+    m_looping = true;
+    if (m_playback->Copying()) m_copyTimer->start();
+    m_w.m_host->UpdateStopCommand();
+    if (m_playback->IsPlaying()) {
+        UpdatePlaybackCursor();
+        m_cursorTimer->start();
+    }
+}
+
+void Transport::LoopAgain() {
+    const int32_t L = m_w.m_state.wave.DLen();
+    // An edit may have shortened the file meanwhile: the loop ends rather than read past it.
+    if (m_w.m_host->Busy() || m_loopStart < 1 || m_loopEnd > L || m_loopStart > m_loopEnd) return PlaybackEnded();
+    m_playback->PlayPart(m_w.m_state.wave, m_loopStart, m_loopEnd);
+    if (m_playback->Copying()) m_copyTimer->start();
+    ++m_loops;
+    if (!m_playback->IsPlaying()) return PlaybackEnded();
+    m_cursorTimer->start();
+    m_w.m_host->UpdateStopCommand();
+}
+
 void Transport::StopPlayback() {
+    m_looping = false;
     if (Recording()) {
         StopRecording();
         return;
@@ -123,22 +165,23 @@ void Transport::StopPlayback() {
 
 void Transport::PlayOrStop() {
     if (Recording() || m_playback->IsPlaying()) StopPlayback();
-    else if (m_w.m_state.wave.HasSamples() && m_w.m_state.SelectionCounts()) PlaySelection();
+    else if (m_w.m_state.wave.HasSamples()) PlaySelection();
 }
 
 void Transport::UpdatePlaybackCursor() {
     if (m_w.m_host->Busy()) return;  // the samples are the worker's; the cursor moves on afterwards
     const auto index = m_playback->HeardIndex();
-    if (!index) return PlaybackEnded();
+    if (!index) return m_looping ? LoopAgain() : PlaybackEnded();
     // Zoomed, the view pages on so that the sound heard stays in sight.
     m_w.m_nav->Follow(*index);
     const CursorPlaces at =
-        PlaybackCursor(m_w.m_state, *index, m_w.m_picWave->Width(), m_w.m_picSel->Width(), m_w.m_nav->Shown());
+        CursorAt(m_w.m_state, *index, *m_w.m_picWave, *m_w.m_picSel, m_w.m_nav->Shown(), m_w.m_nav->Look());
     m_w.m_picWave->SetCursor(at.wave);
     m_w.m_picSel->SetCursor(at.sel);
 }
 
 void Transport::PlaybackEnded() {
+    m_looping = false;
     m_cursorTimer->stop();
     m_w.m_picWave->SetCursor(std::nullopt);
     m_w.m_picSel->SetCursor(std::nullopt);
