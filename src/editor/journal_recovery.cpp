@@ -105,6 +105,9 @@ void ListFolder(int dir, std::vector<std::pair<int64_t, std::string>>& names, st
 }  // namespace
 
 std::vector<OrphanJournal> FindOrphanJournals(const std::string& folder) {
+    // No folder, no journals: looking makes none.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) return {};
     int dir = -1;
     try {
         dir = OpenOwnFolder(folder);
@@ -258,7 +261,7 @@ bool StartFromCopy(EditorState& state, const JournalContents& c, std::vector<Jou
     if (!Valid(*from, o.channels)) return false;
     SampleBuffer samples(from->splices[0].samples);
     state.wave.Restore(o.path, o.identity, o.samplesPerSecond, o.bitsPerSample, o.channels, o.header, o.trailer,
-                       o.convertedFrom, std::move(samples));
+                       o.convertedFrom, std::move(samples), o.origin8);
     state.wave.MutableMarkers() = MarkerSet{};
     for (auto it = c.edits.begin(); it != from + 1; ++it) {
         if (it->hasMarkers && Valid(*it, o.channels)) state.wave.MutableMarkers() = it->markers;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -191,7 +192,7 @@ void JournalWriter::Run() {
     }
 }
 
-DocumentJournal::DocumentJournal(const std::string& folder) : folderFd_(OpenOwnFolder(folder)) {
+DocumentJournal::DocumentJournal(const std::string& folder) : folderFd_(OpenOwnFolder(folder, &madeFolders_)) {
     try {
         TakeLock(folder);
     } catch (...) {
@@ -236,6 +237,9 @@ DocumentJournal::~DocumentJournal() {
     if (!keep) ::unlinkat(folderFd_, lockName_.c_str(), 0);
     if (lockFd_ >= 0) ::close(lockFd_);
     ::close(folderFd_);
+    // A window that never journalled leaves no empty folders behind; one another window uses stays.
+    if (!keep)
+        for (auto f = madeFolders_.rbegin(); f != madeFolders_.rend(); ++f) ::rmdir(f->c_str());
 }
 
 void DocumentJournal::Attach(EditorState& state) {
@@ -386,6 +390,10 @@ std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
     o.PutVector(w.Header());
     o.PutVector(w.Trailer());
     o.PutString(w.ConvertedFrom());
+    std::array<uint64_t, 4> words{};
+    for (size_t b = 0; b < 256; ++b) words[b / 64] |= static_cast<uint64_t>(w.Origin8().bytes[b]) << (b % 64);
+    o.Put(w.Origin8().mean);
+    o.Put(words);
     return std::move(o.bytes);
 }
 
