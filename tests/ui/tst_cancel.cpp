@@ -77,10 +77,14 @@ private:
     qint64 RunPressingEscAt(const char* item, qint64 pressAt, double level) {
         if (level != 0) m_services->levelAnswers.push_back(level);
         QElapsedTimer since;
-        if (pressAt >= 0)
-            QTimer::singleShot(static_cast<int>(pressAt), &W(), [this] { QTest::keyClick(W().menuBar(), Qt::Key_Escape); });
+        // A press not made by the command's end is not made at all (nor left for the next one).
+        QTimer press;
+        press.setSingleShot(true);
+        QObject::connect(&press, &QTimer::timeout, &W(), [this] { QTest::keyClick(W().menuBar(), Qt::Key_Escape); });
+        if (pressAt >= 0) press.start(static_cast<int>(pressAt));
         since.start();
         W().MenuItem(item)->trigger();
+        press.stop();
         return since.elapsed();
     }
 
