@@ -191,6 +191,10 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
+        <source>Save a &amp;Copy...</source>
+        <translation>&amp;Kopie speichern unter...</translation>
+    </message>
+    <message>
         <source>Open &amp;Recent</source>
         <translation>&amp;Zuletzt geöffnet</translation>
     </message>
@@ -1434,6 +1438,10 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
     <message>
         <source>The file has changed on disk since it was opened. Replace it?</source>
         <translation>Die Datei wurde seit dem Öffnen auf der Festplatte geändert. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 ist bereits vorhanden. Ersetzen?</translation>
     </message>
     <message>
         <source>Progress</source>

@@ -6,6 +6,23 @@
 
 namespace sonvira::cli {
 
+namespace {
+
+// A name on one line: the characters that would break it, and the backslash, escaped.
+std::string OneLine(const std::string& name) {
+    std::string out;
+    for (const char ch : name) {
+        if (ch == '\n') out += "\\n";
+        else if (ch == '\t') out += "\\t";
+        else if (ch == '\r') out += "\\r";
+        else if (ch == '\\') out += "\\\\";
+        else out += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
 void AddDocumentPrints(Registry& r) {
     r.prints.push_back({"info", "lines: channels C, rate R (per channel), interleaved I, bits B, length DLEN",
                         [](Context& c, std::ostream& o) {
@@ -37,8 +54,10 @@ void AddDocumentPrints(Registry& r) {
                             if (c.state.ClipUpper() >= 2)
                                 for (size_t k = 1; k < clip.size(); ++k) o << clip[k] << "\n";
                         }});
-    r.prints.push_back({"markers", "the markers in order, one per line: FRAME NAME", [](Context& c, std::ostream& o) {
-                            for (const Marker& m : c.state.wave.Markers().points) o << m.frame << " " << m.name << "\n";
+    r.prints.push_back({"markers", "the markers in order, one per line: FRAME NAME (\\n, \\t, \\r, \\\\ escaped)",
+                        [](Context& c, std::ostream& o) {
+                            for (const Marker& m : c.state.wave.Markers().points)
+                                o << m.frame << " " << OneLine(m.name) << "\n";
                         }});
     r.prints.push_back({"changed", "true or false: unsaved changes", [](Context& c, std::ostream& o) {
                             o << (c.state.blnChanged ? "true" : "false") << "\n";

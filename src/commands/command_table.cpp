@@ -255,7 +255,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      .itemGroup = G::File,
      .cliWord = "saveas", .params = "PATH", .help = "saves to PATH, which becomes the file: a later save writes PATH",
      .check = CheckPath, .run = SaveTo},
-    {.name = "cliSaveCopy", .kind = K::CliOnly, .cliWord = "savecopy", .params = "PATH",
+    {.name = "mnuSaveCopy", .parent = "mnuFile", .caption = "Save a &Copy...", .itemGroup = G::File,
+     .cliWord = "savecopy", .params = "PATH",
      .help = "writes a copy to PATH; a later save still writes the file it wrote before", .check = CheckPath,
      .run = SaveCopyTo},
     // The files opened or saved last go above the separator, newest first.

@@ -223,37 +223,99 @@ std::vector<SampleSplice> SplicesOf(const Touch& t, int64_t before, int64_t afte
 
 }  // namespace
 
+namespace {
+
+// The bar shows the whole command: the body's reports fill its first part, and the journal's copy
+// of what the body wrote (when there is a journal) the rest.
+class PhaseProgress final : public Progress {
+public:
+    PhaseProgress(Progress& whole, double bodyShare) : whole_(whole), share_(bodyShare) {}
+    // The journal's part starts.
+    void Next() {
+        base_ = share_;
+        share_ = 1.0 - share_;
+    }
+
+protected:
+    bool Report(int64_t done, int64_t total) override {
+        constexpr int64_t kScale = int64_t{1} << 30;
+        try {
+            if (base_ == 0.0 && share_ == 1.0) {
+                whole_.Advance(done, total);
+            } else {
+                const double f = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+                whole_.Advance(static_cast<int64_t>((base_ + share_ * f) * kScale), kScale);
+            }
+        } catch (const Error& e) {
+            if (e.Number() != kErrCancel) throw;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    Progress& whole_;
+    double base_ = 0.0, share_;
+};
+
+SampleChange ChangeOf(const Edit& edit, int64_t lengthBefore) {
+    const EditorState& state = edit.state;
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    SampleChange c;
+    c.resize = edit.Touched().resize;
+    c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
+    c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
+    c.oldLength = lengthBefore;
+    return c;
+}
+
+// The journal learns the change while the command can still be cancelled: its copy reports.
+void Journal(Edit& edit, PhaseProgress& phases, int64_t lengthBefore) {
+    EditorState& state = edit.state;
+    if (!state.onSamplesChanged || !edit.Stated() || !state.wave.HasSamples()) return;
+    SampleChange c = ChangeOf(edit, lengthBefore);
+    c.splices = SplicesOf(edit.Touched(), lengthBefore, static_cast<int64_t>(state.wave.Samples().size()));
+    phases.Next();
+    c.between = [&phases](int64_t done, int64_t total) { phases.Advance(done, total); };
+    state.onSamplesChanged(c);
+}
+
+// A cancelled command leaves the document as it was: its step, if it has one, gives back the
+// samples it has written so far. Without a step (no room for one) they stay, and the journal
+// learns them as they stand.
+void AfterCancel(Edit& edit, bool wasChanged, int64_t lengthBefore, const std::function<void()>& onCancel) {
+    EditorState& state = edit.state;
+    if (!edit.Stated() || state.history.RevertCommand(state)) {
+        state.blnChanged = wasChanged;
+        if (onCancel) onCancel();
+    } else if (state.onSamplesChanged && state.wave.HasSamples()) {
+        SampleChange c = ChangeOf(edit, lengthBefore);
+        c.splices = {{c.first, c.resize ? lengthBefore - c.first + 1 : c.last - c.first + 1, c.last - c.first + 1}};
+        state.onSamplesChanged(c);
+    }
+}
+
+}  // namespace
+
 void RunCommand(EditorState& state, Progress& progress, const std::function<void(Edit&)>& body,
                 RedrawErrors redrawErrors) {
     const bool wasChanged = state.blnChanged;
     const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
     const uint64_t before = state.wave.Stamp();
     state.blnChanged = true;
-    Edit edit(state, progress);
+    PhaseProgress phases(progress, state.onSamplesChanged ? 0.5 : 1.0);
+    Edit edit(state, phases);
     try {
         body(edit);
-        // The last point to stop at: a body that writes in place without reporting is put back
-        // from its step like one cancelled part-way.
-        if (!edit.Skipped()) progress.Advance(1, 1);
-    } catch (const Error& e) {
-        // A cancelled command leaves the document as it was: its step, if it has one, gives back
-        // the samples it has written so far. Without a step (no room for one) they stay.
-        if (e.Number() == kErrCancel && (!edit.Stated() || state.history.RevertCommand(state))) {
-            state.blnChanged = wasChanged;
-            if (edit.onCancel_) edit.onCancel_();
-        } else if (e.Number() == kErrCancel && state.onSamplesChanged && state.wave.HasSamples()) {
-            // The writes stay: the journal learns them as they stand, or it rebuilds another document.
-            const auto len = static_cast<int64_t>(state.wave.Samples().size());
-            SampleChange c;
-            c.resize = edit.Touched().resize;
-            c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
-            c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
-            c.oldLength = lengthBefore;
-            c.splices = {{c.first, c.resize ? lengthBefore - c.first + 1 : c.last - c.first + 1, c.last - c.first + 1}};
-            state.onSamplesChanged(c);
-        } else if (e.Number() == kErrTooLong && !edit.Stated()) {
-            state.blnChanged = wasChanged;  // refused before it began: nothing changed
+        // The last point to stop at before the journal: a body that writes in place without
+        // reporting is put back from its step like one cancelled part-way.
+        if (!edit.Skipped()) {
+            phases.Advance(1, 1);
+            Journal(edit, phases, lengthBefore);
         }
+    } catch (const Error& e) {
+        if (e.Number() == kErrCancel) AfterCancel(edit, wasChanged, lengthBefore, edit.onCancel_);
+        else if (e.Number() == kErrTooLong && !edit.Stated()) state.blnChanged = wasChanged;  // refused before it began
         throw;
     }
     if (edit.Skipped()) return;
@@ -266,16 +328,6 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
         else state.peaks.Changed(t.first, t.last);
     }
     state.peaks.Accept(state.wave, before);
-    if (state.onSamplesChanged && edit.Stated() && state.wave.HasSamples()) {
-        const int64_t len = static_cast<int64_t>(state.wave.Samples().size());
-        SampleChange c;
-        c.resize = edit.Touched().resize;
-        c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
-        c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
-        c.oldLength = lengthBefore;
-        c.splices = SplicesOf(edit.Touched(), lengthBefore, len);
-        state.onSamplesChanged(c);
-    }
     try {
         state.Redraw();
     } catch (const Error&) {

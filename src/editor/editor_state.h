@@ -43,6 +43,10 @@ struct SampleChange {
     std::vector<SampleSplice> splices;
     // The document starts over from a copy (a recovery): a journal starts from it as its base.
     bool restart = false;
+    // A command's change may still be cancelled while the journal copies its samples: called
+    // between the rounds of that copy, it may throw the cancel error, which the journal passes
+    // on with nothing of the change kept. Empty: the change cannot be stopped.
+    std::function<void(int64_t done, int64_t total)> between;
 };
 
 class EditorState {

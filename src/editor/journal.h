@@ -44,6 +44,7 @@ struct JournalOrigin {
     std::vector<uint8_t> header;
     std::vector<uint8_t> trailer;
     std::string convertedFrom;
+    EightBitOrigin origin8;
 };
 
 // One run of a journaled change: the samples at..at+removed-1 of the document before it (1-based)
@@ -205,6 +206,9 @@ public:
 
     // A journal that grows past this many whole copies of the document is rewritten as one.
     static constexpr int64_t kCompactCopies = 2;
+    // The bytes of a command's samples copied into its record between two reports (tests make
+    // it small).
+    static inline int64_t copyRoundBytes = int64_t{8} << 20;
 
 private:
     // The runs a command changed, kept for its Undo and Redo (whose steps the history holds as
@@ -222,7 +226,9 @@ private:
     void Align(const History& history);
     std::vector<SampleSplice> SplicesFor(const EditorState& state, const SampleChange& change) const;
     std::vector<uint8_t> Record(const EditorState& state, SampleChange::Origin origin,
-                                const std::vector<SampleSplice>& splices, bool base);
+                                const std::vector<SampleSplice>& splices, bool base,
+                                const std::function<void(int64_t, int64_t)>& between = {});
+    void NoteChange(const EditorState& state, const SampleChange& change);
 
     int folderFd_ = -1;
     std::string journalPath_, lockPath_, journalName_, lockName_;

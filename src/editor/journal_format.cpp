@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "editor/journal.h"
@@ -48,6 +49,16 @@ void PutMarkers(Out& o, const MarkerSet& m) {
     o.PutVector(m.samplerHead);
     o.PutVector(m.samplerData);
     o.PutVector(m.otherAdtl);
+    // After what older journals hold: the cue ids, kept empty texts and regions.
+    for (const Marker& p : m.points) {
+        o.Put(p.cue);
+        o.Put(static_cast<uint8_t>((p.labelled ? 1 : 0) | (p.noted ? 2 : 0)));
+        o.Put<uint64_t>(p.regions.size());
+        for (const Region& r : p.regions) {
+            o.Put(r.length);
+            o.PutVector(r.rest);
+        }
+    }
 }
 
 }  // namespace journal_format
@@ -56,11 +67,20 @@ namespace {
 
 using namespace journal_format;
 
+// The 8-bit mean and bytes, after what older journals hold.
+bool GetEightBitOrigin(In& in, EightBitOrigin& e) {
+    if (in.AtEnd()) return true;
+    std::array<uint64_t, 4> words{};
+    if (!(in.Get(e.mean) && in.Get(words) && in.AtEnd())) return false;
+    for (size_t b = 0; b < 256; ++b) e.bytes[b] = (words[b / 64] >> (b % 64)) & 1;
+    return true;
+}
+
 bool ParseOrigin(In in, JournalOrigin& o) {
     return in.GetString(o.path) && in.Get(o.identity.device) && in.Get(o.identity.inode) &&
            in.Get(o.identity.size) && in.Get(o.identity.mtimeNs) && in.Get(o.samplesPerSecond) &&
            in.Get(o.bitsPerSample) && in.Get(o.channels) && in.GetVector(o.header) &&
-           in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && in.AtEnd() && o.channels >= 1 &&
+           in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && GetEightBitOrigin(in, o.origin8) && o.channels >= 1 &&
            o.samplesPerSecond >= 1 && (o.bitsPerSample == 8 || o.bitsPerSample == 16);
 }
 
@@ -102,7 +122,20 @@ bool GetMarkers(In& in, MarkerSet& m) {
             return false;
         m.loops.push_back(l);
     }
-    return in.GetVector(m.samplerHead) && in.GetVector(m.samplerData) && in.GetVector(m.otherAdtl);
+    if (!(in.GetVector(m.samplerHead) && in.GetVector(m.samplerData) && in.GetVector(m.otherAdtl))) return false;
+    if (in.AtEnd()) return true;  // written before markers had cue ids and regions
+    for (Marker& p : m.points) {
+        uint8_t flags = 0;
+        if (!(in.Get(p.cue) && in.Get(flags) && in.Get(n))) return false;
+        p.labelled = (flags & 1) != 0;
+        p.noted = (flags & 2) != 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            Region r;
+            if (!(in.Get(r.length) && in.GetVector(r.rest))) return false;
+            p.regions.push_back(std::move(r));
+        }
+    }
+    return true;
 }
 
 // `before` is the length the previous record left, 0 when not known (the first edit after the

@@ -258,7 +258,7 @@ bool StartFromCopy(EditorState& state, const JournalContents& c, std::vector<Jou
     if (!Valid(*from, o.channels)) return false;
     SampleBuffer samples(from->splices[0].samples);
     state.wave.Restore(o.path, o.identity, o.samplesPerSecond, o.bitsPerSample, o.channels, o.header, o.trailer,
-                       o.convertedFrom, std::move(samples));
+                       o.convertedFrom, std::move(samples), o.origin8);
     state.wave.MutableMarkers() = MarkerSet{};
     for (auto it = c.edits.begin(); it != from + 1; ++it) {
         if (it->hasMarkers && Valid(*it, o.channels)) state.wave.MutableMarkers() = it->markers;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -319,7 +320,8 @@ std::vector<SampleSplice> DocumentJournal::SplicesFor(const EditorState& state, 
 }
 
 std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleChange::Origin origin,
-                                             const std::vector<SampleSplice>& splices, bool base) {
+                                             const std::vector<SampleSplice>& splices, bool base,
+                                             const std::function<void(int64_t, int64_t)>& between) {
     const SampleBuffer& buf = state.wave.Samples();
     const bool clip = base || state.clipGeneration != clipWritten_;
     const MarkerSet& markers = state.wave.Markers();
@@ -339,12 +341,21 @@ std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleCha
     o.Put(state.bytPasteMode);
     o.Put<uint64_t>(splices.size());
     int64_t shift = 0;  // where the runs' new samples stand in the buffer after the change
+    // In rounds, so that a cancel can stop a long copy (before anything of the record is kept).
+    const int64_t kRound = copyRoundBytes;
+    int64_t total = 0, copied = 0;
+    for (const SampleSplice& r : splices) total += r.inserted * 2;
     for (const SampleSplice& r : splices) {
         o.Put(r.at);
         o.Put(r.removed);
         o.Put<uint64_t>(static_cast<uint64_t>(r.inserted));
         const auto* p = reinterpret_cast<const uint8_t*>(buf.data() + (r.at - 1 + shift));
-        o.bytes.insert(o.bytes.end(), p, p + r.inserted * 2);
+        for (int64_t off = 0; off < r.inserted * 2; off += kRound) {
+            if (between && copied > 0) between(copied, total);
+            const int64_t n = std::min(r.inserted * 2 - off, kRound);
+            o.bytes.insert(o.bytes.end(), p + off, p + off + n);
+            copied += n;
+        }
         shift += r.inserted - r.removed;
     }
     if (clip) {
@@ -376,6 +387,10 @@ std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
     o.PutVector(w.Header());
     o.PutVector(w.Trailer());
     o.PutString(w.ConvertedFrom());
+    std::array<uint64_t, 4> words{};
+    for (size_t b = 0; b < 256; ++b) words[b / 64] |= static_cast<uint64_t>(w.Origin8().bytes[b]) << (b % 64);
+    o.Put(w.Origin8().mean);
+    o.Put(words);
     return std::move(o.bytes);
 }
 
@@ -410,6 +425,27 @@ void DocumentJournal::Write(uint32_t kind, std::vector<uint8_t> record, bool fre
 }
 
 void DocumentJournal::Note(const EditorState& state, const SampleChange& change) {
+    if (!change.between) return NoteChange(state, change);
+    // A cancel while the samples are copied leaves the journal as it was before the change.
+    const auto shapes = shapes_;
+    const size_t shapePos = shapePos_;
+    const auto exchanged = exchanged_;
+    const uint64_t serial = serial_;
+    const bool fresh = !writer_;
+    try {
+        NoteChange(state, change);
+    } catch (const Error& e) {
+        if (e.Number() != kErrCancel) throw;
+        shapes_ = shapes;
+        shapePos_ = shapePos;
+        exchanged_ = exchanged;
+        serial_ = serial;
+        if (fresh) writer_.reset();
+        throw;
+    }
+}
+
+void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& change) {
     Track(state, change);
     if (failedOnce_ || !state.wave.HasSamples()) return;
     try {
@@ -428,9 +464,13 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
         const int64_t copy = len * 2 + 4096;
         const bool compact = change.restart || (!fresh && appended_ + inserted * 2 > kCompactCopies * copy);
         Write(kChange,
-              compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true)
-                      : Record(state, change.origin, splices, false),
+              compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true, change.between)
+                      : Record(state, change.origin, splices, false, change.between),
               fresh, compact);
+    } catch (const Error& e) {
+        if (e.Number() == kErrCancel) throw;  // Note takes it back
+        failedOnce_ = true;
+        if (onFailure) onFailure(e.what());
     } catch (const std::exception& e) {
         // The edit itself stands; only its journal is lost, and the window is told once.
         failedOnce_ = true;

@@ -32,7 +32,10 @@ Marker& At(EditorState& state, size_t index) {
 }  // namespace
 
 void AddMarker(EditorState& state, int64_t frame, const std::string& name) {
-    if (frame < 0 || frame > Frames(state)) ThrowOutOfRange();
+    const int64_t frames = Frames(state);
+    if (frame < 0 || frame > frames)
+        throw Error(kErrOutOfRange,
+                    "the frame must be 0.." + std::to_string(frames) + ", got " + std::to_string(frame));
     RunMarkerCommand(state, [&](MarkerSet& set) {
         Marker m;
         m.frame = frame;
@@ -115,13 +118,29 @@ namespace marker_moves {
 
 namespace {
 
+using PositionMap = std::function<std::optional<int64_t>(int64_t)>;
+
+// A region's end (the position after its last frame) goes where the map takes it, or where the
+// sound after a removed end now starts (`gone`); its length follows. An end that comes to lie
+// before its start (Reverse) leaves the length as it was.
+void MoveRegions(Marker& m, int64_t oldFrame, const PositionMap& map, const std::function<int64_t(int64_t)>& gone) {
+    for (Region& r : m.regions) {
+        const int64_t end = oldFrame + r.length + 1;
+        const auto to = map(end);
+        const int64_t mapped = to ? *to : gone ? gone(end) : m.frame + 1 + r.length;
+        if (mapped >= m.frame + 1) r.length = mapped - (m.frame + 1);
+    }
+}
+
 // Every position p (from 1) goes to map(p), or away when that is empty. A loop goes with its
-// ends, and away with either of them.
-void MapAll(MarkerSet& set, const std::function<std::optional<int64_t>(int64_t)>& map) {
+// ends, and away with either of them; a region's end moves as its sound does.
+void MapAll(MarkerSet& set, const PositionMap& map, const std::function<int64_t(int64_t)>& gone = {}) {
     std::vector<Marker> kept;
     for (Marker& m : set.points)
         if (const auto p = map(m.frame + 1)) {
+            const int64_t oldFrame = m.frame;
             m.frame = *p - 1;
+            MoveRegions(m, oldFrame, map, gone);
             kept.push_back(std::move(m));
         }
     set.points = std::move(kept);
@@ -151,11 +170,14 @@ int64_t FirstPlaceFrom(int64_t lo, int64_t hi, int64_t p, const std::function<in
 }  // namespace
 
 void Remove(MarkerSet& set, int64_t first, int64_t count) {
-    MapAll(set, [=](int64_t p) -> std::optional<int64_t> {
-        if (p < first) return p;
-        if (p < first + count) return std::nullopt;
-        return p - count;
-    });
+    MapAll(
+        set,
+        [=](int64_t p) -> std::optional<int64_t> {
+            if (p < first) return p;
+            if (p < first + count) return std::nullopt;
+            return p - count;
+        },
+        [=](int64_t) { return first; });
 }
 
 void Shift(MarkerSet& set, int64_t from, int64_t by) {
@@ -167,10 +189,13 @@ void Mirror(MarkerSet& set, int64_t first, int64_t last) {
 }
 
 void Keep(MarkerSet& set, int64_t first, int64_t last) {
-    MapAll(set, [=](int64_t p) -> std::optional<int64_t> {
-        if (p < first || p > last) return std::nullopt;
-        return p - first + 1;
-    });
+    MapAll(
+        set,
+        [=](int64_t p) -> std::optional<int64_t> {
+            if (p < first || p > last) return std::nullopt;
+            return p - first + 1;
+        },
+        [=](int64_t) { return last - first + 2; });
 }
 
 void Compress(MarkerSet& set, int64_t S, int64_t E, const edit_detail::CompressPlan& plan, float f) {

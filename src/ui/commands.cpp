@@ -16,6 +16,7 @@ constexpr std::pair<const char*, WindowHandler> kHandlers[] = {
     {"mnuClearRecent", &frmMain::ClearRecent},
     {"mnuSave", &frmMain::Save},
     {"mnuSaveAs", &frmMain::SaveAs},
+    {"mnuSaveCopy", &frmMain::SaveCopy},
     {"mnuExit", &frmMain::Exit},
     {"mnuPlaySelection", &frmMain::PlaySelection},
     {"mnuStop", &frmMain::StopPlayback},

@@ -34,6 +34,7 @@ QString Filter() { return frmMain::tr("Wave Files (*.wav)"); }
 QString SavePrompt() { return frmMain::tr("Do you want to save changes to this file?"); }
 QString SavePromptTitle() { return frmMain::tr("Exit"); }
 QString ChangedOnDiskPrompt() { return frmMain::tr("The file has changed on disk since it was opened. Replace it?"); }
+QString ReplacePrompt(const QString& name) { return frmMain::tr("%1 already exists. Replace it?").arg(name); }
 
 const QString kRecentKey = QStringLiteral("recentFiles");
 
@@ -383,16 +384,37 @@ void FileController::Save() { TrySave(); }
 
 void FileController::SaveAs() { SaveUnder(); }
 
+void FileController::SaveCopy() {
+    const auto target = AskSaveTarget();
+    if (!target) return;
+    m_w.m_host->RunOffThread([&] { SaveCopyDocument(m_w.m_state, *target, true); });
+    // A copy over the document's own file saved it.
+    if (!m_w.m_state.blnChanged) EndJournal();
+    UpdateCaption();
+}
+
+std::optional<std::string> FileController::AskSaveTarget() {
+    const auto typed = m_w.m_services.GetSaveFileName(&m_w, Filter(), m_dialogFileName);
+    if (!typed) return std::nullopt;
+    const std::string target = WithWavExtension(frmMain::NativePath(*typed));
+    m_dialogFileName = QFile::decodeName(target.c_str());
+    // The dialog asked about the name typed, not about the one with ".wav" added.
+    if (target != frmMain::NativePath(*typed) && QFileInfo::exists(m_dialogFileName) &&
+        !m_w.m_services.AskYesNo(&m_w, ReplacePrompt(QFileInfo(m_dialogFileName).fileName()), frmMain::AppTitle()))
+        return std::nullopt;
+    if (!ConfirmOverwriteLoss(target)) return std::nullopt;
+    return target;
+}
+
 bool FileController::SaveUnder() {
-    const auto path = m_w.m_services.GetSaveFileName(&m_w, Filter(), m_dialogFileName);
-    if (!path) return false;
-    m_dialogFileName = *path;
-    const std::string target = frmMain::NativePath(*path);
-    if (!ConfirmOverwriteLoss(target)) return false;
-    m_w.m_host->RunOffThread([&] { SaveDocument(m_w.m_state, target, true); });
+    const auto target = AskSaveTarget();
+    if (!target) return false;
+    m_w.m_host->RunOffThread([&] { SaveAsDocument(m_w.m_state, *target, true); });
+    // The document is the file it was saved as: Save, the caption, the recent files and the
+    // journal of the next edit follow it.
     EndJournal();
-    if (m_filePath.isEmpty()) m_filePath = *path;
-    Remember(*path);
+    m_filePath = QFile::decodeName(target->c_str());
+    Remember(m_filePath);
     UpdateCaption();
     return true;
 }

@@ -9,6 +9,7 @@
 // (a new file stops the sound).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     void ClearRecent();
     void Save();
     void SaveAs();
+    // File > Save a Copy...: writes the document to another file, which it does not become.
+    void SaveCopy();
     // Edit > Add File: the file chosen in the dialog goes in at the selection.
     void AddFile();
     // A dropped file: after the prompt, opened as Open opens it.
@@ -72,8 +75,11 @@ private:
     // Save with its error shown; false when it failed or was cancelled (the document stays
     // changed). An untitled document is saved as Save As saves it.
     bool TrySave();
-    // Save As; false when cancelled. An untitled document becomes the file it was saved as.
+    // Save As; false when cancelled. The document becomes the file it was saved as.
     bool SaveUnder();
+    // The file a save dialog chose, ".wav" added to a name without extension; nothing when the
+    // user cancelled or would not replace a file.
+    std::optional<std::string> AskSaveTarget();
     // Asks before 16-bit samples are written over the converted file at `path` (empty: the
     // file that was opened). True when nothing is lost or the user said Yes.
     bool ConfirmOverwriteLoss(const std::string& path);

@@ -507,6 +507,7 @@ void frmMain::OpenRecent(const QString& path) { m_files->OpenRecent(path); }
 void frmMain::ClearRecent() { m_files->ClearRecent(); }
 void frmMain::Save() { m_files->Save(); }
 void frmMain::SaveAs() { m_files->SaveAs(); }
+void frmMain::SaveCopy() { m_files->SaveCopy(); }
 void frmMain::AddFile() { m_files->AddFile(); }
 void frmMain::Exit() { close(); }
 

@@ -117,6 +117,7 @@ public:
     void ClearRecent();
     void Save();
     void SaveAs();
+    void SaveCopy();
     void Exit();
     void PlaySelection();
     void StopPlayback();

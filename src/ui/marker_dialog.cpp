@@ -32,7 +32,7 @@ MarkerDialog::MarkerDialog(EditorState& state, std::function<void()> changed, QW
         try {
             change();
         } catch (const std::exception& e) {
-            QMessageBox::warning(this, windowTitle(), CoreText(e.what()));
+            QMessageBox::warning(this, QStringLiteral("Sonvira"), CoreText(e.what()));
         }
         m_changed();
         Fill();

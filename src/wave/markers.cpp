@@ -95,8 +95,17 @@ void MarkerReader::Read(const char* id, const std::vector<uint8_t>& body) {
             const size_t size = std::min<size_t>(Le32(c + 4), n - at - 8);
             const size_t whole = std::min(8 + size + (size & 1), n - at);
             const bool label = std::memcmp(c, "labl", 4) == 0, note = std::memcmp(c, "note", 4) == 0;
-            if ((label || note) && size >= 4) (label ? labels_ : notes_).emplace_back(Le32(c + 8), Text(c + 12, size - 4));
-            else if (!label && !note) set_.otherAdtl.insert(set_.otherAdtl.end(), c, c + whole);
+            const bool region = std::memcmp(c, "ltxt", 4) == 0 && size >= 8;
+            if ((label || note) && size >= 4) {
+                (label ? labels_ : notes_).emplace_back(Le32(c + 8), Text(c + 12, size - 4));
+            } else if (region) {
+                Region r;
+                r.length = Le32(c + 12);
+                r.rest.assign(c + 16, c + 8 + size);
+                regions_.emplace_back(Le32(c + 8), std::move(r));
+            } else if (!label && !note) {
+                set_.otherAdtl.insert(set_.otherAdtl.end(), c, c + whole);
+            }
             at += whole;
         }
     }
@@ -107,10 +116,13 @@ MarkerSet MarkerReader::Finish() {
     for (const auto& [id, frame] : cues_) {
         Marker m;
         m.frame = frame;
+        m.cue = id;
         for (const auto& [lid, text] : labels_)
-            if (lid == id) m.name = text;
+            if (lid == id) m.name = text, m.labelled = true;
         for (const auto& [nid, text] : notes_)
-            if (nid == id) m.note = text;
+            if (nid == id) m.note = text, m.noted = true;
+        for (const auto& [rid, region] : regions_)
+            if (rid == id) m.regions.push_back(region);
         set.points.push_back(std::move(m));
     }
     set.Sort();
@@ -136,55 +148,86 @@ void RequireStorable(const MarkerSet& set) {
 
 }  // namespace
 
-std::vector<uint8_t> MarkerChunks(const MarkerSet& set) {
+namespace {
+
+void PutCues(std::vector<uint8_t>& out, const MarkerSet& set) {
+    const size_t at = Open(out, "cue ");
+    Put32(out, static_cast<uint32_t>(set.points.size()));
+    for (size_t i = 0; i < set.points.size(); ++i) {
+        const auto frame = static_cast<uint32_t>(set.points[i].frame);
+        Put32(out, static_cast<uint32_t>(i + 1));
+        Put32(out, frame);
+        PutId(out, "data");
+        Put32(out, 0);
+        Put32(out, 0);
+        Put32(out, frame);
+    }
+    Close(out, at);
+}
+
+// Every label first, then the notes, then the regions: readers that stop taking labels at the
+// first note still find them all.
+void PutTexts(std::vector<uint8_t>& out, const MarkerSet& set, int64_t frames) {
+    bool texts = !set.otherAdtl.empty();
+    for (const Marker& m : set.points)
+        texts = texts || m.labelled || m.noted || !m.name.empty() || !m.note.empty() || !m.regions.empty();
+    if (!texts) return;
+    const size_t at = Open(out, "LIST");
+    PutId(out, "adtl");
+    const auto id = [](size_t i) { return static_cast<uint32_t>(i + 1); };
+    for (size_t i = 0; i < set.points.size(); ++i)
+        if (set.points[i].labelled || !set.points[i].name.empty()) PutText(out, "labl", id(i), set.points[i].name);
+    for (size_t i = 0; i < set.points.size(); ++i)
+        if (set.points[i].noted || !set.points[i].note.empty()) PutText(out, "note", id(i), set.points[i].note);
+    for (size_t i = 0; i < set.points.size(); ++i) {
+        for (const Region& r : set.points[i].regions) {
+            const size_t entry = Open(out, "ltxt");
+            Put32(out, id(i));
+            Put32(out, static_cast<uint32_t>(std::clamp<int64_t>(r.length, 0, frames - set.points[i].frame)));
+            out.insert(out.end(), r.rest.begin(), r.rest.end());
+            Close(out, entry);
+        }
+    }
+    out.insert(out.end(), set.otherAdtl.begin(), set.otherAdtl.end());
+    Close(out, at);
+}
+
+// A loop that names a cue point names it by its new number; one that names none keeps its id
+// unless a cue point now has it.
+uint32_t LoopId(const MarkerSet& set, uint32_t id, uint32_t& spare) {
+    for (size_t i = 0; i < set.points.size(); ++i)
+        if (set.points[i].cue != 0 && set.points[i].cue == id) return static_cast<uint32_t>(i + 1);
+    return id >= 1 && id <= set.points.size() ? spare++ : id;
+}
+
+void PutSampler(std::vector<uint8_t>& out, const MarkerSet& set) {
+    const size_t at = Open(out, "smpl");
+    std::vector<uint8_t> head = set.samplerHead;
+    head.resize(36, 0);
+    out.insert(out.end(), head.begin(), head.begin() + 28);
+    Put32(out, static_cast<uint32_t>(set.loops.size()));
+    Put32(out, static_cast<uint32_t>(set.samplerData.size()));
+    uint32_t spare = static_cast<uint32_t>(set.points.size()) + 1;
+    for (const Loop& l : set.loops) {
+        Put32(out, LoopId(set, l.id, spare));
+        Put32(out, l.type);
+        Put32(out, static_cast<uint32_t>(l.start));
+        Put32(out, static_cast<uint32_t>(l.end));
+        Put32(out, l.fraction);
+        Put32(out, l.playCount);
+    }
+    out.insert(out.end(), set.samplerData.begin(), set.samplerData.end());
+    Close(out, at);
+}
+
+}  // namespace
+
+std::vector<uint8_t> MarkerChunks(const MarkerSet& set, int64_t frames) {
     RequireStorable(set);
     std::vector<uint8_t> out;
-    if (!set.points.empty()) {
-        const size_t at = Open(out, "cue ");
-        Put32(out, static_cast<uint32_t>(set.points.size()));
-        for (size_t i = 0; i < set.points.size(); ++i) {
-            const auto frame = static_cast<uint32_t>(set.points[i].frame);
-            Put32(out, static_cast<uint32_t>(i + 1));
-            Put32(out, frame);
-            PutId(out, "data");
-            Put32(out, 0);
-            Put32(out, 0);
-            Put32(out, frame);
-        }
-        Close(out, at);
-    }
-    bool texts = !set.otherAdtl.empty();
-    for (const Marker& m : set.points) texts = texts || !m.name.empty() || !m.note.empty();
-    if (texts) {
-        const size_t at = Open(out, "LIST");
-        PutId(out, "adtl");
-        for (size_t i = 0; i < set.points.size(); ++i) {
-            const Marker& m = set.points[i];
-            if (!m.name.empty()) PutText(out, "labl", static_cast<uint32_t>(i + 1), m.name);
-            if (!m.note.empty()) PutText(out, "note", static_cast<uint32_t>(i + 1), m.note);
-        }
-        out.insert(out.end(), set.otherAdtl.begin(), set.otherAdtl.end());
-        Close(out, at);
-    }
-    if (!set.loops.empty() || !set.samplerHead.empty()) {
-        const size_t at = Open(out, "smpl");
-        std::vector<uint8_t> head = set.samplerHead;
-        head.resize(36, 0);
-        out.insert(out.end(), head.begin(), head.begin() + 28);
-        Put32(out, static_cast<uint32_t>(set.loops.size()));
-        Put32(out, static_cast<uint32_t>(set.samplerData.size()));
-        for (size_t i = 0; i < set.loops.size(); ++i) {
-            const Loop& l = set.loops[i];
-            Put32(out, l.id);
-            Put32(out, l.type);
-            Put32(out, static_cast<uint32_t>(l.start));
-            Put32(out, static_cast<uint32_t>(l.end));
-            Put32(out, l.fraction);
-            Put32(out, l.playCount);
-        }
-        out.insert(out.end(), set.samplerData.begin(), set.samplerData.end());
-        Close(out, at);
-    }
+    if (!set.points.empty()) PutCues(out, set);
+    PutTexts(out, set, frames);
+    if (!set.loops.empty() || !set.samplerHead.empty()) PutSampler(out, set);
     return out;
 }
 

@@ -9,10 +9,23 @@
 
 namespace sonvira {
 
+// A labelled region of the `adtl` list (`ltxt`) that starts at its cue point.
+struct Region {
+    int64_t length = 0;         // frames
+    std::vector<uint8_t> rest;  // the entry after its length: purpose, country ... and the text
+    bool operator==(const Region&) const = default;
+};
+
 struct Marker {
     int64_t frame = 0;
     std::string name;  // the label's bytes without the closing zero
     std::string note;  // the same for a `note` chunk; empty when there was none
+    // The file's id of the cue point (0 for a marker added here): what its loops name. Cue points
+    // are written numbered 1..n in frame order, and everything naming them follows.
+    uint32_t cue = 0;
+    // The file had a label or note for it, which an empty one keeps.
+    bool labelled = false, noted = false;
+    std::vector<Region> regions;
     bool operator==(const Marker&) const = default;
 };
 
@@ -50,12 +63,14 @@ public:
 private:
     std::vector<std::pair<uint32_t, int64_t>> cues_;
     std::vector<std::pair<uint32_t, std::string>> labels_, notes_;
+    std::vector<std::pair<uint32_t, Region>> regions_;
     MarkerSet set_;
 };
 
 // The chunks that store `set` (each whole, padded): `cue ` and `LIST`/`adtl` for points, `smpl`
 // for loops (or for a sampler chunk the file had). Nothing for an empty set without sampler. An
-// overflow Error, naming the marker, for a frame past the chunks' 32-bit fields.
-std::vector<uint8_t> MarkerChunks(const MarkerSet& set);
+// overflow Error, naming the marker, for a frame past the chunks' 32-bit fields. Regions are cut
+// to the file's `frames`.
+std::vector<uint8_t> MarkerChunks(const MarkerSet& set, int64_t frames);
 
 }  // namespace sonvira

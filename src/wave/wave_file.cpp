@@ -370,7 +370,9 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
     const bool rewrite = markersRewritten_ || markers_ != markersRead_;
     std::vector<uint8_t>& kept = rewrite ? bytBareHeader_ : bytHeader_;
     const std::vector<uint8_t>& trailer = rewrite ? bytBareTrailer_ : bytTrailer_;
-    const std::vector<uint8_t> markerChunks = rewrite ? MarkerChunks(markers_) : std::vector<uint8_t>();
+    const std::vector<uint8_t> markerChunks =
+        rewrite ? MarkerChunks(markers_, static_cast<int64_t>(values) / std::max<int16_t>(intChannels_, 1))
+                : std::vector<uint8_t>();
     // Odd data at the end of the file gets its pad byte only where the file read had one.
     const bool pad = (dataSize & 1) != 0 && (blnPadAfterData_ || !(trailer.empty() && markerChunks.empty()));
     const uint64_t following = dataSize + (pad ? 1 : 0) + trailer.size() + markerChunks.size();

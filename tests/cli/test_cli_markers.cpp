@@ -27,6 +27,14 @@ TEST_F(CliMarkers, MarkPrintMoveUnmarkAndSave) {
     EXPECT_EQ(r.out, "2 early\n9 late\n17 end\n");
 }
 
+TEST_F(CliMarkers, EachMarkerPrintsOnOneLine) {
+    const std::string in = Write("in.wav", test::Wav16({1, 2, 3, 4}));
+    const auto r = RunCli({in, "marker", "1", "two\nlines", "marker", "2", "tab\there", "marker", "3", "back\\slash",
+                           "print", "markers"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 two\\nlines\n2 tab\\there\n3 back\\\\slash\n");
+}
+
 TEST_F(CliMarkers, TheFirstFrameAndTheEndTakeMarkers) {
     for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
@@ -45,7 +53,8 @@ TEST_F(CliMarkers, RefusedStepsSayWhy) {
         const char* says;
     };
     for (const Case& c : {Case{{"marker", "-1", "x"}, "expected a frame"}, Case{{"marker", "x", "y"}, "expected a frame"},
-                          Case{{"unmark", "2"}, "No marker at frame 2"}, Case{{"marker", "5", "x"}, ""}}) {
+                          Case{{"unmark", "2"}, "No marker at frame 2"},
+                          Case{{"marker", "5", "x"}, "the frame must be 0..4, got 5"}}) {
         std::vector<std::string> args{in};
         args.insert(args.end(), c.steps.begin(), c.steps.end());
         const auto r = RunCli(args);

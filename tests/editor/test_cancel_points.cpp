@@ -194,7 +194,7 @@ class CancelPoints : public ::testing::TestWithParam<bool> {};
 TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
     const bool spilled = GetParam();
     const std::vector<Case> cases = {
-        {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"cliSaveCopy", {"@saveAs"}},
+        {"mnuOpen", {"@other"}}, {"mnuSave", {}}, {"mnuSaveAs", {"@saveAs"}}, {"mnuSaveCopy", {"@saveAs"}},
         {"mnuAddFile", {"@other"}},
         {"mnuCut", {}}, {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert},
         {"mnuPaste", {}, kPasteOverwrite}, {"mnuDelete", {}}, {"mnuTrim", {}}, {"mnuSilence", {}},

@@ -410,6 +410,58 @@ TEST_F(JournalTest, ACancelledCommandWhoseWritesStayIsJournaledAsItStands) {
     EXPECT_EQ(r.state.wave.Samples(), doc.Buffer());
 }
 
+TEST_F(JournalTest, ACommandCancelledWhileItsRecordIsCopiedLeavesTheDocumentHistoryAndJournalAsBefore) {
+    class CancelAt final : public Progress {
+    public:
+        explicit CancelAt(int n) : n_(n) {}
+        int calls = 0;
+
+    private:
+        bool Report(int64_t, int64_t) override { return ++calls < n_; }
+        int n_;
+    };
+    DocumentJournal::copyRoundBytes = 4096;
+    int inCopy = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("cancelled at report " + std::to_string(n));
+        ASSERT_LT(n, 200);
+        Doc d(Wiggle(40000));
+        DocumentJournal journal(d.dir.File("recovery"));
+        journal.Attach(d.state);
+        Amplify(d.Select(10, 20).state, 2.0f);
+        const Snapshot before = Of(d.Select(1, 40000).state);
+        CancelAt cancel(n);
+        bool cancelled = false;
+        {
+            ProgressScope scope(cancel);
+            try {
+                Amplify(d.state, 1.5f);
+            } catch (const Error& e) {
+                ASSERT_EQ(e.Number(), kErrCancel);
+                cancelled = true;
+            }
+        }
+        if (!cancelled) break;
+        // Reports past the pass's own (one a round of 2^23 samples) come from the copy.
+        inCopy += n > 2 ? 1 : 0;
+        ASSERT_EQ(Of(d.state), before);
+        ASSERT_EQ(d.state.history.UndoCount(), 1u);
+        ASSERT_EQ(d.state.history.RedoCount(), 0u);
+        // The journal kept nothing of it: an edit after it and a crash rebuild the document,
+        // and its Undo steps go back to the file as opened.
+        Amplify(d.Select(100, 200).state, 1.2f);
+        journal.Flush();
+        Recovered r(journal.JournalPath());
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(Of(r.state), Of(d.state));
+        while (Undo(r.state)) {
+        }
+        ASSERT_EQ(r.state.wave.Samples(), Wiggle(40000));
+    }
+    DocumentJournal::copyRoundBytes = int64_t{8} << 20;
+    EXPECT_GE(inCopy, 10) << "the copy never reported";
+}
+
 TEST_F(JournalTest, SaveEndsTheJournalAndAWindowsLockKeepsItsJournalFromOthers) {
     auto journal = std::make_unique<DocumentJournal>(folder);
     journal->Attach(doc.state);

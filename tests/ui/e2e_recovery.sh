@@ -119,9 +119,9 @@ for attempt in 1 2 3; do
   [[ -s recovered.wav ]] && break
   [[ $attempt == 3 ]] && fail "Save As did not write recovered.wav"
 done
-# Saved: no unsaved changes any more (the caption keeps the opened file's name, as after any Save As).
-wait_for "$third" '^work\.wav - Sonvira$' 100 >/dev/null ||
-  fail "the caption still marks unsaved changes: $(names_of "$third")"
+# Saved: no unsaved changes any more, and the document is the file it was saved as.
+wait_for "$third" '^recovered\.wav - Sonvira$' 100 >/dev/null ||
+  fail "the caption does not name the saved file without a mark: $(names_of "$third")"
 
 "$cli" expected.wav print info print samples > expected.txt
 "$cli" recovered.wav print info print samples > recovered.txt

@@ -202,12 +202,15 @@ private slots:
         m_services->saveAnswers.push_back(Path("saved.wav"));
         W().MenuItem("mnuSaveAs")->trigger();
         QCOMPARE(W().RecentPaths(), (QStringList{Path("saved.wav"), a, c, b}));
-        W().MenuItem("mnuSave")->trigger();  // Save writes the opened file
-        QCOMPARE(W().RecentPaths(), (QStringList{a, Path("saved.wav"), c, b}));
+        W().MenuItem("mnuSave")->trigger();  // Save writes the file saved as
+        QCOMPARE(W().RecentPaths(), (QStringList{Path("saved.wav"), a, c, b}));
         QCOMPARE(StoredRecent(), W().RecentPaths());
+        m_services->saveAnswers.push_back(Path("copy.wav"));
+        W().MenuItem("mnuSaveCopy")->trigger();  // a copy is not the document's file
+        QCOMPARE(W().RecentPaths(), (QStringList{Path("saved.wav"), a, c, b}));
         // A refused file is not remembered.
         Open(Write("bad.wav", test::Bytes(12, 0)));
-        QCOMPARE(W().RecentPaths(), (QStringList{a, Path("saved.wav"), c, b}));
+        QCOMPARE(W().RecentPaths(), (QStringList{Path("saved.wav"), a, c, b}));
 
         for (int i = 0; i < 10; ++i) Open(Wav(QStringLiteral("f%1.wav").arg(i)));
         QStringList newest;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -118,7 +119,7 @@ const std::set<QString> kKnownAlways = Names(
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop",
      "mnuEditChannelAll", "mnuEditChannelLeft", "mnuEditChannelRight"});
-const std::set<QString> kKnownFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
+const std::set<QString> kKnownFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuSaveCopy", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd", "btnRecord",
                                                 "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole", "mnuFullScale",
@@ -319,7 +320,7 @@ private slots:
             return s;
         };
         QVERIFY(InOrderWithin(texts(W().menuBar()->actions()), QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
-        QVERIFY(InOrderWithin(texts(W().Menu("mnuFile")->actions()), QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Open &Recent", "-", "&Exit"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuFile")->actions()), QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Save a &Copy...", "Open &Recent", "-", "&Exit"}));
         QVERIFY(InOrderWithin(texts(W().Menu("mnuEdit")->actions()), QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
                               "Tr&im to Selection", "Si&lence Selection", "I&nsert Silence...", "-",
                               "S&elect All", "Select Ran&ge...", "Snap to &Zero Crossings", "-", "&Add Marker", "Mar&kers...", "-", "&Undo",
@@ -646,7 +647,7 @@ private slots:
     }
 
     // A 24-bit file opens converted with a notice that blocks nothing; Save over it asks first
-    // (No saves nothing), Save As elsewhere does not; after a Yes the file is plain 16-bit.
+    // (No saves nothing), a copy elsewhere does not; after a Yes the file is plain 16-bit.
     void convertedFileNoticeAndSaveQuestion() {
         test::WavShape s;
         s.channels = 4;
@@ -672,7 +673,7 @@ private slots:
         QCOMPARE(m_services->questions.size(), size_t(2));
         QCOMPARE(test::ReadBytes(a.toStdString()), original);
         m_services->saveAnswers.push_back(File("b.wav"));
-        W().MenuItem("mnuSaveAs")->trigger();
+        W().MenuItem("mnuSaveCopy")->trigger();
         QCOMPARE(m_services->questions.size(), size_t(2));
         QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
 
@@ -808,22 +809,50 @@ private slots:
         QCOMPARE(W().State().blnChanged, !aSaved && !bLoaded);
     }
 
-    void saveAsThenSaveWritesTheOpenedFile() {
-        const QString a = Write("a.wav", test::Wav16(Ramp(500)));
+    // Amplify, Save As, Reverse, Save: the file saved as is the document, the opened one is kept.
+    void saveAsMakesTheNewFileTheDocument() {
+        const test::Bytes original = test::Wav16(Ramp(500));
+        const QString a = Write("trap.wav", original);
         OpenFile(a);
         Drag(1000, 5000);
-        W().MenuItem("mnuReverse")->trigger();
+        W().MenuItem("mnuAmpBy2")->trigger();
         QVERIFY(W().State().blnChanged);
-        m_services->saveAnswers.push_back(File("b.wav"));
+        m_services->saveAnswers.push_back(File("trap_copy.wav"));
         W().MenuItem("mnuSaveAs")->trigger();
         QVERIFY(!W().State().blnChanged);
-        QCOMPARE(test::ReadBytes(m_dir->File("b.wav")), test::Wav16(Samples()));
-        QCOMPARE(W().windowTitle(), QStringLiteral("a.wav[*] - Sonvira"));
+        QCOMPARE(test::ReadBytes(m_dir->File("trap_copy.wav")), test::Wav16(Samples()));
+        QCOMPARE(W().windowTitle(), QStringLiteral("trap_copy.wav[*] - Sonvira"));
+        QVERIFY(!W().isWindowModified());
         QCOMPARE(m_services->offeredNames.back(), a);
         W().MenuItem("mnuReverse")->trigger();
+        QVERIFY(W().isWindowModified());
         W().ToolbarButtonClick("Save");
-        QCOMPARE(test::ReadBytes(a.toStdString()), test::Wav16(Samples()));
-        QVERIFY(test::ReadBytes(m_dir->File("b.wav")) != test::Wav16(Samples()));
+        QCOMPARE(test::ReadBytes(a.toStdString()), original);
+        QCOMPARE(test::ReadBytes(m_dir->File("trap_copy.wav")), test::Wav16(Samples()));
+
+        // A name typed without an extension gets ".wav"; when that file exists, the window asks
+        // (the dialog asked about the name typed).
+        W().MenuItem("mnuReverse")->trigger();
+        m_services->saveAnswers.push_back(File("noext"));
+        W().MenuItem("mnuSaveAs")->trigger();
+        QCOMPARE(test::ReadBytes(m_dir->File("noext.wav")), test::Wav16(Samples()));
+        QVERIFY(!QFileInfo::exists(File("noext")));
+        QCOMPARE(W().windowTitle(), QStringLiteral("noext.wav[*] - Sonvira"));
+        const size_t asked = m_services->questions.size();
+        m_services->saveAnswers.push_back(File("noext"));
+        W().MenuItem("mnuSaveAs")->trigger();  // No: nothing written
+        QCOMPARE(m_services->questions.size(), asked + 1);
+        QCOMPARE(m_services->questions.back().text, QStringLiteral("noext.wav already exists. Replace it?"));
+
+        // Save a Copy writes the copy and changes nothing else: caption, mark, the file Save writes.
+        W().MenuItem("mnuReverse")->trigger();
+        m_services->saveAnswers.push_back(File("copy.wav"));
+        W().MenuItem("mnuSaveCopy")->trigger();
+        QCOMPARE(test::ReadBytes(m_dir->File("copy.wav")), test::Wav16(Samples()));
+        QCOMPARE(W().windowTitle(), QStringLiteral("noext.wav[*] - Sonvira"));
+        QVERIFY(W().State().blnChanged);
+        W().MenuItem("mnuSave")->trigger();
+        QCOMPARE(test::ReadBytes(m_dir->File("noext.wav")), test::Wav16(Samples()));
         // Cancel in the save dialog changes nothing.
         W().MenuItem("mnuReverse")->trigger();
         W().MenuItem("mnuSaveAs")->trigger();

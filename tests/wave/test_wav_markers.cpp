@@ -8,6 +8,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,14 @@ Bytes Foreign() {
     return MakeWav(s);
 }
 
+// What a marker shows: its frame, name and note.
+std::tuple<int64_t, std::string, std::string> Shown(const Marker& m) { return {m.frame, m.name, m.note}; }
+std::vector<std::tuple<int64_t, std::string, std::string>> Shown(const std::vector<Marker>& points) {
+    std::vector<std::tuple<int64_t, std::string, std::string>> v;
+    for (const Marker& m : points) v.push_back(Shown(m));
+    return v;
+}
+
 class MarkerFiles : public test::WaveFileFixture {
 protected:
     static int Count(const Bytes& b, const char* id) {
@@ -75,9 +84,9 @@ TEST_F(MarkerFiles, CuePointsComeWithTheirNamesNotesAndLoopsInFrameOrder) {
     ASSERT_TRUE(Open(Foreign()));
     const MarkerSet& m = wave.Markers();
     ASSERT_EQ(m.points.size(), 3u);
-    EXPECT_EQ(m.points[0], (Marker{4, "intro", ""}));
-    EXPECT_EQ(m.points[1], (Marker{20, "\xe9t\xe9 \x01", "n"}));
-    EXPECT_EQ(m.points[2], (Marker{30, "", ""}));  // at the end
+    EXPECT_EQ(Shown(m.points[0]), Shown(Marker{4, "intro", ""}));
+    EXPECT_EQ(Shown(m.points[1]), Shown(Marker{20, "\xe9t\xe9 \x01", "n"}));
+    EXPECT_EQ(Shown(m.points[2]), Shown(Marker{30, "", ""}));  // at the end
     ASSERT_EQ(m.loops.size(), 1u);
     EXPECT_EQ(m.loops[0].start, 3);
     EXPECT_EQ(m.loops[0].end, 12);
@@ -112,7 +121,7 @@ TEST_F(MarkerFiles, MovedMarkersReplaceTheOldChunksAndTheRestIsKept) {
     EXPECT_TRUE(Holds(saved, "id3 "));
     clsWaveFile again;
     ASSERT_TRUE(again.OpenFile(path, sink));
-    EXPECT_EQ(again.Markers().points, moved.points);
+    EXPECT_EQ(Shown(again.Markers().points), Shown(moved.points));
     EXPECT_EQ(again.Markers().loops.size(), 1u);
     EXPECT_EQ(again.Markers().loops[0].end, 14);
     EXPECT_EQ(again.Markers().samplerHead, moved.samplerHead);
