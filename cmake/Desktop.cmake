@@ -47,7 +47,7 @@ if(SONVIRA_UI)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
   install(FILES ${SONVIRA_RESOURCES}/org.sonvira.Sonvira.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
-  install(FILES ${SONVIRA_RESOURCES}/index.htm
+  install(FILES ${SONVIRA_RESOURCES}/index.htm ${SONVIRA_RESOURCES}/index.de.htm
           DESTINATION ${CMAKE_INSTALL_DATADIR}/sonvira COMPONENT window)
   install(FILES ${SONVIRA_RESOURCES}/sonvira.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps COMPONENT window)
   list(APPEND SONVIRA_COMPONENTS window)

@@ -814,6 +814,22 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Keine Marke bei Frame %1</translation>
     </message>
     <message>
+        <source>the frame must be 0..%1, got %2</source>
+        <translation>der Frame muss zwischen 0 und %1 liegen, angegeben war %2</translation>
+    </message>
+    <message>
+        <source>big-endian (RIFX) WAV files are not supported</source>
+        <translation>Big-Endian-WAV-Dateien (RIFX) werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>the chunk sizes do not add up: a chunk of odd size before the samples lacks its pad byte</source>
+        <translation>die Chunk-Größen gehen nicht auf: einem Chunk ungerader Größe vor den Samples fehlt sein Füllbyte</translation>
+    </message>
+    <message>
+        <source>the sample data lacks its pad byte before the next chunk; Save writes it</source>
+        <translation>den Sampledaten fehlt vor dem nächsten Chunk das Füllbyte; Speichern schreibt es</translation>
+    </message>
+    <message>
         <source>nothing to undo</source>
         <translation>nichts rückgängig zu machen</translation>
     </message>

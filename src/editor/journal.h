@@ -121,8 +121,9 @@ std::optional<JournalContents> ReadJournal(const std::string& path);
 std::string RecoveryFolder();
 // Creates `path` (each missing part 0700) and opens it. Fails with an Error saying why when it
 // is not a folder of the user's own that only the user may write: a symbolic link, another
-// user's folder, one others may write. The journals hold the documents' samples.
-int OpenOwnFolder(const std::string& path);
+// user's folder, one others may write. The journals hold the documents' samples. The parts it
+// made go to `made`, outermost first.
+int OpenOwnFolder(const std::string& path, std::vector<std::string>* made = nullptr);
 
 // Appends records to one journal file from a worker thread.
 class JournalWriter {
@@ -230,6 +231,7 @@ private:
                                 const std::function<void(int64_t, int64_t)>& between = {});
     void NoteChange(const EditorState& state, const SampleChange& change);
 
+    std::vector<std::string> madeFolders_;  // gone again at the end when no journal was written
     int folderFd_ = -1;
     std::string journalPath_, lockPath_, journalName_, lockName_;
     int lockFd_ = -1;

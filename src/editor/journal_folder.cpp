@@ -23,12 +23,16 @@ std::string RecoveryFolder() {
     return base.empty() ? std::string() : base + "/.local/state/sonvira/recovery";
 }
 
-int OpenOwnFolder(const std::string& path) {
+int OpenOwnFolder(const std::string& path, std::vector<std::string>* made) {
     if (path.empty() || path[0] != '/') throw Error(kErrPathNotFound, "The recovery folder has no place: no home folder is known.");
     // Each missing part private to the user from the start.
     for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
         const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) ThrowSystemError(errno, "create", part);
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            if (made) made->push_back(part);
+        } else if (errno != EEXIST) {
+            ThrowSystemError(errno, "create", part);
+        }
         if (at == std::string::npos) break;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -105,6 +105,9 @@ void ListFolder(int dir, std::vector<std::pair<int64_t, std::string>>& names, st
 }  // namespace
 
 std::vector<OrphanJournal> FindOrphanJournals(const std::string& folder) {
+    // No folder, no journals: looking makes none.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) return {};
     int dir = -1;
     try {
         dir = OpenOwnFolder(folder);

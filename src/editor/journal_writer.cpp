@@ -192,7 +192,7 @@ void JournalWriter::Run() {
     }
 }
 
-DocumentJournal::DocumentJournal(const std::string& folder) : folderFd_(OpenOwnFolder(folder)) {
+DocumentJournal::DocumentJournal(const std::string& folder) : folderFd_(OpenOwnFolder(folder, &madeFolders_)) {
     try {
         TakeLock(folder);
     } catch (...) {
@@ -237,6 +237,9 @@ DocumentJournal::~DocumentJournal() {
     if (!keep) ::unlinkat(folderFd_, lockName_.c_str(), 0);
     if (lockFd_ >= 0) ::close(lockFd_);
     ::close(folderFd_);
+    // A window that never journalled leaves no empty folders behind; one another window uses stays.
+    if (!keep)
+        for (auto f = madeFolders_.rbegin(); f != madeFolders_.rend(); ++f) ::rmdir(f->c_str());
 }
 
 void DocumentJournal::Attach(EditorState& state) {

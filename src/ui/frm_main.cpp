@@ -11,6 +11,9 @@
 #include <QIcon>
 #include <QApplication>
 #include <QKeySequence>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -456,10 +459,27 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    if (!m_folders.settingsFile.isEmpty()) {
-        QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
-        settings.setValue(kGeometryKey, saveGeometry());
-    }
+    if (m_folders.settingsFile.isEmpty()) return;
+    QSettings settings(m_folders.settingsFile, QSettings::IniFormat);
+    const QByteArray geometry = saveGeometry();
+    const bool stored = settings.contains(kGeometryKey);
+    if (stored ? settings.value(kGeometryKey).toByteArray() != geometry : m_placeChanged)
+        settings.setValue(kGeometryKey, geometry);
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_sinceShown.isValid()) m_sinceShown.start();
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible() && (!event->spontaneous() || m_sinceShown.elapsed() > 1000)) m_placeChanged = true;
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && (!event->spontaneous() || m_sinceShown.elapsed() > 1000)) m_placeChanged = true;
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent* event) {

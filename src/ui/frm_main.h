@@ -13,6 +13,7 @@
 #include <string>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -189,6 +190,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
     // Tab and Shift+Tab through TabStops.
     bool focusNextPrevChild(bool next) override;
+    // Whether the window was moved or resized since it first showed (see m_placeChanged).
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The parts work on the window's state, widgets and services.
@@ -265,6 +270,11 @@ private:
     std::unique_ptr<FileController> m_files;
     std::unique_ptr<ToolCommands> m_tools;
     std::unique_ptr<Transport> m_transport;
+    // Moved or resized by the user or the program since the window showed; the desktop's own
+    // placing in its first second does not count. A start and quit that changed nothing writes
+    // no settings.
+    bool m_placeChanged = false;
+    QElapsedTimer m_sinceShown;
 };
 
 }  // namespace sonvira

@@ -27,14 +27,23 @@ QString PlayFilePath() {
     return QDir(own).filePath(kPlayFile);
 }
 
-QString HelpPagePath(const AppFolders& folders) {
+QString HelpPagePath(const AppFolders& folders, const QLocale& locale) {
+    // index.de.htm for German, and so on; English and every language without a page: index.htm.
+    QStringList names;
+    for (const QString& language : locale.uiLanguages()) {
+        const QString code = language.section(QLatin1Char('-'), 0, 0).toLower();
+        if (code == QLatin1String("en") || code == QLatin1String("c")) break;
+        if (!code.isEmpty() && !names.contains(code)) names << QStringLiteral("index.%1.htm").arg(code);
+    }
+    names << QString::fromLatin1(kHelpPage);
     QStringList candidates{folders.program};
     candidates += folders.data;
-    for (const QString& folder : candidates) {
-        if (folder.isEmpty()) continue;
-        const QFileInfo page(QDir(folder).filePath(kHelpPage));
-        if (page.isFile()) return page.absoluteFilePath();
-    }
+    for (const QString& name : names)
+        for (const QString& folder : candidates) {
+            if (folder.isEmpty()) continue;
+            const QFileInfo page(QDir(folder).filePath(name));
+            if (page.isFile()) return page.absoluteFilePath();
+        }
     return {};
 }
 

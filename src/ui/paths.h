@@ -1,6 +1,7 @@
 #pragma once
 // Where the window finds its help page and writes its playback file.
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +30,8 @@ AppFolders DefaultFolders();
 // writer makes the folder when it first plays).
 QString PlayFilePath();
 
-// index.htm from the program's folder, else from the first data folder that has one; empty when
-// there is none.
-QString HelpPagePath(const AppFolders& folders);
+// The help page of the user's language (index.de.htm for German), else index.htm: from the
+// program's folder, else from the first data folder that has one; empty when there is none.
+QString HelpPagePath(const AppFolders& folders, const QLocale& locale = QLocale());
 
 }  // namespace sonvira

@@ -36,6 +36,13 @@ for want in "${metainfo_has[@]}"; do
   grep -qF -- "$want" "$metainfo" || fail "the metainfo lacks $want"
 done
 
+# The German help page follows the English one section by section, entry by entry.
+for tag in h2 dt p kbd li; do
+  en=$(grep -o "<$tag>" "$src/resources/index.htm" | wc -l) de=$(grep -o "<$tag>" "$src/resources/index.de.htm" | wc -l)
+  [[ $en == "$de" ]] || fail "index.de.htm has $de <$tag> where index.htm has $en: translate what changed"
+done
+grep -q '<html lang="de">' "$src/resources/index.de.htm" || fail "index.de.htm is not marked German"
+
 for page in sonvira sonvira-cli; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man/$page.1" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "$page.1 renders with warnings: $warnings"

@@ -357,15 +357,20 @@ TEST(JournalFolder, OnlyAFolderOfTheUsersOwnKeepsJournals) {
         ::chmod((base + "/group").c_str(), 0770);
         refused(base + "/group", "written by other users");
         refused("/usr", "another user");
-        // A new folder is made private, and the checks pass.
+        // A new folder is made private, and the checks pass; a journal that never wrote leaves
+        // none of the folders it made.
         try {
             DocumentJournal j(base + "/own/recovery");
+            struct stat st {};
+            if (::stat((base + "/own/recovery").c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) out += "not 0700; ";
+            if (::stat((base + "/own").c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) out += "parent not 0700; ";
         } catch (const Error& e) {
             out += std::string("own: ") + e.what() + "; ";
         }
-        struct stat st {};
-        if (::stat((base + "/own/recovery").c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) out += "not 0700; ";
-        if (::stat((base + "/own").c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) out += "parent not 0700; ";
+        if (std::filesystem::exists(base + "/own")) out += "empty folders left; ";
+        // Looking for journals where there is no folder makes none.
+        if (!FindOrphanJournals(base + "/none/recovery").empty() || std::filesystem::exists(base + "/none"))
+            out += "looking made a folder; ";
         return out;
     });
     EXPECT_EQ(report, "");

@@ -577,6 +577,11 @@ private slots:
         QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Abtastrate:"));
         QCOMPARE(AccessibleText(W().PicWave(), QAccessible::Name), QStringLiteral("Wellenform"));
         Open(Wav("a.wav"));
+        // What a screen reader says of the selection, with the German decimal comma.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        W().MenuItem("mnuSelectAll")->trigger();
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(W().PicWave()->AccessibleValue(), QStringLiteral("Auswahl 0:00:00,000 bis 0:00:00,011, 0,011 Sekunden"));
         QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Abtastrate: 44100"));
         QCOMPARE(W().Label("lblBitsperSample")->text(), QStringLiteral("Bits pro Abtastwert: 16"));
         QCOMPARE(W().Label("lblMonoStereo")->text(), QStringLiteral("Mono"));

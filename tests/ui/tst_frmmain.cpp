@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -675,11 +676,17 @@ private slots:
         m_services->saveAnswers.push_back(File("b.wav"));
         W().MenuItem("mnuSaveCopy")->trigger();
         QCOMPARE(m_services->questions.size(), size_t(2));
-        QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+        // Four channels: the extensible fmt chunk, as 16-bit PCM.
+        test::WavShape saved;
+        saved.channels = 4;
+        saved.formatTag = 0xFFFE;
+        saved.fmtExtension = test::Extensible(1, 16);
+        saved.data = test::Samples16({1, 2, -1, -32768});
+        QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::MakeWav(saved));
 
         m_services->yesNoAnswers.push_back(true);
         W().MenuItem("mnuSave")->trigger();
-        QCOMPARE(test::ReadBytes(a.toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+        QCOMPARE(test::ReadBytes(a.toStdString()), test::MakeWav(saved));
         W().MenuItem("mnuSave")->trigger();  // nothing finer is left to lose
         QCOMPARE(m_services->questions.size(), size_t(3));
         QVERIFY(m_services->messages.empty());
@@ -1450,6 +1457,17 @@ private slots:
         f.data << QString::fromStdString(m_dir->Path().string());
         QCOMPARE(HelpPagePath(f), File("index.htm"));
         QVERIFY(m_services->messages.empty());
+
+        // The page of the user's language where there is one; English and the rest get index.htm.
+        test::WriteBytes(m_dir->File("index.de.htm"), test::Bytes{'<', 'p', '>'});
+        const std::pair<QLocale, const char*> pages[] = {
+            {QLocale(QLocale::German, QLocale::Germany), "index.de.htm"},
+            {QLocale(QLocale::German, QLocale::Austria), "index.de.htm"},
+            {QLocale(QLocale::English, QLocale::UnitedStates), "index.htm"},
+            {QLocale(QLocale::French, QLocale::France), "index.htm"},
+            {QLocale::c(), "index.htm"},
+        };
+        for (const auto& [locale, page] : pages) QCOMPARE(HelpPagePath(f, locale), File(page));
     }
 
     void aboutNamesTheProgramItsVersionAuthorsAndLicence() {
