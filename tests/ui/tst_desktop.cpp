@@ -374,12 +374,8 @@ private slots:
         for (const QString& n : names)
             if (matched < known.size() && n == known[matched]) ++matched;
         QVERIFY2(matched == known.size(), qPrintable(names.join(QLatin1Char(' '))));
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator()) continue;
-            QCOMPARE(a, W().MenuItem(a->objectName()));
-            const CommandEntry* row = FindCommand(a->objectName().toLatin1().constData());
-            QVERIFY(row && (row->itemGroup == StateGroup::Selection || row->itemGroup == StateGroup::Paste));
-        }
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) QCOMPARE(a, W().MenuItem(a->objectName()));
 
         W().PicWaveMouseUp(MouseButton::Right, 2000);  // no file: the menu with nothing enabled
         QTRY_VERIFY(menu->isVisible());

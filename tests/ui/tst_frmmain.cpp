@@ -137,10 +137,12 @@ const std::set<QString> kKnownSelection =
     Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
            "mnuCompress", "mnuFade", "mnuTrim", "mnuSilence", "mnuNormalize", "mnuGain", "btnCut", "btnCopy", "btnDelete", "btnReverse",
            "btnAmplify", "btnExpand", "btnCompress", "btnFadeIn", "btnFadeOut"});
-// The items and buttons of a state group, by the table.
+// The items and buttons of a state group, by the table. Stop is on exactly while sound plays or
+// records (kStop), whatever its group.
 std::set<QString> GroupNames(StateGroup g) {
     std::set<QString> s;
     for (const CommandEntry& c : Commands()) {
+        if (std::string_view(c.name) == "mnuStop") continue;
         if (c.kind != EntryKind::ButtonOnly && c.kind != EntryKind::Separator && c.itemGroup == g)
             s.insert(QString::fromLatin1(c.name));
         if (c.toolKey && c.buttonGroup == g) s.insert(QStringLiteral("btn") + c.toolKey);
