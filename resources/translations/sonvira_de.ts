@@ -510,6 +510,18 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>&amp;Right to Both</source>
         <translation>&amp;Rechts auf beide</translation>
     </message>
+    <message>
+        <source>Channel &amp;Lanes</source>
+        <translation>Kanal&amp;spuren</translation>
+    </message>
+    <message>
+        <source>Fit Le&amp;vel</source>
+        <translation>Pegel an&amp;passen</translation>
+    </message>
+    <message>
+        <source>Loop Pla&amp;y</source>
+        <translation>In Sc&amp;hleife abspielen</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::Core</name>
@@ -812,6 +824,22 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>No marker at frame %1</source>
         <translation>Keine Marke bei Frame %1</translation>
+    </message>
+    <message>
+        <source>the frame must be 0..%1, got %2</source>
+        <translation>der Frame muss zwischen 0 und %1 liegen, angegeben war %2</translation>
+    </message>
+    <message>
+        <source>big-endian (RIFX) WAV files are not supported</source>
+        <translation>Big-Endian-WAV-Dateien (RIFX) werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>the chunk sizes do not add up: a chunk of odd size before the samples lacks its pad byte</source>
+        <translation>die Chunk-Größen gehen nicht auf: einem Chunk ungerader Größe vor den Samples fehlt sein Füllbyte</translation>
+    </message>
+    <message>
+        <source>the sample data lacks its pad byte before the next chunk; Save writes it</source>
+        <translation>den Sampledaten fehlt vor dem nächsten Chunk das Füllbyte; Speichern schreibt es</translation>
     </message>
     <message>
         <source>nothing to undo</source>
@@ -1558,6 +1586,32 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
     <message>
         <source>The sound input device delivers no sound. The recording has ended; what was recorded is kept.</source>
         <translation>Das Aufnahmegerät liefert keinen Ton. Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Start %1 (%2)  End %3 (%4)  Length %5 (%6)</source>
+        <extracomment>The selection&apos;s start, end and length in the status bar: a time and its frame count each.</extracomment>
+        <translation>Anfang %1 (%2)  Ende %3 (%4)  Länge %5 (%6)</translation>
+    </message>
+    <message>
+        <source>Time under the pointer</source>
+        <translation>Zeit unter dem Mauszeiger</translation>
+    </message>
+    <message>
+        <source>Selection times</source>
+        <translation>Zeiten der Auswahl</translation>
+    </message>
+    <message>
+        <source>%1 (all channels)</source>
+        <extracomment>Beside the items that change the length while one channel is chosen for editing.</extracomment>
+        <translation>%1 (alle Kanäle)</translation>
+    </message>
+    <message>
+        <source>The time and frame under the mouse pointer in the waveform</source>
+        <translation>Zeit und Frame unter dem Mauszeiger in der Wellenform</translation>
+    </message>
+    <message>
+        <source>The selection&apos;s start, end and length as times and frames</source>
+        <translation>Anfang, Ende und Länge der Auswahl als Zeiten und Frames</translation>
     </message>
     <message>
         <source>1 later edit could not be read</source>

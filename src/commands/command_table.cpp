@@ -290,8 +290,11 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuOverwrite", .parent = "mnuPasteMode", .kind = K::CheckItem, .caption = "&Overwrite",
      .run = RunChoice<kPasteModes, SetPasteMode>, .arg = "overwrite"},
     // The player is the window's: it binds Play, Stop and Space.
-    {.name = "mnuPlaySelection", .parent = "mnuEdit", .caption = "Play &Selection", .itemGroup = G::Selection,
-     .toolKey = "Play", .picture = "Play", .toolTip = "Play Selection", .buttonGroup = G::Selection},
+    // A click (one frame) plays from there to the end.
+    {.name = "mnuPlaySelection", .parent = "mnuEdit", .caption = "Play &Selection", .itemGroup = G::File,
+     .toolKey = "Play", .picture = "Play", .toolTip = "Play Selection", .buttonGroup = G::File},
+    {.name = "mnuLoopPlay", .parent = "mnuEdit", .caption = "Loop Pla&y", .shortcuts = "Shift+Space",
+     .itemGroup = G::File},
     {.name = "mnuStop", .parent = "mnuEdit", .caption = "St&op", .shortcuts = "Esc", .itemGroup = G::Selection,
      .toolKey = "Stop", .picture = "Stop", .toolTip = "Stop", .buttonGroup = G::Selection},
     {.name = "mnuSeparatorTools", .parent = "mnuEdit", .kind = K::Separator, .caption = "-"},
@@ -353,8 +356,11 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuSeparatorScale", .parent = "mnuView", .kind = K::Separator, .caption = "-"},
     {.name = "mnuFullScale", .parent = "mnuView", .kind = K::CheckItem, .caption = "F&ull Scale",
      .itemGroup = G::File},
-    // Edit Channel is the `channel` step.
+    // The lanes and their scale are the window's; Edit Channel is the `channel` step.
     {.name = "mnuSeparatorLanes", .parent = "mnuView", .kind = K::Separator, .caption = "-"},
+    {.name = "mnuChannelLanes", .parent = "mnuView", .kind = K::CheckItem, .caption = "Channel &Lanes",
+     .itemGroup = G::File},
+    {.name = "mnuFitLevel", .parent = "mnuView", .kind = K::CheckItem, .caption = "Fit Le&vel", .itemGroup = G::File},
     {.name = "mnuEditChannel", .parent = "mnuView", .kind = K::Menu, .caption = "Edit C&hannel", .itemGroup = G::File,
      .cliWord = "channel", .params = "N",
      .help = "limits amplify, gain, normalize, fade, silence, analyse and print stats to channel N (1 = left), or "

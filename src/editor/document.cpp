@@ -98,14 +98,6 @@ void SaveAsDocument(EditorState& state, const std::string& path, bool overwriteC
     state.history.MarkSaved();
 }
 
-void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
-    CheckTarget(state, path, overwriteConverted);
-    if (state.wave.Path().empty()) state.wave.SaveFile(path);
-    else state.wave.SaveCopy(path);
-    state.blnChanged = false;
-    state.history.MarkSaved();
-}
-
 void SaveCopyDocument(EditorState& state, const std::string& path, bool overwriteConverted) {
     CheckTarget(state, path, overwriteConverted);
     if (!state.wave.SaveCopy(path)) return;

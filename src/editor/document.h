@@ -49,9 +49,6 @@ void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged = clsWave
 // Save As: the same to `path`, which then is the document's file (the one Save writes). An empty
 // path is an error, never the opened file.
 void SaveAsDocument(EditorState& state, const std::string& path, bool overwriteConverted = false);
-// Writes to `path` and keeps the document's own file, as a copy does, but a document without one
-// takes `path`; no unsaved changes afterwards either way.
-void SaveDocument(EditorState& state, const std::string& path, bool overwriteConverted = false);
 // Save a Copy: writes the document to `path` and leaves it as it was, unsaved changes included,
 // unless `path` is the document's own file: that copy is a save.
 void SaveCopyDocument(EditorState& state, const std::string& path, bool overwriteConverted = false);

@@ -238,8 +238,8 @@ void CommandHost::SetGroupEnabled(StateGroup group, bool enabled) {
 }
 
 void CommandHost::UpdateStopCommand() {
-    const bool on = m_w.m_transport->Player().IsPlaying() || m_w.m_transport->Recording() ||
-                    m_w.m_items.at(QStringLiteral("mnuPlaySelection"))->isEnabled();
+    // Only while there is sound to stop.
+    const bool on = m_w.m_transport->Player().IsPlaying() || m_w.m_transport->Recording();
     m_w.m_items.at(QStringLiteral("mnuStop"))->setEnabled(on);
     m_w.m_buttons.at(QStringLiteral("Stop"))->setEnabled(on);
 }

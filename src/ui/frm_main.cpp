@@ -195,8 +195,10 @@ void frmMain::BuildViews() {
     m_picWave->onReleased = [this](MouseButton b, float x) { m_pointer->WaveUp(b, x); };
     m_picWave->onWheel = [this](double steps, float x, bool zoom) { m_nav->Wheel(steps, x, zoom); };
     m_picWave->onMoved = [this](float x, bool held) { m_pointer->WaveMove(x, held); };
+    m_picWave->onControlClick = [this](float x, float y) { return m_nav->ChooseChannelAt(x, y); };
     m_picWave->setMouseTracking(true);
     m_nav->MakeScrollBar(m_panel);
+    m_nav->MakeRuler(m_picWave);
     // Its menu opens on the right button's release, after the release has set the commands.
     m_picWave->setContextMenuPolicy(Qt::PreventContextMenu);
     m_picWave->onMenuKey = [this] { OpenContextMenuAtSelection(); };
@@ -268,6 +270,7 @@ void frmMain::BuildStatusBar() {
     m_notice->setAccessibleName(tr("File notes"));
     m_notice->setAccessibleDescription(tr("What the open file needed: a conversion or a repair"));
     statusBar()->addWidget(m_notice, 1);
+    m_nav->AddStatusWidgets(statusBar());
     m_transport->AddStatusWidgets(statusBar());
     m_host->AddStatusWidgets(statusBar());
     statusBar()->setSizeGripEnabled(false);
@@ -344,7 +347,9 @@ void frmMain::BuildContextMenu() {
     // every item switched by selection or clipboard whose menu is not itself switched so.
     const char* lastMenu = nullptr;
     for (const CommandEntry& c : Commands()) {
-        if ((c.kind != EntryKind::Item && c.kind != EntryKind::Menu) || !c.parent || !OnSelection(c.itemGroup))
+        // Play stays on it, though a click now plays too.
+        const bool play = std::string_view(c.name) == "mnuPlaySelection";
+        if ((c.kind != EntryKind::Item && c.kind != EntryKind::Menu) || !c.parent || (!OnSelection(c.itemGroup) && !play))
             continue;
         const QString parent = QString::fromLatin1(c.parent);
         if (std::any_of(Commands().begin(), Commands().end(), [&](const CommandEntry& p) {
@@ -560,6 +565,9 @@ void frmMain::FitWholeFile() { m_nav->FitWholeFile(); }
 void frmMain::SnapToZero() { m_nav->SnapToZero(); }
 bool frmMain::Snapping() const { return m_nav->Snapping(); }
 void frmMain::FullScale() { m_nav->FullScale(); }
+void frmMain::ChannelLanes() { m_nav->ChannelLanes(); }
+void frmMain::FitLevel() { m_nav->FitLevel(); }
+void frmMain::LoopPlay() { m_transport->LoopPlay(); }
 VisibleRange frmMain::Shown() const { return m_nav->Shown(); }
 void frmMain::Show(VisibleRange range) { m_nav->Show(range); }
 void frmMain::PicWaveWheel(double steps, float x, bool zoom) { m_nav->Wheel(steps, x, zoom); }

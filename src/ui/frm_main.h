@@ -155,6 +155,9 @@ public:
     void SnapToZero();
     bool Snapping() const;
     void FullScale();
+    void ChannelLanes();
+    void FitLevel();
+    void LoopPlay();
     // The range the waveform view shows; {1, 0} for the whole file.
     VisibleRange Shown() const;
     // Shows `range` (made valid for the file) in the waveform view: zooming and scrolling.

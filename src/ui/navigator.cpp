@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 
+#include "editor/channels.h"
+#include "commands/command_table.h"
 #include "editor/select_range.h"
 #include "editor/time_text.h"
 #include "editor/tools.h"
@@ -20,6 +23,7 @@
 #include "ui/translations.h"
 #include "ui/transport.h"
 #include "ui/wave_view.h"
+#include "views/lanes.h"
 #include "views/views.h"
 
 namespace sonvira {
@@ -28,6 +32,13 @@ namespace {
 
 const QString kFullScaleKey = QStringLiteral("view/fullScale");
 const QString kSnapKey = QStringLiteral("edit/snapToZeroCrossings");
+const QString kLanesKey = QStringLiteral("view/channelLanes");
+const QString kMonoLanesKey = QStringLiteral("view/monoChannelLanes");
+const QString kFitLevelKey = QStringLiteral("view/fitLevel");
+
+// The commands that change the length: a chosen channel does not limit them, and their items say so.
+constexpr const char* kWholeFrameItems[] = {"mnuCut", "mnuDelete", "mnuInsert", "mnuTrim", "mnuInsertSilence",
+                                            "mnuAddFile", "mnuCompress", "mnuExpand"};
 
 }  // namespace
 
@@ -47,6 +58,81 @@ void Navigator::RestoreSettings(const QSettings& settings) {
     m_fullScale = settings.value(kFullScaleKey, false).toBool();
     m_w.m_items.at(QStringLiteral("mnuFullScale"))->setChecked(m_fullScale);
     m_snap = settings.value(kSnapKey, false).toBool();
+    m_lanesMulti = settings.value(kLanesKey, true).toBool();
+    m_lanesMono = settings.value(kMonoLanesKey, false).toBool();
+    m_fitLevel = settings.value(kFitLevelKey, false).toBool();
+    m_w.m_items.at(QStringLiteral("mnuFitLevel"))->setChecked(m_fitLevel);
+}
+
+void Navigator::MakeRuler(WaveView* wave) { m_ruler = new TimeRuler(wave); }
+
+void Navigator::AddStatusWidgets(QStatusBar* bar) {
+    m_pointerTime = new QLabel(bar);
+    m_pointerTime->setObjectName(QStringLiteral("lblPointerTime"));
+    m_pointerTime->setAccessibleName(frmMain::tr("Time under the pointer"));
+    m_pointerTime->setAccessibleDescription(frmMain::tr("The time and frame under the mouse pointer in the waveform"));
+    m_selectionTimes = new QLabel(bar);
+    m_selectionTimes->setObjectName(QStringLiteral("lblSelectionTimes"));
+    m_selectionTimes->setAccessibleName(frmMain::tr("Selection times"));
+    m_selectionTimes->setAccessibleDescription(frmMain::tr("The selection's start, end and length as times and frames"));
+    // The texts never widen the window: what does not fit is cut at the right.
+    for (QLabel* l : {m_pointerTime, m_selectionTimes}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pointerTime->setMinimumWidth(m_pointerTime->fontMetrics().horizontalAdvance(QStringLiteral("0:00:00.000 (0000000)")));
+    m_selectionTimes->setMinimumWidth(m_selectionTimes->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 20);
+    bar->addPermanentWidget(m_pointerTime);
+    bar->addPermanentWidget(m_selectionTimes);
+    m_w.m_labels[m_pointerTime->objectName()] = m_pointerTime;
+    m_w.m_labels[m_selectionTimes->objectName()] = m_selectionTimes;
+}
+
+ViewLook Navigator::Look() const {
+    const clsWaveFile& wave = m_w.m_state.wave;
+    const bool lanes = wave.HasSamples() && (wave.GetNoOfChannels() >= 2 ? m_lanesMulti : m_lanesMono);
+    return {lanes, m_fullScale, m_fitLevel, m_ruler && lanes ? m_ruler->HeightTwips() : 0.0f};
+}
+
+void Navigator::DrawViews(Canvas& sel) {
+    DrawBothViews(m_w.m_state, *m_w.m_picWave, sel, m_w, m_view, Look());
+    UpdateReadouts();
+}
+
+void Navigator::UpdateReadouts(std::optional<float> pointerX) {
+    const EditorState& state = m_w.m_state;
+    if (m_selectionTimes) m_selectionTimes->setText(SelectionTimesText(state));
+    if (!pointerX || !m_pointerTime) return;
+    const int32_t index = state.PositionToIndex(*pointerX, m_w.m_picWave->Width(), m_view);
+    m_pointerTime->setText(PointerTimeText(state, std::clamp<int32_t>(index, 1, std::max(1, state.wave.DLen()))));
+}
+
+bool Navigator::ChooseChannelAt(float x, float y) {
+    EditorState& state = m_w.m_state;
+    if (m_w.m_host->Busy() || !Look().lanes) return false;
+    const int C = std::max<int>(state.wave.GetNoOfChannels(), 1);
+    const float H = m_w.m_picWave->Height(), top = Look().rulerTwips;
+    if (!OnLaneName(x, y, H, C, top)) return false;
+    const int lane = *LaneAt(y, H, C, top);
+    m_w.m_host->Trapped([&] { SetEditChannel(state, state.intEditChannel == lane + 1 ? 0 : lane + 1); });
+    Redraw();
+    return true;
+}
+
+void Navigator::UpdateViewItems() {
+    const EditorState& state = m_w.m_state;
+    const clsWaveFile& wave = state.wave;
+    m_w.m_items.at(QStringLiteral("mnuChannelLanes"))->setChecked(Look().lanes);
+    const char* choices[] = {"mnuEditChannelAll", "mnuEditChannelLeft", "mnuEditChannelRight"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* item = m_w.m_items.at(QString::fromLatin1(choices[i]));
+        item->setChecked(state.intEditChannel == i);
+    }
+    const bool one = ChosenChannel(state).has_value();
+    for (const char* name : kWholeFrameItems) {
+        const CommandRow* row = FindCommand(name);
+        QAction* item = m_w.m_items.at(QString::fromLatin1(name));
+        const QString caption = CommandText(row->caption);
+        //: Beside the items that change the length while one channel is chosen for editing.
+        item->setText(one ? frmMain::tr("%1 (all channels)").arg(caption) : caption);
+    }
 }
 
 void Navigator::ShowStartLabel() {
@@ -59,8 +145,12 @@ void Navigator::Redraw() {
     EditorState& state = m_w.m_state;
     m_view = Clamped(m_view, state.wave.DLen(), ViewPixels());
     m_peak.reset();
-    DrawWave(state, *m_w.m_picWave, *m_w.m_picSel, m_w, m_view, m_fullScale);
-    m_w.m_picWave->ShowLevelScale(m_fullScale);
+    const ViewLook look = Look();
+    DrawBothViews(state, *m_w.m_picWave, *m_w.m_picSel, m_w, m_view, look);
+    m_w.m_picWave->ShowLevelScale(m_fullScale && !look.lanes);
+    ShowRuler();
+    UpdateViewItems();
+    UpdateReadouts();
     ShowStartLabel();
     UpdateScrollBar();
     // The analyser follows the selection and the samples while it is open.
@@ -71,7 +161,8 @@ void Navigator::RedrawWaveView() {
     // While a command runs on its thread the samples are its own; the view keeps its image.
     if (m_w.m_host->Busy() || !m_w.m_state.wave.HasSamples()) return;
     if (!m_peak) m_peak = m_fullScale ? int16_t{32767} : WavePeak(m_w.m_state);
-    DrawWaveView(m_w.m_state, *m_w.m_picWave, m_w, m_view, *m_peak);
+    DrawWaveOnly(m_w.m_state, *m_w.m_picWave, m_w, m_view, Look(), *m_peak);
+    ShowRuler();
     ShowStartLabel();
     UpdateScrollBar();
 }
@@ -96,7 +187,18 @@ void Navigator::ViewResized() {
         m_w.m_picWave->Clear();
         m_w.m_picSel->Clear();
         m_w.m_picWave->ShowLevelScale(false);
+        ShowRuler();
     }
+}
+
+void Navigator::ShowRuler() {
+    if (!m_ruler) return;
+    const EditorState& state = m_w.m_state;
+    // The ruler belongs to the lanes, which leave it its strip; the classic plot keeps its look.
+    m_ruler->setVisible(Look().lanes);
+    if (!state.wave.HasSamples()) return m_ruler->Show(0, 0, 0);
+    const FrameSpan span = ShownFrames(state, m_view);
+    m_ruler->Show(span.first, span.count, state.wave.SamplesPerSecond());
 }
 
 void Navigator::UpdateScrollBar() {
@@ -237,8 +339,24 @@ void Navigator::FullScale() {
     const QString& file = m_w.m_folders.settingsFile;
     if (!file.isEmpty()) QSettings(file, QSettings::IniFormat).setValue(kFullScaleKey, m_fullScale);
     const bool samples = m_w.m_state.wave.HasSamples();
-    m_w.m_picWave->ShowLevelScale(m_fullScale && samples);
+    m_w.m_picWave->ShowLevelScale(m_fullScale && samples && !Look().lanes);
     if (!m_w.m_host->Busy() && samples) Redraw();
+}
+
+void Navigator::ChannelLanes() {
+    const bool on = m_w.m_items.at(QStringLiteral("mnuChannelLanes"))->isChecked();
+    const bool mono = m_w.m_state.wave.HasSamples() && m_w.m_state.wave.GetNoOfChannels() < 2;
+    (mono ? m_lanesMono : m_lanesMulti) = on;
+    const QString& file = m_w.m_folders.settingsFile;
+    if (!file.isEmpty()) QSettings(file, QSettings::IniFormat).setValue(mono ? kMonoLanesKey : kLanesKey, on);
+    if (!m_w.m_host->Busy() && m_w.m_state.wave.HasSamples()) Redraw();
+}
+
+void Navigator::FitLevel() {
+    m_fitLevel = m_w.m_items.at(QStringLiteral("mnuFitLevel"))->isChecked();
+    const QString& file = m_w.m_folders.settingsFile;
+    if (!file.isEmpty()) QSettings(file, QSettings::IniFormat).setValue(kFitLevelKey, m_fitLevel);
+    if (!m_w.m_host->Busy() && m_w.m_state.wave.HasSamples()) Redraw();
 }
 
 void Navigator::AnnounceSelection() {

@@ -13,7 +13,10 @@
 #include <utility>
 
 #include "editor/visible_range.h"
+#include "ui/lane_display.h"
 
+class QLabel;
+class QStatusBar;
 class QScrollBar;
 class QSettings;
 class QWidget;
@@ -21,6 +24,7 @@ class QWidget;
 namespace sonvira {
 
 class frmMain;
+class WaveView;
 
 class Navigator {
 public:
@@ -29,6 +33,10 @@ public:
     // Over the bottom of picWave, and only while zoomed: the layout keeps its place.
     QScrollBar* MakeScrollBar(QWidget* parent);
     QScrollBar* ScrollBar() const { return m_scroll; }
+    // The time ruler over the top of picWave, and the readouts of the status bar.
+    void MakeRuler(WaveView* wave);
+    void AddStatusWidgets(QStatusBar* bar);
+    TimeRuler* Ruler() const { return m_ruler; }
     void RestoreSettings(const QSettings& settings);
 
     void Redraw();
@@ -67,6 +75,21 @@ public:
     // The keys move the end again after a press or a new selection.
     void ResetMovingEdge() { m_movingStart = false; }
 
+    // View > Channel Lanes: the views draw a lane per channel; checked by default for files of
+    // two or more channels, off for mono, each remembered. View > Fit Level: the lanes scaled to
+    // the file's largest magnitude instead of full scale.
+    void ChannelLanes();
+    void FitLevel();
+    ViewLook Look() const;
+    // Both views in the current look, `sel` standing for picSel; the readouts follow.
+    void DrawViews(Canvas& sel);
+    // The status bar's readouts: the selection, and the time under the pointer when it is over
+    // picWave at x twips.
+    void UpdateReadouts(std::optional<float> pointerX = std::nullopt);
+    // A Ctrl+click at (x, y) twips on a lane's name chooses that channel for editing (again:
+    // every channel); false when it was not on a name.
+    bool ChooseChannelAt(float x, float y);
+
     // View > Full Scale: both views scaled to the full 16-bit range instead of their peaks.
     void FullScale();
     bool FullScaleOn() const { return m_fullScale; }
@@ -86,6 +109,7 @@ private:
     void AfterKeySelection(bool endMoves);
     // The scroll bar shows the zoomed range, and only while zoomed.
     void UpdateScrollBar();
+    void ShowRuler();
 
     frmMain& m_w;
     QScrollBar* m_scroll = nullptr;
@@ -93,6 +117,13 @@ private:
     std::optional<int16_t> m_peak;  // picWave's scale while the samples stay as they are
     bool m_scrolling = false;       // the scroll bar is being set, not moved by the user
     bool m_fullScale = false;
+    bool m_lanesMulti = true, m_lanesMono = false, m_fitLevel = false;
+    TimeRuler* m_ruler = nullptr;
+    QLabel* m_pointerTime = nullptr;
+    QLabel* m_selectionTimes = nullptr;
+    // The checks of View > Channel Lanes and Edit Channel, and the captions that say a chosen
+    // channel does not limit them.
+    void UpdateViewItems();
     bool m_snap = false;
     bool m_movingStart = false;  // the keys move the selection's start rather than its end
     bool m_redrawAfterBusy = false;

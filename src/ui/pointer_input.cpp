@@ -69,7 +69,7 @@ std::optional<bool> PointerInput::EdgeUnder(float x) const {
     const float perPixel = wave.Width() / static_cast<float>(std::max(1, wave.width()));
     // The edges stand where the plot puts the selection's first and last samples.
     auto pixelsTo = [&](int32_t index) {
-        const auto at = PlaybackCursor(state, index, wave.Width(), m_w.m_picSel->Width(), m_w.m_nav->Shown()).wave;
+        const auto at = CursorAt(state, index, wave, *m_w.m_picSel, m_w.m_nav->Shown(), m_w.m_nav->Look()).wave;
         return at ? std::abs(*at - x) / perPixel : std::numeric_limits<float>::infinity();
     };
     const float toStart = pixelsTo(state.lngSelStart), toEnd = pixelsTo(state.lngSelEnd);
@@ -111,9 +111,7 @@ void PointerInput::DragTo(float x, float w, VisibleRange shown) {
     // picSel keeps its picture while its own edge is dragged: the samples stay under the pointer.
     DiscardingCanvas frozen(sel.Width(), sel.Height());
     Canvas& selCanvas = m_drag == Drag::Magnified ? static_cast<Canvas&>(frozen) : sel;
-    m_w.m_host->Trapped([&] {
-        DrawWave(state, *m_w.m_picWave, selCanvas, m_w, m_w.m_nav->Shown(), m_w.m_nav->FullScaleOn());
-    });
+    m_w.m_host->Trapped([&] { m_w.m_nav->DrawViews(selCanvas); });
     m_w.m_nav->ShowStartLabel();
     if (m_drag == Drag::Magnified) {
         const int32_t moved = HoldsStart() ? state.lngSelEnd : state.lngSelStart;
@@ -148,6 +146,7 @@ void PointerInput::WaveMove(float x, bool held) {
         }
     }
     UpdatePointerShapes(x);
+    m_w.m_nav->UpdateReadouts(x);
 }
 
 void PointerInput::DragScroll() {

@@ -98,6 +98,11 @@ namespace {
     // The commands' refusals and notes.
     QT_TRANSLATE_NOOP("sonvira::Core", "%1 samples clamped"),
     QT_TRANSLATE_NOOP("sonvira::Core", "No marker at frame %1"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the frame must be 0..%1, got %2"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "big-endian (RIFX) WAV files are not supported"),
+    QT_TRANSLATE_NOOP("sonvira::Core",
+                      "the chunk sizes do not add up: a chunk of odd size before the samples lacks its pad byte"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the sample data lacks its pad byte before the next chunk; Save writes it"),
     QT_TRANSLATE_NOOP("sonvira::Core", "selection %1..%2 is outside %3..%4"),
     QT_TRANSLATE_NOOP("sonvira::Core", "nothing to undo"),
     QT_TRANSLATE_NOOP("sonvira::Core", "nothing to redo"),

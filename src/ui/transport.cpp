@@ -103,7 +103,29 @@ void Transport::Connect() {
 
 void Transport::PlaySelection() {
     const EditorState& state = m_w.m_state;
-    m_playback->PlayPart(state.wave, state.lngSelStart, state.lngSelEnd);
+    m_looping = false;
+    const EditorState::Range r = state.FrameSelection();
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    const bool click = r.end - r.start + 1 <= C;
+    m_playback->PlayPart(state.wave, r.start, click ? state.wave.DLen() : r.end);
+    if (m_playback->Copying()) m_copyTimer->start();
+    m_w.m_host->UpdateStopCommand();
+    if (m_playback->IsPlaying()) {
+        UpdatePlaybackCursor();
+        m_cursorTimer->start();
+    }
+}
+
+void Transport::LoopPlay() {
+    const EditorState& state = m_w.m_state;
+    if (Recording() || !state.wave.HasSamples()) return;
+    const EditorState::Range r = state.FrameSelection();
+    const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
+    // A click loops from there to the end.
+    m_loopStart = r.start;
+    m_loopEnd = r.end - r.start + 1 <= C ? state.wave.DLen() : r.end;
+    m_playback->PlayPart(state.wave, m_loopStart, m_loopEnd);
+    m_looping = true;
     if (m_playback->Copying()) m_copyTimer->start();
     m_w.m_host->UpdateStopCommand();
     if (m_playback->IsPlaying()) {
@@ -113,6 +135,7 @@ void Transport::PlaySelection() {
 }
 
 void Transport::StopPlayback() {
+    m_looping = false;
     if (Recording()) {
         StopRecording();
         return;
@@ -123,22 +146,31 @@ void Transport::StopPlayback() {
 
 void Transport::PlayOrStop() {
     if (Recording() || m_playback->IsPlaying()) StopPlayback();
-    else if (m_w.m_state.wave.HasSamples() && m_w.m_state.SelectionCounts()) PlaySelection();
+    else if (m_w.m_state.wave.HasSamples()) PlaySelection();
 }
 
 void Transport::UpdatePlaybackCursor() {
     if (m_w.m_host->Busy()) return;  // the samples are the worker's; the cursor moves on afterwards
-    const auto index = m_playback->HeardIndex();
+    auto index = m_playback->HeardIndex();
+    const int32_t L = m_w.m_state.wave.DLen();
+    if (!index && m_looping && m_loopStart >= 1 && m_loopEnd <= L && m_loopStart <= m_loopEnd) {
+        // The loop goes round again from its start.
+        m_playback->PlayPart(m_w.m_state.wave, m_loopStart, m_loopEnd);
+        if (m_playback->Copying()) m_copyTimer->start();
+        ++m_loops;
+        index = m_playback->HeardIndex();
+    }
     if (!index) return PlaybackEnded();
     // Zoomed, the view pages on so that the sound heard stays in sight.
     m_w.m_nav->Follow(*index);
     const CursorPlaces at =
-        PlaybackCursor(m_w.m_state, *index, m_w.m_picWave->Width(), m_w.m_picSel->Width(), m_w.m_nav->Shown());
+        CursorAt(m_w.m_state, *index, *m_w.m_picWave, *m_w.m_picSel, m_w.m_nav->Shown(), m_w.m_nav->Look());
     m_w.m_picWave->SetCursor(at.wave);
     m_w.m_picSel->SetCursor(at.sel);
 }
 
 void Transport::PlaybackEnded() {
+    m_looping = false;
     m_cursorTimer->stop();
     m_w.m_picWave->SetCursor(std::nullopt);
     m_w.m_picSel->SetCursor(std::nullopt);

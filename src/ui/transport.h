@@ -39,7 +39,10 @@ public:
     // of the copy to the player.
     void Connect();
 
+    // A selection of one frame (a click) plays from there to the end.
     void PlaySelection();
+    // Edit > Loop Play (Shift+Space): the selection again and again until Stop.
+    void LoopPlay();
     void StopPlayback();
     // Space: plays a selection of 3 samples or more, or stops the sound that plays.
     void PlayOrStop();
@@ -50,6 +53,9 @@ public:
     // Edit > Preferences...: the sound input that records, kept in the settings.
     void Preferences();
     bool Recording() const { return m_take != nullptr; }
+    bool Looping() const { return m_looping; }
+    // How many times Loop Play has started its loop again.
+    int LoopRounds() const { return m_loops; }
     // Moves the playback cursor to the sample heard, or ends it once nothing plays.
     void UpdatePlaybackCursor();
 
@@ -66,6 +72,9 @@ private:
 
     frmMain& m_w;
     SoundPlayer* m_player;
+    bool m_looping = false;
+    int m_loops = 0;  // rounds a loop has begun again since it started
+    int32_t m_loopStart = 0, m_loopEnd = 0;
     std::unique_ptr<Playback> m_playback;
     QTimer* m_cursorTimer = nullptr;
     QTimer* m_copyTimer = nullptr;

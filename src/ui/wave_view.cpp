@@ -134,6 +134,33 @@ void WaveView::Clear() {
     update();
 }
 
+void WaveView::MoveTo(float x, float y) {
+    Flush();
+    m_flushedPen = Device(x, y);
+}
+
+void WaveView::FillRect(float x, float y, float w, float h, Rgb colour) {
+    Flush();
+    const double ratio = m_image.devicePixelRatio();
+    const QPointF a = Finite(Device(x, y)) / ratio, b = Finite(Device(x + w, y + h)) / ratio;
+    // The painter works in logical pixels on an image with a pixel ratio.
+    QPainter painter(&m_image);
+    painter.fillRect(QRectF(a, b), QColor(colour.r, colour.g, colour.b));
+    update();
+}
+
+void WaveView::Text(float x, float y, Rgb colour, const std::string& text) {
+    Flush();
+    QPainter painter(&m_image);
+    painter.setFont(font());
+    painter.setPen(QColor(colour.r, colour.g, colour.b));
+    const double ratio = m_image.devicePixelRatio();
+    const QPointF at = Finite(Device(x, y));
+    // The painter works in logical pixels on an image with a pixel ratio.
+    painter.drawText(QPointF(at.x() / ratio, at.y() / ratio + painter.fontMetrics().ascent()), QString::fromStdString(text));
+    update();
+}
+
 void WaveView::LineTo(float x, float y, Rgb colour) {
     if (m_pending.empty()) update();
     m_pending.push_back({Device(x, y), qRgb(colour.r, colour.g, colour.b)});
@@ -243,6 +270,12 @@ void ViewPicture::LineTo(float x, float y, Rgb colour) {
     const double ratio = m_image.devicePixelRatio();
     m_pending.push_back({QPointF(x / m_twipsPerPixel * ratio, y / m_twipsPerPixel * ratio), qRgb(colour.r, colour.g, colour.b)});
     if (m_pending.size() >= (size_t{1} << 16)) Flush();
+}
+
+void ViewPicture::MoveTo(float x, float y) {
+    Flush();
+    const double ratio = m_image.devicePixelRatio();
+    m_flushedPen = QPointF(x / m_twipsPerPixel * ratio, y / m_twipsPerPixel * ratio);
 }
 
 void ViewPicture::Flush() { DrawPending(m_image, m_flushedPen, m_pending); }
@@ -491,6 +524,10 @@ void WaveView::PaintLevelScale(QPainter& painter) {
 }
 
 void WaveView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier) && onControlClick &&
+        onControlClick(static_cast<float>(event->position().x() * m_twipsPerPixel),
+                       static_cast<float>(event->position().y() * m_twipsPerPixel)))
+        return;
     const auto button = ButtonOf(event->button());
     if (button && onPressed) onPressed(*button, static_cast<float>(event->position().x() * m_twipsPerPixel));
 }

@@ -36,6 +36,7 @@ public:
     float Height() const override { return m_heightTwips; }
     void Clear() override;
     void LineTo(float x, float y, Rgb colour) override;
+    void MoveTo(float x, float y) override;
 
 private:
     friend class WaveView;
@@ -60,6 +61,9 @@ public:
     float Height() const override { return m_heightTwips; }
     void Clear() override;
     void LineTo(float x, float y, Rgb colour) override;
+    void MoveTo(float x, float y) override;
+    void FillRect(float x, float y, float w, float h, Rgb colour) override;
+    void Text(float x, float y, Rgb colour, const std::string& text) override;
     void Mark(float x, Rgb colour, const std::string& name) override;
     // The pixel columns of the markers drawn, in their order.
     std::vector<int> MarkColumns() const;
@@ -90,6 +94,9 @@ public:
     // A button pressed or released over the view, x in twips from its left edge.
     std::function<void(MouseButton, float)> onPressed;
     std::function<void(MouseButton, float)> onReleased;
+    // The left button pressed with Ctrl at (x, y) twips; true when that took the click, which
+    // then goes no further.
+    std::function<bool(float x, float y)> onControlClick;
     // The pointer moved over the view, or anywhere while a button is held there (`held`: the
     // left button), x in twips; the view tracks the pointer so that it can change its shape.
     std::function<void(float, bool held)> onMoved;

@@ -37,9 +37,9 @@ struct LanePlace {
     float top, centre, height;
 };
 
-LanePlace PlaceOf(int lane, int lanes, float height) {
-    const float h = height / static_cast<float>(lanes);
-    return {h * static_cast<float>(lane), h * (static_cast<float>(lane) + 0.5f), h};
+LanePlace PlaceOf(int lane, int lanes, float height, float top) {
+    const float h = (height - top) / static_cast<float>(lanes);
+    return {top + h * static_cast<float>(lane), top + h * (static_cast<float>(lane) + 0.5f), h};
 }
 
 struct TraceColours {
@@ -87,7 +87,7 @@ void DrawPoints(const EditorState& state, Canvas& view, int channel, FrameSpan s
 void DrawFrame(const EditorState& state, Canvas& view, const LaneOptions& o, int lanes) {
     const float W = view.Width(), H = view.Height();
     for (int lane = 0; lane < lanes; ++lane) {
-        const LanePlace place = PlaceOf(lane, lanes, H);
+        const LanePlace place = PlaceOf(lane, lanes, H, o.top);
         view.MoveTo(0.0f, place.centre);
         view.LineTo(W, place.centre, kLaneCentre);
         if (lane > 0) {
@@ -134,16 +134,16 @@ std::string LaneName(int channel, int channels) {
     return std::to_string(channel + 1);
 }
 
-std::optional<int> LaneAt(float y, float height, int lanes) {
-    if (lanes < 1 || !(y >= 0.0f && y < height)) return std::nullopt;
-    return std::min(lanes - 1, static_cast<int>(y / (height / static_cast<float>(lanes))));
+std::optional<int> LaneAt(float y, float height, int lanes, float top) {
+    if (lanes < 1 || !(y >= top && y < height)) return std::nullopt;
+    return std::min(lanes - 1, static_cast<int>((y - top) / ((height - top) / static_cast<float>(lanes))));
 }
 
-bool OnLaneName(float x, float y, float height, int lanes) {
-    const std::optional<int> lane = LaneAt(y, height, lanes);
+bool OnLaneName(float x, float y, float height, int lanes, float top) {
+    const std::optional<int> lane = LaneAt(y, height, lanes, top);
     if (!lane) return false;
-    const float top = PlaceOf(*lane, lanes, height).top;
-    return x >= 0.0f && x < kNameLeft + kNameWidth && y - top < kNameTop + kNameHeight;
+    const float laneTop = PlaceOf(*lane, lanes, height, top).top;
+    return x >= 0.0f && x < kNameLeft + kNameWidth && y - laneTop < kNameTop + kNameHeight;
 }
 
 std::optional<float> LaneX(int64_t frame, FrameSpan span, float width) {
@@ -163,24 +163,23 @@ void DrawLanes(const EditorState& state, Canvas& view, const LaneOptions& o) {
         const double perFrame = W / static_cast<double>(span.count);
         const double x0 = std::max(0.0, static_cast<double>(sel->first - span.first) * perFrame);
         const double x1 = std::min<double>(W, static_cast<double>(sel->second + 1 - span.first) * perFrame);
-        if (x1 > x0) view.FillRect(static_cast<float>(x0), 0.0f, static_cast<float>(x1 - x0), H, kLaneSelection);
+        if (x1 > x0) view.FillRect(static_cast<float>(x0), o.top, static_cast<float>(x1 - x0), H - o.top, kLaneSelection);
     }
     DrawFrame(state, view, o, C);
-    const double scale = ValueScale(state, H / static_cast<double>(C) / 2.0, o.fitLevel);
+    const double scale = ValueScale(state, (H - o.top) / static_cast<double>(C) / 2.0, o.fitLevel);
     for (int c = 0; c < C && span.count > 0; ++c) {
         const bool resting = state.intEditChannel != 0 && state.intEditChannel != c + 1;
         TraceColours colours{resting ? kLaneResting : kGreen, resting ? kLaneResting : kLightCyan};
         if (o.magnified) colours = {kLightCyan, kLightCyan};
-        const LanePlace place = PlaceOf(c, C, H);
+        const LanePlace place = PlaceOf(c, C, H, o.top);
         if (span.count > columns) DrawColumns(state, view, c, span, columns, place, scale, colours, sel);
         else DrawPoints(state, view, c, span, place, scale, colours, sel);
     }
-    if (o.magnified) return;
     // Where a click left a frame to play from.
     const EditorState::Range r = state.FrameSelection();
-    if (!sel && r.start >= 1) {
+    if (!o.magnified && !sel && r.start >= 1) {
         if (const auto x = LaneX((r.start - 1) / C, span, W)) {
-            view.MoveTo(*x, 0.0f);
+            view.MoveTo(*x, o.top);
             view.LineTo(*x, H, kLaneClick);
         }
     }

@@ -47,15 +47,17 @@ std::string LaneName(int channel, int channels);
 
 // The lane that height y (twips, from the top of a view `height` high) lies in, for `lanes`
 // lanes; empty outside the view.
-std::optional<int> LaneAt(float y, float height, int lanes);
+// The lanes fill the view below `top` twips (the time ruler's strip).
+std::optional<int> LaneAt(float y, float height, int lanes, float top = 0.0f);
 // Whether (x, y) lies on the caption of its lane, where a Ctrl+click chooses the channel.
-bool OnLaneName(float x, float y, float height, int lanes);
+bool OnLaneName(float x, float y, float height, int lanes, float top = 0.0f);
 
 struct LaneOptions {
     VisibleRange shown;        // the samples shown; {1, 0}: the whole file
     int columns = 0;           // the view's pixel columns (at least 1)
     bool fitLevel = false;     // scale to the file's largest magnitude, else full scale
     bool magnified = false;    // the selection view: one colour, no selection shading
+    float top = 0.0f;          // twips at the top left to what lies over the view
 };
 
 // Draws every channel of the file into `view` as lanes: the selection shaded over every lane,

@@ -60,6 +60,7 @@ std::string ReadRiffHeader(const ReadOnlyFile& file, RiffHeader& h) {
     uint8_t b[12] = {};
     file.ReadAt(0, b, sizeof b);
     if (IdIs(b, "RF64")) h.rf64 = true;
+    else if (IdIs(b, "RIFX")) return "big-endian (RIFX) WAV files are not supported";
     else if (!IdIs(b, "RIFF")) return "the file is not a WAV file (it does not start with RIFF)";
     if (!IdIs(b + 8, "WAVE")) return "the file is a RIFF file but not a WAV file";
     h.size = U32(b + 4);
@@ -84,11 +85,27 @@ int64_t ClaimedEnd(const RiffHeader& h, int64_t length) {
     return static_cast<int64_t>(h.size) + 8;
 }
 
+// Whether stepping over odd chunks without their pad byte would reach a data chunk: a writer
+// that left the pad bytes out.
+bool DataWithoutPadBytes(const ReadOnlyFile& file) {
+    int64_t p = 12;
+    for (int n = 0; n < kMaxChunksBeforeData && p + 8 <= file.Length(); ++n) {
+        uint8_t head[8];
+        if (file.ReadAt(p, head, 8) != 8) return false;
+        if (IdIs(head, "data")) return true;
+        p += 8 + static_cast<int64_t>(U32(head + 4));
+    }
+    return false;
+}
+
 // Steps from offset 12 over every chunk up to the first "data" chunk, which ends the list.
 std::string WalkToData(const ReadOnlyFile& file, std::vector<ChunkSpan>& chunks) {
     int64_t p = 12;
     for (int n = 0;; ++n) {
-        if (p + 8 > file.Length()) return "the file has no data chunk";
+        if (p + 8 > file.Length())
+            return DataWithoutPadBytes(file) ? "the chunk sizes do not add up: a chunk of odd size before the "
+                                               "samples lacks its pad byte"
+                                             : "the file has no data chunk";
         if (n == kMaxChunksBeforeData) return "the file has too many chunks before its samples";
         uint8_t head[8];
         if (file.ReadAt(p, head, 8) != 8) return "the file has no data chunk";
@@ -109,6 +126,7 @@ std::string DecodeFormat(const ReadOnlyFile& file, const ChunkSpan& fmt, WavForm
     file.ReadAt(fmt.at + 8, b, sizeof b);
     f.tag = U16(b);
     const uint16_t channels = U16(b + 2);
+    f.channelMask = U32(b + 20);
     const auto rate = static_cast<int32_t>(U32(b + 4));
     f.bits = static_cast<int16_t>(U16(b + 14));
     unsigned kind = f.tag;
@@ -162,6 +180,9 @@ std::string MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool size
     if (!l.wholeFrames) {
         l.sampleBytes = bytes;
         l.sampleCount = f.coding == SampleCoding::kPcm8 ? bytes : (bytes + ((bytes >> 1) & 1)) / 2;
+        if (f.coding == SampleCoding::kPcm16 && 2 * l.sampleCount < bytes)
+            l.notes.push_back("the last " + std::to_string(bytes - 2 * l.sampleCount) +
+                              " bytes of sample data are no whole frame and were left out");
     } else {
         const int64_t frame = static_cast<int64_t>(f.channels) * width;
         const int64_t frames = bytes / frame;
@@ -231,6 +252,25 @@ std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, u
     put(34, static_cast<uint32_t>(bits), 2);
     std::memcpy(h.data() + 36, "data", 4);
     put(40, dataBytes, 4);
+    return h;
+}
+
+std::vector<uint8_t> ConvertedHeader16(const WavFormat& source) {
+    std::vector<uint8_t> h = PlainHeader16(source.channels, source.rate, 0);
+    if (source.tag != 0xFFFE && source.channels <= 2) return h;
+    const uint32_t mask = source.tag == 0xFFFE ? source.channelMask : 0;
+    // fmt grows by 24 bytes: cbSize 22, valid bits, the mask and the PCM sub-format GUID.
+    std::vector<uint8_t> ext = {22, 0, 16, 0};
+    for (int i = 0; i < 4; ++i) ext.push_back(static_cast<uint8_t>(mask >> (8 * i)));
+    ext.push_back(0x01);
+    ext.push_back(0x00);
+    ext.insert(ext.end(), kGuidTail, kGuidTail + 14);
+    h.insert(h.begin() + 36, ext.begin(), ext.end());
+    h[16] = 40;
+    h[20] = 0xFE;
+    h[21] = 0xFF;
+    const uint32_t riff = 60;
+    for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
     return h;
 }
 

@@ -27,6 +27,7 @@ struct WavFormat {
     int32_t rate = 0;      // samples per second per channel
     int16_t bits = 0;      // bits per sample as the file states them
     uint16_t tag = 0;      // the format tag (0xFFFE for the extensible form)
+    uint32_t channelMask = 0;  // the extensible form's speaker positions
 };
 
 struct WavLayout {
@@ -54,6 +55,10 @@ struct WavParse {
 std::vector<uint8_t> PlainHeader16(int16_t channels, int32_t rate, uint32_t dataBytes);
 // The same for 8- or 16-bit samples.
 std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, uint32_t dataBytes);
+// The header a converted file is saved with, as 16-bit PCM: the extensible fmt chunk with the
+// source's channel mask when the source had the extensible form or has more than two channels
+// (a 5.1 file keeps its layout), else the plain 44-byte one.
+std::vector<uint8_t> ConvertedHeader16(const WavFormat& source);
 
 // Reads the structure of `file`. Never throws for malformed content: such a file gets a short,
 // plain reason. A failed read is an Error.

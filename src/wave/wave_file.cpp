@@ -185,7 +185,7 @@ KeptBytes ReadKeptBytes(const ReadOnlyFile& file, const WavLayout& l) {
     MarkerReader markers;
     if (IsConverted(l.format.coding)) {
         // Written back as plain 16-bit PCM: a fresh header, and every other chunk after the samples.
-        k.header = PlainHeader16(l.format.channels, l.format.rate, 0);
+        k.header = ConvertedHeader16(l.format);
         k.bareHeader = k.header;
         for (const ChunkSpan& c : l.before)
             if (KeptWhenConverted(c)) {

@@ -201,7 +201,7 @@ TEST(Document, SaveOverAConvertedFileFailsWithTheReasonUnlessAgreed) {
     }
     EXPECT_EQ(test::ReadBytes(path), original);
     EXPECT_TRUE(s.blnChanged);
-    SaveDocument(s, dir.File("b.wav"));
+    SaveCopyDocument(s, dir.File("b.wav"));
     EXPECT_EQ(test::ReadBytes(dir.File("b.wav")), test::Wav16({1, 2}));
     SaveDocument(s, {}, true);
     EXPECT_EQ(test::ReadBytes(path), test::Wav16({1, 2}));

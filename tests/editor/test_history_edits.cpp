@@ -302,7 +302,7 @@ TEST_F(HistoryOfEdits, CommandsThatWriteNothingRecordNothing) {
     // Open starts over; Save moves the saved point but keeps the steps.
     Amplify(state, 2.0f);
     const std::string saved = dir.File("saved.wav");
-    SaveDocument(state, saved);
+    SaveAsDocument(state, saved);
     EXPECT_TRUE(state.history.CanUndo());
     ASSERT_TRUE(Undo(state));
     EXPECT_TRUE(state.blnChanged);

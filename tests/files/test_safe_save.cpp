@@ -191,7 +191,7 @@ TEST_F(SafeSave, AnEmptyPathIsNeverTheOpenedFile) {
     EXPECT_NE(test::ErrorOf([&] { wave.WritePlayFile(1, 2, std::string()); }), 0);
     ASSERT_TRUE(OpenDocument(state, path));
     state.blnChanged = true;
-    EXPECT_NE(test::ErrorOf([&] { SaveDocument(state, std::string()); }), 0);
+    EXPECT_NE(test::ErrorOf([&] { SaveAsDocument(state, std::string()); }), 0);
     EXPECT_TRUE(state.blnChanged);
     EXPECT_EQ(test::ReadBytes(path), original);
     EXPECT_NE(test::ErrorOf([&] { AtomicFileWriter w{std::string()}; }), 0);
@@ -672,7 +672,7 @@ TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile
         {
             ProgressScope scope(progress);
             error = test::ErrorOf([&] {
-                if (c.saveAs) SaveDocument(state, target);
+                if (c.saveAs) SaveAsDocument(state, target);
                 else SaveDocument(state);
             });
         }
@@ -705,7 +705,7 @@ TEST_F(SafeSave, ACancelDuringTheFlushEndsTheSaveAtOnceAndTheFlushRemovesItsFile
 
         if (c.at == CancelAt::DuringFlush) {
             // A save while the abandoned flush still runs takes its own temporary file.
-            if (c.saveAs) SaveDocument(state, target);
+            if (c.saveAs) SaveAsDocument(state, target);
             else SaveDocument(state);
             EXPECT_EQ(test::ReadBytes(target), edited);
             EXPECT_FALSE(state.blnChanged);

@@ -67,7 +67,7 @@ protected:
         Watching watching;
         auto save = [&] {
             if (as.empty()) SaveDocument(state);
-            else SaveDocument(state, as);
+            else SaveAsDocument(state, as);
         };
         if (!watched) return test::ErrorOf(save);
         ProgressScope scope(watching);

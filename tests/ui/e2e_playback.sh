@@ -53,6 +53,12 @@ heard_whole() { echo "play ${played[0]} ${played[1]} - ${played[*]:2}" >> events
 # stopped_by HOW: stops the play by the Stop button, Esc or Space, and notes the moment.
 stopped_by() {
   local t
+  # Stop answers only while sound plays: found now.
+  if [[ $1 == button ]]; then
+    import -window root playing.png
+    read -r _ _ bx by < <($probe play-and-stop playing.png) || true
+    [[ -n "${bx:-}" ]] || fail "Stop is not enabled while sound plays"
+  fi
   t=$(now)
   case $1 in
     button) click_at "$bx" "$by" ;;
@@ -72,10 +78,11 @@ select_px "$(at_s 0.5)" "$(at_s 0.55)"              # 0.05 s of 440 Hz
 for _ in $(seq 25); do
   import -window root selected.png
   read -r px py bx by < <($probe play-and-stop selected.png) || true
-  [[ -n "${bx:-}" ]] && break
+  [[ -n "${px:-}" ]] && break
   sleep 0.2
 done
-[[ -n "${bx:-}" ]] || fail "Play and Stop are not enabled after a selection"
+[[ -n "${px:-}" ]] || fail "Play is not enabled after a selection"
+[[ -z "${bx:-}" ]] || fail "Stop is enabled while nothing plays"
 play short button 400 480; sleep 0.6; heard_whole
 
 select_px "$(at_s 4.4)" "$(at_s 5.4)"               # 1 s of 880 Hz

@@ -47,7 +47,11 @@ def read_png(path):
     return w, h, ppm[pos + 1:]
 
 
-KINDS = {(0, 0, 0): 'black', (0, 255, 0): 'green', (0, 0, 255): 'blue', (0, 255, 255): 'cyan'}
+KINDS = {(0, 0, 0): 'black', (0, 255, 0): 'green', (0, 0, 255): 'blue', (0, 255, 255): 'cyan',
+         # the channel lanes: the ruler's strip, centre lines, separators, the selection's shade,
+         # a channel left alone while another is chosen
+         (32, 32, 32): 'ruler', (70, 70, 70): 'centre', (110, 110, 110): 'separator', (0, 0, 112): 'shade',
+         (0, 110, 0): 'resting'}
 
 
 def views(path):
@@ -73,7 +77,13 @@ def views(path):
             y0, x0, width = y, rows[y][1], rows[y][0]
             while y < h and rows[y][0] >= 600:
                 y += 1
-            rects.append((x0, y0, width, y - y0))
+            # The time ruler's captions break the rows under it: a band that goes on a few rows
+            # below, at the same place, is the same view.
+            last = rects[-1] if rects else None
+            if last and abs(last[0] - x0) <= 2 and y0 - (last[1] + last[3]) < 30:
+                rects[-1] = (last[0], last[1], max(last[2], width), y - last[1])
+            else:
+                rects.append((x0, y0, width, y - y0))
         y += 1
     for r in rects:
         print(*r)
@@ -88,6 +98,7 @@ def colours(path, x0, y0, w, h):
         for x in range(x0, x0 + w):
             i = 3 * (y * width + x)
             kind = KINDS.get(tuple(px[i:i + 3]), 'other')
+            kind = kind if kind in counts else 'black'  # the lanes' backgrounds count as the view's
             counts[kind] += 1
             if kind == 'blue':
                 blue_cols.append(x - x0)
@@ -96,8 +107,9 @@ def colours(path, x0, y0, w, h):
 
 
 def play_and_stop(path):
-    """The centres of the enabled Play and Stop buttons: Stop is the first red picture of the
-    toolbar (Record's follows further right), Play the filled green triangle left of it."""
+    """The centres of the enabled Play button and, while sound plays, of the Stop button: Play
+    is the toolbar's first filled green picture (Add's and Reverse's follow further right), Stop
+    the red picture right beside it, enabled only while sound plays."""
     w, h, px = read_png(path)
 
     def columns(rgb, x_range):
@@ -111,14 +123,16 @@ def play_and_stop(path):
     def centre(cols):
         return sum(c[0] for c in cols) // len(cols), sum(c[1] for c in cols) // len(cols)
 
-    stop = columns((208, 32, 32), range(w))
-    if not stop:
+    def first_run(cols):
+        return [c for i, c in enumerate(cols) if all(cols[j + 1][0] - cols[j][0] == 1 for j in range(i))]
+
+    play = columns((0, 176, 0), range(w))
+    if not play:
         return
-    stop = [c for i, c in enumerate(stop) if all(stop[j + 1][0] - stop[j][0] == 1 for j in range(i))]
-    sx, sy = centre(stop)
-    play = columns((0, 176, 0), range(max(0, sx - 40), sx))
-    if play:
-        print(*centre(play), sx, sy)
+    play = first_run(play)
+    play_x, play_y = centre(play)
+    stop = columns((208, 32, 32), range(play_x, min(w, play_x + 40)))
+    print(play_x, play_y, *(centre(first_run(stop)) if stop else ()))
 
 
 def tone_parts(out, rate, channels, *parts):

@@ -40,9 +40,10 @@ app_pid=
 at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true; rm -f "$out"/long.wav "$out"/.long.wav*'
 start_and_open long.wav
 
-idle=$(status_strip idle.png)
 select_whole
 sleep 0.3
+# After the selection: the status bar's readouts show it from here on.
+idle=$(status_strip idle.png)
 xdotool key alt+t
 sleep 0.3
 xdotool key d
@@ -63,7 +64,7 @@ for _ in $(seq 20); do
   import -window root moved.png
   read -r mx my _ < <($probe views moved.png | awk '$3 < 900' | head -1) || true
   [[ "${mx:-}" == $((wx + 40)) && "${my:-}" == $((wy + 30)) ]] &&
-    $probe colours moved.png "$mx" "$my" "$ww" "$wh" | grep -qv 'green 0 ' && { moved=1; break; }
+    $probe colours moved.png "$mx" "$my" "$ww" "$wh" | grep -qv 'green 0 blue 0 cyan 0 ' && { moved=1; break; }
 done
 [[ -n "$moved" ]] || fail "the window did not move and repaint while Fade ran"
 eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -383,7 +383,8 @@ private slots:
         W().PicWaveMouseDown(MouseButton::Right, 2000);
         W().PicWaveMouseUp(MouseButton::Right, 2000);
         QTRY_VERIFY(menu->isVisible());
-        for (QAction* a : menu->actions()) QVERIFY(a->isSeparator() || a->isEnabled());
+        // Stop waits for sound to play.
+        for (QAction* a : menu->actions()) QVERIFY(a->isSeparator() || a->isEnabled() || a->objectName() == "mnuStop");
         menu->hide();
         // A left click: a one-sample selection switches the selection items off, Paste stays.
         Select(3000, 3000);
@@ -405,7 +406,8 @@ private slots:
         std::vector<QWidget*> controls{W().PicWave(), W().PicSel(), W().Toolbar(), W().Meter()};
         for (QLabel* label : W().findChildren<QLabel*>()) controls.push_back(label);
         for (QAction* button : W().Toolbar()->actions()) controls.push_back(W().Toolbar()->widgetForAction(button));
-        QCOMPARE(controls.size(), size_t(4 + 9 + 2 + 16));  // the view labels, the notice line, the recording time
+        // The view labels, the notice line, the recording time, the pointer's and the selection's times.
+        QCOMPARE(controls.size(), size_t(4 + 9 + 2 + 2 + 16));
         for (QWidget* c : controls) {
             QVERIFY2(!AccessibleText(c, QAccessible::Name).isEmpty(), qPrintable(c->objectName()));
             QVERIFY2(!AccessibleText(c, QAccessible::Description).isEmpty(), qPrintable(c->objectName()));

@@ -127,11 +127,14 @@ const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuSaveC
                                                 "keyExtendFrameLeft", "keyExtendFrameRight", "keyExtendHome",
                                                 "keyExtendEnd", "keyMoveLeft", "keyMoveRight",
                                                 "mnuEditChannel", "mnuChannels", "mnuSwapChannels", "mnuLeftToBoth",
-                                                "mnuRightToBoth"});
+                                                "mnuRightToBoth", "mnuChannelLanes", "mnuFitLevel", "mnuLoopPlay",
+                                                "mnuPlaySelection", "btnPlay"});
 const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
+// Off whenever nothing plays: every procedure leaves it so.
+const std::set<QString> kStop = Names({"mnuStop", "btnStop"});
 const std::set<QString> kSelection =
-    Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
-           "mnuCompress", "mnuFade", "mnuTrim", "mnuSilence", "mnuNormalize", "mnuGain", "btnCut", "btnCopy", "btnDelete", "btnPlay", "btnStop", "btnReverse",
+    Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
+           "mnuCompress", "mnuFade", "mnuTrim", "mnuSilence", "mnuNormalize", "mnuGain", "btnCut", "btnCopy", "btnDelete", "btnReverse",
            "btnAmplify", "btnExpand", "btnCompress", "btnFadeIn", "btnFadeOut"});
 const std::set<QString> kHistory = Names({"mnuUndo", "mnuRedo"});
 
@@ -299,14 +302,14 @@ private slots:
         QCOMPARE(texts(W().Menu("mnuFile")->actions()),
                  (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Save a &Copy...", "Open &Recent", "-", "&Exit"}));
         QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
-                 (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "St&op", "-",
+                 (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "Loop Pla&y", "St&op", "-",
                               "Tr&im to Selection", "Si&lence Selection", "I&nsert Silence...", "-",
                               "S&elect All", "Select Ran&ge...", "Snap to &Zero Crossings", "-", "&Add Marker", "Mar&kers...", "-", "&Undo",
                               "&Redo", "-", "Pre&ferences..."}));
         QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
         QCOMPARE(texts(W().Menu("mnuView")->actions()),
                  (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale", "-",
-                              "Edit C&hannel"}));
+                              "Channel &Lanes", "Fit Le&vel", "Edit C&hannel"}));
         QCOMPARE(texts(W().Menu("mnuTools")->actions()),
                  (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
                               "&Normalize...", "&Gain...", "C&hannels", "S&tatistics", "S&pectrum Analysis..."}));
@@ -344,6 +347,7 @@ private slots:
             {"mnuFitWhole", {QKeySequence(Qt::CTRL | Qt::Key_F)}},
             {"mnuSelectAll", {QKeySequence(Qt::CTRL | Qt::Key_A)}},
             {"mnuSelectRange", {QKeySequence(Qt::CTRL | Qt::Key_G)}},
+            {"mnuLoopPlay", {QKeySequence(Qt::SHIFT | Qt::Key_Space)}},
         };
         std::set<QString> withKeys;
         for (const auto& [name, keys] : shortcuts) {
@@ -423,7 +427,7 @@ private slots:
         const std::set<QString> all = AllNames();
         SetEverything(W(), true);
         W().DisableAll();
-        QCOMPARE(EnabledNames(W()), Minus(Minus(Minus(all, kFileCommands), kPaste), kSelection));
+        QCOMPARE(EnabledNames(W()), Minus(Minus(Minus(Minus(all, kFileCommands), kPaste), kSelection), kStop));
 
         SetEverything(W(), false);
         W().EnableFileCommands();
@@ -440,7 +444,7 @@ private slots:
         QCOMPARE(EnabledNames(W()), kSelection);
         SetEverything(W(), true);
         W().DisableSelectionCommands();
-        QCOMPARE(EnabledNames(W()), Minus(all, kSelection));
+        QCOMPARE(EnabledNames(W()), Minus(Minus(all, kSelection), kStop));
     }
 
     void toolbarDispatchIsExactAndCaseSensitive() {
@@ -637,11 +641,17 @@ private slots:
         m_services->saveAnswers.push_back(File("b.wav"));
         W().MenuItem("mnuSaveCopy")->trigger();
         QCOMPARE(m_services->questions.size(), size_t(2));
-        QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+        // Four channels: the extensible fmt chunk, as 16-bit PCM.
+        test::WavShape saved;
+        saved.channels = 4;
+        saved.formatTag = 0xFFFE;
+        saved.fmtExtension = test::Extensible(1, 16);
+        saved.data = test::Samples16({1, 2, -1, -32768});
+        QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::MakeWav(saved));
 
         m_services->yesNoAnswers.push_back(true);
         W().MenuItem("mnuSave")->trigger();
-        QCOMPARE(test::ReadBytes(a.toStdString()), test::Wav16({1, 2, -1, -32768}, 4));
+        QCOMPARE(test::ReadBytes(a.toStdString()), test::MakeWav(saved));
         W().MenuItem("mnuSave")->trigger();  // nothing finer is left to lose
         QCOMPARE(m_services->questions.size(), size_t(3));
         QVERIFY(m_services->messages.empty());
@@ -1306,8 +1316,9 @@ private slots:
         QVERIFY(ValuesOf(m_player->played.at(1)) == Samples());
     }
 
-    // Stop answers whenever sound plays, whatever the selection; the end of the sound, a failed
-    // start and Stop each switch it back; Esc stops and Space plays or stops.
+    // Stop answers only while sound plays, whatever the selection; the end of the sound, a failed
+    // start and Stop each switch it back; Esc stops and Space plays or stops. A click plays from
+    // its frame to the end.
     void stopWhileSoundPlays() {
         OpenFile(Write("a.wav", test::Wav16(Ramp(3000))));
         W().show();
@@ -1317,15 +1328,20 @@ private slots:
             return W().ToolButton("Stop")->isEnabled() == item ? item : throw std::logic_error("Stop differs");
         };
         QVERIFY(!stopOn());
-        QTest::keyClick(&W(), Qt::Key_Space);  // no selection: nothing plays
-        QVERIFY(m_player->played.empty());
+        Drag(4000, 4000);
+        QTest::keyClick(&W(), Qt::Key_Space);  // a click: from its frame to the end
+        QCOMPARE(m_player->played.size(), size_t(1));
+        QCOMPARE(int64_t(m_player->played[0].Frames()), int64_t(3000 - W().State().lngSelStart + 1));
+        QVERIFY(stopOn());
+        m_player->Finish();
+        QVERIFY(!stopOn());
 
         Drag(1000, 8000);
         QTest::keyClick(&W(), Qt::Key_Space);
-        QCOMPARE(m_player->played.size(), size_t(1));
+        QCOMPARE(m_player->played.size(), size_t(2));
         QVERIFY(stopOn());
         Drag(4000, 4000);  // a plain click ends the selection, not the sound
-        QVERIFY(!W().MenuItem("mnuPlaySelection")->isEnabled());
+        QVERIFY(W().MenuItem("mnuPlaySelection")->isEnabled());
         QVERIFY(stopOn());
         m_player->Finish();
         QVERIFY(!stopOn());
@@ -1335,7 +1351,7 @@ private slots:
         W().MenuItem("mnuPlaySelection")->trigger();
         QTest::keyClick(&W(), Qt::Key_Space);  // Space stops
         QCOMPARE(m_player->stops, 1);
-        QCOMPARE(m_player->played.size(), size_t(2));
+        QCOMPARE(m_player->played.size(), size_t(3));
         W().ToolbarButtonClick("Play");
         Drag(4000, 4000);
         QTest::keyClick(&W(), Qt::Key_Escape);  // Esc stops, with no selection too
@@ -1348,10 +1364,10 @@ private slots:
         m_player->Finish("No sound device is available.");
         QCOMPARE(m_services->messages.size(), size_t(1));
         QCOMPARE(m_services->messages[0].text, QStringLiteral("No sound device is available."));
-        QVERIFY(stopOn());  // the selection is still there
+        QVERIFY(!stopOn());  // nothing plays
         QVERIFY(!W().PicWave()->CursorColumn());
         W().ToolbarButtonClick("Play");
-        QCOMPARE(m_player->played.size(), size_t(5));
+        QCOMPARE(m_player->played.size(), size_t(6));
     }
 
     // The playback cursor follows the frames heard in both views, leaves picSel with the

@@ -274,7 +274,7 @@ private slots:
             QTest::keyClick(&W(), st.key, st.mods);
             QCOMPARE(sel(), st.after);
             QCOMPARE(on(), st.after.second - st.after.first >= 2);
-            QCOMPARE(W().MenuItem("mnuPlaySelection")->isEnabled(), on());
+            QVERIFY(W().MenuItem("mnuPlaySelection")->isEnabled());  // a click plays to the end
         }
         // Zoomed in, a pixel's worth is smaller, and the moved edge stays in sight.
         W().Show({1001, 697});

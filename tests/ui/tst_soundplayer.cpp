@@ -4,6 +4,7 @@
 // the caller's thread.
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -72,6 +73,34 @@ private slots:
         }
         QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+    }
+
+    // A sound server that is slow to take the stream (a busy machine, a sink waking up) must not
+    // lose a short sound: the player may not end it before the server has it, whatever the
+    // sound library estimates meanwhile. A suspended sink takes nothing until it resumes.
+    // Known fault: the end of a play follows the library's estimate of the time processed, which
+    // runs on with the clock from its last timing update while the server takes nothing, and the
+    // stream is then closed with the sound still in it.
+    void aShortSoundWaitsForTheServerToTakeIt() {
+        if (!withServer()) QSKIP("no sound server for this run");
+        auto pactl = [](const QStringList& args) {
+            QProcess p;
+            p.start(QStringLiteral("pactl"), args);
+            return p.waitForFinished(5000) && p.exitCode() == 0;
+        };
+        QtSoundPlayer player;
+        std::vector<std::string> ends;
+        player.onFinished = [&](const std::string& failure) { ends.push_back(failure); };
+        QVERIFY(pactl({QStringLiteral("suspend-sink"), QStringLiteral("nullsink"), QStringLiteral("1")}));
+        player.Play(Tone(2 * 2205, 2));  // 0.05 s
+        RunUntil([] { return false; }, 600);
+        const bool waited = ends.empty() && player.IsPlaying();
+        QVERIFY(pactl({QStringLiteral("suspend-sink"), QStringLiteral("nullsink"), QStringLiteral("0")}));
+        RunUntil([&] { return !ends.empty(); }, 3000);
+        QCOMPARE(ends.size(), size_t(1));
+        QCOMPARE(ends.back(), std::string());
+        QEXPECT_FAIL("", "a play ends by the estimate, before the server has the sound", Continue);
+        QVERIFY2(waited, "ended before the server took the sound");
     }
 
     void stopEndsTheSoundAndTellsNothing() {

@@ -197,6 +197,66 @@ TEST_F(Formats, ConvertedFileIsWrittenAsPlainPcmWithItsOtherChunks) {
     EXPECT_EQ(test::ReadBytes(other), expect);
 }
 
+uint32_t Le32At(const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// Saved as 16-bit PCM, a converted file keeps its speaker layout: the extensible fmt chunk with
+// the source's mask, also for more than two channels in the plain form (mask 0), and the plain
+// chunk otherwise.
+TEST_F(Formats, AConvertedFileKeepsItsChannelMask) {
+    struct Case {
+        const char* name;
+        uint16_t channels;
+        bool extensible;
+        uint32_t mask;
+        size_t fmtSize;
+    };
+    for (const Case& c : {Case{"5.1 extensible", 6, true, 0x3F, 40}, Case{"stereo extensible", 2, true, 0x3, 40},
+                          Case{"4 channels plain", 4, false, 0, 40}, Case{"stereo plain", 2, false, 0, 16}}) {
+        SCOPED_TRACE(c.name);
+        WavShape s;
+        s.channels = c.channels;
+        s.bits = 24;
+        if (c.extensible) s.formatTag = 0xFFFE, s.fmtExtension = test::Extensible(1, 24, c.mask);
+        s.data = Bytes(3u * c.channels, 0);
+        ASSERT_TRUE(Open(MakeWav(s)));
+        const std::string other = dir.File("out.wav");
+        wave.SaveFile(other);
+        const Bytes saved = test::ReadBytes(other);
+        ASSERT_GE(saved.size(), 44u);
+        EXPECT_EQ(Le32At(saved, 16), c.fmtSize);
+        if (c.fmtSize == 40) {
+            EXPECT_EQ(saved[20] | saved[21] << 8, 0xFFFE);
+            EXPECT_EQ(Le32At(saved, 40), c.mask);
+            EXPECT_EQ(Bytes(saved.begin() + 36, saved.begin() + 60), test::Extensible(1, 16, c.mask));
+        }
+        clsWaveFile again;
+        ASSERT_TRUE(again.OpenFile(other, sink));
+        EXPECT_EQ(again.Samples(), wave.Samples());
+        EXPECT_EQ(again.GetNoOfChannels(), c.channels);
+        EXPECT_EQ(Le32At(saved, 4), saved.size() - 8);
+    }
+}
+
+// A writer that leaves out a pad byte before the samples misplaces the data chunk; an odd byte
+// after 16-bit samples is dropped with a note, as the converted formats' are.
+TEST_F(Formats, MisalignedChunksAndAnOddTrailingByteSayWhat) {
+    WavShape s;
+    s.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'x'});
+    s.between.pop_back();  // no pad byte
+    s.data = test::Samples16({1, 2});
+    Bytes b = MakeWav(s);
+    EXPECT_FALSE(Open(b));
+    EXPECT_EQ(sink.reasons, std::vector<std::string>{
+                                "the chunk sizes do not add up: a chunk of odd size before the samples lacks its pad byte"});
+    s.between.clear();
+    s.data = test::Samples16({1, 2});
+    s.data.push_back(7);  // 5 bytes: 2 samples and a byte
+    ASSERT_TRUE(Open(MakeWav(s)));
+    EXPECT_EQ(sink.notes, std::vector<std::string>{"the last 1 bytes of sample data are no whole frame and were left out"});
+}
+
 TEST_F(Formats, OverwritingAConvertedFileNeedsConsent) {
     WavShape s;
     s.bits = 24;

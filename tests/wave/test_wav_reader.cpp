@@ -50,6 +50,7 @@ struct RejectCase {
 TEST_F(Reader, RejectsMalformedFilesWithTheirReason) {
     const std::vector<RejectCase> cases = {
         {"not RIFF", [](Bytes& b) { b[0] = 'X'; }, "the file is not a WAV file (it does not start with RIFF)"},
+        {"big-endian", [](Bytes& b) { b[3] = 'X'; }, "big-endian (RIFX) WAV files are not supported"},
         {"not WAVE", [](Bytes& b) { b[8] = 'X'; }, "the file is a RIFF file but not a WAV file"},
         {"no fmt", [](Bytes& b) { b[12] = 'X'; }, "the file has no fmt chunk before its samples"},
         {"extensible without its extension", [](Bytes& b) { b[20] = 0xFE; b[21] = 0xFF; },
