@@ -568,6 +568,8 @@ void frmMain::FullScale() { m_nav->FullScale(); }
 void frmMain::ChannelLanes() { m_nav->ChannelLanes(); }
 void frmMain::FitLevel() { m_nav->FitLevel(); }
 void frmMain::LoopPlay() { m_transport->LoopPlay(); }
+TimeRuler* frmMain::Ruler() const { return m_nav->Ruler(); }
+int frmMain::LoopRounds() const { return m_transport->LoopRounds(); }
 VisibleRange frmMain::Shown() const { return m_nav->Shown(); }
 void frmMain::Show(VisibleRange range) { m_nav->Show(range); }
 void frmMain::PicWaveWheel(double steps, float x, bool zoom) { m_nav->Wheel(steps, x, zoom); }

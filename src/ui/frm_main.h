@@ -43,6 +43,7 @@ class QToolBar;
 namespace sonvira {
 
 class AnalyserWindow;
+class TimeRuler;
 class FileController;
 class LevelMeterView;
 class Navigator;
@@ -68,6 +69,10 @@ public:
     QMenu* Menu(const QString& name) const;
     QToolBar* Toolbar() const { return m_toolbar; }
     WaveView* PicWave() const { return m_picWave; }
+    // The time ruler over picWave, shown with the channel lanes.
+    TimeRuler* Ruler() const;
+    // How many times Loop Play has gone round again.
+    int LoopRounds() const;
     WaveView* PicSel() const { return m_picSel; }
     QLabel* Label(const QString& name) const;
     // picWave's right-click menu: the selection commands and Paste, the menus' own items.

@@ -96,6 +96,12 @@ void Navigator::DrawViews(Canvas& sel) {
     UpdateReadouts();
 }
 
+void Navigator::ShowTimeLabels(bool on) {
+    for (size_t i : {kLabelStart, kLabelMid, kLabelEnd})
+        m_w.m_labels.at(QString::fromLatin1(kViewLabels[i].name))->setVisible(on);
+    if (m_ruler) m_ruler->setVisible(on && Look().lanes);
+}
+
 void Navigator::UpdateReadouts(std::optional<float> pointerX) {
     const EditorState& state = m_w.m_state;
     if (m_selectionTimes) m_selectionTimes->setText(SelectionTimesText(state));
@@ -149,6 +155,7 @@ void Navigator::Redraw() {
     DrawBothViews(state, *m_w.m_picWave, *m_w.m_picSel, m_w, m_view, look);
     m_w.m_picWave->ShowLevelScale(m_fullScale && !look.lanes);
     ShowRuler();
+    ShowTimeLabels(true);
     UpdateViewItems();
     UpdateReadouts();
     ShowStartLabel();
@@ -163,6 +170,7 @@ void Navigator::RedrawWaveView() {
     if (!m_peak) m_peak = m_fullScale ? int16_t{32767} : WavePeak(m_w.m_state);
     DrawWaveOnly(m_w.m_state, *m_w.m_picWave, m_w, m_view, Look(), *m_peak);
     ShowRuler();
+    ShowTimeLabels(true);
     ShowStartLabel();
     UpdateScrollBar();
 }

@@ -86,6 +86,9 @@ public:
     // The status bar's readouts: the selection, and the time under the pointer when it is over
     // picWave at x twips.
     void UpdateReadouts(std::optional<float> pointerX = std::nullopt);
+    // The time labels under picWave (and the ruler over it) shown or hidden: the FFT plot in
+    // picWave describes no time.
+    void ShowTimeLabels(bool on);
     // A Ctrl+click at (x, y) twips on a lane's name chooses that channel for editing (again:
     // every channel); false when it was not on a name.
     bool ChooseChannelAt(float x, float y);

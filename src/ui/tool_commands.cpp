@@ -18,6 +18,7 @@
 #include "ui/command_host.h"
 #include "ui/file_controller.h"
 #include "ui/frm_main.h"
+#include "ui/navigator.h"
 #include "ui/marker_dialog.h"
 #include "ui/translations.h"
 #include "ui/transport.h"
@@ -158,6 +159,8 @@ void ToolCommands::FFT() {
     ViewPicture plot = m_w.m_picWave->Picture();
     m_w.m_host->RunOffThread([&] { ShowFFT(m_w.m_state, plot); });
     m_w.m_picWave->Show(std::move(plot));
+    // The plot describes no time: the time labels and the ruler wait for the waveform.
+    m_w.m_nav->ShowTimeLabels(false);
 }
 
 void ToolCommands::AddMarker() {

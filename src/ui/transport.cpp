@@ -79,6 +79,13 @@ void Transport::AddStatusWidgets(QStatusBar* bar) {
 void Transport::Connect() {
     if (m_player)
         m_player->onFinished = [this](const std::string& failure) {
+            // A loop goes round again once the player has left its own report.
+            if (failure.empty() && m_looping) {
+                QTimer::singleShot(0, &m_w, [this] {
+                    if (m_looping && !m_playback->IsPlaying()) LoopAgain();
+                });
+                return;
+            }
             PlaybackEnded();
             if (!failure.empty()) m_w.m_host->ShowError(CoreText(failure));
         };
@@ -134,6 +141,18 @@ void Transport::LoopPlay() {
     }
 }
 
+void Transport::LoopAgain() {
+    const int32_t L = m_w.m_state.wave.DLen();
+    // An edit may have shortened the file meanwhile: the loop ends rather than read past it.
+    if (m_w.m_host->Busy() || m_loopStart < 1 || m_loopEnd > L || m_loopStart > m_loopEnd) return PlaybackEnded();
+    m_playback->PlayPart(m_w.m_state.wave, m_loopStart, m_loopEnd);
+    if (m_playback->Copying()) m_copyTimer->start();
+    ++m_loops;
+    if (!m_playback->IsPlaying()) return PlaybackEnded();
+    m_cursorTimer->start();
+    m_w.m_host->UpdateStopCommand();
+}
+
 void Transport::StopPlayback() {
     m_looping = false;
     if (Recording()) {
@@ -151,16 +170,8 @@ void Transport::PlayOrStop() {
 
 void Transport::UpdatePlaybackCursor() {
     if (m_w.m_host->Busy()) return;  // the samples are the worker's; the cursor moves on afterwards
-    auto index = m_playback->HeardIndex();
-    const int32_t L = m_w.m_state.wave.DLen();
-    if (!index && m_looping && m_loopStart >= 1 && m_loopEnd <= L && m_loopStart <= m_loopEnd) {
-        // The loop goes round again from its start.
-        m_playback->PlayPart(m_w.m_state.wave, m_loopStart, m_loopEnd);
-        if (m_playback->Copying()) m_copyTimer->start();
-        ++m_loops;
-        index = m_playback->HeardIndex();
-    }
-    if (!index) return PlaybackEnded();
+    const auto index = m_playback->HeardIndex();
+    if (!index) return m_looping ? LoopAgain() : PlaybackEnded();
     // Zoomed, the view pages on so that the sound heard stays in sight.
     m_w.m_nav->Follow(*index);
     const CursorPlaces at =

@@ -66,6 +66,7 @@ public:
 
 private:
     void PlaybackEnded();
+    void LoopAgain();
     void DrainRecording();
     // The figures of the meter, for a reader that cannot see the bars.
     void DescribeLevels();
