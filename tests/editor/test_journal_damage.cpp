@@ -15,8 +15,8 @@
 #include "editor/command_runner.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
-#include "editor/journal_format.h"
 #include "editor/tools.h"
+#include "support/journal_bytes.h"
 #include "test_edits_fixture.h"
 
 namespace sonvira::test {
@@ -52,32 +52,13 @@ struct Journal {
         }
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
-        // Where each record starts: the origin, then the edits.
-        for (size_t at = 8; at + 16 <= bytes.size();) {
-            records.push_back(at);
-            uint64_t length = 0;
-            std::memcpy(&length, bytes.data() + at + 8, 8);
-            at += 16 + length + 4;
-        }
+        records = JournalRecords(bytes);
     }
     Doc doc;
     std::vector<SampleBuffer> after;
     std::string path, bytes;
     std::vector<size_t> records;  // [0] the origin, [k] edit k
 };
-
-// Puts a field of edit k's record and makes its checksum hold again.
-template <typename T>
-void PutChecked(std::string& b, size_t record, size_t field, T value) {
-    std::memcpy(b.data() + record + 16 + field, &value, sizeof value);
-    uint32_t kind = 0;
-    uint64_t length = 0;
-    std::memcpy(&kind, b.data() + record + 4, 4);
-    std::memcpy(&length, b.data() + record + 8, 8);
-    const uint32_t crc =
-        journal_format::Crc(kind, length, reinterpret_cast<const uint8_t*>(b.data() + record + 16), length);
-    std::memcpy(b.data() + record + 16 + length, &crc, 4);
-}
 
 // Fields of an edit's record, as offsets into its payload.
 constexpr size_t kSelStart = 26, kSelEnd = 30, kPasteMode = 34, kFirstRunAt = 43;
