@@ -38,6 +38,7 @@
 #include "ui/commands.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/program_icon.h"
 #include "ui/qt_sound_player.h"
 #include "ui/wave_view.h"
 #include "editor/edits.h"
@@ -299,6 +300,10 @@ private slots:
         QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));
         // The scalable icon: sharp at any size, not a 32-pixel bitmap blown up.
         QCOMPARE(W().windowIcon().pixmap(QSize(256, 256)).size(), QSize(256, 256));
+        // The desktop entry of the application is the one named after its AppStream component.
+        IdentifyToDesktop();
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.sonvira.Sonvira"));
+        QCOMPARE(QGuiApplication::windowIcon().pixmap(QSize(128, 128)).size(), QSize(128, 128));
         // Resizable: the layout below is the window's natural size.
         QVERIFY(W().minimumSize().width() < W().width() && W().maximumSize().width() > W().width());
         QVERIFY(W().windowFlags() & Qt::WindowMaximizeButtonHint);
