@@ -4,7 +4,8 @@
 # the ones a Debian build would ship. Optimisation and debug flags stay the build type's.
 option(SONVIRA_HARDENING "Build with the hardening flags of dpkg-buildflags" ON)
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
-if(SONVIRA_HARDENING AND DPKG_BUILDFLAGS AND NOT SONVIRA_SANITIZE)
+# The sanitizers (and the fuzz target, built with them) bring checks of their own.
+if(SONVIRA_HARDENING AND DPKG_BUILDFLAGS AND NOT SONVIRA_SANITIZE AND NOT SONVIRA_FUZZ)
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
                             ${DPKG_BUILDFLAGS} --get ${kind}

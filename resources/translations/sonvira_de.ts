@@ -622,8 +622,12 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>die Datei enthält keine Abtastwerte</translation>
     </message>
     <message>
-        <source>the file holds more samples than the editor can take</source>
-        <translation>die Datei enthält mehr Abtastwerte, als der Editor aufnehmen kann</translation>
+        <source>the file is longer than the editor can hold (%1)</source>
+        <translation>die Datei ist länger, als der Editor fassen kann (%1)</translation>
+    </message>
+    <message>
+        <source>The result would be longer than the editor can hold (%1)</source>
+        <translation>Das Ergebnis wäre länger, als der Editor fassen kann (%1)</translation>
     </message>
     <message>
         <source>the file has no fmt chunk before its samples</source>
@@ -658,8 +662,8 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>%1 Bytes nach dem Ende des RIFF-Blocks wurden übergangen</translation>
     </message>
     <message>
-        <source>an RF64 file: Save writes it as a plain WAV file</source>
-        <translation>eine RF64-Datei: Speichern schreibt sie als einfache WAV-Datei</translation>
+        <source>an RF64 file: Save writes it as a plain WAV file while it fits in %1 GiB</source>
+        <translation>eine RF64-Datei: Speichern schreibt sie als einfache WAV-Datei, solange sie in %1 GiB passt</translation>
     </message>
     <message>
         <source>converted from %1-bit samples to %2-bit</source>

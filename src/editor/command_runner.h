@@ -3,7 +3,7 @@
 // what can fail, states what it touches (Record, Map or Rearrange, once, before its first
 // write) and writes. The runner owns the order around it: unsaved changes first, the undo step
 // from what the body stated, the end of the command for the history, one redraw. Bodies never
-// call the history or the redraw themselves; docs/architecture.md shows how one is written.
+// call the history or the redraw themselves; docs/history.md shows how one is written.
 //
 // An error thrown by a body ends the command there, without a redraw; every body throws only
 // before its first write, so the samples stay as they were. The one error that may come later

@@ -60,6 +60,17 @@ inline void ReverseFramesInPlace(int16_t* run, int64_t frames, int64_t w, const 
                 for (int64_t i = b; i < e; ++i) std::swap(run[i], run[frames - 1 - i]);
                 return;
             }
+            if (w == 2) {
+                // A stereo frame trades places as one 32-bit word, as in ReverseFramesCopy.
+                for (int64_t i = b; i < e; ++i) {
+                    uint32_t front, back;
+                    std::memcpy(&front, run + 2 * i, sizeof front);
+                    std::memcpy(&back, run + 2 * (frames - 1 - i), sizeof back);
+                    std::memcpy(run + 2 * i, &back, sizeof back);
+                    std::memcpy(run + 2 * (frames - 1 - i), &front, sizeof front);
+                }
+                return;
+            }
             for (int64_t i = b; i < e; ++i) std::swap_ranges(run + w * i, run + w * (i + 1), run + w * (frames - 1 - i));
         },
         block);

@@ -24,7 +24,7 @@ std::string RecoveryFolder() {
 }
 
 int OpenOwnFolder(const std::string& path, std::vector<std::string>* made) {
-    if (path.empty() || path[0] != '/') throw Error(kErrPathNotFound, "The recovery folder has no place: no home folder is known.");
+    if (path.empty() || path[0] != '/') throw Error(kErrPathNotFound, "The recovery folder has no place: no home folder is known");
     // Each missing part private to the user from the start.
     for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
         const std::string part = path.substr(0, at);
@@ -38,7 +38,7 @@ int OpenOwnFolder(const std::string& path, std::vector<std::string>* made) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP || errno == ENOTDIR)
-            throw Error(kErrPathAccess, "The recovery folder " + path + " is not a folder (it may be a symbolic link).");
+            throw Error(kErrPathAccess, "The recovery folder " + path + " is not a folder (it may be a symbolic link)");
         ThrowSystemError(errno, "open", path);
     }
     struct stat st {};
@@ -48,7 +48,7 @@ int OpenOwnFolder(const std::string& path, std::vector<std::string>* made) {
     else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) why = "can be written by other users";
     if (why) {
         ::close(fd);
-        throw Error(kErrPathAccess, "The recovery folder " + path + " " + why + ".");
+        throw Error(kErrPathAccess, "The recovery folder " + path + " " + why);
     }
     return fd;
 }

@@ -173,6 +173,8 @@ void JournalWriter::Run() {
             ok = false;
             err = errno;
         }
+        // The records' memory goes before anyone waiting for the writer is told it is idle.
+        batch.clear();
         std::function<void(const std::string&)> told;
         lock.lock();
         busy_ = false;

@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName(QStringLiteral("sonvira"));
         QApplication::setApplicationVersion(QStringLiteral(SONVIRA_VERSION));
         // The desktop matches the window to its entry, and so to the entry's icon and name.
-        QGuiApplication::setDesktopFileName(QString::fromLatin1(sonvira::kDesktopFileName));
-        QApplication::setWindowIcon(sonvira::ProgramIcon());
+        sonvira::IdentifyToDesktop();
         sonvira::InstallTranslations(QLocale());
         sonvira::QtUiServices services;
         sonvira::QtSoundPlayer player;

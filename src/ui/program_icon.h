@@ -13,4 +13,7 @@ inline constexpr char kDesktopFileName[] = "org.sonvira.Sonvira";
 // (a program run from its build folder).
 QIcon ProgramIcon();
 
+// Tells the desktop which entry and icon the application's windows belong to.
+void IdentifyToDesktop();
+
 }  // namespace sonvira

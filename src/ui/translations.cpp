@@ -45,7 +45,8 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "the file uses an unknown extensible sub-format"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the file has no channels"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the file holds no samples"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "the file holds more samples than the editor can take"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the file is longer than the editor can hold (%1)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The result would be longer than the editor can hold (%1)"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the file has no fmt chunk before its samples"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the file has %1 channels; at most %2 are supported"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the sample rate %1 is not valid"),
@@ -54,7 +55,7 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "floating-point samples of %1 bits are not supported"),
     QT_TRANSLATE_NOOP("sonvira::Core", "%1 bytes after the samples form no whole chunk and were dropped"),
     QT_TRANSLATE_NOOP("sonvira::Core", "%1 bytes after the end of the RIFF chunk were ignored"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "an RF64 file: Save writes it as a plain WAV file"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "an RF64 file: Save writes it as a plain WAV file while it fits in %1 GiB"),
     QT_TRANSLATE_NOOP("sonvira::Core", "converted from %1-bit samples to %2-bit"),
     QT_TRANSLATE_NOOP("sonvira::Core", "converted from %1-bit float samples to %2-bit"),
     QT_TRANSLATE_NOOP("sonvira::Core", "converted from A-law samples to %1-bit"),
@@ -211,6 +212,11 @@ QString CoreText(const std::string& text) {
         {QRegularExpression(QStringLiteral("^the file uses format (0x[0-9A-Fa-f]+), which is not supported$")),
          "the file uses format %1, which is not supported"},
         {QRegularExpression(QStringLiteral("^expected a rate of (.*), got '(.*)'$")), "expected a rate of %1, got '%2'"},
+        // The limit as a time and a format ("6:12:49 of 16-bit stereo at 48 kHz") stays as it is.
+        {QRegularExpression(QStringLiteral("^the file is longer than the editor can hold \\((.*)\\)$")),
+         "the file is longer than the editor can hold (%1)"},
+        {QRegularExpression(QStringLiteral("^The result would be longer than the editor can hold \\((.*)\\)$")),
+         "The result would be longer than the editor can hold (%1)"},
     };
     for (const Shape& s : kShapes) {
         if (const auto m = s.form.match(t); m.hasMatch()) {

@@ -9,7 +9,9 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <new>
 #include <thread>
 
+#include "editor/command_runner.h"
 #include "editor/tools.h"
 #include "wave/error.h"
 
@@ -117,8 +120,11 @@ struct Source {
 };
 
 // Sums |X(k)|^2 of frames first..end-1 (each `hop` frames after the last) into `power`.
+// `report` (the calling thread's run only) between a few frames may throw the cancel error;
+// every run ends early once `stop` is set.
 void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, int32_t n, int64_t hop,
-               int64_t first, int64_t end, std::vector<double>& power) {
+               int64_t first, int64_t end, std::vector<double>& power, const std::function<void(int64_t, int64_t)>& report,
+               const std::atomic<bool>& stop) {
     auto in = RealBuffer(static_cast<size_t>(n));
     auto out = ComplexBuffer(static_cast<size_t>(n / 2 + 1));
     const auto len = static_cast<int64_t>(w.size());
@@ -126,6 +132,10 @@ void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, 
     const size_t bins = power.size();
     std::vector<float> frame(bins);
     for (int64_t f = first; f < end; ++f) {
+        if ((f - first) % 16 == 0) {
+            if (stop) return;
+            if (report) report(f - first, end - first);
+        }
         src.Fill(in.get(), w.data(), f * hop, len);
         fftwf_execute_dft_r2c(plan, in.get(), out.get());
         const fftwf_complex* o = out.get();
@@ -168,10 +178,16 @@ AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, i
             std::vector<std::jthread> threads;
             std::exception_ptr failure;
             std::mutex failureMutex;
+            std::atomic<bool> stop{false};
+            const std::function<void(int64_t, int64_t)> report = [](int64_t done, int64_t all) {
+                CurrentProgress().Advance(done, all);
+            };
             auto run = [&](int64_t r) {
                 try {
-                    SumFrames(src, plan, w, n, hop, bound(r), bound(r + 1), power[static_cast<size_t>(r)]);
+                    SumFrames(src, plan, w, n, hop, bound(r), bound(r + 1), power[static_cast<size_t>(r)],
+                              r == 0 ? report : nullptr, stop);
                 } catch (...) {
+                    stop = true;
                     std::lock_guard lock(failureMutex);
                     if (!failure) failure = std::current_exception();
                 }

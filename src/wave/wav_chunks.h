@@ -36,8 +36,9 @@ struct WavLayout {
     std::vector<ChunkSpan> before;  // from offset 12 up to the data chunk: fmt, LIST, bext ...
     int64_t dataAt = 0;             // position of the data chunk's id
     int64_t sampleBytes = 0;        // bytes of sample data that the file holds and are read
-    // The Parts' own files keep their sample count: 16-bit data of odd size S holds rounded(S / 2)
-    // samples, the last one reaching past the chunk. Everything else is read in whole frames.
+    // An intact 8- or 16-bit file keeps the sample count it has always had: 16-bit data of odd
+    // size S holds rounded(S / 2) samples, the last one reaching past the chunk. A cut, RF64 or
+    // converted file is read in whole frames.
     bool wholeFrames = false;
     int64_t sampleCount = 0;        // samples (interleaved values) to load, 1..2^31-1
     // Sample data of odd size is followed by its pad byte inside the RIFF chunk.

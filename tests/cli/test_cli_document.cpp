@@ -58,6 +58,29 @@ TEST_F(Cli, SaveAsMakesTheNewFileTheOneSaveWritesAndSaveCopyDoesNot) {
     }
 }
 
+// An 8-bit file whose mean byte is not 128 (ffmpeg's sine, mean about 127.4): saved unedited it
+// is the same file; an edit changes the bytes of its selection alone.
+TEST_F(Cli, EightBitFileSavesBackItsBytes) {
+    test::Bytes bytes;
+    for (int i = 0; i < 4000; ++i) bytes.push_back(static_cast<uint8_t>(127 + (i * 37 % 200) / 2 - 50 + (i % 3 == 0)));
+    const test::Bytes original = test::Wav8(bytes);
+    const std::string in = Write("u8.wav", original);
+    auto r = RunCli({in, "save"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadBytes(in), original);
+    r = RunCli({in, "select", "1001", "1100", "amplify", "1.5", "save"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test::Bytes saved = test::ReadBytes(in);
+    ASSERT_EQ(saved.size(), original.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const bool selected = i >= 44 + 1000 && i < 44 + 1100;
+        if (!selected) EXPECT_EQ(saved[i], original[i]) << i;
+        changed += saved[i] != original[i];
+    }
+    EXPECT_GT(changed, 50u);
+}
+
 TEST_F(Cli, SaveAsThenSaveAndOpen) {
     const std::string in = Write("in.wav", test::Wav8({128, 128, 127, 127}));
     const std::string out = dir.File("out.wav");

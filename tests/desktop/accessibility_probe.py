@@ -48,6 +48,20 @@ def focused(app):
     return None
 
 
+def tab(app, keys="Tab"):
+    """Presses `keys` and returns the object that has the focus once it moved (the bus may lag)."""
+    before = focused(app)
+    key(keys)
+    now = before
+    for _ in range(40):
+        now = focused(app)
+        if now is not None and (before is None or (now.name, now.getRoleName(), now.getIndexInParent()) !=
+                                (before.name, before.getRoleName(), before.getIndexInParent())):
+            return now
+        time.sleep(0.05)
+    return now
+
+
 def text_of(node):
     try:
         t = node.queryText()
@@ -62,8 +76,7 @@ app = find_app()
 # may start anywhere in it: first Tab to the toolbar's first button.
 start = None
 for _ in range(40):
-    key("Tab")
-    start = focused(app)
+    start = tab(app)
     if start is not None and start.parent.getRoleName() == "tool bar" and start.parent.getIndexInParent() >= 0:
         if start.getIndexInParent() == min(i for i in range(start.parent.childCount)
                                            if start.parent.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSABLE)):
@@ -72,8 +85,7 @@ else:
     fail("Tab never reached the toolbar's first button")
 seen = [(start.getRoleName(), start.name, "tool bar")]
 for _ in range(40):
-    key("Tab")
-    node = focused(app)
+    node = tab(app)
     if node is None:
         continue
     seen.append((node.getRoleName(), node.name, node.parent.getRoleName() if node.parent else ""))
@@ -83,12 +95,10 @@ if not seen or seen[-1][:2] != ("chart", "Waveform"):
     fail("Tab never reached the waveform view: %s" % seen)
 if len(seen) < 2 or any(parent != "tool bar" for _, _, parent in seen[:-1]):
     fail("the toolbar does not come before the waveform view: %s" % seen)
-key("Tab")
-after = focused(app)
+after = tab(app)
 if after is None or (after.getRoleName(), after.name) != ("chart", "Selection view"):
     fail("the selection view does not follow the waveform view")
-key("shift+Tab")
-view = focused(app)
+view = tab(app, "shift+Tab")
 if view is None or view.name != "Waveform":
     fail("Shift+Tab does not go back to the waveform view")
 
@@ -98,7 +108,7 @@ events = []
 pyatspi.Registry.registerEventListener(
     lambda e: events.append((e.type, e.source.name if e.source else None)), "object:property-change:accessible-value")
 GLib.timeout_add(300, lambda: key("shift+Right") or False)
-GLib.timeout_add(2300, lambda: pyatspi.Registry.stop() or False)
+GLib.timeout_add(3300, lambda: pyatspi.Registry.stop() or False)
 pyatspi.Registry.start()
 if events != [("object:property-change:accessible-value", "Waveform")]:
     fail("Shift+Right gave %s, not one value change of the waveform view" % events)

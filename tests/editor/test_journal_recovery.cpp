@@ -3,6 +3,7 @@
 // And the recovery folder: only the user's own folder, only the user's own journals.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,18 +135,26 @@ TEST(JournalAgain, RecoverAfterRecoverGivesTheSameDocumentAtEveryCrash) {
     }
 }
 
+// The journal a window left in `folder` after one edit of a file in `dir`.
+std::string EndedWindowsJournal(const TempDir& dir, const std::string& folder) {
+    const std::string file = dir.File("ended.wav");
+    WriteBytes(file, Wav16(Noise(5000), 1, 44100));
+    RecordingSink sink;
+    EditorState state;
+    state.messages = &sink;
+    EXPECT_TRUE(OpenDocument(state, file));
+    DocumentJournal journal(folder);
+    journal.Attach(state);
+    Sel(state, 10, 400);
+    Amplify(state, 2.0f);
+    journal.Flush();
+    return journal.JournalPath();
+}
+
 TEST(JournalAgain, AJournalSetAsideIsKeptAndOfferedNoMore) {
     TempDir dir;
     const std::string folder = dir.File("recovery");
-    std::string path;
-    {
-        Doc doc(Noise(5000));
-        DocumentJournal journal(folder);
-        journal.Attach(doc.state);
-        Amplify(doc.Select(10, 400).state, 2.0f);
-        journal.Flush();
-        path = journal.JournalPath();
-    }
+    const std::string path = EndedWindowsJournal(dir, folder);
     auto orphans = FindOrphanJournals(folder);
     ASSERT_EQ(orphans.size(), 1u);
     const std::string kept = orphans[0].SetAside();
@@ -243,38 +253,57 @@ long VmSizeBytes() {
     return pages * ::sysconf(_SC_PAGESIZE);
 }
 
+constexpr size_t kBigTake = 4u << 20, kUnjournaled = 1000;
+int16_t BigTakeInput(size_t i) { return static_cast<int16_t>((i * 31) % 30000 - 15000); }
+
+// The recording half of the test below, in a process of its own (started by it, skipped
+// otherwise): a fresh heap, so that the address space limit really leaves no room.
+TEST(JournalTakeChild, RecordsUntilThereIsNoRoomForTheTakesCommand) {
+    const char* folder = std::getenv("SONVIRA_TAKE_FOLDER");
+    const char* file = std::getenv("SONVIRA_TAKE_FILE");
+    if (!folder || !file) GTEST_SKIP() << "run by JournalTake.ATakeKeptForWantOfMemoryIsKeptByTheJournalToo";
+    // Large blocks always mapped anew, so that the limit below holds whatever the heap keeps.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    RecordingSink sink;
+    EditorState state;
+    state.messages = &sink;
+    ASSERT_TRUE(OpenDocument(state, file));
+    DocumentJournal journal(folder);
+    journal.Attach(state);
+    Sel(state, 501, 600);
+    RecordingTake take(state);
+    take.JournalTo(&journal);
+    std::vector<int16_t> piece(kBigTake);
+    for (size_t i = 0; i < kBigTake; ++i) piece[i] = BigTakeInput(i);
+    take.Append(piece);
+    take.Journal();
+    journal.Flush();
+    piece.resize(kUnjournaled);
+    for (size_t i = 0; i < kUnjournaled; ++i) piece[i] = BigTakeInput(kBigTake + i);
+    take.Append(piece);
+    piece = {};
+    // No room for a second copy of the take any more.
+    const rlimit lim{static_cast<rlim_t>(VmSizeBytes() + (4 << 20)), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &lim);
+    const int64_t frames = take.Finish();
+    journal.Flush();
+    _exit(frames != static_cast<int64_t>(kBigTake + kUnjournaled) ? 2 : state.history.CanUndo() ? 4 : 0);
+}
+
 // Out of memory at the end of a take: the take stays as it was shown, and the journal knows it.
 TEST(JournalTake, ATakeKeptForWantOfMemoryIsKeptByTheJournalToo) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address space limit cannot be set under the address sanitizer";
 #endif
-    constexpr size_t kTake = 4u << 20, kUnjournaled = 1000;
-    const auto input = [](size_t i) { return static_cast<int16_t>((i * 31) % 30000 - 15000); };
     Doc doc(Noise(20000));
     const std::string folder = doc.dir.File("recovery");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        DocumentJournal journal(folder);
-        journal.Attach(doc.state);
-        doc.Select(501, 600);
-        RecordingTake take(doc.state);
-        take.JournalTo(&journal);
-        std::vector<int16_t> piece(kTake);
-        for (size_t i = 0; i < kTake; ++i) piece[i] = input(i);
-        take.Append(piece);
-        take.Journal();
-        journal.Flush();
-        piece.resize(kUnjournaled);
-        for (size_t i = 0; i < kUnjournaled; ++i) piece[i] = input(kTake + i);
-        take.Append(piece);
-        piece = {};
-        // No room for a second copy of the take any more.
-        const rlimit lim{static_cast<rlim_t>(VmSizeBytes() + (4 << 20)), RLIM_INFINITY};
-        setrlimit(RLIMIT_AS, &lim);
-        const int64_t frames = take.Finish();
-        journal.Flush();
-        _exit(frames == static_cast<int64_t>(kTake + kUnjournaled) && !doc.state.history.CanUndo() ? 0 : 2);
+        setenv("SONVIRA_TAKE_FOLDER", folder.c_str(), 1);
+        setenv("SONVIRA_TAKE_FILE", doc.state.wave.Path().c_str(), 1);
+        execl("/proc/self/exe", "test_editor", "--gtest_filter=JournalTakeChild.*", static_cast<char*>(nullptr));
+        _exit(5);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -289,8 +318,8 @@ TEST(JournalTake, ATakeKeptForWantOfMemoryIsKeptByTheJournalToo) {
     s.messages = &sink;
     ASSERT_TRUE(RecoverDocument(s, *reading.contents, true));
     std::vector<int16_t> expected = Noise(20000);
-    std::vector<int16_t> take(kTake + kUnjournaled);
-    for (size_t i = 0; i < take.size(); ++i) take[i] = input(i);
+    std::vector<int16_t> take(kBigTake + kUnjournaled);
+    for (size_t i = 0; i < take.size(); ++i) take[i] = BigTakeInput(i);
     expected.insert(expected.begin() + 500, take.begin(), take.end());
     EXPECT_TRUE(std::equal(s.wave.Samples().begin(), s.wave.Samples().end(), expected.begin(), expected.end()));
     EXPECT_TRUE(s.blnChanged);
@@ -379,15 +408,7 @@ TEST(JournalFolder, OnlyAFolderOfTheUsersOwnKeepsJournals) {
 TEST(JournalFolder, AJournalOfAnotherUserIsNotOffered) {
     TempDir dir;
     const std::string folder = dir.File("recovery");
-    std::string journalPath;
-    {
-        Doc doc(Noise(5000));
-        DocumentJournal journal(folder);
-        journal.Attach(doc.state);
-        Amplify(doc.Select(10, 400).state, 2.0f);
-        journal.Flush();
-        journalPath = journal.JournalPath();
-    }
+    const std::string journalPath = EndedWindowsJournal(dir, folder);
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two owners";
     // The folder and one journal become the unprivileged user's; the other stays root's.
     std::filesystem::copy_file(journalPath, folder + "/planted.journal");

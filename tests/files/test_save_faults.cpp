@@ -4,14 +4,19 @@
 // special mode bits of the file replaced and what the cleaner of stale temporaries leaves alone.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -261,6 +266,82 @@ TEST_F(SaveFaults, SetUserGroupAndStickyBitsOfTheReplacedFileCarryOver) {
         EXPECT_EQ(after.st_mode & 07777, mode);
         EXPECT_EQ(test::ReadBytes(path), edited);
     }
+}
+
+// The mode every temporary file of the folder has at the moment it is opened, the first time
+// included: the kernel holds each open until the watch has looked (fanotify permission events,
+// root only). Not running when the kernel refuses.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& folder) {
+        fd_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
+        if (fd_ >= 0 && ::fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
+    }
+    ~OpenWatch() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);  // allows what is still held
+    }
+    bool Running() const { return fd_ >= 0; }
+    std::vector<mode_t> Modes() {
+        const std::lock_guard lock(mutex_);
+        return modes_;
+    }
+
+private:
+    void Run() {
+        pollfd p{fd_, POLLIN, 0};
+        alignas(fanotify_event_metadata) char buf[4096];
+        while (!stop_) {
+            if (::poll(&p, 1, 10) <= 0) continue;
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            auto* m = reinterpret_cast<fanotify_event_metadata*>(buf);
+            for (ssize_t left = n; FAN_EVENT_OK(m, left); m = FAN_EVENT_NEXT(m, left)) {
+                if (m->fd < 0) continue;
+                struct stat st {};
+                if (IsTemporaryName(fs::path(test::PathOfFd(m->fd)).filename().string()) && ::fstat(m->fd, &st) == 0) {
+                    const std::lock_guard lock(mutex_);
+                    modes_.push_back(st.st_mode & 07777);
+                }
+                const fanotify_response allow{m->fd, FAN_ALLOW};
+                (void)!::write(fd_, &allow, sizeof allow);
+                ::close(m->fd);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<mode_t> modes_;
+};
+
+TEST_F(SaveFaults, ThePrivateCopyOfAFileIsNeverOpenToOthers) {
+    // A named temporary file exists from its creation on; others may open it while it has the
+    // mode it was made with, before the file's own permissions are copied to it.
+    SetUnnamedTemporaryFiles(false);
+    OpenEdited();
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const mode_t umask = ::umask(0);
+    std::vector<mode_t> modes;
+    {
+        OpenWatch watch(dir.Path().string());
+        if (!watch.Running()) {
+            ::umask(umask);
+            GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
+        }
+        EXPECT_EQ(Save(false), 0);
+        modes = watch.Modes();
+    }
+    ::umask(umask);
+    ASSERT_FALSE(modes.empty()) << "the temporary file was never seen";
+    for (const mode_t m : modes) EXPECT_EQ(m & 077, 0u) << "the copy was open to others with mode " << std::oct << m;
+    EXPECT_EQ(test::ReadBytes(path), edited);
 }
 
 TEST_F(SaveFaults, TheStaleTemporaryCleanerTakesOnlyDeadSavesFiles) {

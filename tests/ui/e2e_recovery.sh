@@ -21,26 +21,14 @@ e2e_start 150 "xdotool import convert python3" "$@"
 
 # Three seconds of 44.1 kHz stereo, a different tone in each channel, so that a value moved into
 # the other channel shows.
-python3 - <<'PY'
-import array, math, struct
-rate, n = 44100, 3 * 44100
-data = array.array('h')
-for i in range(n):
-    data.extend([int(round(9000 * math.sin(2 * math.pi * 440 * i / rate))),
-                 int(round(7000 * math.sin(2 * math.pi * 660 * i / rate + 1)))])
-body = data.tobytes()
-with open('work.wav', 'wb') as f:
-    f.write(b'RIFF' + struct.pack('<I', 36 + len(body)) + b'WAVEfmt ' +
-            struct.pack('<IHHIIHH', 16, 1, 2, rate, rate * 4, 4, 16) + b'data' + struct.pack('<I', len(body)) + body)
-PY
+source "$here/e2e_recovery_lib.sh"
+two_tone_wav 3 work.wav
 cp work.wav original.wav
 length=$((3 * 44100 * 2))
 
 journals="$out/state/sonvira/recovery"
 pids=()
 at_exit 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null || true; done'
-
-source "$here/e2e_recovery_lib.sh"
 
 # --- The edits, and a second window meanwhile --------------------------------------------------
 start_window work.wav
@@ -89,13 +77,7 @@ cmp -s work.wav original.wav || fail "the killed window changed the original"
 # --- Recover, Save As ------------------------------------------------------------------------------
 start_window
 third=$pid
-# The question and the window have the same name; the question is the smaller.
-for _ in $(seq 100); do
-  [[ $(windows_of "$third" '^Sonvira$' | wc -l) -ge 2 ]] && break
-  sleep 0.1
-done
-[[ $(windows_of "$third" '^Sonvira$' | wc -l) -ge 2 ]] || fail "no recovery question at the start"
-question=$(windows_of "$third" '^Sonvira$' | head -1 | cut -d' ' -f2)
+question=$(wait_question "$third") || fail "no recovery question at the start"
 sleep 0.3
 import -window root question.png
 keys_to "$question" alt+r
@@ -107,18 +89,7 @@ cmp -s work.wav original.wav || fail "Recover wrote the original"
 [[ "$(convert edited.png rgb:- | md5sum)" == "$(convert recovered.png rgb:- | md5sum)" ]] ||
   fail "the recovered window does not look as the killed one did (edited.png, recovered.png)"
 
-keys_to "$w3" ctrl+shift+s
-dialog=$(wait_for "$third" '^Save As$') || fail "no Save As dialog"
-for attempt in 1 2 3; do
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  sleep 0.3
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$out/recovered.wav"
-  xdotool key Return
-  for _ in $(seq 100); do [[ -s recovered.wav ]] && break; sleep 0.1; done
-  [[ -s recovered.wav ]] && break
-  [[ $attempt == 3 ]] && fail "Save As did not write recovered.wav"
-done
+save_as "$w3" "$third" "$out/recovered.wav"
 # Saved: no unsaved changes any more, and the document is the file it was saved as.
 wait_for "$third" '^recovered\.wav - Sonvira$' 100 >/dev/null ||
   fail "the caption does not name the saved file without a mark: $(names_of "$third")"

@@ -18,18 +18,8 @@ fail() {
 source "$here/e2e_lib.sh"
 e2e_start 150 "xdotool import convert python3" "$@"
 
-python3 - <<'PY'
-import array, math, struct
-rate, n = 44100, 2 * 44100
-data = array.array('h')
-for i in range(n):
-    data.extend([int(round(9000 * math.sin(2 * math.pi * 440 * i / rate))),
-                 int(round(7000 * math.sin(2 * math.pi * 660 * i / rate + 1)))])
-body = data.tobytes()
-with open('work.wav', 'wb') as f:
-    f.write(b'RIFF' + struct.pack('<I', 36 + len(body)) + b'WAVEfmt ' +
-            struct.pack('<IHHIIHH', 16, 1, 2, rate, rate * 4, 4, 16) + b'data' + struct.pack('<I', len(body)) + body)
-PY
+source "$here/e2e_recovery_lib.sh"
+two_tone_wav 2 work.wav
 cp work.wav original.wav
 length=$((2 * 44100 * 2))
 "$cli" original.wav select 1001 20000 delete select 1 $((length - 19000)) amplify 1.2 amplify 1.2 amplify 1.2 \
@@ -39,7 +29,6 @@ length=$((2 * 44100 * 2))
 journals="$out/state/sonvira/recovery"
 pids=()
 at_exit 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null || true; done'
-source "$here/e2e_recovery_lib.sh"
 
 killed() {
   kill -9 "$1"

@@ -2,6 +2,23 @@
 # Steps of the recovery scripts (sourced after e2e_lib.sh). Needs $app, $out, $journals, a pids
 # array and a fail function.
 
+# two_tone_wav SECONDS NAME: 44.1 kHz stereo, a different tone in each channel, so that a value
+# moved into the other channel shows.
+two_tone_wav() {
+  python3 - "$1" "$2" <<'PY'
+import array, math, struct, sys
+rate, n = 44100, int(sys.argv[1]) * 44100
+data = array.array('h')
+for i in range(n):
+    data.extend([int(round(9000 * math.sin(2 * math.pi * 440 * i / rate))),
+                 int(round(7000 * math.sin(2 * math.pi * 660 * i / rate + 1)))])
+body = data.tobytes()
+with open(sys.argv[2], 'wb') as f:
+    f.write(b'RIFF' + struct.pack('<I', 36 + len(body)) + b'WAVEfmt ' +
+            struct.pack('<IHHIIHH', 16, 1, 2, rate, rate * 4, 4, 16) + b'data' + struct.pack('<I', len(body)) + body)
+PY
+}
+
 # Starts a window (with FILE, if given) on the run's own settings and journal folder; sets pid.
 start_window() {
   QT_QPA_PLATFORMTHEME= XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" LC_ALL=C.UTF-8 LANGUAGE= \

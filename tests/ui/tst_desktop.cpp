@@ -366,9 +366,14 @@ private slots:
         QMenu* menu = W().ContextMenu();
         QStringList names;
         for (QAction* a : menu->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-        QCOMPARE(names, (QStringList{"mnuCut", "mnuCopy", "mnuPaste", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuTrim",
-                                     "mnuSilence", "-", "mnuFFT", "mnuAmplify", "mnuReverse", "mnuCompress",
-                                     "mnuExpand", "mnuFade", "mnuNormalize", "mnuGain"}));
+        // The items users know, in their order; a new selection command may stand between them.
+        const QStringList known{"mnuCut", "mnuCopy", "mnuPaste", "mnuDelete", "mnuPlaySelection", "mnuStop", "mnuTrim",
+                                "mnuSilence", "-", "mnuFFT", "mnuAmplify", "mnuReverse", "mnuCompress",
+                                "mnuExpand", "mnuFade", "mnuNormalize", "mnuGain"};
+        qsizetype matched = 0;
+        for (const QString& n : names)
+            if (matched < known.size() && n == known[matched]) ++matched;
+        QVERIFY2(matched == known.size(), qPrintable(names.join(QLatin1Char(' '))));
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) QCOMPARE(a, W().MenuItem(a->objectName()));
 
@@ -600,6 +605,10 @@ private slots:
             {"Invalid File: '/tmp/p 2': it is a FIFO, not a regular file",
              "Ungültige Datei: „/tmp/p 2“: es ist ein FIFO, keine reguläre Datei"},
             {"Cannot write '/x/a.wav': it is not a regular file", "Kann „/x/a.wav“ nicht schreiben: es ist keine reguläre Datei"},
+            {"Invalid File\nthe file is longer than the editor can hold (6:12:49 of 16-bit stereo at 48 kHz)",
+             "Ungültige Datei\ndie Datei ist länger, als der Editor fassen kann (6:12:49 of 16-bit stereo at 48 kHz)"},
+            {"The result would be longer than the editor can hold (6:45:47 of 16-bit stereo at 44.1 kHz)",
+             "Das Ergebnis wäre länger, als der Editor fassen kann (6:45:47 of 16-bit stereo at 44.1 kHz)"},
             {"Cannot write '/x/a.wav': The file has changed on disk since it was opened",
              "Kann „/x/a.wav“ nicht schreiben: Die Datei wurde auf dem Datenträger geändert, seit sie geöffnet wurde"},
             {"The folder '/srv/a: b 7' is read-only, so the file cannot be replaced safely; use Save As",

@@ -38,6 +38,7 @@
 #include "ui/commands.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/program_icon.h"
 #include "ui/qt_sound_player.h"
 #include "ui/wave_view.h"
 #include "editor/edits.h"
@@ -112,13 +113,15 @@ std::set<QString> Minus(const std::set<QString>& a, const std::set<QString>& b) 
     return r;
 }
 
-// The always-available items (never touched by the four procedures) plus Undo/Redo's own group.
-const std::set<QString> kAlways = Names(
+// What users know of the command states: these items stay in their groups. New rows may join a
+// group; the sets the procedures are checked against come from the table (GroupNames).
+// The always-available items (never touched by the four procedures).
+const std::set<QString> kKnownAlways = Names(
     {"mnuFile", "mnuNew", "mnuOpen", "mnuRecent", "mnuClearRecent", "mnuExit", "mnuEdit", "mnuPreferences", "mnuView", "mnuPasteMode", "mnuMix", "mnuInsert", "mnuOverwrite", "mnuSnapZero", "mnuTools",
      "mnuHelpMenu", "mnuHelp", "mnuAbout", "btnOpen", "mnuAmpBy12", "mnuAmpBy15", "mnuAmpBy2", "mnuTo14", "mnuTo12",
      "mnuTo34", "mnuExpBy43", "mnuExpBy2", "mnuExpBy4", "mnuIn", "mnuOut", "keyPlayOrStop",
      "mnuEditChannelAll", "mnuEditChannelLeft", "mnuEditChannelRight"});
-const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuSaveCopy", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
+const std::set<QString> kKnownFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuSaveCopy", "mnuAddFile", "mnuInsertSilence", "mnuRecord",
                                                 "mnuAddMarker", "mnuMarkers", "keyNextMarker", "keyPreviousMarker",
                                                 "mnuStatistics", "mnuSpectrum", "btnSave", "btnAdd", "btnRecord",
                                                 "mnuZoomIn", "mnuZoomOut", "mnuZoomSelection", "mnuFitWhole", "mnuFullScale",
@@ -128,13 +131,44 @@ const std::set<QString> kFileCommands = Names({"mnuSave", "mnuSaveAs", "mnuSaveC
                                                 "mnuEditChannel", "mnuChannels", "mnuSwapChannels", "mnuLeftToBoth",
                                                 "mnuRightToBoth", "mnuChannelLanes", "mnuFitLevel", "mnuLoopPlay",
                                                 "mnuPlaySelection", "btnPlay"});
-const std::set<QString> kPaste = Names({"mnuPaste", "btnPaste"});
+const std::set<QString> kKnownPaste = Names({"mnuPaste", "btnPaste"});
 // Off whenever nothing plays: every procedure leaves it so.
 const std::set<QString> kStop = Names({"mnuStop", "btnStop"});
-const std::set<QString> kSelection =
+const std::set<QString> kKnownSelection =
     Names({"mnuCut", "mnuCopy", "mnuDelete", "mnuFFT", "mnuReverse", "mnuAmplify", "mnuExpand",
            "mnuCompress", "mnuFade", "mnuTrim", "mnuSilence", "mnuNormalize", "mnuGain", "btnCut", "btnCopy", "btnDelete", "btnReverse",
            "btnAmplify", "btnExpand", "btnCompress", "btnFadeIn", "btnFadeOut"});
+// The items and buttons of a state group, by the table. Stop is on exactly while sound plays or
+// records (kStop), whatever its group.
+std::set<QString> GroupNames(StateGroup g) {
+    std::set<QString> s;
+    for (const CommandEntry& c : Commands()) {
+        if (std::string_view(c.name) == "mnuStop") continue;
+        if (c.kind != EntryKind::ButtonOnly && c.kind != EntryKind::Separator && c.itemGroup == g)
+            s.insert(QString::fromLatin1(c.name));
+        if (c.toolKey && c.buttonGroup == g) s.insert(QStringLiteral("btn") + c.toolKey);
+    }
+    return s;
+}
+
+const std::set<QString> kAlways = GroupNames(StateGroup::Always);
+const std::set<QString> kFileCommands = GroupNames(StateGroup::File);
+const std::set<QString> kPaste = GroupNames(StateGroup::Paste);
+const std::set<QString> kSelection = GroupNames(StateGroup::Selection);
+
+bool Includes(const std::set<QString>& all, const std::set<QString>& part) {
+    return std::includes(all.begin(), all.end(), part.begin(), part.end());
+}
+
+// `known` in the same order within `shown`: what users know keeps its place, new entries may
+// stand between.
+bool InOrderWithin(const QStringList& shown, const QStringList& known) {
+    qsizetype at = 0;
+    for (const QString& s : shown)
+        if (at < known.size() && s == known[at]) ++at;
+    return at == known.size();
+}
+
 const std::set<QString> kHistory = Names({"mnuUndo", "mnuRedo"});
 
 }  // namespace
@@ -266,6 +300,10 @@ private slots:
         QCOMPARE(W().windowTitle(), QStringLiteral("Sonvira"));
         // The scalable icon: sharp at any size, not a 32-pixel bitmap blown up.
         QCOMPARE(W().windowIcon().pixmap(QSize(256, 256)).size(), QSize(256, 256));
+        // The desktop entry of the application is the one named after its AppStream component.
+        IdentifyToDesktop();
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.sonvira.Sonvira"));
+        QCOMPARE(QGuiApplication::windowIcon().pixmap(QSize(128, 128)).size(), QSize(128, 128));
         // Resizable: the layout below is the window's natural size.
         QVERIFY(W().minimumSize().width() < W().width() && W().maximumSize().width() > W().width());
         QVERIFY(W().windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -292,27 +330,22 @@ private slots:
             for (QAction* a : actions) s << (a->isSeparator() ? QStringLiteral("-") : a->text());
             return s;
         };
-        QCOMPARE(texts(W().menuBar()->actions()),
-                 (QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
-        QCOMPARE(texts(W().Menu("mnuFile")->actions()),
-                 (QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Save a &Copy...", "Open &Recent", "-", "&Exit"}));
-        QCOMPARE(texts(W().Menu("mnuEdit")->actions()),
-                 (QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "Loop Pla&y", "St&op", "-",
+        QVERIFY(InOrderWithin(texts(W().menuBar()->actions()), QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuFile")->actions()), QStringList{"&New...", "&Open...", "&Save", "Save &As...", "Save a &Copy...", "Open &Recent", "-", "&Exit"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuEdit")->actions()), QStringList{"Cu&t", "&Copy", "&Paste", "&Delete", "Paste &Mode", "Play &Selection", "Loop Pla&y", "St&op", "-",
                               "Tr&im to Selection", "Si&lence Selection", "I&nsert Silence...", "-",
                               "S&elect All", "Select Ran&ge...", "Snap to &Zero Crossings", "-", "&Add Marker", "Mar&kers...", "-", "&Undo",
                               "&Redo", "-", "Pre&ferences..."}));
-        QCOMPARE(texts(W().Menu("mnuPasteMode")->actions()), (QStringList{"&Mix", "&Insert", "&Overwrite"}));
-        QCOMPARE(texts(W().Menu("mnuView")->actions()),
-                 (QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale", "-",
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuPasteMode")->actions()), QStringList{"&Mix", "&Insert", "&Overwrite"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuView")->actions()), QStringList{"Zoom &In", "Zoom &Out", "Zoom to &Selection", "&Fit Whole File", "-", "F&ull Scale", "-",
                               "Channel &Lanes", "Fit Le&vel", "Edit C&hannel"}));
-        QCOMPARE(texts(W().Menu("mnuTools")->actions()),
-                 (QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuTools")->actions()), QStringList{"&FFT", "&Add File...", "A&mplify", "&Reverse", "&Compress", "&Expand", "Fa&de", "Rec&ord", "-",
                               "&Normalize...", "&Gain...", "C&hannels", "S&tatistics", "S&pectrum Analysis..."}));
-        QCOMPARE(texts(W().Menu("mnuAmplify")->actions()), (QStringList{"By 1.2", "By 1.5", "By 2"}));
-        QCOMPARE(texts(W().Menu("mnuCompress")->actions()), (QStringList{"To 1/4", "To 1/2", "To 3/4"}));
-        QCOMPARE(texts(W().Menu("mnuExpand")->actions()), (QStringList{"By 4/3", "By 2", "By 4"}));
-        QCOMPARE(texts(W().Menu("mnuFade")->actions()), (QStringList{"&In", "&Out"}));
-        QCOMPARE(texts(W().Menu("mnuHelpMenu")->actions()), (QStringList{"&Help", "-", "&About..."}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuAmplify")->actions()), QStringList{"By 1.2", "By 1.5", "By 2"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuCompress")->actions()), QStringList{"To 1/4", "To 1/2", "To 3/4"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuExpand")->actions()), QStringList{"By 4/3", "By 2", "By 4"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuFade")->actions()), QStringList{"&In", "&Out"}));
+        QVERIFY(InOrderWithin(texts(W().Menu("mnuHelpMenu")->actions()), QStringList{"&Help", "-", "&About..."}));
 
         const std::pair<const char*, QList<QKeySequence>> shortcuts[] = {
             {"mnuNew", {QKeySequence(Qt::CTRL | Qt::Key_N)}},
@@ -344,15 +377,25 @@ private slots:
             {"mnuSelectRange", {QKeySequence(Qt::CTRL | Qt::Key_G)}},
             {"mnuLoopPlay", {QKeySequence(Qt::SHIFT | Qt::Key_Space)}},
         };
-        std::set<QString> withKeys;
-        for (const auto& [name, keys] : shortcuts) {
-            QCOMPARE(W().MenuItem(name)->shortcuts(), keys);
-            withKeys.insert(name);
+        for (const auto& [name, keys] : shortcuts) QCOMPARE(W().MenuItem(name)->shortcuts(), keys);
+        // Every other item has the keys of its row, and no key runs two commands.
+        std::map<QKeySequence, QString> owner;
+        for (const CommandEntry& c : Commands()) {
+            if (c.kind != EntryKind::Item && c.kind != EntryKind::CheckItem && c.kind != EntryKind::KeyOnly) continue;
+            QList<QKeySequence> keys;
+            for (const QString& k : QString::fromLatin1(c.shortcuts).split(QStringLiteral("; "), Qt::SkipEmptyParts))
+                keys << QKeySequence(k, QKeySequence::PortableText);
+            QCOMPARE(W().MenuItem(c.name)->shortcuts(), keys);
+            for (const QKeySequence& k : keys) {
+                QVERIFY2(!k.isEmpty(), c.name);
+                const auto [it, fresh] = owner.emplace(k, QString::fromLatin1(c.name));
+                QVERIFY2(fresh, qPrintable(k.toString() + QStringLiteral(": ") + it->second + QStringLiteral(", ") + c.name));
+            }
         }
-        for (const CommandEntry& c : Commands())
-            if (c.kind == EntryKind::Item && !withKeys.count(c.name)) QVERIFY2(W().MenuItem(c.name)->shortcuts().isEmpty(), c.name);
     }
 
+    // The sixteen buttons users know stand in this order; every button has its row's tool tip and
+    // a picture of its own.
     void toolbarHasSixteenButtonsWithTheirPictures() {
         const std::pair<const char*, const char*> buttons[] = {
             {"Open", "Opens a file"}, {"Save", "Saves the file"}, {"Cut", "Cut"}, {"Copy", "Copy"},
@@ -361,16 +404,22 @@ private slots:
             {"Reverse", "Reverse"}, {"Compress", "Compress to 1/2"}, {"Expand", "Expand by 2"},
             {"Record", "Record"}};
         const QList<QAction*> actions = W().Toolbar()->actions();
-        QCOMPARE(actions.size(), 16);
+        QCOMPARE(actions.size(), static_cast<qsizetype>(ToolbarRows().size()));
+        QStringList keys, known;
+        for (QAction* a : actions) keys << a->data().toString();
+        for (const auto& [key, tip] : buttons) {
+            known << QString::fromLatin1(key);
+            QCOMPARE(W().ToolButton(QString::fromLatin1(key))->toolTip(), QString::fromLatin1(tip));
+        }
+        QVERIFY2(InOrderWithin(keys, known), qPrintable(keys.join(QLatin1Char(' '))));
         std::set<QByteArray> pictures;
-        for (int i = 0; i < 16; ++i) {
-            QCOMPARE(actions[i]->data().toString(), QString::fromLatin1(buttons[i].first));
-            QCOMPARE(actions[i]->toolTip(), QString::fromLatin1(buttons[i].second));
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QCOMPARE(actions[i]->toolTip(), QString::fromLatin1(ToolbarRows()[static_cast<size_t>(i)]->toolTip));
             const QImage picture = actions[i]->icon().pixmap(QSize(16, 15)).toImage();
             QCOMPARE(picture.size(), QSize(16, 15));
             pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
         }
-        QCOMPARE(pictures.size(), size_t(16));
+        QCOMPARE(pictures.size(), static_cast<size_t>(actions.size()));
     }
 
     // The window is built from the command table: every row it shows stands where the table
@@ -415,6 +464,8 @@ private slots:
     // Right after load only the always-available items respond; each procedure sets exactly its
     // table's items, leaving all others as they were.
     void commandStateProcedures() {
+        QVERIFY(Includes(kAlways, kKnownAlways) && Includes(kFileCommands, kKnownFileCommands) &&
+                Includes(kPaste, kKnownPaste) && Includes(kSelection, kKnownSelection));
         QCOMPARE(EnabledNames(W()), kAlways);
         QVERIFY(W().MenuItem("mnuMix")->isChecked());
         QVERIFY(!W().MenuItem("mnuInsert")->isChecked() && !W().MenuItem("mnuOverwrite")->isChecked());

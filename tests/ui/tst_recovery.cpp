@@ -12,7 +12,7 @@
 
 #include "editor/edits.h"
 #include "editor/journal.h"
-#include "editor/journal_format.h"
+#include "support/journal_bytes.h"
 #include "support/wav_bytes.h"
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
@@ -29,18 +29,6 @@ std::vector<int16_t> Wave(int n) {
     std::vector<int16_t> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<int16_t>((i * 37) % 9000 - 4500);
     return v;
-}
-
-// Where each record of a journal's bytes starts: the origin, then the edits.
-std::vector<size_t> Records(const test::Bytes& b) {
-    std::vector<size_t> at;
-    for (size_t p = 8; p + 16 <= b.size();) {
-        at.push_back(p);
-        uint64_t length = 0;
-        std::memcpy(&length, b.data() + p + 8, 8);
-        p += 16 + length + 4;
-    }
-    return at;
 }
 
 // A sound input that delivers a known ramp of stereo frames, a piece at every drain, and fails
@@ -108,7 +96,7 @@ class TstRecovery : public QObject {
             m_journal = w.Journal()->JournalPath();
         }
         test::Bytes b = test::ReadBytes(m_journal);
-        damage(b, Records(b));
+        damage(b, test::JournalRecords(b));
         test::WriteBytes(m_journal, b);
     }
     // The message that says where the journal was kept, and that the file is there.
@@ -223,6 +211,30 @@ private slots:
         QVERIFY(m_services->messages.empty());
     }
 
+    // A recovery folder that is not the user's own: no journal, said once, and editing goes on.
+    void aFolderNotOfTheUsersOwnIsToldOnceAndKeepsNoJournal() {
+        const std::string theirs = m_dir->File("theirs");
+        std::filesystem::create_directory(theirs);
+        std::filesystem::create_directory_symlink(theirs, m_dir->File("link"));
+        m_folders.recoveryFolder = QString::fromStdString(m_dir->File("link"));
+        frmMain w(*m_services, &m_player, m_folders);
+        QTRY_COMPARE(m_services->messages.size(), size_t{1});
+        QVERIFY2(m_services->messages[0].text.startsWith(QStringLiteral(
+                     "The journal of unsaved changes cannot be written (The recovery folder ")),
+                 qPrintable(m_services->messages[0].text));
+        QVERIFY(m_services->messages[0].text.contains(QStringLiteral("symbolic link")));
+        m_services->openAnswers.push_back(m_path);
+        w.MenuItem("mnuOpen")->trigger();
+        for (int k = 0; k < 3; ++k) {
+            w.State().lngSelStart = 100, w.State().lngSelEnd = 800;
+            Amplify(w.State(), 1.5f);
+        }
+        QTest::qWait(50);
+        QCOMPARE(m_services->messages.size(), size_t{1});
+        QVERIFY(!w.Journal());
+        QVERIFY(std::filesystem::is_empty(theirs));
+    }
+
     void aJournalWithNothingReadableIsToldAndKept() {
         Crash([](test::Bytes& b, const std::vector<size_t>&) { b[0] ^= 0xff; });
         frmMain w(*m_services, &m_player, m_folders);
@@ -237,14 +249,7 @@ private slots:
     void aJournalThatDoesNotFitIsKeptAndTheOriginalShown() {
         // The first edit's selection starts past the end, its checksum made to hold.
         Crash([](test::Bytes& b, const std::vector<size_t>& r) {
-            const int32_t start = 8323113;
-            std::memcpy(b.data() + r[1] + 16 + 26, &start, 4);
-            uint32_t kind = 0;
-            uint64_t length = 0;
-            std::memcpy(&kind, b.data() + r[1] + 4, 4);
-            std::memcpy(&length, b.data() + r[1] + 8, 8);
-            const uint32_t crc = journal_format::Crc(kind, length, b.data() + r[1] + 16, length);
-            std::memcpy(b.data() + r[1] + 16 + length, &crc, 4);
+            test::PutChecked<int32_t>(b, r[1], 26, 8323113);
         });
         m_services->recoveryAnswers = {UiServices::Recovery::Recover};
         frmMain w(*m_services, &m_player, m_folders);

@@ -155,7 +155,7 @@ private slots:
             QVERIFY(lit.top() <= 1 * ratio);
             QVERIFY(lit.bottom() >= view->Image().height() - 3 * ratio);
         }
-        // The pointer over the wider view: the Parts' ratio of the file's length to the view's
+        // The pointer over the wider view maps by the ratio of the file's length to the view's
         // current width.
         WaveView* view = W().PicWave();
         const int x0 = 50, x1 = view->width() - 40;

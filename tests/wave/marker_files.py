@@ -14,6 +14,7 @@ import argparse
 import ctypes
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -157,6 +158,9 @@ def main():
         ctypes.CDLL("libsndfile.so.1")
     except OSError:
         print("skipped: libsndfile is missing")
+        return 77
+    if not shutil.which("sndfile-info"):
+        print("skipped: sndfile-info is missing (package sndfile-programs)")
         return 77
     failures = []
     with tempfile.TemporaryDirectory(prefix="sonvira-markers-") as workdir:
