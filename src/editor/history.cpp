@@ -386,6 +386,18 @@ void History::Retire(Step& step, bool keepBlock) {
     }
 }
 
+void History::HoldWritten(Step& s, bool written, const SpillFile::Extent& to, uint64_t fresh) {
+    FreeDisk(s);
+    stored_ -= s.Bytes();
+    Release(s.data);
+    Release(s.extra);
+    if (written) {
+        diskStored_ += fresh;
+        s.onDisk = true;
+        s.disk = to;
+    }
+}
+
 void History::ReleaseSpare() {
     stored_ -= BytesOf(spare_);
     Release(spare_);

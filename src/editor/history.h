@@ -221,6 +221,9 @@ private:
     // A change of length whose run on either side is larger than the memory cap: it goes
     // through the spill file.
     bool RunTooLarge(const SampleBuffer& buf, const Step& s) const;
+    // The step lets go of what it held and keeps the buffer's former run: at `to` (`fresh`
+    // bytes charged) when it was `written`, else nothing.
+    void HoldWritten(Step& s, bool written, const SpillFile::Extent& to, uint64_t fresh);
     // The samples a step holds in memory, data then extra, to `at`.
     static void PutHeld(const Step& s, int16_t* at);
     // Writes `count` samples to new blocks of the file (`fresh` of them charged), in pieces that

@@ -239,15 +239,7 @@ History::Outcome History::ExchangeRunOnDisk(EditorState& state, size_t index) {
         else DropUnreadable(index);
         return Outcome::Failed;
     }
-    FreeDisk(s);
-    stored_ -= s.Bytes();
-    Release(s.data);
-    Release(s.extra);
-    if (keep && other > 0) {
-        diskStored_ += fresh;
-        s.onDisk = true;
-        s.disk = to;
-    }
+    HoldWritten(s, keep && other > 0, to, fresh);
     if (s.other >= 0) s.other = static_cast<int64_t>(held);
     s.length = oldLength;
     written_ = {true, s.first, static_cast<int64_t>(buf.size())};

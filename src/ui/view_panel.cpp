@@ -86,7 +86,6 @@ void ViewPanel::LayOut() {
     std::array<int, 9> text{};
     for (size_t i = 0; i < m_labels.size(); ++i) text[i] = m_labels[i] ? m_labels[i]->sizeHint().width() : 0;
     const int W = width(), H = height();
-    const int gap = Px(kLabelGap);
 
     // The views: the extra width, and the extra height shared between them.
     const int dW = W - Px(kInnerWidth);
@@ -105,6 +104,20 @@ void ViewPanel::LayOut() {
                           barHeight);
     m_sel->setGeometry(Px(kViewLeft), Px(kPicSelTop) + selDown, viewWidth, selHeight);
 
+    const int minWidth =
+        std::max(PlaceLabels(text, grow, rowDown, dW), Px(kInnerWidth) - Px(kViewWidth) + kMinViewWidth);
+    const int minHeight = Px(kInnerHeight) - 2 * Px(kViewHeight) + grow[0] + grow[1] + grow[2] + 2 * kMinViewHeight;
+    if (minimumSize() != QSize(minWidth, minHeight)) {
+        setMinimumSize(minWidth, minHeight);
+        updateGeometry();
+    }
+    m_layingOut = false;
+}
+
+int ViewPanel::PlaceLabels(const std::array<int, 9>& text, const std::array<int, 3>& grow,
+                           const std::array<int, 3>& rowDown, int dW) {
+    const int W = width();
+    const int gap = Px(kLabelGap);
     std::array<QRect, 9> box;
     auto row = [&](size_t i) { return i / 3; };
     auto top = [&](size_t i) { return Px(kLabelGeometry[i].top) + rowDown[row(i)]; };
@@ -145,14 +158,7 @@ void ViewPanel::LayOut() {
     }
     for (size_t i = 0; i < m_labels.size(); ++i)
         if (m_labels[i]) m_labels[i]->setGeometry(box[i]);
-
-    minWidth = std::max(minWidth, Px(kInnerWidth) - Px(kViewWidth) + kMinViewWidth);
-    const int minHeight = Px(kInnerHeight) - 2 * Px(kViewHeight) + grow[0] + grow[1] + grow[2] + 2 * kMinViewHeight;
-    if (minimumSize() != QSize(minWidth, minHeight)) {
-        setMinimumSize(minWidth, minHeight);
-        updateGeometry();
-    }
-    m_layingOut = false;
+    return minWidth;
 }
 
 }  // namespace sonvira

@@ -42,6 +42,10 @@ private:
     int Px(int twips) const;
     // How much each row of labels is taller than its twips.
     std::array<int, 3> RowGrowth() const;
+    // Sets the labels' boxes for texts `text` wide, rows `grow` taller and moved `rowDown`, with
+    // the views `dW` wider than their twips; returns the width the texts need.
+    int PlaceLabels(const std::array<int, 9>& text, const std::array<int, 3>& grow,
+                    const std::array<int, 3>& rowDown, int dW);
 
     double m_twipsPerPixel;
     QToolBar* m_toolbar = nullptr;

@@ -385,40 +385,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& 
 
         RemoveStaleTemporaries(dirFd_);
 
-        // An existing file's content may be private: its copy is the user's alone until the
-        // permissions carry over. A new file gets the usual bits and the folder's default ACL.
-        const mode_t createMode = exists ? 0600 : 0666;
-        long nameMax = ::fpathconf(dirFd_, _PC_NAME_MAX);
-        if (nameMax <= 0) nameMax = NAME_MAX;
-        // Unnamed until the commit: a save that dies leaves nothing behind. Switched off, the
-        // file system refuses them as one without them does.
-        fd_ = g_unnamedTemporaries ? ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode) : -1;
-        int e = fd_ >= 0 ? 0 : g_unnamedTemporaries ? errno : EOPNOTSUPP;
-        if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL || e == ENOENT)) {
-            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-                // The name is held before the file exists, so that no failure can lose it.
-                temp_ = TemporaryName(name_, RandomSuffix(), static_cast<size_t>(nameMax));
-                fd_ = ::openat(dirFd_, temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, createMode);
-                if (fd_ < 0) {
-                    e = errno;
-                    temp_.clear();
-                    if (e == EEXIST) continue;
-                    break;
-                }
-                ::flock(fd_, LOCK_EX);
-                // A cleaner may have taken the file between its creation and the lock.
-                struct stat mine {};
-                if (::fstat(fd_, &mine) == 0 && mine.st_nlink == 0) {
-                    ::close(fd_);
-                    fd_ = -1;
-                    temp_.clear();
-                    e = EEXIST;
-                }
-            }
-        } else if (fd_ >= 0) {
-            // Held until the file is renamed, so that its short-lived name is never cleaned away.
-            ::flock(fd_, LOCK_EX);
-        }
+        const int e = CreateTemporary(exists);
         if (fd_ < 0) {
             if (exists && (e == EACCES || e == EPERM))
                 throw Error(kErrPathAccess, "The folder '" + ShownFolder(folder_) +
@@ -433,6 +400,44 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& 
         Discard();
         throw;
     }
+}
+
+int AtomicFileWriter::CreateTemporary(bool exists) {
+    // An existing file's content may be private: its copy is the user's alone until the
+    // permissions carry over. A new file gets the usual bits and the folder's default ACL.
+    const mode_t createMode = exists ? 0600 : 0666;
+    long nameMax = ::fpathconf(dirFd_, _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    // Unnamed until the commit: a save that dies leaves nothing behind. Switched off, the
+    // file system refuses them as one without them does.
+    fd_ = g_unnamedTemporaries ? ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode) : -1;
+    int e = fd_ >= 0 ? 0 : g_unnamedTemporaries ? errno : EOPNOTSUPP;
+    if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL || e == ENOENT)) {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            // The name is held before the file exists, so that no failure can lose it.
+            temp_ = TemporaryName(name_, RandomSuffix(), static_cast<size_t>(nameMax));
+            fd_ = ::openat(dirFd_, temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, createMode);
+            if (fd_ < 0) {
+                e = errno;
+                temp_.clear();
+                if (e == EEXIST) continue;
+                break;
+            }
+            ::flock(fd_, LOCK_EX);
+            // A cleaner may have taken the file between its creation and the lock.
+            struct stat mine {};
+            if (::fstat(fd_, &mine) == 0 && mine.st_nlink == 0) {
+                ::close(fd_);
+                fd_ = -1;
+                temp_.clear();
+                e = EEXIST;
+            }
+        }
+    } else if (fd_ >= 0) {
+        // Held until the file is renamed, so that its short-lived name is never cleaned away.
+        ::flock(fd_, LOCK_EX);
+    }
+    return e;
 }
 
 void AtomicFileWriter::Discard() noexcept {

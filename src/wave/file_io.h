@@ -74,6 +74,9 @@ public:
 
 private:
     void CheckUnchanged();
+    // Opens the temporary file into fd_, private to the user while it replaces a file that
+    // exists; returns the errno of the failure when fd_ stays closed.
+    int CreateTemporary(bool exists);
     void Flush();
     void Discard() noexcept;
 
