@@ -161,7 +161,11 @@ AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, Q
     layout->addWidget(m_plot, 1);
     layout->addLayout(bottom);
     resize(760, 420);
+    NameControls();
+    Connect();
+}
 
+void AnalyserWindow::NameControls() {
     // For assistive technology; the combo boxes are named by their labels.
     m_frameSize->setAccessibleDescription(tr("The number of samples in each transform"));
     m_channel->setAccessibleDescription(tr("The channel the spectrum is taken of"));
@@ -173,7 +177,9 @@ AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, Q
     m_readout->setAccessibleDescription(tr("The frequency and level under the pointer"));
     m_status->setAccessibleName(tr("Analysed range"));
     m_status->setAccessibleDescription(tr("What the spectrum was taken of"));
+}
 
+void AnalyserWindow::Connect() {
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);
     m_refresh->setInterval(0);

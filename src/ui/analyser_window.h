@@ -74,6 +74,10 @@ public:
 
 private:
     void UpdateChannels();
+    // Names and descriptions for assistive technology.
+    void NameControls();
+    // The refresh timer and the controls' signals.
+    void Connect();
 
     const EditorState& m_state;
     UiServices& m_services;

@@ -144,6 +144,43 @@ void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, 
     }
 }
 
+// The power of every frame summed per bin, in runs on threads of their own for a long
+// selection; the first run reports, and a failure in any run stops them all and is rethrown.
+std::vector<std::vector<double>> SumAllFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w,
+                                              int32_t n, int64_t hop, int64_t frames, size_t bins) {
+    const int64_t runs = frames >= kRuns * kFramesPerThread ? kRuns : 1;
+    std::vector<std::vector<double>> power(static_cast<size_t>(runs), std::vector<double>(bins, 0.0));
+    auto bound = [&](int64_t r) { return frames * r / runs; };
+    std::vector<std::jthread> threads;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    std::atomic<bool> stop{false};
+    const std::function<void(int64_t, int64_t)> report = [](int64_t done, int64_t all) {
+        CurrentProgress().Advance(done, all);
+    };
+    auto run = [&](int64_t r) {
+        try {
+            SumFrames(src, plan, w, n, hop, bound(r), bound(r + 1), power[static_cast<size_t>(r)],
+                      r == 0 ? report : nullptr, stop);
+        } catch (...) {
+            stop = true;
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    for (int64_t r = 1; r < runs; ++r) {
+        try {
+            threads.emplace_back(run, r);
+        } catch (const std::system_error&) {
+            run(r);  // no thread to be had: this one does it
+        }
+    }
+    run(0);
+    threads.clear();  // joins
+    if (failure) std::rethrow_exception(failure);
+    return power;
+}
+
 }  // namespace
 
 bool ValidAnalyserFrame(int32_t size) {
@@ -171,38 +208,7 @@ AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, i
         const Source src{samples.data(), channels, settings.channel};
         const size_t bins = static_cast<size_t>(n / 2 + 1);
 
-        const int64_t runs = frames >= kRuns * kFramesPerThread ? kRuns : 1;
-        std::vector<std::vector<double>> power(static_cast<size_t>(runs), std::vector<double>(bins, 0.0));
-        auto bound = [&](int64_t r) { return frames * r / runs; };
-        {
-            std::vector<std::jthread> threads;
-            std::exception_ptr failure;
-            std::mutex failureMutex;
-            std::atomic<bool> stop{false};
-            const std::function<void(int64_t, int64_t)> report = [](int64_t done, int64_t all) {
-                CurrentProgress().Advance(done, all);
-            };
-            auto run = [&](int64_t r) {
-                try {
-                    SumFrames(src, plan, w, n, hop, bound(r), bound(r + 1), power[static_cast<size_t>(r)],
-                              r == 0 ? report : nullptr, stop);
-                } catch (...) {
-                    stop = true;
-                    std::lock_guard lock(failureMutex);
-                    if (!failure) failure = std::current_exception();
-                }
-            };
-            for (int64_t r = 1; r < runs; ++r) {
-                try {
-                    threads.emplace_back(run, r);
-                } catch (const std::system_error&) {
-                    run(r);  // no thread to be had: this one does it
-                }
-            }
-            run(0);
-            threads.clear();  // joins
-            if (failure) std::rethrow_exception(failure);
-        }
+        const std::vector<std::vector<double>> power = SumAllFrames(src, plan, w, n, hop, frames, bins);
 
         AnalyserResult res;
         res.binHz = static_cast<double>(rate) / n;
