@@ -6,7 +6,9 @@
 // is what putting everything back costs. A Cancel ends the command within the sum of the two;
 // each beside the command's whole time.
 //
-//   bench_cancel [--samples=N] [--only=ROW[,ROW...]] [--dir=DIR]
+//   bench_cancel [--samples=N] [--only=ROW[,ROW...]] [--dir=DIR] [--journal]
+//
+// --journal attaches a recovery journal as the window does (in DIR/recovery).
 //
 // DIR (default the system's temporary folder) holds the document's file and the one Save As
 // writes: twice the document's bytes.
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 
 #include "bench_support.h"
 #include "editor/command_runner.h"
+#include "editor/journal.h"
 #include "commands/command_table.h"
 #include "wave/error.h"
 #include "wave/parallel.h"
@@ -118,10 +122,12 @@ struct Bench {
 int main(int argc, char** argv) {
     int64_t frames = 3600LL * 44100;
     std::vector<std::string> only;
+    bool journaled = false;
     std::string dir = std::filesystem::temp_directory_path().string();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--samples=", 0) == 0) frames = std::atoll(a.c_str() + 10) / 2;
+        if (a == "--journal") journaled = true;
+        else if (a.rfind("--samples=", 0) == 0) frames = std::atoll(a.c_str() + 10) / 2;
         else if (a.rfind("--dir=", 0) == 0) dir = a.substr(6);
         else if (a.rfind("--only=", 0) == 0) {
             std::string list = a.substr(7);
@@ -152,6 +158,12 @@ int main(int argc, char** argv) {
 
     EditorState state;
     bench::OpenSeedFile(state.wave, 2);
+    // As in the window: the journal copies what each command wrote while it can still stop.
+    std::unique_ptr<DocumentJournal> journal;
+    if (journaled) {
+        journal = std::make_unique<DocumentJournal>(b.dir + "/recovery");
+        journal->Attach(state);
+    }
     {
         Case none{"mnuSaveAs", {}};
         b.Reset(state, none);

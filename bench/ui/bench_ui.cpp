@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,8 +91,110 @@ struct Document {
     }
 };
 
+// The 1-hour file in a window that journals its unsaved work and spills its history, as the
+// installed program does; the level dialogs answer -1 dB.
+struct LevelAnswers final : UiServices {
+    NoDialogs base;
+    std::optional<QString> GetOpenFileName(QWidget* o, const QString& f, const QString& n) override {
+        return base.GetOpenFileName(o, f, n);
+    }
+    std::optional<QString> GetSaveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
+    bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
+    void ShowMessage(QWidget* o, const QString& t, const QString& title) override { base.ShowMessage(o, t, title); }
+    bool OpenDocument(const QUrl&) override { return false; }
+    std::optional<double> AskLevel(QWidget*, const LevelRequest&) override { return -1.0; }
+};
+
+struct JournaledDocument {
+    LevelAnswers services;
+    std::unique_ptr<frmMain> window;
+    std::string path;
+    std::filesystem::path folder;
+    JournaledDocument() {
+        path = HourLongStereoFile(1);
+        folder = std::filesystem::path(path + ".folders");
+        std::filesystem::create_directories(folder / "journal");
+        std::filesystem::create_directories(folder / "cache");
+        services.base.path = QString::fromStdString(path);
+        AppFolders folders;
+        folders.playFile = QString::fromStdString((folder / "play.wav").string());
+        folders.recoveryFolder = QString::fromStdString((folder / "journal").string());
+        folders.historyFolder = QString::fromStdString((folder / "cache").string());
+        window = std::make_unique<frmMain>(services, nullptr, folders);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    ~JournaledDocument() {
+        window.reset();
+        std::filesystem::remove(path);
+        std::filesystem::remove_all(folder);
+    }
+    void Settle() {
+        if (DocumentJournal* j = window->Journal()) j->Flush();
+        window->PicWave()->repaint();
+        window->PicSel()->repaint();
+        QCoreApplication::processEvents();
+    }
+};
+
 // Made on first use; gone before the application object is.
 std::unique_ptr<Document> g_doc, g_doc3;
+std::unique_ptr<JournaledDocument> g_journaled;
+JournaledDocument& JDoc() {
+    if (!g_journaled) g_journaled = std::make_unique<JournaledDocument>();
+    return *g_journaled;
+}
+
+int64_t StatusKiB(const char* key) {
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// Open of the 1-hour file to both views painted.
+void BM_OpenToPaintedWaveform(benchmark::State& st) {
+    JournaledDocument& d = JDoc();
+    for (auto _ : st) {
+        d.window->OpenPath(QString::fromStdString(d.path));
+        d.Settle();
+    }
+}
+
+// A whole-file command from its menu item to a window that can be used again, its journal
+// written and both views repainted; Undo, untimed, puts the file back for the next run. The
+// peak resident size over the runs, against the file's bytes.
+void WholeFileCommand(benchmark::State& st, const char* item) {
+    JournaledDocument& d = JDoc();
+    frmMain& w = *d.window;
+    if (!w.State().wave.HasSamples()) {
+        w.OpenPath(QString::fromStdString(d.path));
+        d.Settle();
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again here
+    for (auto _ : st) {
+        // The whole file selected as a drag across the view does, so that the commands' states follow.
+        w.PicWaveMouseDown(MouseButton::Left, 0.0f);
+        w.PicWaveMouseUp(MouseButton::Left, 1e6f);
+        if (w.State().lngSelEnd != w.State().wave.DLen() || !w.MenuItem(item)->isEnabled()) {
+            st.SkipWithError("the whole file is not selected");
+            return;
+        }
+        w.MenuItem(item)->trigger();
+        d.Settle();
+        st.PauseTiming();
+        w.MenuItem(QStringLiteral("mnuUndo"))->trigger();
+        d.Settle();
+        st.ResumeTiming();
+    }
+    st.counters["peak_x_file"] = static_cast<double>(StatusKiB("VmHWM:")) * 1024.0 /
+                                 static_cast<double>(std::filesystem::file_size(d.path));
+}
+void BM_Window_Normalize(benchmark::State& st) { WholeFileCommand(st, "mnuNormalize"); }
+void BM_Window_Gain(benchmark::State& st) { WholeFileCommand(st, "mnuGain"); }
+void BM_Window_Amplify(benchmark::State& st) { WholeFileCommand(st, "mnuAmpBy15"); }
+void BM_Window_FadeIn(benchmark::State& st) { WholeFileCommand(st, "mnuIn"); }
 Document& Doc() {
     if (!g_doc) g_doc = std::make_unique<Document>(1);
     return *g_doc;
@@ -260,6 +363,11 @@ BENCHMARK(BM_PlaySelectionOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(8
 BENCHMARK(BM_WritePlayFileOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_StartToFirstPaint_frmMain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StartToFirstPaint_BareWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenToPaintedWaveform)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_Normalize)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_Gain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_Amplify)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_FadeIn)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Last, so the 3-hour document's 1.9 GB come after the other figures.
 BENCHMARK(BM_ReleaseToRepaintedViews3h)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -307,7 +415,11 @@ int main(int argc, char** argv) {
                    "BM_WritePlayFileOfAnHour", "(was 1x: the window waited for the file)");
     reporter.Ratio("start to first paint: frmMain / bare Qt window", "BM_StartToFirstPaint_frmMain",
                    "BM_StartToFirstPaint_BareWindow", "(reported)");
+    reporter.Absolute("open of 1 hour to the painted waveform", "BM_OpenToPaintedWaveform", 500);
+    for (const char* c : {"BM_Window_Normalize", "BM_Window_Gain", "BM_Window_Amplify", "BM_Window_FadeIn"})
+        reporter.Absolute((std::string(c + 10) + " of 1 hour, to a usable window, journal written").c_str(), c, 1000);
     std::fflush(stdout);
+    g_journaled.reset();
     g_doc.reset();
     g_doc3.reset();
     benchmark::Shutdown();

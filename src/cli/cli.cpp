@@ -237,8 +237,6 @@ size_t KeepHistoryFor(const std::vector<Planned>& plan, History& history) {
         return 0;
     }
     // The tests' way to make a small step go to the cache folder.
-    if (const char* mib = std::getenv("SONVIRA_HISTORY_CAP_MB"))
-        history.SetCapBytes(static_cast<size_t>(std::clamp(std::atoi(mib), 0, 1 << 20)) << 20);
     if (const char* bytes = std::getenv("SONVIRA_HISTORY_CAP_BYTES"))
         history.SetCapBytes(static_cast<size_t>(std::clamp(std::atoi(bytes), 0, INT_MAX)));
     // Undo steps past memory go to the user's cache folder as the window's do.

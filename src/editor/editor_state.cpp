@@ -25,12 +25,15 @@ void EditorState::Initialise() {
 
 namespace {
 
-// rounded(r X) as a position; a pointer so far outside a narrow view that it names no 32-bit
-// position is an error that says so.
+// rounded(r X) as a position. A drag far past an edge of a long file's view can name a place
+// beyond 32 bits: it stands at the end of the range, where the callers put any place past the
+// file. Only a view narrower than one twip, or a pointer at no finite place, is an error that
+// says so.
 int32_t PositionAt(float r, float X, float W) {
     // Both factors are single precision, so the double product is exact.
     const double p = std::nearbyint(static_cast<double>(r) * static_cast<double>(X));
     if (p >= -2147483648.0 && p <= 2147483647.0) return static_cast<int32_t>(p);
+    if (std::isfinite(p) && W >= 1.0f) return p < 0 ? INT32_MIN : INT32_MAX;
     char text[160];
     std::snprintf(text, sizeof text,
                   "The pointer is too far outside the view: %g twips in a view %g twips wide lies past the "

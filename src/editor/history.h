@@ -9,10 +9,13 @@
 //
 // Past the cap in memory, steps move to a spill file in the user's cache folder (SpillTo), the
 // farthest from the current state first, and come back when Undo or Redo reaches them; the
-// disk's share is charged to a DiskBudget. A step larger than the memory cap that keeps the
-// length goes to the file at once and trades places with the buffer's samples there. Only when
+// disk's share is charged to a DiskBudget. A step larger than the memory cap goes to the file at
+// once, whatever its length, and trades places with the buffer's samples there. Only when
 // neither has room is a step dropped, and the user is told so once per document (a note through
 // state.messages).
+//
+// A change of length that only moves what follows it (a splice: RecordSplice) keeps just the run
+// it removes; its Undo and Redo move the rest back in place.
 
 #include <cstddef>
 #include <cstdint>

@@ -88,7 +88,8 @@ struct JournalEdit {
     int64_t takeBefore = 0, takeTotal = 0;
     // Holds the whole buffer: the document can be rebuilt from here without the original.
     bool Whole() const {
-        return splices.size() == 1 && splices[0].at == 1 && static_cast<int64_t>(splices[0].samples.size()) == length;
+        return take == Take::None && splices.size() == 1 && splices[0].at == 1 &&
+               static_cast<int64_t>(splices[0].samples.size()) == length;
     }
 };
 

@@ -331,7 +331,17 @@ std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleCha
     const bool clip = base || state.clipGeneration != clipWritten_;
     const MarkerSet& markers = state.wave.Markers();
     const bool withMarkers = base || !markersKnown_ || !(markers == markersWritten_);
-    size_t size = 96 + (clip ? state.intClip.size() * 2 : 0);
+    // Room for all of it, so that the one large block is never moved: a move would be a second
+    // copy of a whole-file record.
+    size_t size = 256 + (clip ? state.intClip.size() * 2 : 0);
+    if (withMarkers) {
+        size += markers.loops.size() * 64 + markers.samplerHead.size() + markers.samplerData.size() +
+                markers.otherAdtl.size();
+        for (const Marker& m : markers.points) {
+            size += 64 + m.name.size() + m.note.size();
+            for (const Region& r : m.regions) size += 32 + r.rest.size();
+        }
+    }
     for (const SampleSplice& r : splices) size += 24 + static_cast<size_t>(r.inserted) * 2;
     Out o;
     ReserveLarge(o.bytes, size);  // a whole-file edit's record is a copy of the file

@@ -226,6 +226,52 @@ std::string Fixed2(double v) {
 
 }  // namespace
 
+namespace {
+
+struct ChannelSums {
+    int32_t lo = 0, hi = 0;
+    int64_t sum = 0, squares = 0, clipped = 0, n = 0;
+};
+
+// The sums of each channel over `count` values from a frame's first, on all cores by blocks of
+// frames, reporting between rounds (a long file takes a moment; Cancel stops it). Integer sums:
+// the same in any order.
+std::vector<ChannelSums> SumChannels(const int16_t* p, int64_t count, int32_t C) {
+    const int64_t frames = (count + C - 1) / C;
+    const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
+    std::vector<ChannelSums> parts(static_cast<size_t>((frames + block - 1) / block * C));
+    ForEachRound(
+        frames, [](int64_t done, int64_t total) { CurrentProgress().Advance(done, total); },
+        [&](int64_t b, int64_t e) {
+            ChannelSums* const part = parts.data() + (b / block) * C;
+            for (int64_t i = b * C; i < std::min(count, e * C); ++i) {
+                ChannelSums& s = part[i % C];
+                const int32_t v = p[i];
+                s.lo = std::min(s.lo, v);
+                s.hi = std::max(s.hi, v);
+                s.sum += v;
+                s.squares += int64_t{v} * v;
+                s.clipped += (v == -32768) | (v == 32767);
+                ++s.n;
+            }
+        },
+        block);
+    std::vector<ChannelSums> sums(static_cast<size_t>(C));
+    for (size_t k = 0; k < parts.size(); ++k) {
+        ChannelSums& s = sums[k % static_cast<size_t>(C)];
+        const ChannelSums& q = parts[k];
+        s.lo = std::min(s.lo, q.lo);
+        s.hi = std::max(s.hi, q.hi);
+        s.sum += q.sum;
+        s.squares += q.squares;
+        s.clipped += q.clipped;
+        s.n += q.n;
+    }
+    return sums;
+}
+
+}  // namespace
+
 Statistics ComputeStatistics(const EditorState& state) {
     const clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
@@ -236,30 +282,11 @@ Statistics ComputeStatistics(const EditorState& state) {
     st.rate = w.SamplesPerSecond();
     st.seconds = st.rate > 0 ? static_cast<double>(st.range.Count()) / C / st.rate : 0.0;
 
-    struct Sums {
-        int32_t lo = 0, hi = 0;
-        int64_t sum = 0, squares = 0, clipped = 0, n = 0;
-    };
-    std::vector<Sums> sums(static_cast<size_t>(C));
     const int16_t* p = w.Samples().data() + (st.range.first - 1);
-    const int64_t count = st.range.Count();
-    // The range starts on a frame, so the channel of offset i is i % C.
-    for (int32_t c = 0; c < C; ++c) {
-        Sums s;
-        for (int64_t i = c; i < count; i += C) {
-            const int32_t v = p[i];
-            s.lo = std::min(s.lo, v);
-            s.hi = std::max(s.hi, v);
-            s.sum += v;
-            s.squares += int64_t{v} * v;
-            s.clipped += (v == -32768) | (v == 32767);
-            ++s.n;
-        }
-        sums[static_cast<size_t>(c)] = s;
-    }
+    const std::vector<ChannelSums> sums = SumChannels(p, st.range.Count(), C);
     const auto chosen = ChosenChannel(state);
     st.firstChannel = chosen ? *chosen : 0;
-    for (const Sums& s : sums) {
+    for (const ChannelSums& s : sums) {
         if (chosen && &s != &sums[static_cast<size_t>(*chosen)]) continue;
         ChannelStatistics cs;
         cs.peak = std::max(-s.lo, s.hi);

@@ -161,7 +161,11 @@ AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, Q
     layout->addWidget(m_plot, 1);
     layout->addLayout(bottom);
     resize(760, 420);
+    NameControls();
+    Connect();
+}
 
+void AnalyserWindow::NameControls() {
     // For assistive technology; the combo boxes are named by their labels.
     m_frameSize->setAccessibleDescription(tr("The number of samples in each transform"));
     m_channel->setAccessibleDescription(tr("The channel the spectrum is taken of"));
@@ -173,7 +177,9 @@ AnalyserWindow::AnalyserWindow(const EditorState& state, UiServices& services, Q
     m_readout->setAccessibleDescription(tr("The frequency and level under the pointer"));
     m_status->setAccessibleName(tr("Analysed range"));
     m_status->setAccessibleDescription(tr("What the spectrum was taken of"));
+}
 
+void AnalyserWindow::Connect() {
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);
     m_refresh->setInterval(0);
@@ -224,7 +230,11 @@ void AnalyserWindow::Refresh() {
     }
     const AnalyserSettings settings{m_frameSize->currentData().toInt(), m_channel->currentData().toInt()};
     try {
-        AnalyserResult result = AnalyseSelection(m_state, settings);
+        // On the command worker when there is one, with its progress bar and Cancel: a cancel
+        // keeps what the plot showed.
+        AnalyserResult result;
+        if (m_run) m_run([&] { result = AnalyseSelection(m_state, settings); });
+        else result = AnalyseSelection(m_state, settings);
         const bool whole = !m_state.SelectionCounts();
         const SampleRange r = whole ? SampleRange{1, m_state.wave.DLen()} : WholeFrameSelection(m_state);
         const double seconds = static_cast<double>(r.Count()) / m_state.wave.GetSampleRate();
@@ -234,6 +244,11 @@ void AnalyserWindow::Refresh() {
                                    QString::number(result.frameSize)));
         m_plot->SetResult(std::move(result), m_axis->currentIndex() == 1);
         m_export->setEnabled(true);
+    } catch (const Error& e) {
+        if (e.Number() == kErrCancel) return;
+        m_plot->SetResult(std::nullopt, false);
+        m_status->setText(CoreText(e.what()));
+        m_export->setEnabled(false);
     } catch (const std::exception& e) {
         m_plot->SetResult(std::nullopt, false);
         m_status->setText(CoreText(e.what()));

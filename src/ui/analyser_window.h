@@ -53,6 +53,8 @@ public:
     // `state` and `services` must outlive the window.
     AnalyserWindow(const EditorState& state, UiServices& services, QWidget* parent = nullptr);
 
+    // Runs the analysis as work of its own (the window's command worker).
+    void SetRunner(std::function<void(const std::function<void()>&)> run) { m_run = std::move(run); }
     // Analyses again soon (once, however often it is asked before the event loop runs).
     void ScheduleRefresh();
     // Analyses now.
@@ -72,9 +74,14 @@ public:
 
 private:
     void UpdateChannels();
+    // Names and descriptions for assistive technology.
+    void NameControls();
+    // The refresh timer and the controls' signals.
+    void Connect();
 
     const EditorState& m_state;
     UiServices& m_services;
+    std::function<void(const std::function<void()>&)> m_run;
     SpectrumPlot* m_plot = nullptr;  // children, owned by the window
     QComboBox* m_frameSize = nullptr;
     QComboBox* m_channel = nullptr;

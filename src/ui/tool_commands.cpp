@@ -102,8 +102,9 @@ QString LocaleFigure(const std::string& value) {
 
 }  // namespace
 
-QString ToolCommands::StatisticsText() const {
-    const sonvira::Statistics st = ComputeStatistics(m_w.m_state);
+QString ToolCommands::StatisticsText() const { return StatisticsText(ComputeStatistics(m_w.m_state)); }
+
+QString ToolCommands::StatisticsText(const sonvira::Statistics& st) const {
     const auto lines = StatisticsLines(st);
     const int channels = static_cast<int>(st.channels.size());
     static const std::pair<const char*, const char*> kNames[] = {
@@ -135,10 +136,18 @@ QString ToolCommands::StatisticsText() const {
     return text;
 }
 
-void ToolCommands::Statistics() { m_w.m_services.ShowStatistics(&m_w, StatisticsText()); }
+void ToolCommands::Statistics() {
+    // On the worker, with the progress bar and Cancel: a long file takes a moment.
+    sonvira::Statistics st;
+    m_w.m_host->RunOffThread([&] { st = ComputeStatistics(m_w.m_state); });
+    m_w.m_services.ShowStatistics(&m_w, StatisticsText(st));
+}
 
 void ToolCommands::SpectrumAnalysis() {
-    if (!m_analyser) m_analyser = new AnalyserWindow(m_w.m_state, m_w.m_services, &m_w);
+    if (!m_analyser) {
+        m_analyser = new AnalyserWindow(m_w.m_state, m_w.m_services, &m_w);
+        m_analyser->SetRunner([this](const std::function<void()>& work) { m_w.m_host->RunOffThread(work); });
+    }
     m_analyser->show();
     m_analyser->raise();
     m_analyser->activateWindow();

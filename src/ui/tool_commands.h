@@ -26,6 +26,7 @@ public:
     void Statistics();
     // The statistics text the dialog shows and Copy copies.
     QString StatisticsText() const;
+    QString StatisticsText(const sonvira::Statistics& st) const;
     void SpectrumAnalysis();
     void FFT();
     // At the selection's start, or at the playback cursor while a sound plays.

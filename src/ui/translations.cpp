@@ -1,5 +1,7 @@
 #include "ui/translations.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -184,24 +186,11 @@ QString CommandText(const char* text) {
     return text && *text ? QCoreApplication::translate(kCommandsContext, text) : QString::fromUtf8(text);
 }
 
-QString CoreText(const std::string& text) {
-    const QString t = QString::fromStdString(text);
-    if (t.isEmpty()) return t;
-    // A message over several lines ("Invalid File", then the reason): each line on its own.
-    if (t.contains(QLatin1Char('\n'))) {
-        QStringList lines = t.split(QLatin1Char('\n'));
-        for (QString& line : lines) line = CoreText(line.toStdString());
-        return lines.join(QLatin1Char('\n'));
-    }
-    // A label's fixed part before its value.
-    for (const ViewLabel& l : kViewLabels) {
-        const QString fixed = QString::fromLatin1(l.layoutCaption);
-        if (fixed.endsWith(QLatin1Char(':')) && t.startsWith(fixed)) return Core(fixed) + t.mid(fixed.size());
-    }
-    // A whole text known as it is, or with its numbers and quoted parts (before a colon in a path
-    // could split it).
-    if (const QString whole = Core(t); whole != t) return whole;
-    // Texts whose variable parts the digit rule would cut apart (a hex tag, a codec's name, a list).
+namespace {
+
+// Texts whose variable parts the digit rule would cut apart (a hex tag, a codec's name, a list):
+// translated by their form, or null.
+std::optional<QString> ByShape(const QString& t) {
     struct Shape {
         QRegularExpression form;
         const char* text;
@@ -225,12 +214,16 @@ QString CoreText(const std::string& text) {
             return out;
         }
     }
-    // "it is a FIFO, not a regular file": the kind is a text of its own.
+    return std::nullopt;
+}
+
+// A file's message with a path in it ("it is a FIFO, not a regular file", "Cannot WHAT 'PATH':
+// REASON", "Invalid File: 'PATH': REASON"); a system's reason comes in its own language, the
+// core's own reasons are translated. Null for any other text.
+std::optional<QString> ByPath(const QString& t) {
     static const QRegularExpression kind(QStringLiteral("^it is (a .*), not a regular file$"));
     if (const auto m = kind.match(t); m.hasMatch())
         return Core(QStringLiteral("it is %1, not a regular file")).arg(Core(m.captured(1)));
-    // "Cannot WHAT 'PATH': REASON" and "Invalid File: 'PATH': REASON"; a system's reason comes in its
-    // own language, the core's own reasons are translated.
     static const QRegularExpression cannot(QStringLiteral("^Cannot (\\w+) '(.*)': (.*)$"),
                                            QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = cannot.match(t); m.hasMatch())
@@ -240,6 +233,30 @@ QString CoreText(const std::string& text) {
                                             QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = invalid.match(t); m.hasMatch())
         return Core(QStringLiteral("Invalid File: '%1': %2")).arg(m.captured(1), CoreText(m.captured(2).toStdString()));
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString CoreText(const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (t.isEmpty()) return t;
+    // A message over several lines ("Invalid File", then the reason): each line on its own.
+    if (t.contains(QLatin1Char('\n'))) {
+        QStringList lines = t.split(QLatin1Char('\n'));
+        for (QString& line : lines) line = CoreText(line.toStdString());
+        return lines.join(QLatin1Char('\n'));
+    }
+    // A label's fixed part before its value.
+    for (const ViewLabel& l : kViewLabels) {
+        const QString fixed = QString::fromLatin1(l.layoutCaption);
+        if (fixed.endsWith(QLatin1Char(':')) && t.startsWith(fixed)) return Core(fixed) + t.mid(fixed.size());
+    }
+    // A whole text known as it is, or with its numbers and quoted parts (before a colon in a path
+    // could split it).
+    if (const QString whole = Core(t); whole != t) return whole;
+    if (auto shaped = ByShape(t)) return *shaped;
+    if (auto withPath = ByPath(t)) return *withPath;
     // "HEAD: DETAIL", each part translated on its own.
     if (const qsizetype colon = t.indexOf(QStringLiteral(": ")); colon > 0)
         return Core(t.left(colon)) + QStringLiteral(": ") + Core(t.mid(colon + 2));

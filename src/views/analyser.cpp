@@ -9,7 +9,9 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <new>
 #include <thread>
 
+#include "editor/command_runner.h"
 #include "editor/tools.h"
 #include "wave/error.h"
 
@@ -117,8 +120,11 @@ struct Source {
 };
 
 // Sums |X(k)|^2 of frames first..end-1 (each `hop` frames after the last) into `power`.
+// `report` (the calling thread's run only) between a few frames may throw the cancel error;
+// every run ends early once `stop` is set.
 void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, int32_t n, int64_t hop,
-               int64_t first, int64_t end, std::vector<double>& power) {
+               int64_t first, int64_t end, std::vector<double>& power, const std::function<void(int64_t, int64_t)>& report,
+               const std::atomic<bool>& stop) {
     auto in = RealBuffer(static_cast<size_t>(n));
     auto out = ComplexBuffer(static_cast<size_t>(n / 2 + 1));
     const auto len = static_cast<int64_t>(w.size());
@@ -126,12 +132,53 @@ void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, 
     const size_t bins = power.size();
     std::vector<float> frame(bins);
     for (int64_t f = first; f < end; ++f) {
+        if ((f - first) % 16 == 0) {
+            if (stop) return;
+            if (report) report(f - first, end - first);
+        }
         src.Fill(in.get(), w.data(), f * hop, len);
         fftwf_execute_dft_r2c(plan, in.get(), out.get());
         const fftwf_complex* o = out.get();
         for (size_t k = 0; k < bins; ++k) frame[k] = o[k][0] * o[k][0] + o[k][1] * o[k][1];
         for (size_t k = 0; k < bins; ++k) power[k] += frame[k];
     }
+}
+
+// The power of every frame summed per bin, in runs on threads of their own for a long
+// selection; the first run reports, and a failure in any run stops them all and is rethrown.
+std::vector<std::vector<double>> SumAllFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w,
+                                              int32_t n, int64_t hop, int64_t frames, size_t bins) {
+    const int64_t runs = frames >= kRuns * kFramesPerThread ? kRuns : 1;
+    std::vector<std::vector<double>> power(static_cast<size_t>(runs), std::vector<double>(bins, 0.0));
+    auto bound = [&](int64_t r) { return frames * r / runs; };
+    std::vector<std::jthread> threads;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    std::atomic<bool> stop{false};
+    const std::function<void(int64_t, int64_t)> report = [](int64_t done, int64_t all) {
+        CurrentProgress().Advance(done, all);
+    };
+    auto run = [&](int64_t r) {
+        try {
+            SumFrames(src, plan, w, n, hop, bound(r), bound(r + 1), power[static_cast<size_t>(r)],
+                      r == 0 ? report : nullptr, stop);
+        } catch (...) {
+            stop = true;
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    for (int64_t r = 1; r < runs; ++r) {
+        try {
+            threads.emplace_back(run, r);
+        } catch (const std::system_error&) {
+            run(r);  // no thread to be had: this one does it
+        }
+    }
+    run(0);
+    threads.clear();  // joins
+    if (failure) std::rethrow_exception(failure);
+    return power;
 }
 
 }  // namespace
@@ -161,32 +208,7 @@ AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, i
         const Source src{samples.data(), channels, settings.channel};
         const size_t bins = static_cast<size_t>(n / 2 + 1);
 
-        const int64_t runs = frames >= kRuns * kFramesPerThread ? kRuns : 1;
-        std::vector<std::vector<double>> power(static_cast<size_t>(runs), std::vector<double>(bins, 0.0));
-        auto bound = [&](int64_t r) { return frames * r / runs; };
-        {
-            std::vector<std::jthread> threads;
-            std::exception_ptr failure;
-            std::mutex failureMutex;
-            auto run = [&](int64_t r) {
-                try {
-                    SumFrames(src, plan, w, n, hop, bound(r), bound(r + 1), power[static_cast<size_t>(r)]);
-                } catch (...) {
-                    std::lock_guard lock(failureMutex);
-                    if (!failure) failure = std::current_exception();
-                }
-            };
-            for (int64_t r = 1; r < runs; ++r) {
-                try {
-                    threads.emplace_back(run, r);
-                } catch (const std::system_error&) {
-                    run(r);  // no thread to be had: this one does it
-                }
-            }
-            run(0);
-            threads.clear();  // joins
-            if (failure) std::rethrow_exception(failure);
-        }
+        const std::vector<std::vector<double>> power = SumAllFrames(src, plan, w, n, hop, frames, bins);
 
         AnalyserResult res;
         res.binHz = static_cast<double>(rate) / n;

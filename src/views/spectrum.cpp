@@ -336,23 +336,25 @@ uint32_t Reverse(uint32_t v, int bits) {
     return r;
 }
 
+// ReorderedMagnitudes below 256 points, point by point.
+void SmallReorderedMagnitudes(float* re, const float* im, int m, Meter& meter) {
+    const int32_t N = int32_t{1} << m;
+    Magnitudes(re, im, re, N, 1.0 / N);
+    for (int32_t i = 0; i < N; ++i) {
+        const auto j = static_cast<int32_t>(Reverse(static_cast<uint32_t>(i), m));
+        if (i < j) std::swap(re[i], re[j]);
+    }
+    meter.Did(N);
+}
+
 // re[i] = magnitude of point rev(i), the m-bit reversal, in place. Scaling and magnitudes act on
 // each point alone, so they are taken on the way. For m >= 8 the index splits into top 4 bits,
 // middle and bottom 4 bits; the reversal swaps top and bottom and maps the middle `mid` to
 // rev(mid), so the 256 points with middle mid and those with middle rev(mid) trade places, each
 // group read and written as 16 runs of 16.
 void ReorderedMagnitudes(float* re, const float* im, int m, Meter& meter) {
-    const int32_t N = int32_t{1} << m;
-    const double inv = 1.0 / N;
-    if (m < 8) {
-        Magnitudes(re, im, re, N, inv);
-        for (int32_t i = 0; i < N; ++i) {
-            const auto j = static_cast<int32_t>(Reverse(static_cast<uint32_t>(i), m));
-            if (i < j) std::swap(re[i], re[j]);
-        }
-        meter.Did(N);
-        return;
-    }
+    if (m < 8) return SmallReorderedMagnitudes(re, im, m, meter);
+    const double inv = 1.0 / (int32_t{1} << m);
     const int midBits = m - 8, high = m - 4;
     uint32_t rt[16];
     for (uint32_t v = 0; v < 16; ++v) rt[v] = Reverse(v, 4);

@@ -131,7 +131,7 @@ TEST_F(CliHistory, KeptOnlyForAStepThatReadsIt) {
         EXPECT_EQ(kept.second, bare.second);
     }
     // A step over the cap goes to the cache folder, when one is kept at all.
-    ::setenv("SONVIRA_HISTORY_CAP_MB", "1", 1);
+    ::setenv("SONVIRA_HISTORY_CAP_BYTES", "1048576", 1);
     const std::string wide = dir.File("wide.wav");
     test::WriteBytes(wide, test::Wav16(std::vector<int16_t>(size_t{1} << 20, 5)));
     for (const bool printHistory : {false, true}) {
@@ -142,7 +142,7 @@ TEST_F(CliHistory, KeptOnlyForAStepThatReadsIt) {
         ASSERT_EQ(RunWithCache(cache, args).status, 0);
         EXPECT_EQ(EmptyFolder(cache), !printHistory);
     }
-    ::unsetenv("SONVIRA_HISTORY_CAP_MB");
+    ::unsetenv("SONVIRA_HISTORY_CAP_BYTES");
 }
 
 // A whole-file edit without history holds one copy of the samples. Not a timing: the peak

@@ -141,6 +141,18 @@ TEST_F(Selection, PressPastTheEndStartsAtTheLastSample) {
     EXPECT_EQ(state.lngSelEnd, state.wave.DLen());
 }
 
+// On a long file a drag far past an edge names a place beyond 32 bits: it ends at the end (or
+// the start) of the file, not in an error. Pages never touched: no memory for the samples.
+TEST_F(Selection, ADragFarPastAnEdgeOfALongFileEndsThere) {
+    state.wave.changeSize(INT32_MAX - 1);
+    state.PointerPressed(MouseButton::Left, 5000, W);
+    state.PointerReleased(MouseButton::Left, 40 * W, W);
+    EXPECT_EQ(state.lngSelEnd, state.wave.DLen());
+    state.PointerPressed(MouseButton::Left, 5000, W);
+    state.PointerReleased(MouseButton::Left, -40 * W, W);
+    EXPECT_EQ(state.lngSelStart, 1);
+}
+
 TEST(Document, OpenResetsTheSelectionAndTheFlagButKeepsTheClipboard) {
     test::TempDir dir;
     test::RecordingSink sink;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "editor/command_runner.h"
@@ -153,6 +154,56 @@ TEST(JournalDamage, EachDamageCostsOnlyWhatFollowsItIsToldAndStaysWithinTheJourn
             expected << ' ' << k.recovered << ' ' << (k.read - static_cast<int>(k.recovered)) << ' ' << true;
         EXPECT_EQ(report, expected.str());
         EXPECT_LE(use.ru_maxrss - before, allowedKb);
+    }
+}
+
+// Every bit flip (a sample of them) and random fields with their checksum made to hold: the
+// reading and the replay never throw, and the document is one the edits passed through (a flip)
+// or at least a sound one (a field that checks: its values may be new).
+TEST(JournalDamage, FlippedBitsAndFieldsThatCheckEndAtASoundDocument) {
+    const Journal j;
+    const std::string copy = j.doc.dir.File("damaged.journal");
+    const auto replay = [&](const std::string& b, bool prefix) -> std::string {
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << b;
+        const JournalReading reading = InspectJournal(copy);
+        if (!reading.contents) return {};
+        RecordingSink sink;
+        EditorState s;
+        s.messages = &sink;
+        try {
+            const RecoveryResult r = RecoverDocument(s, *reading.contents, true);
+            const auto len = static_cast<int32_t>(s.wave.Samples().size());
+            if (r && (s.lngSelStart < 1 || s.lngSelStart > len || s.lngSelEnd < 1 || s.lngSelEnd > len))
+                return "a selection outside the document";
+            if (prefix && (r.applied >= j.after.size() || s.wave.Samples() != j.after[r.applied]))
+                return "not the document after " + std::to_string(r.applied) + " edits";
+            // What was replayed can be taken back, step by step.
+            while (Undo(s)) {
+            }
+        } catch (const std::exception& e) {
+            return std::string("threw: ") + e.what();
+        }
+        return {};
+    };
+    int failures = 0;
+    for (size_t bit = 0; bit < j.bytes.size() * 8 && failures < 5; bit += 5) {
+        std::string b = j.bytes;
+        b[bit / 8] = static_cast<char>(b[bit / 8] ^ (1 << (bit % 8)));
+        const std::string why = replay(b, true);
+        if (!why.empty()) ADD_FAILURE() << "bit " << bit << ": " << why, ++failures;
+    }
+    std::mt19937 rng(25);
+    for (int round = 0; round < 1500 && failures < 5; ++round) {
+        std::string b = j.bytes;
+        const size_t record = j.records[1 + rng() % (j.records.size() - 1)];
+        uint64_t length = 0;
+        std::memcpy(&length, b.data() + record + 8, 8);
+        // The fixed fields and the first run's, where a wrong value does the most harm.
+        const size_t field = rng() % std::min<uint64_t>(length, 67);
+        const uint32_t values[] = {0, 1, 0xff, 0x7fffffff, 0x80000000, 0xffffffff, static_cast<uint32_t>(rng())};
+        PutChecked<uint32_t>(b, record, std::min<size_t>(field, length - 4), values[rng() % 7]);
+        const std::string why = replay(b, false);
+        if (!why.empty()) ADD_FAILURE() << "round " << round << ", field " << field << ": " << why, ++failures;
     }
 }
 

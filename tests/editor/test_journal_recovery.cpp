@@ -246,6 +246,28 @@ TEST(JournalTake, AKilledTakeComesBackAsFarAsItWasJournaledAndAnEndedOneAsItEnde
     }
 }
 
+// A take's piece that happens to be as long as the file, at its start, is no copy of the document.
+TEST(JournalTake, APieceAsLongAsTheFileIsNoCopyOfIt) {
+    Doc doc(Noise(4000));
+    const std::string folder = doc.dir.File("recovery");
+    std::string path;
+    {
+        DocumentJournal journal(folder);
+        journal.Attach(doc.state);
+        doc.Select(1, 1);
+        RecordingTake take(doc.state);
+        take.JournalTo(&journal);
+        take.Append(Noise(4000));
+        take.Journal();
+        journal.Flush();
+        path = journal.JournalPath();
+        // As a kill here would leave it.
+        const auto c = ReadJournal(path);
+        ASSERT_TRUE(c);
+        EXPECT_FALSE(HasOwnCopy(*c));
+    }
+}
+
 long VmSizeBytes() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0;

@@ -211,6 +211,30 @@ private slots:
         QVERIFY(m_services->messages.empty());
     }
 
+    // A recovery folder that is not the user's own: no journal, said once, and editing goes on.
+    void aFolderNotOfTheUsersOwnIsToldOnceAndKeepsNoJournal() {
+        const std::string theirs = m_dir->File("theirs");
+        std::filesystem::create_directory(theirs);
+        std::filesystem::create_directory_symlink(theirs, m_dir->File("link"));
+        m_folders.recoveryFolder = QString::fromStdString(m_dir->File("link"));
+        frmMain w(*m_services, &m_player, m_folders);
+        QTRY_COMPARE(m_services->messages.size(), size_t{1});
+        QVERIFY2(m_services->messages[0].text.startsWith(QStringLiteral(
+                     "The journal of unsaved changes cannot be written (The recovery folder ")),
+                 qPrintable(m_services->messages[0].text));
+        QVERIFY(m_services->messages[0].text.contains(QStringLiteral("symbolic link")));
+        m_services->openAnswers.push_back(m_path);
+        w.MenuItem("mnuOpen")->trigger();
+        for (int k = 0; k < 3; ++k) {
+            w.State().lngSelStart = 100, w.State().lngSelEnd = 800;
+            Amplify(w.State(), 1.5f);
+        }
+        QTest::qWait(50);
+        QCOMPARE(m_services->messages.size(), size_t{1});
+        QVERIFY(!w.Journal());
+        QVERIFY(std::filesystem::is_empty(theirs));
+    }
+
     void aJournalWithNothingReadableIsToldAndKept() {
         Crash([](test::Bytes& b, const std::vector<size_t>&) { b[0] ^= 0xff; });
         frmMain w(*m_services, &m_player, m_folders);
