@@ -1592,11 +1592,6 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
         <translation>Das Aufnahmegerät liefert keinen Ton. Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
     </message>
     <message>
-        <source>Start %1 (%2)  End %3 (%4)  Length %5 (%6)</source>
-        <extracomment>The selection&apos;s start, end and length in the status bar: a time and its frame count each.</extracomment>
-        <translation>Anfang %1 (%2)  Ende %3 (%4)  Länge %5 (%6)</translation>
-    </message>
-    <message>
         <source>Time under the pointer</source>
         <translation>Zeit unter dem Mauszeiger</translation>
     </message>
@@ -1644,6 +1639,11 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
     <message>
         <source>The recording has ended; what was recorded is kept.</source>
         <translation>Die Aufnahme ist beendet; das Aufgenommene bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>%1–%2 (%3) · frames %4–%5 (%6)</source>
+        <extracomment>The selection in the status bar: start-end (length) as times, then as frames.</extracomment>
+        <translation>%1–%2 (%3) · Frames %4–%5 (%6)</translation>
     </message>
 </context>
 </TS>

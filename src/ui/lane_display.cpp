@@ -94,9 +94,12 @@ QString SelectionTimesText(const EditorState& state) {
     const int64_t first = (r.start - 1) / C, last = (r.end - 1) / C, n = last - first + 1;
     const double rate = std::max(1, state.wave.SamplesPerSecond());
     auto time = [rate](int64_t frames) { return QString::fromStdString(FormatTimeText(static_cast<double>(frames) / rate)); };
-    //: The selection's start, end and length in the status bar: a time and its frame count each.
-    return frmMain::tr("Start %1 (%2)  End %3 (%4)  Length %5 (%6)")
-        .arg(time(first)).arg(first).arg(time(last + 1)).arg(last + 1).arg(time(n)).arg(n);
+    //: The selection in the status bar: start-end (length) as times, then as frames.
+    return frmMain::tr("%1\u2013%2 (%3) \u00b7 frames %4\u2013%5 (%6)")
+        .arg(time(first), time(last + 1), time(n))
+        .arg(first)
+        .arg(last + 1)
+        .arg(n);
 }
 
 TimeRuler::TimeRuler(WaveView* view) : QWidget(view), m_view(view) {

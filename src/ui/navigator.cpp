@@ -75,9 +75,7 @@ void Navigator::AddStatusWidgets(QStatusBar* bar) {
     m_selectionTimes->setObjectName(QStringLiteral("lblSelectionTimes"));
     m_selectionTimes->setAccessibleName(frmMain::tr("Selection times"));
     m_selectionTimes->setAccessibleDescription(frmMain::tr("The selection's start, end and length as times and frames"));
-    // The texts never widen the window: what does not fit is cut at the right.
-    for (QLabel* l : {m_pointerTime, m_selectionTimes}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_pointerTime->setMinimumWidth(m_pointerTime->fontMetrics().horizontalAdvance(QStringLiteral("0:00:00.000 (0000000)")));
+    // The texts never widen the window: a minimum of their own, what does not fit is cut.
     m_selectionTimes->setMinimumWidth(m_selectionTimes->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 20);
     bar->addPermanentWidget(m_pointerTime);
     bar->addPermanentWidget(m_selectionTimes);

@@ -15,6 +15,7 @@
 #include "ui/frm_main.h"
 #include "ui/lane_display.h"
 #include "ui/wave_view.h"
+#include "editor/time_text.h"
 #include "views/lanes.h"
 
 namespace sonvira {
@@ -160,9 +161,23 @@ private slots:
         QVERIFY(label);
         const EditorState::Range r = W().State().FrameSelection();
         const int64_t first = (r.start - 1) / 2, n = (r.end - r.start + 1) / 2;
-        QVERIFY2(label->text().contains(QStringLiteral("(%1)").arg(first)), qPrintable(label->text()));
-        QVERIFY2(label->text().contains(QStringLiteral("Length 0:00:00.")), qPrintable(label->text()));
-        QVERIFY2(label->text().endsWith(QStringLiteral("(%1)").arg(n)), qPrintable(label->text()));
+        const QString want = QStringLiteral("%1\u2013%2 (%3) \u00b7 frames %4\u2013%5 (%6)")
+                                 .arg(QString::fromStdString(FormatTimeText(first / 44100.0)),
+                                      QString::fromStdString(FormatTimeText((first + n) / 44100.0)),
+                                      QString::fromStdString(FormatTimeText(n / 44100.0)))
+                                 .arg(first)
+                                 .arg(first + n)
+                                 .arg(n);
+        QCOMPARE(label->text(), want);
+        // The pointer's time follows it over picWave.
+        QTest::mouseMove(W().PicWave(), QPoint(W().PicWave()->width() / 2, 40));
+        const auto* pointer = W().findChild<QLabel*>(QStringLiteral("lblPointerTime"));
+        // The middle of a 1-second file, to within a pixel's time.
+        const double at = pointer->text().section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 2).toDouble();
+        QVERIFY2(std::abs(at - 0.5) < 0.005, qPrintable(pointer->text()));
+        // The documentation's picture of the lanes, the ruler and the readouts, when asked for.
+        if (const QString shots = qEnvironmentVariable("SONVIRA_SCREENSHOT_DIR"); !shots.isEmpty())
+            W().grab().save(shots + QStringLiteral("/lanes.png"));
     }
 
     // The FFT plot describes no time: the time labels under picWave go, and come back with the
