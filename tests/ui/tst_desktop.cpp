@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a desktop program, on the offscreen platform: a file named at start, Open
 // Recent and the settings behind it, the caption with its unsaved mark, the standard keys,
 // dropped files and picWave's right-click menu.
