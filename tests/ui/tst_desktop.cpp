@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a desktop program, on the offscreen platform: a file named at start, Open
 // Recent and the settings behind it, the caption with its unsaved mark, the standard keys,
 // dropped files and picWave's right-click menu.
@@ -494,10 +495,17 @@ private slots:
         QCOMPARE(CountColour(W().PicSel()->grab().toImage(), WaveView::kFocusColour), 0);
         QTest::keyClick(W().PicSel(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_VERIFY(wave->hasFocus());
-        // A selection key reaches its command from the focused view.
-        const int end = W().State().lngSelEnd;
-        QTest::keyClick(wave, Qt::Key_Right, Qt::ShiftModifier);
-        QVERIFY(W().State().lngSelEnd > end);
+        // Every selection key reaches its command from the focused view: each moves the selection.
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Left, Qt::NoModifier},
+            {Qt::Key_Right, Qt::NoModifier},    {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_A, Qt::ControlModifier}};
+        for (const auto& [key, modifiers] : keys) {
+            const auto before = std::pair(W().State().lngSelStart, W().State().lngSelEnd);
+            QTest::keyClick(wave, key, modifiers);
+            QVERIFY2(std::pair(W().State().lngSelStart, W().State().lngSelEnd) != before,
+                     qPrintable(QKeySequence(key | modifiers).toString()));
+            QVERIFY(wave->hasFocus());
+        }
         for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
             QTest::keyClick(wave, key, modifiers);
             QTRY_VERIFY(W().ContextMenu()->isVisible());
@@ -622,13 +630,13 @@ private slots:
             {"expected a rate of 8000, 11025, 22050, got '9'", "erwartet wurde eine Abtastrate von 8000, 11025, 22050, erhalten „9“"},
             {"Out of memory: bad state", "Nicht genug Speicher: bad state"},
             // Select Range's refusals, shown in its dialog.
-            {"the end lies past the end of the file (100000 samples)",
-             "das Ende liegt hinter dem Ende der Datei (100000 Abtastwerte)"},
-            {"the start 'x1' is neither a sample number nor a time (h:m:s.mmm): expected a time as h:m:s.mmm, got 'x1'",
-             "der Anfang „x1“ ist weder eine Abtastwertnummer noch eine Zeit (h:m:s.mmm): erwartet war eine Zeit als "
+            {"the end lies past the end of the file (100000 frames)",
+             "das Ende liegt hinter dem Ende der Datei (100000 Frames)"},
+            {"the start 'x1' is neither a frame number nor a time (h:m:s.mmm): expected a time as h:m:s.mmm, got 'x1'",
+             "der Anfang „x1“ ist weder eine Frame-Nummer noch eine Zeit (h:m:s.mmm): erwartet war eine Zeit als "
              "h:m:s.mmm, nicht „x1“"},
             {"the end comes before the start", "das Ende liegt vor dem Anfang"},
-            {"the start must be sample 1 or later", "der Anfang muss Abtastwert 1 oder später sein"},
+            {"the start must be frame 1 or later", "der Anfang muss Frame 1 oder später sein"},
             {History::kDroppedText,
              "Der Rückgängig-Verlauf ist voll: die Schritte, die keinen Platz mehr hatten, wurden verworfen."},
             {History::kUnwritableText,
