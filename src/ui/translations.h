@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window in the user's language. Its own texts go through tr(); the texts that come from the
 // core (the command table's captions and tool tips, the labels' fixed parts, the core's
@@ -10,6 +11,9 @@
 class QLocale;
 
 namespace sonvira {
+
+class Error;
+class Text;
 
 inline constexpr const char* kCommandsContext = "sonvira::Commands";
 inline constexpr const char* kCoreContext = "sonvira::Core";
@@ -25,5 +29,9 @@ QString CommandText(const char* text);
 // File", "Invalid File: REASON", "Cannot open 'PATH': REASON"), each part that has a translation
 // translated and the rest as it came.
 QString CoreText(const std::string& text);
+// A core text by its key, its arguments put in (each nested text translated on its own, a path or
+// a number as it is). A text without a key (a plain one) goes through the string form above.
+QString CoreText(const Text& text);
+QString CoreText(const Error& error);
 
 }  // namespace sonvira

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "wave/wave_file.h"
 
 #include <algorithm>
@@ -337,7 +338,7 @@ std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
 }
 
 void clsWaveFile::SaveFile(IfChanged ifChanged) {
-    if (strPath_.empty()) throw Error(kErrPathNotFound, "Cannot write: the new file has no name yet");
+    if (strPath_.empty()) throw Error(kErrPathNotFound, Message("Cannot write: the new file has no name yet"));
     try {
         WriteFile(strPath_, Target::Opened, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
     } catch (const std::bad_alloc&) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a desktop program, on the offscreen platform: a file named at start, Open
 // Recent and the settings behind it, the caption with its unsaved mark, the standard keys,
 // dropped files and picWave's right-click menu.
@@ -28,6 +29,7 @@
 #include "ui/level_meter_view.h"
 #include "ui/paths.h"
 #include "ui/translations.h"
+#include "wave/error.h"
 #include "ui/wave_view.h"
 
 using namespace sonvira;
@@ -494,10 +496,17 @@ private slots:
         QCOMPARE(CountColour(W().PicSel()->grab().toImage(), WaveView::kFocusColour), 0);
         QTest::keyClick(W().PicSel(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_VERIFY(wave->hasFocus());
-        // A selection key reaches its command from the focused view.
-        const int end = W().State().lngSelEnd;
-        QTest::keyClick(wave, Qt::Key_Right, Qt::ShiftModifier);
-        QVERIFY(W().State().lngSelEnd > end);
+        // Every selection key reaches its command from the focused view: each moves the selection.
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Left, Qt::NoModifier},
+            {Qt::Key_Right, Qt::NoModifier},    {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_A, Qt::ControlModifier}};
+        for (const auto& [key, modifiers] : keys) {
+            const auto before = std::pair(W().State().lngSelStart, W().State().lngSelEnd);
+            QTest::keyClick(wave, key, modifiers);
+            QVERIFY2(std::pair(W().State().lngSelStart, W().State().lngSelEnd) != before,
+                     qPrintable(QKeySequence(key | modifiers).toString()));
+            QVERIFY(wave->hasFocus());
+        }
         for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
             QTest::keyClick(wave, key, modifiers);
             QTRY_VERIFY(W().ContextMenu()->isVisible());
@@ -636,6 +645,15 @@ private slots:
              "keinen Platz mehr hatten, wurden verworfen."},
         };
         for (const auto& [in, out] : coreCases) QCOMPARE(CoreText(in), QString::fromUtf8(out));
+        // A keyed error: its parts translated on their own, a '%' in a path kept; a real throw too.
+        QCOMPARE(CoreText(Error(kErrPathAccess, Message("Cannot %1 '%2': %3", Message("write"), "/x/50%1.wav",
+                                                         Message("it is not a regular file")))),
+                 QStringLiteral("Kann „/x/50%1.wav“ nicht schreiben: es ist keine reguläre Datei"));
+        try {
+            ThrowSystemError(ENOENT, "lock", "/p");
+        } catch (const Error& e) {
+            QVERIFY2(CoreText(e).startsWith(QStringLiteral("Kann „/p“ nicht sperren: ")), qPrintable(CoreText(e)));
+        }
         Select(1000, 5000);
         W().MenuItem("mnuReverse")->trigger();
         m_services->promptAnswers.push_back(Answer::Cancel);
