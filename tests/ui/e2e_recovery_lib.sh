@@ -1,6 +1,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Steps of the recovery scripts (sourced after e2e_lib.sh). Needs $app, $out, $journals, a pids
-# array and a fail function.
+# Steps of the recovery scripts (sourced before e2e_lib.sh, whose fail function this is). Needs
+# $app and $out.
+
+fail() {
+  import -window root "$out/failure.png" 2>/dev/null || true
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# recovery_start SECONDS: in $out, work.wav (two_tone_wav SECONDS) and original.wav, its copy;
+# $length, its values; $journals, the run's journal folder; the windows started (pids) are
+# killed when the script ends.
+recovery_start() {
+  two_tone_wav "$1" work.wav
+  cp work.wav original.wav
+  length=$(($1 * 44100 * 2))
+  journals="$out/state/sonvira/recovery"
+  pids=()
+  at_exit 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null || true; done'
+}
 
 # two_tone_wav SECONDS NAME: 44.1 kHz stereo, a different tone in each channel, so that a value
 # moved into the other channel shows.
@@ -65,7 +83,8 @@ keys_to() {
   xdotool key --delay 60 "$@"
 }
 
-# Select Range (Ctrl+G) S..E in window $1 of process $2.
+# Select Range (Ctrl+G) of samples S..E of the stereo file in window $1 of process $2; the dialog
+# counts frames, so S odd and E even give the same selection as `sonvira-cli select S E`.
 select_range() {
   local dialog
   keys_to "$1" ctrl+g
@@ -73,9 +92,9 @@ select_range() {
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   sleep 0.2
   xdotool key ctrl+a
-  xdotool type --delay 30 "$3"
+  xdotool type --delay 30 "$((($3 + 1) / 2))"
   xdotool key Tab ctrl+a
-  xdotool type --delay 30 "$4"
+  xdotool type --delay 30 "$(($4 / 2))"
   xdotool key Return
   for _ in $(seq 50); do windows_of "$2" '^Select Range$' | grep -q . || return 0; sleep 0.1; done
   fail "the Select Range dialog stayed open"

@@ -18,6 +18,7 @@
 #include "ui/paths.h"
 #include "ui/tool_dialogs.h"
 #include "ui/wave_view.h"
+#include "ui/window_fixture.h"
 #include "views/views.h"
 
 using namespace sonvira;
@@ -58,17 +59,12 @@ int LitHeight(const QImage& image) {
 
 }  // namespace
 
-class TstNavigate : public QObject {
+class TstNavigate : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<FakeServices> m_services;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
     static constexpr float kW = 10455;
 
-    frmMain& W() { return *m_w; }
     void Open(const test::Bytes& bytes) {
         test::WriteBytes(m_dir->File("a.wav"), bytes);
         QVERIFY(W().OpenPath(QString::fromStdString(m_dir->File("a.wav"))));
@@ -81,19 +77,8 @@ private:
     QString LabelText(const char* name) { return W().Label(name)->text(); }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<FakeServices>();
-        m_player = std::make_unique<FakePlayer>();
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
-    }
-    void cleanup() {
-        m_w.reset();
-        m_dir.reset();
-    }
+    void init() { StartWindow(); }
+    void cleanup() { StopWindow(); }
 
     // The View menu's items and keys, with the range, the scroll bar and the time labels after
     // each; Fit Whole File gives back exactly the picture of the whole file.
@@ -296,7 +281,7 @@ private slots:
         QCOMPARE(sel(), std::pair(2 * 6970 - 3, 2 * 6970 - 2));  // a pixel (10 frames) on from the end
     }
 
-    // Ctrl+G: the dialog refuses a bad range with its reason and takes sample numbers or times.
+    // Ctrl+G: the dialog refuses a bad range with its reason and takes frame numbers or times.
     void selectRange() {
         Open(test::Wav16(Sine(100000)));
         m_services->rangeAnswers = {std::pair(QStringLiteral("5"), QStringLiteral("4")),
@@ -314,7 +299,7 @@ private slots:
         // The dialog itself: the length as typed, the reason on a refusal, and it stays open.
         RangeDialog dialog(m_services->rangeRequests.back());
         QCOMPARE(dialog.Start()->text(), QStringLiteral("44101"));
-        QCOMPARE(dialog.Length()->text(), QStringLiteral("Length: 22050 samples (0:00:00.500)"));
+        QCOMPARE(dialog.Length()->text(), QStringLiteral("Length: 22050 frames (0:00:00.500)"));
         dialog.End()->setText(QStringLiteral("0:0:9"));
         emit dialog.End()->textEdited(dialog.End()->text());
         QCOMPARE(dialog.Length()->text(), QString());
@@ -324,6 +309,18 @@ private slots:
         dialog.End()->setText(QStringLiteral("44200"));
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        // In stereo the dialog counts frames both ways: frames 2..3 are samples 3..6.
+        Open(test::Wav16(Sine(200), 2));
+        m_services->rangeAnswers = {std::pair(QStringLiteral("2"), QStringLiteral("3"))};
+        Trigger("mnuSelectRange");
+        QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), std::pair(3, 6));
+        m_services->rangeAnswers = {std::nullopt};
+        Trigger("mnuSelectRange");
+        QCOMPARE(std::pair(m_services->rangeRequests.back().start, m_services->rangeRequests.back().end),
+                 std::pair(QStringLiteral("2"), QStringLiteral("3")));
+        QCOMPARE(RangeDialog(m_services->rangeRequests.back()).Length()->text(),
+                 QStringLiteral("Length: 2 frames (0:00:00.000)"));
     }
 
     // Select Range and the keys bring the new selection into a zoomed view: whole when it fits,

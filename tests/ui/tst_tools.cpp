@@ -25,6 +25,7 @@
 #include "ui/frm_main.h"
 #include "ui/level_meter_view.h"
 #include "ui/tool_dialogs.h"
+#include "ui/window_fixture.h"
 
 using namespace sonvira;
 using test::FakePlayer;
@@ -45,16 +46,10 @@ std::vector<int16_t> TwoHalves(int frames) {
 
 }  // namespace
 
-class TstTools : public QObject {
+class TstTools : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<FakeServices> m_services;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
-
-    frmMain& W() { return *m_w; }
     EditorState& S() { return m_w->State(); }
     QString Write(const char* name, const test::Bytes& bytes) const {
         test::WriteBytes(m_dir->File(name), bytes);
@@ -74,19 +69,8 @@ private:
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<FakeServices>();
-        m_player = std::make_unique<FakePlayer>();
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
-    }
-    void cleanup() {
-        m_w.reset();
-        m_dir.reset();
-    }
+    void init() { StartWindow(); }
+    void cleanup() { StopWindow(); }
 
     void statesBeforeAndAfterAFile() {
         for (const char* name : {"mnuTrim", "mnuSilence", "mnuNormalize", "mnuGain", "mnuInsertSilence",
@@ -198,15 +182,16 @@ private slots:
         W().MenuItem("mnuStatistics")->trigger();
         QCOMPARE(m_services->statistics.size(), size_t{1});
         const QString text = m_services->statistics[0];
-        QVERIFY(text.startsWith(QStringLiteral("Whole file, samples 1..8\n")));
+        QVERIFY(text.startsWith(QStringLiteral("Whole file, frames 1..4\n")));
         QVERIFY(text.contains(QStringLiteral("Channel\tLeft\tRight\n")));
         QVERIFY(text.contains(QStringLiteral("Peak (dBFS)\t0.00\t-50.31\n")));
         QVERIFY(text.contains(QStringLiteral("Samples at limit\t2\t0\n")));
+        QVERIFY(text.contains(QStringLiteral("Length (frames)\t4\t4\n")));
         QVERIFY(text.contains(QStringLiteral("Length (time)\t0:00:01.000\t0:00:01.000\n")));
 
         // A table: the channels as columns, a figure a row, every value in its own cell.
         StatisticsDialog dialog(text);
-        QCOMPARE(dialog.Heading()->text(), QStringLiteral("Whole file, samples 1..8"));
+        QCOMPARE(dialog.Heading()->text(), QStringLiteral("Whole file, frames 1..4"));
         QTableWidget* table = dialog.Table();
         QCOMPARE(table->columnCount(), 2);
         QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Left"));
