@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Recovery after a kill, in the real window under Xvfb. A window opens a stereo file and edits it
 # by keys (a whole-file Amplify, Copy, an Insert-paste, a Delete undone and redone, an Amplify of
 # a range); a second window is started meanwhile and must not be offered the first one's work.
@@ -12,9 +13,7 @@ app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/e2e_recovery_lib.sh"
-source "$here/e2e_lib.sh"
-e2e_start 150 "xdotool import convert python3" "$@"
-recovery_start 3
+recovery_start 3 "$@"
 
 # --- The edits, and a second window meanwhile --------------------------------------------------
 start_window work.wav
