@@ -57,6 +57,8 @@ void CommandHost::AddStatusWidgets(QStatusBar* bar) {
     m_cancelKey = new QAction(&m_w);
     m_cancelKey->setObjectName(QStringLiteral("keyCancel"));
     m_cancelKey->setShortcut(QKeySequence(Qt::Key_Escape));
+    // From the analyser's window too, whose analysis runs here as well.
+    m_cancelKey->setShortcutContext(Qt::ApplicationShortcut);
     m_cancelKey->setEnabled(false);
     QObject::connect(m_cancelKey, &QAction::triggered, &m_w, [this] { m_cancelAsked = true; });
     m_w.addAction(m_cancelKey);

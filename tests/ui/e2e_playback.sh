@@ -30,7 +30,8 @@ pids+=($rec)
 start_and_open tone.wav
 pids+=($app_pid)
 y=$((wy - Y + wh / 2))
-echo "doc $("$cli" tone.wav print info | awk '$1 == "length" { print $2 }') 2" > events.txt
+length=$("$cli" tone.wav print info | awk '$1 == "length" { print $2 }')
+echo "doc $length 2" > events.txt
 echo "views $wx $wy $ww $wh $sx $sy $sw $sh" >> events.txt
 
 # Selects pixels A..B of picWave (the 6 seconds span its width) and notes the selection.
@@ -112,6 +113,12 @@ echo "twenty plays of $counts values"
 sleep 0.6
 select_px "$(at_s 4.6)" "$(at_s 5.1)"               # 0.5 s of 880 Hz
 play after-twenty button 840 920; sleep 1; heard_whole
+sleep 0.3
+
+# A click, then Space: from the click's frame to the end of the file (0.8 s of 880 Hz).
+select_px "$(at_s 5.2)" "$(at_s 5.2)"
+E=$length
+play click-to-end space 840 920; sleep 1.3; heard_whole
 sleep 0.3
 
 kill "$rec" 2>/dev/null || true

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "editor/journal.h"
+#include "ui/analyser_window.h"
 #include "support/wav_bytes.h"
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
@@ -181,6 +182,20 @@ private slots:
         qunsetenv("SONVIRA_SLOW_PROGRESS_MS");
         W().MenuItem("mnuStatistics")->trigger();
         QCOMPARE(m_services->statistics.size(), size_t{1});
+    }
+
+    // So does Spectrum Analysis: a cancel keeps what the plot showed (nothing yet).
+    void spectrumAnalysisCancelledKeepsThePlot() {
+        qputenv("SONVIRA_SLOW_PROGRESS_MS", "1000");
+        const Whole before = Capture();
+        RunPressingEscAt("mnuSpectrum", 400, 0);
+        auto* analyser = W().findChild<AnalyserWindow*>();
+        QVERIFY(analyser);
+        QVERIFY(!analyser->Plot()->Result());
+        QVERIFY(Capture() == before);
+        qunsetenv("SONVIRA_SLOW_PROGRESS_MS");
+        analyser->Refresh();
+        QVERIFY(analyser->Plot()->Result());
     }
 };
 
