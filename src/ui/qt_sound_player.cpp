@@ -27,6 +27,11 @@ constexpr int kFeedMs = 5;
 constexpr qint64 kEndStallMs = 1500;
 // Not all written and nothing taken for this long: the output is dead.
 constexpr qint64 kDeadMs = 5000;
+// How long a stream stays open after its play ended: the end follows the sound library's
+// estimate of the time played, which runs on with the clock while the server takes nothing (a
+// sink waking up, a busy machine), so the server may not have played the sound yet. Closing the
+// stream would drop it; it is closed once it has run dry, or by the next play or a Stop.
+constexpr qint64 kLingerMs = 5000;
 // Silence ahead of the sound: a new stream loses its first few milliseconds on the way out, and
 // a short click must not be among them.
 constexpr qint64 kLeadInUs = 30000;
@@ -76,6 +81,10 @@ public:
         if (!m_io || m_sink->error() != QAudio::NoError)
             return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device could not be started."));
         m_leadIn = format.framesForDuration(kLeadInUs);
+        // A whole buffer of it passes the server's start threshold however short the sound.
+        m_tail = std::max<int64_t>(format.framesForBytes(static_cast<qint32>(m_sink->bufferSize())),
+                                   format.framesForDuration(kLeadInUs));
+        m_ended = false;
         m_durationUs = format.durationForFrames(static_cast<qint32>(std::min<int64_t>(m_leadIn, INT32_MAX))) +
                        m_sound.Frames() * 1000000 / m_sound.FramesPerSecond();
         m_lastProcessed = -1;
@@ -91,13 +100,16 @@ private:
     void Feed() {
         if (!m_sink) return;
         const QAudio::Error error = m_sink->error();
-        if (error != QAudio::NoError && error != QAudio::UnderrunError)
+        if (error != QAudio::NoError && error != QAudio::UnderrunError) {
+            if (m_ended) return Close();  // what was lost was heard as ended already
             return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device failed while playing."));
+        }
         const QAudioFormat format = m_sink->format();
         const int64_t frames = m_sound.Frames();
         // Whole frames only, however many bytes the sink has room for: the lead-in, the sound,
-        // then silence, so that a sound shorter than the server's start threshold is played
-        // too and the stream is never starved before its last frame is heard.
+        // then the tail of silence, so that a sound shorter than the server's start threshold is
+        // played too and the stream is never starved before its last frame is heard; then
+        // nothing, so that the stream runs dry.
         auto room = static_cast<int64_t>(format.framesForBytes(m_sink->bytesFree()));
         if (room > 0 && m_leadIn > 0) {
             const int64_t n = std::min(room, m_leadIn);
@@ -111,7 +123,11 @@ private:
             if (wrote > 0) m_written += format.framesForBytes(wrote);
             room -= static_cast<int64_t>(part.size()) / m_sound.Channels();
         }
-        if (room > 0 && m_written >= frames) WriteSilence(format, room);
+        if (room > 0 && m_written >= frames && m_tail > 0) m_tail -= WriteSilence(format, std::min(room, m_tail));
+        if (m_ended) {
+            if ((m_tail == 0 && m_sink->state() == QAudio::IdleState) || m_sinceEnd.elapsed() > kLingerMs) Close();
+            return;
+        }
 
         const qint64 processed = m_sink->processedUSecs();
         if (processed != m_lastProcessed) {
@@ -124,7 +140,7 @@ private:
         if (m_written >= frames) {
             // The last frame has been played (or the sound system lost track of it): what still
             // waits in the stream is silence.
-            if (processed >= m_durationUs || m_sinceProgress.elapsed() > kEndStallMs) Finish(QString());
+            if (processed >= m_durationUs || m_sinceProgress.elapsed() > kEndStallMs) End();
         } else if (m_sinceProgress.elapsed() > kDeadMs) {
             Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device stopped playing."));
         }
@@ -150,6 +166,17 @@ private:
 
     void Finish(const QString& failure) {
         Close();
+        Report(failure);
+    }
+
+    // The play has ended for the user; the stream plays on what the server still holds.
+    void End() {
+        m_ended = true;
+        m_sinceEnd.start();
+        Report(QString());
+    }
+
+    void Report(const QString& failure) {
         QtSoundPlayer* owner = m_owner;
         const unsigned generation = m_generation;
         QMetaObject::invokeMethod(owner, [owner, generation, failure] { owner->Finished(generation, failure); },
@@ -174,6 +201,9 @@ private:
     unsigned m_generation = 0;
     int64_t m_written = 0;  // frames of the sound
     int64_t m_leadIn = 0;   // frames of silence still to go ahead of it
+    int64_t m_tail = 0;     // and after it
+    bool m_ended = false;   // the play has been reported ended; the stream lingers
+    QElapsedTimer m_sinceEnd;
     QByteArray m_silence;
     qint64 m_durationUs = 0;
     qint64 m_lastProcessed = -1;

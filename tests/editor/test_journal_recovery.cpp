@@ -42,6 +42,35 @@ void Sel(EditorState& s, int32_t a, int32_t b) {
     s.lngSelEnd = b;
 }
 
+// A file opened as the window opens it, its edits journaled in `folder`.
+struct Journaled {
+    Journaled(const std::string& file, const std::string& folder) : journal(folder) {
+        state.messages = &sink;
+        opened = OpenDocument(state, file);
+        if (opened) journal.Attach(state);
+    }
+    RecordingSink sink;
+    EditorState state;
+    DocumentJournal journal;
+    bool opened = false;
+};
+
+// The document of the one journal an ended window left in `folder`, recovered from the original.
+struct OrphanRecovered {
+    explicit OrphanRecovered(const std::string& folder) {
+        state.messages = &sink;
+        auto orphans = FindOrphanJournals(folder);
+        EXPECT_EQ(orphans.size(), 1u);
+        if (orphans.size() != 1) return;
+        const JournalReading reading = orphans[0].Read();
+        EXPECT_TRUE(reading.contents);
+        if (reading.contents) result = RecoverDocument(state, *reading.contents, true);
+    }
+    RecordingSink sink;
+    EditorState state;
+    RecoveryResult result;
+};
+
 // One start of the window: a journal of its own, the work of an ended window recovered when
 // there is some, `steps`, then an end without saving (a kill: the journal stays).
 RecoveryResult Session(const std::string& folder, const Steps& steps, EditorState& state) {
@@ -139,16 +168,12 @@ TEST(JournalAgain, RecoverAfterRecoverGivesTheSameDocumentAtEveryCrash) {
 std::string EndedWindowsJournal(const TempDir& dir, const std::string& folder) {
     const std::string file = dir.File("ended.wav");
     WriteBytes(file, Wav16(Noise(5000), 1, 44100));
-    RecordingSink sink;
-    EditorState state;
-    state.messages = &sink;
-    EXPECT_TRUE(OpenDocument(state, file));
-    DocumentJournal journal(folder);
-    journal.Attach(state);
-    Sel(state, 10, 400);
-    Amplify(state, 2.0f);
-    journal.Flush();
-    return journal.JournalPath();
+    Journaled ended(file, folder);
+    EXPECT_TRUE(ended.opened);
+    Sel(ended.state, 10, 400);
+    Amplify(ended.state, 2.0f);
+    ended.journal.Flush();
+    return ended.journal.JournalPath();
 }
 
 TEST(JournalAgain, AJournalSetAsideIsKeptAndOfferedNoMore) {
@@ -214,14 +239,9 @@ TEST(JournalTake, AKilledTakeComesBackAsFarAsItWasJournaledAndAnEndedOneAsItEnde
 
         Amplify(doc.Select(101, 900).state, 2.0f);
         const SampleBuffer amplified = doc.Buffer();
-        auto orphans = FindOrphanJournals(folder);
-        ASSERT_EQ(orphans.size(), 1u);
-        const JournalReading reading = orphans[0].Read();
-        ASSERT_TRUE(reading.contents);
-        RecordingSink sink;
-        EditorState s;
-        s.messages = &sink;
-        const RecoveryResult r = RecoverDocument(s, *reading.contents, true);
+        OrphanRecovered recovered(folder);
+        EditorState& s = recovered.state;
+        const RecoveryResult& r = recovered.result;
         ASSERT_TRUE(r);
         EXPECT_EQ(r.rejected, 0u);
         const SampleBuffer& got = s.wave.Samples();
@@ -286,12 +306,10 @@ TEST(JournalTakeChild, RecordsUntilThereIsNoRoomForTheTakesCommand) {
     if (!folder || !file) GTEST_SKIP() << "run by JournalTake.ATakeKeptForWantOfMemoryIsKeptByTheJournalToo";
     // Large blocks always mapped anew, so that the limit below holds whatever the heap keeps.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    RecordingSink sink;
-    EditorState state;
-    state.messages = &sink;
-    ASSERT_TRUE(OpenDocument(state, file));
-    DocumentJournal journal(folder);
-    journal.Attach(state);
+    Journaled opened(file, folder);
+    ASSERT_TRUE(opened.opened);
+    EditorState& state = opened.state;
+    DocumentJournal& journal = opened.journal;
     Sel(state, 501, 600);
     RecordingTake take(state);
     take.JournalTo(&journal);
@@ -331,14 +349,9 @@ TEST(JournalTake, ATakeKeptForWantOfMemoryIsKeptByTheJournalToo) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the take did not end kept for want of memory";
-    auto orphans = FindOrphanJournals(folder);
-    ASSERT_EQ(orphans.size(), 1u);
-    const JournalReading reading = orphans[0].Read();
-    ASSERT_TRUE(reading.contents);
-    RecordingSink sink;
-    EditorState s;
-    s.messages = &sink;
-    ASSERT_TRUE(RecoverDocument(s, *reading.contents, true));
+    OrphanRecovered recovered(folder);
+    ASSERT_TRUE(recovered.result);
+    const EditorState& s = recovered.state;
     std::vector<int16_t> expected = Noise(20000);
     std::vector<int16_t> take(kBigTake + kUnjournaled);
     for (size_t i = 0; i < take.size(); ++i) take[i] = BigTakeInput(i);

@@ -11,24 +11,10 @@ set -euo pipefail
 app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 
-fail() {
-  import -window root "$out/failure.png" 2>/dev/null || true
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$here/e2e_recovery_lib.sh"
 source "$here/e2e_lib.sh"
 e2e_start 150 "xdotool import convert python3" "$@"
-
-# Three seconds of 44.1 kHz stereo, a different tone in each channel, so that a value moved into
-# the other channel shows.
-source "$here/e2e_recovery_lib.sh"
-two_tone_wav 3 work.wav
-cp work.wav original.wav
-length=$((3 * 44100 * 2))
-
-journals="$out/state/sonvira/recovery"
-pids=()
-at_exit 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null || true; done'
+recovery_start 3
 
 # --- The edits, and a second window meanwhile --------------------------------------------------
 start_window work.wav

@@ -10,25 +10,13 @@ set -euo pipefail
 app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 
-fail() {
-  import -window root "$out/failure.png" 2>/dev/null || true
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$here/e2e_recovery_lib.sh"
 source "$here/e2e_lib.sh"
 e2e_start 150 "xdotool import convert python3" "$@"
-
-source "$here/e2e_recovery_lib.sh"
-two_tone_wav 2 work.wav
-cp work.wav original.wav
-length=$((2 * 44100 * 2))
+recovery_start 2
 "$cli" original.wav select 1001 20000 delete select 1 $((length - 19000)) amplify 1.2 amplify 1.2 amplify 1.2 \
   saveas expected.wav >/dev/null
 "$cli" expected.wav print info print samples > expected.txt
-
-journals="$out/state/sonvira/recovery"
-pids=()
-at_exit 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null || true; done'
 
 killed() {
   kill -9 "$1"

@@ -1,6 +1,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Steps of the recovery scripts (sourced after e2e_lib.sh). Needs $app, $out, $journals, a pids
-# array and a fail function.
+# Steps of the recovery scripts (sourced before e2e_lib.sh, whose fail function this is). Needs
+# $app and $out.
+
+fail() {
+  import -window root "$out/failure.png" 2>/dev/null || true
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# recovery_start SECONDS: in $out, work.wav (two_tone_wav SECONDS) and original.wav, its copy;
+# $length, its values; $journals, the run's journal folder; the windows started (pids) are
+# killed when the script ends.
+recovery_start() {
+  two_tone_wav "$1" work.wav
+  cp work.wav original.wav
+  length=$(($1 * 44100 * 2))
+  journals="$out/state/sonvira/recovery"
+  pids=()
+  at_exit 'for p in "${pids[@]}"; do kill -9 $p 2>/dev/null || true; done'
+}
 
 # two_tone_wav SECONDS NAME: 44.1 kHz stereo, a different tone in each channel, so that a value
 # moved into the other channel shows.

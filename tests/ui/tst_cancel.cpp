@@ -23,6 +23,7 @@
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
 #include "ui/paths.h"
+#include "ui/window_fixture.h"
 
 using namespace sonvira;
 using test::FakePlayer;
@@ -53,17 +54,12 @@ struct Whole {
 
 }  // namespace
 
-class TstCancel : public QObject {
+class TstCancel : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<FakeServices> m_services;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
     std::string m_path;
 
-    frmMain& W() { return *m_w; }
     Whole Capture() {
         const auto& s = W().State();
         return {std::vector<int16_t>(s.wave.Samples().begin(), s.wave.Samples().end()), s.lngSelStart, s.lngSelEnd,
@@ -91,15 +87,11 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<FakeServices>();
-        m_player = std::make_unique<FakePlayer>();
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
+        StartFolder();
+        AppFolders f = Folders();
         // With a journal, whose copy of a command's samples is part of the command.
         f.recoveryFolder = QString::fromStdString(m_dir->File("recovery"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
+        OpenWindow(f);
         m_path = m_dir->File("long.wav");
         test::WriteBytes(m_path, test::Wav16(Noise(400000), 2));
         W().show();
@@ -112,8 +104,7 @@ private slots:
     }
     void cleanup() {
         qunsetenv("SONVIRA_SLOW_PROGRESS_MS");
-        m_w.reset();
-        m_dir.reset();
+        StopWindow();
     }
 
     void escAtTenMomentsOfEachWholeFileCommandLeavesEverythingAsBeforeOrTheCommandDone_data() {

@@ -18,6 +18,7 @@
 #include "ui/paths.h"
 #include "ui/tool_dialogs.h"
 #include "ui/wave_view.h"
+#include "ui/window_fixture.h"
 #include "views/views.h"
 
 using namespace sonvira;
@@ -58,17 +59,12 @@ int LitHeight(const QImage& image) {
 
 }  // namespace
 
-class TstNavigate : public QObject {
+class TstNavigate : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<FakeServices> m_services;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
     static constexpr float kW = 10455;
 
-    frmMain& W() { return *m_w; }
     void Open(const test::Bytes& bytes) {
         test::WriteBytes(m_dir->File("a.wav"), bytes);
         QVERIFY(W().OpenPath(QString::fromStdString(m_dir->File("a.wav"))));
@@ -81,19 +77,8 @@ private:
     QString LabelText(const char* name) { return W().Label(name)->text(); }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<FakeServices>();
-        m_player = std::make_unique<FakePlayer>();
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
-    }
-    void cleanup() {
-        m_w.reset();
-        m_dir.reset();
-    }
+    void init() { StartWindow(); }
+    void cleanup() { StopWindow(); }
 
     // The View menu's items and keys, with the range, the scroll bar and the time labels after
     // each; Fit Whole File gives back exactly the picture of the whole file.

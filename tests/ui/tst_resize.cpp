@@ -21,6 +21,7 @@
 #include "ui/paths.h"
 #include "ui/translations.h"
 #include "ui/wave_view.h"
+#include "ui/window_fixture.h"
 
 using namespace sonvira;
 using test::FakePlayer;
@@ -48,23 +49,14 @@ const char* const kLabels[] = {"lblSampleRate", "lblMonoStereo", "lblBitsperSamp
 
 }  // namespace
 
-class TstResize : public QObject {
+class TstResize : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<FakeServices> m_services;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
-
-    frmMain& W() { return *m_w; }
     void Restart(bool withSettings = false) {
-        m_w.reset();
-        AppFolders f;
+        AppFolders f = Folders();
         if (withSettings) f.settingsFile = QString::fromStdString(m_dir->File("settings.ini"));
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
+        OpenWindow(f);
     }
     void Open(const test::Bytes& bytes) {
         test::WriteBytes(m_dir->File("a.wav"), bytes);
@@ -116,15 +108,9 @@ private:
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<FakeServices>();
-        m_player = std::make_unique<FakePlayer>();
-        Restart();
-    }
+    void init() { StartWindow(); }
     void cleanup() {
-        m_w.reset();
-        m_dir.reset();
+        StopWindow();
         QApplication::setFont(QFont());
         InstallTranslations(QLocale::c());
     }

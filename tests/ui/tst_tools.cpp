@@ -25,6 +25,7 @@
 #include "ui/frm_main.h"
 #include "ui/level_meter_view.h"
 #include "ui/tool_dialogs.h"
+#include "ui/window_fixture.h"
 
 using namespace sonvira;
 using test::FakePlayer;
@@ -45,16 +46,10 @@ std::vector<int16_t> TwoHalves(int frames) {
 
 }  // namespace
 
-class TstTools : public QObject {
+class TstTools : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<FakeServices> m_services;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
-
-    frmMain& W() { return *m_w; }
     EditorState& S() { return m_w->State(); }
     QString Write(const char* name, const test::Bytes& bytes) const {
         test::WriteBytes(m_dir->File(name), bytes);
@@ -74,19 +69,8 @@ private:
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<FakeServices>();
-        m_player = std::make_unique<FakePlayer>();
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
-    }
-    void cleanup() {
-        m_w.reset();
-        m_dir.reset();
-    }
+    void init() { StartWindow(); }
+    void cleanup() { StopWindow(); }
 
     void statesBeforeAndAfterAFile() {
         for (const char* name : {"mnuTrim", "mnuSilence", "mnuNormalize", "mnuGain", "mnuInsertSilence",
