@@ -938,12 +938,12 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>das Ende „%1“ ist zu groß</translation>
     </message>
     <message>
-        <source>the start &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
-        <translation>der Anfang „%1“ ist weder eine Abtastwertnummer noch eine Zeit (h:m:s.mmm)</translation>
+        <source>the start &apos;%1&apos; is neither a frame number nor a time (h:m:s.mmm)</source>
+        <translation>der Anfang „%1“ ist weder eine Frame-Nummer noch eine Zeit (h:m:s.mmm)</translation>
     </message>
     <message>
-        <source>the end &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
-        <translation>das Ende „%1“ ist weder eine Abtastwertnummer noch eine Zeit (h:m:s.mmm)</translation>
+        <source>the end &apos;%1&apos; is neither a frame number nor a time (h:m:s.mmm)</source>
+        <translation>das Ende „%1“ ist weder eine Frame-Nummer noch eine Zeit (h:m:s.mmm)</translation>
     </message>
     <message>
         <source>the start &apos;%1&apos; is too late</source>
@@ -954,16 +954,16 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>das Ende „%1“ liegt zu spät</translation>
     </message>
     <message>
-        <source>the start must be sample %1 or later</source>
-        <translation>der Anfang muss Abtastwert %1 oder später sein</translation>
+        <source>the start must be frame %1 or later</source>
+        <translation>der Anfang muss Frame %1 oder später sein</translation>
     </message>
     <message>
-        <source>the start lies past the end of the file (%1 samples)</source>
-        <translation>der Anfang liegt hinter dem Ende der Datei (%1 Abtastwerte)</translation>
+        <source>the start lies past the end of the file (%1 frames)</source>
+        <translation>der Anfang liegt hinter dem Ende der Datei (%1 Frames)</translation>
     </message>
     <message>
-        <source>the end lies past the end of the file (%1 samples)</source>
-        <translation>das Ende liegt hinter dem Ende der Datei (%1 Abtastwerte)</translation>
+        <source>the end lies past the end of the file (%1 frames)</source>
+        <translation>das Ende liegt hinter dem Ende der Datei (%1 Frames)</translation>
     </message>
     <message>
         <source>the end comes before the start</source>
@@ -1123,8 +1123,8 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
 <context>
     <name>sonvira::RangeDialog</name>
     <message>
-        <source>A sample number, or a time as h:m:s.mmm, m:s or s.mmm</source>
-        <translation>Eine Abtastwertnummer oder eine Zeit als h:m:s.mmm, m:s oder s.mmm</translation>
+        <source>A frame number, or a time as h:m:s.mmm, m:s or s.mmm</source>
+        <translation>Eine Frame-Nummer oder eine Zeit als h:m:s.mmm, m:s oder s.mmm</translation>
     </message>
     <message>
         <source>&amp;Start:</source>
@@ -1151,8 +1151,8 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Warum der Bereich nicht verwendet werden kann</translation>
     </message>
     <message>
-        <source>Sample numbers or times (h:m:s.mmm)</source>
-        <translation>Abtastwertnummern oder Zeiten (h:m:s.mmm)</translation>
+        <source>Frame numbers or times (h:m:s.mmm)</source>
+        <translation>Frame-Nummern oder Zeiten (h:m:s.mmm)</translation>
     </message>
 </context>
 <context>
@@ -1424,18 +1424,18 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
         <translation>Abtastwerte am Anschlag</translation>
     </message>
     <message>
-        <source>Length (samples)</source>
-        <translation>Länge (Abtastwerte)</translation>
+        <source>Length (frames)</source>
+        <translation>Länge (Frames)</translation>
     </message>
     <message>
         <source>Length (time)</source>
         <translation>Länge (Zeit)</translation>
     </message>
     <message>
-        <source>%1, samples %2..%3
+        <source>%1, frames %2..%3
 
 </source>
-        <translation>%1, Abtastwerte %2..%3
+        <translation>%1, Frames %2..%3
 
 </translation>
     </message>
@@ -1548,8 +1548,8 @@ Lizenz: %3 (GNU General Public License, Version 3 oder später). Sonvira wird oh
         <translation>Bereich auswählen</translation>
     </message>
     <message>
-        <source>Length: %1 samples (%2)</source>
-        <translation>Länge: %1 Abtastwerte (%2)</translation>
+        <source>Length: %1 frames (%2)</source>
+        <translation>Länge: %1 Frames (%2)</translation>
     </message>
     <message>
         <source>The journal of unsaved changes cannot be written (%1). Editing goes on, but these changes cannot be recovered after a crash.</source>

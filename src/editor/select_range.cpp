@@ -29,8 +29,9 @@ struct Bound {
     std::string error;
 };
 
-// `isEnd`: a time gives the last sample before it instead of the first at it.
-Bound ReadBound(const std::string& text, const char* what, bool isEnd, const clsWaveFile* wave) {
+// `isEnd`: a time gives the last sample before it instead of the first at it. `frames`: a number
+// counts frames, and is returned as a frame number (ParseTypedRange turns it into samples).
+Bound ReadBound(const std::string& text, const char* what, bool isEnd, const clsWaveFile* wave, bool frames = false) {
     const std::string t = Trimmed(text);
     if (t.empty()) return {std::nullopt, std::string("the ") + what + " is empty"};
     if (IsSampleNumber(t)) {
@@ -42,43 +43,45 @@ Bound ReadBound(const std::string& text, const char* what, bool isEnd, const cls
     }
     const ParsedTime time = ParseTimeText(t);
     if (!time.seconds)
-        return {std::nullopt, std::string("the ") + what + " '" + t +
-                                  "' is neither a sample number nor a time (h:m:s.mmm): " + time.error};
+        return {std::nullopt, std::string("the ") + what + " '" + t + "' is neither a " +
+                                  (frames ? "frame" : "sample") + " number nor a time (h:m:s.mmm): " + time.error};
     if (!wave) return {0, {}};
-    const auto frames = TimeToFrames(*time.seconds, wave->SamplesPerSecond());
-    const int64_t C = wave->GetNoOfChannels();
-    if (!frames || *frames * C > INT32_MAX) return {std::nullopt, std::string("the ") + what + " '" + t + "' is too late"};
-    return {isEnd ? *frames * C : *frames * C + 1, {}};
+    const int64_t C = frames ? 1 : wave->GetNoOfChannels();
+    const auto at = TimeToFrames(*time.seconds, wave->SamplesPerSecond());
+    if (!at || *at * C > INT32_MAX) return {std::nullopt, std::string("the ") + what + " '" + t + "' is too late"};
+    return {isEnd ? *at * C : *at * C + 1, {}};
 }
 
 }  // namespace
 
 std::string CheckBoundText(const std::string& text) { return ReadBound(text, "bound", false, nullptr).error; }
 
-TypedRange ParseTypedRange(const std::string& start, const std::string& end, const clsWaveFile& wave) {
+TypedRange ParseTypedRange(const std::string& start, const std::string& end, const clsWaveFile& wave, bool frames) {
     TypedRange r;
     if (!wave.HasSamples()) {
         r.error = "no file is open";
         return r;
     }
-    const Bound s = ReadBound(start, "start", false, &wave);
+    const Bound s = ReadBound(start, "start", false, &wave, frames);
     if (!s.index) {
         r.error = s.error;
         return r;
     }
-    const Bound e = ReadBound(end, "end", true, &wave);
+    const Bound e = ReadBound(end, "end", true, &wave, frames);
     if (!e.index) {
         r.error = e.error;
         return r;
     }
-    const int64_t L = wave.DLen();
-    if (*s.index < 1) r.error = "the start must be sample 1 or later";
-    else if (*s.index > L) r.error = "the start lies past the end of the file (" + std::to_string(L) + " samples)";
-    else if (*e.index > L) r.error = "the end lies past the end of the file (" + std::to_string(L) + " samples)";
+    const int64_t C = frames ? wave.GetNoOfChannels() : 1;
+    const int64_t L = wave.DLen() / C;
+    const std::string unit = frames ? "frame" : "sample";
+    if (*s.index < 1) r.error = "the start must be " + unit + " 1 or later";
+    else if (*s.index > L) r.error = "the start lies past the end of the file (" + std::to_string(L) + " " + unit + "s)";
+    else if (*e.index > L) r.error = "the end lies past the end of the file (" + std::to_string(L) + " " + unit + "s)";
     else if (*e.index < *s.index) r.error = "the end comes before the start";
     if (!r.error.empty()) return r;
-    r.start = static_cast<int32_t>(*s.index);
-    r.end = static_cast<int32_t>(*e.index);
+    r.start = static_cast<int32_t>((*s.index - 1) * C + 1);
+    r.end = static_cast<int32_t>(*e.index * C);
     r.accepted = true;
     return r;
 }

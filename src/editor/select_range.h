@@ -1,5 +1,5 @@
 #pragma once
-// A selection typed as two texts (Select Range, `select`): each a sample number or a time.
+// A selection typed as two texts (Select Range, `select`): each a number or a time.
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +23,10 @@ std::string CheckBoundText(const std::string& text);
 // the samples are stored); anything else is a time as ParseTimeText reads it (h:m:s.mmm, m:s, s
 // with a point). A start time is the first sample of the frame at that time, an end time the
 // last sample before it, so 0:0:1 to 0:0:2 is exactly one second.
-TypedRange ParseTypedRange(const std::string& start, const std::string& end, const clsWaveFile& wave);
+// With `frames` digits alone are a frame number instead (1-based; frame n is samples
+// (n-1)C+1..nC), as the window counts time; the refusals then count frames too.
+TypedRange ParseTypedRange(const std::string& start, const std::string& end, const clsWaveFile& wave,
+                           bool frames = false);
 
 // The keys' selection. Each leaves whole frames in a file of two or more channels and a
 // selection inside 1..DLen; nothing changes without a file.

@@ -1,5 +1,6 @@
 #include "editor/time_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -59,13 +60,19 @@ std::optional<int64_t> TimeToFrames(double seconds, int32_t rate) {
     return static_cast<int64_t>(f);
 }
 
-std::string FormatTimeText(double seconds) {
-    if (!(seconds >= 0) || !std::isfinite(seconds)) return "-";
-    const double ms = std::nearbyint(seconds * 1000);
-    const auto total = static_cast<long long>(ms);
+std::string FormatTimeText(double seconds, int decimals) {
+    if (!std::isfinite(seconds) || seconds < 0) return "-";
+    decimals = std::clamp(decimals, 3, 9);
+    const double scale = std::pow(10.0, decimals);
+    const double units = std::nearbyint(seconds * scale);
+    if (!(units < 9.2e18)) return "-";
+    const auto total = static_cast<int64_t>(units);
+    const auto perSecond = static_cast<int64_t>(scale);
+    const int64_t whole = total / perSecond, frac = total % perSecond;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%03lld", total / 3600000, total / 60000 % 60,
-                  total / 1000 % 60, total % 1000);
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%0*lld", static_cast<long long>(whole / 3600),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60), decimals,
+                  static_cast<long long>(frac));
     return buf;
 }
 

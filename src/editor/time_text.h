@@ -22,8 +22,10 @@ ParsedTime ParseTimeText(const std::string& text);
 // result leaves 0..2^31-1 or the input is not finite.
 std::optional<int64_t> TimeToFrames(double seconds, int32_t rate);
 
-// Seconds as "h:mm:ss.mmm" (milliseconds rounded, halves to even), which ParseTimeText reads
-// back; "-" for a value that is negative or not finite.
-std::string FormatTimeText(double seconds);
+// Seconds as "h:mm:ss.mmm", the one time format of every text (the ruler asks for up to 9
+// decimals where its step needs them, fewer than 3 are never written). The whole is rounded once,
+// halves to even, so that no field reads 60; ParseTimeText reads it back. "-" for a value that is
+// negative, not finite or too large.
+std::string FormatTimeText(double seconds, int decimals = 3);
 
 }  // namespace sonvira

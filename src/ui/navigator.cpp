@@ -306,20 +306,22 @@ void Navigator::SelectRange() {
     EditorState& state = m_w.m_state;
     if (!state.wave.HasSamples()) return;
     const clsWaveFile& wave = state.wave;
+    // The dialog counts frames, as the ruler and the readouts do.
     auto parse = [&wave](const QString& s, const QString& e) {
-        return ParseTypedRange(s.toStdString(), e.toStdString(), wave);
+        return ParseTypedRange(s.toStdString(), e.toStdString(), wave, true);
     };
-    RangeRequest request{frmMain::tr("Select Range"), QString::number(state.lngSelStart),
-                         QString::number(state.lngSelEnd),
+    const int64_t C = wave.GetNoOfChannels();
+    RangeRequest request{frmMain::tr("Select Range"), QString::number((state.lngSelStart - 1) / C + 1),
+                         QString::number((state.lngSelEnd - 1) / C + 1),
                          [parse](const QString& s, const QString& e) {
                              const TypedRange r = parse(s, e);
                              return r.accepted ? QString() : CoreText(r.error);
                          },
-                         [parse, &wave](const QString& s, const QString& e) {
+                         [parse, &wave, C](const QString& s, const QString& e) {
                              const TypedRange r = parse(s, e);
-                             const int64_t n = int64_t{r.end} - r.start + 1;
-                             const double seconds = static_cast<double>(n) / wave.GetSampleRate();
-                             return frmMain::tr("Length: %1 samples (%2)")
+                             const int64_t n = (int64_t{r.end} - r.start + 1) / C;
+                             const double seconds = static_cast<double>(n) / wave.SamplesPerSecond();
+                             return frmMain::tr("Length: %1 frames (%2)")
                                  .arg(n)
                                  .arg(QString::fromStdString(FormatTimeText(seconds)));
                          }};

@@ -113,14 +113,16 @@ QString ToolCommands::StatisticsText(const sonvira::Statistics& st) const {
         {"rms_dbfs", QT_TRANSLATE_NOOP("sonvira::frmMain", "RMS (dBFS)")},
         {"dc_offset", QT_TRANSLATE_NOOP("sonvira::frmMain", "DC offset")},
         {"clipped", QT_TRANSLATE_NOOP("sonvira::frmMain", "Samples at limit")},
-        {"length_samples", QT_TRANSLATE_NOOP("sonvira::frmMain", "Length (samples)")},
+        {"length_samples", QT_TRANSLATE_NOOP("sonvira::frmMain", "Length (frames)")},
         {"length_time", QT_TRANSLATE_NOOP("sonvira::frmMain", "Length (time)")},
     };
     // Tab-separated columns, so that the copied text pastes into a spreadsheet as a table.
-    QString text = frmMain::tr("%1, samples %2..%3\n\n")
+    // The range in frames, as the window counts time; the figures below count values.
+    const int64_t C = std::max<int64_t>(m_w.m_state.wave.GetNoOfChannels(), 1);
+    QString text = frmMain::tr("%1, frames %2..%3\n\n")
                        .arg(st.wholeFile ? frmMain::tr("Whole file") : frmMain::tr("Selection"))
-                       .arg(st.range.first)
-                       .arg(st.range.last);
+                       .arg((st.range.first - 1) / C + 1)
+                       .arg((st.range.last - 1) / C + 1);
     text += frmMain::tr("Channel");
     for (int c = 1; c <= channels; ++c)
         text += QLatin1Char('\t') + (channels == 1   ? frmMain::tr("Mono")

@@ -167,7 +167,7 @@ RangeDialog::RangeDialog(const RangeRequest& request, QWidget* parent) : QDialog
     m_end = new QLineEdit(request.end, this);
     m_end->setObjectName(QStringLiteral("end"));
     for (QLineEdit* field : {m_start, m_end})
-        field->setAccessibleDescription(tr("A sample number, or a time as h:m:s.mmm, m:s or s.mmm"));
+        field->setAccessibleDescription(tr("A frame number, or a time as h:m:s.mmm, m:s or s.mmm"));
     form->addRow(tr("&Start:"), m_start);
     form->addRow(tr("&End:"), m_end);
     m_length = new QLabel(this);
@@ -179,7 +179,7 @@ RangeDialog::RangeDialog(const RangeRequest& request, QWidget* parent) : QDialog
     m_problem->setWordWrap(true);
     m_problem->setAccessibleName(tr("Problem"));
     m_problem->setAccessibleDescription(tr("Why the range cannot be used"));
-    layout->addWidget(new QLabel(tr("Sample numbers or times (h:m:s.mmm)"), this));
+    layout->addWidget(new QLabel(tr("Frame numbers or times (h:m:s.mmm)"), this));
     layout->addLayout(form);
     layout->addWidget(m_length);
     layout->addWidget(m_problem);

@@ -124,19 +124,19 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "The file has no channels"),
     QT_TRANSLATE_NOOP("sonvira::Core", "There is no channel %1"),
     QT_TRANSLATE_NOOP("sonvira::Core", "There are no samples to analyse"),
-    // Select Range's refusals.
+    // Select Range's refusals (the window counts frames).
     QT_TRANSLATE_NOOP("sonvira::Core", "no file is open"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the start is empty"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end is empty"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the start '%1' is too large"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end '%1' is too large"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "the start '%1' is neither a sample number nor a time (h:m:s.mmm)"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "the end '%1' is neither a sample number nor a time (h:m:s.mmm)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the start '%1' is neither a frame number nor a time (h:m:s.mmm)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the end '%1' is neither a frame number nor a time (h:m:s.mmm)"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the start '%1' is too late"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end '%1' is too late"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "the start must be sample %1 or later"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "the start lies past the end of the file (%1 samples)"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "the end lies past the end of the file (%1 samples)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the start must be frame %1 or later"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the start lies past the end of the file (%1 frames)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the end lies past the end of the file (%1 frames)"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end comes before the start"),
 };
 

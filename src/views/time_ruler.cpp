@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "editor/time_text.h"
+
 namespace sonvira {
 
 namespace {
@@ -65,7 +67,7 @@ std::vector<RulerTick> RulerTicks(int64_t first, int64_t frames, int32_t rate, f
         for (int64_t f = (first + minor - 1) / minor * minor; f < first + frames; f += minor) {
             const bool major = f % s.stepFrames == 0;
             ticks.push_back({static_cast<float>(static_cast<double>(f - first) * twipsPerFrame), major,
-                             major ? RulerTimeText(static_cast<double>(f) / rate, s.decimals) : std::string()});
+                             major ? FormatTimeText(static_cast<double>(f) / rate, s.decimals) : std::string()});
         }
         return ticks;
     }
@@ -75,25 +77,9 @@ std::vector<RulerTick> RulerTicks(int64_t first, int64_t frames, int32_t rate, f
     for (auto k = static_cast<int64_t>(std::ceil(start / minor - 1e-9)); k * minor < end; ++k) {
         const bool major = k % s.minorPerMajor == 0;
         const double t = static_cast<double>(k) * minor;
-        ticks.push_back({xOfSeconds(t), major, major ? RulerTimeText(t, s.decimals) : std::string()});
+        ticks.push_back({xOfSeconds(t), major, major ? FormatTimeText(t, s.decimals) : std::string()});
     }
     return ticks;
-}
-
-std::string RulerTimeText(double seconds, int decimals) {
-    if (!std::isfinite(seconds) || seconds < 0) return "-";
-    decimals = std::clamp(decimals, 3, 9);
-    const double scale = std::pow(10.0, decimals);
-    const double units = std::nearbyint(seconds * scale);
-    if (!(units < 9.2e18)) return "-";
-    const auto total = static_cast<int64_t>(units);
-    const auto perSecond = static_cast<int64_t>(scale);
-    const int64_t whole = total / perSecond, frac = total % perSecond;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%0*lld", static_cast<long long>(whole / 3600),
-                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60), decimals,
-                  static_cast<long long>(frac));
-    return buf;
 }
 
 }  // namespace sonvira

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The time ruler above the waveform view: ticks every 1, 2 or 5 units of the scale the zoom
-// needs, from hours down to single frames, each major tick labelled h:mm:ss.mmm with as many
-// more decimals as the step needs.
+// needs, from hours down to single frames, each major tick labelled by FormatTimeText with as
+// many more decimals as the step needs.
 
 #include <cstdint>
 #include <string>
@@ -29,9 +29,5 @@ RulerScale ChooseRulerScale(int64_t frames, int32_t rate, float width, float min
 
 // The ticks of frames first..first + frames - 1 (0-based) shown over `width` twips.
 std::vector<RulerTick> RulerTicks(int64_t first, int64_t frames, int32_t rate, float width, float minGap);
-
-// Seconds as h:mm:ss with `decimals` decimals (at least 3), the whole rounded once (halves to
-// even) so that no field reads 60; "-" for a value that is negative or not finite.
-std::string RulerTimeText(double seconds, int decimals = 3);
 
 }  // namespace sonvira

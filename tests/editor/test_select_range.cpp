@@ -35,6 +35,7 @@ TEST(TypedRange, GoodAndBadBounds) {
         const char *start, *end;
         int32_t s, e;        // 0: refused
         const char* reason;  // the start of the refusal
+        bool frames = false; // numbers count frames, as the window's dialog does
     } const cases[] = {
         {&mono, "1", "100000", 1, 100000, ""},
         {&mono, " 20 ", "20", 20, 20, ""},
@@ -56,9 +57,17 @@ TEST(TypedRange, GoodAndBadBounds) {
         // Stereo: sample numbers are the stored, interleaved ones; times count frames.
         {&stereo, "3", "6", 3, 6, ""},
         {&stereo, "0:0:1", "0:0:2", 88201, 176400, ""},
+        // Counting frames: frame n is samples 2n-1..2n in stereo; times are unchanged.
+        {&stereo, "2", "3", 3, 6, "", true},
+        {&stereo, "1", "100000", 1, 200000, "", true},
+        {&stereo, "0:0:1", "0:0:2", 88201, 176400, "", true},
+        {&stereo, "1", "100001", 0, 0, "the end lies past the end of the file (100000 frames)", true},
+        {&stereo, "0", "5", 0, 0, "the start must be frame 1", true},
+        {&stereo, "x", "5", 0, 0, "the start 'x' is neither a frame number nor a time", true},
+        {&mono, "7", "9", 7, 9, "", true},
     };
     for (const Case& c : cases) {
-        const TypedRange r = ParseTypedRange(c.start, c.end, *c.wave);
+        const TypedRange r = ParseTypedRange(c.start, c.end, *c.wave, c.frames);
         SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
         EXPECT_EQ(r.accepted, c.s != 0);
         if (c.s) {

@@ -83,7 +83,8 @@ keys_to() {
   xdotool key --delay 60 "$@"
 }
 
-# Select Range (Ctrl+G) S..E in window $1 of process $2.
+# Select Range (Ctrl+G) of samples S..E of the stereo file in window $1 of process $2; the dialog
+# counts frames, so S odd and E even give the same selection as `sonvira-cli select S E`.
 select_range() {
   local dialog
   keys_to "$1" ctrl+g
@@ -91,9 +92,9 @@ select_range() {
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   sleep 0.2
   xdotool key ctrl+a
-  xdotool type --delay 30 "$3"
+  xdotool type --delay 30 "$((($3 + 1) / 2))"
   xdotool key Tab ctrl+a
-  xdotool type --delay 30 "$4"
+  xdotool type --delay 30 "$(($4 / 2))"
   xdotool key Return
   for _ in $(seq 50); do windows_of "$2" '^Select Range$' | grep -q . || return 0; sleep 0.1; done
   fail "the Select Range dialog stayed open"

@@ -622,13 +622,13 @@ private slots:
             {"expected a rate of 8000, 11025, 22050, got '9'", "erwartet wurde eine Abtastrate von 8000, 11025, 22050, erhalten „9“"},
             {"Out of memory: bad state", "Nicht genug Speicher: bad state"},
             // Select Range's refusals, shown in its dialog.
-            {"the end lies past the end of the file (100000 samples)",
-             "das Ende liegt hinter dem Ende der Datei (100000 Abtastwerte)"},
-            {"the start 'x1' is neither a sample number nor a time (h:m:s.mmm): expected a time as h:m:s.mmm, got 'x1'",
-             "der Anfang „x1“ ist weder eine Abtastwertnummer noch eine Zeit (h:m:s.mmm): erwartet war eine Zeit als "
+            {"the end lies past the end of the file (100000 frames)",
+             "das Ende liegt hinter dem Ende der Datei (100000 Frames)"},
+            {"the start 'x1' is neither a frame number nor a time (h:m:s.mmm): expected a time as h:m:s.mmm, got 'x1'",
+             "der Anfang „x1“ ist weder eine Frame-Nummer noch eine Zeit (h:m:s.mmm): erwartet war eine Zeit als "
              "h:m:s.mmm, nicht „x1“"},
             {"the end comes before the start", "das Ende liegt vor dem Anfang"},
-            {"the start must be sample 1 or later", "der Anfang muss Abtastwert 1 oder später sein"},
+            {"the start must be frame 1 or later", "der Anfang muss Frame 1 oder später sein"},
             {History::kDroppedText,
              "Der Rückgängig-Verlauf ist voll: die Schritte, die keinen Platz mehr hatten, wurden verworfen."},
             {History::kUnwritableText,

@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(sel(), std::pair(2 * 6970 - 3, 2 * 6970 - 2));  // a pixel (10 frames) on from the end
     }
 
-    // Ctrl+G: the dialog refuses a bad range with its reason and takes sample numbers or times.
+    // Ctrl+G: the dialog refuses a bad range with its reason and takes frame numbers or times.
     void selectRange() {
         Open(test::Wav16(Sine(100000)));
         m_services->rangeAnswers = {std::pair(QStringLiteral("5"), QStringLiteral("4")),
@@ -299,7 +299,7 @@ private slots:
         // The dialog itself: the length as typed, the reason on a refusal, and it stays open.
         RangeDialog dialog(m_services->rangeRequests.back());
         QCOMPARE(dialog.Start()->text(), QStringLiteral("44101"));
-        QCOMPARE(dialog.Length()->text(), QStringLiteral("Length: 22050 samples (0:00:00.500)"));
+        QCOMPARE(dialog.Length()->text(), QStringLiteral("Length: 22050 frames (0:00:00.500)"));
         dialog.End()->setText(QStringLiteral("0:0:9"));
         emit dialog.End()->textEdited(dialog.End()->text());
         QCOMPARE(dialog.Length()->text(), QString());
@@ -309,6 +309,18 @@ private slots:
         dialog.End()->setText(QStringLiteral("44200"));
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        // In stereo the dialog counts frames both ways: frames 2..3 are samples 3..6.
+        Open(test::Wav16(Sine(200), 2));
+        m_services->rangeAnswers = {std::pair(QStringLiteral("2"), QStringLiteral("3"))};
+        Trigger("mnuSelectRange");
+        QCOMPARE(std::pair(W().State().lngSelStart, W().State().lngSelEnd), std::pair(3, 6));
+        m_services->rangeAnswers = {std::nullopt};
+        Trigger("mnuSelectRange");
+        QCOMPARE(std::pair(m_services->rangeRequests.back().start, m_services->rangeRequests.back().end),
+                 std::pair(QStringLiteral("2"), QStringLiteral("3")));
+        QCOMPARE(RangeDialog(m_services->rangeRequests.back()).Length()->text(),
+                 QStringLiteral("Length: 2 frames (0:00:00.000)"));
     }
 
     // Select Range and the keys bring the new selection into a zoomed view: whole when it fits,

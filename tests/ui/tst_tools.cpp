@@ -182,15 +182,16 @@ private slots:
         W().MenuItem("mnuStatistics")->trigger();
         QCOMPARE(m_services->statistics.size(), size_t{1});
         const QString text = m_services->statistics[0];
-        QVERIFY(text.startsWith(QStringLiteral("Whole file, samples 1..8\n")));
+        QVERIFY(text.startsWith(QStringLiteral("Whole file, frames 1..4\n")));
         QVERIFY(text.contains(QStringLiteral("Channel\tLeft\tRight\n")));
         QVERIFY(text.contains(QStringLiteral("Peak (dBFS)\t0.00\t-50.31\n")));
         QVERIFY(text.contains(QStringLiteral("Samples at limit\t2\t0\n")));
+        QVERIFY(text.contains(QStringLiteral("Length (frames)\t4\t4\n")));
         QVERIFY(text.contains(QStringLiteral("Length (time)\t0:00:01.000\t0:00:01.000\n")));
 
         // A table: the channels as columns, a figure a row, every value in its own cell.
         StatisticsDialog dialog(text);
-        QCOMPARE(dialog.Heading()->text(), QStringLiteral("Whole file, samples 1..8"));
+        QCOMPARE(dialog.Heading()->text(), QStringLiteral("Whole file, frames 1..4"));
         QTableWidget* table = dialog.Table();
         QCOMPARE(table->columnCount(), 2);
         QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Left"));

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "editor/time_text.h"
 #include "views/time_ruler.h"
 
 namespace sonvira {
@@ -24,7 +25,7 @@ TEST(TimeRuler, TextRoundsOnceSoNoFieldReadsSixty) {
                          Case{3661.25, 3, "1:01:01.250"}, Case{36000, 3, "10:00:00.000"},
                          Case{1.0 / 44100, 5, "0:00:00.00002"}, Case{0.0005, 3, "0:00:00.000"},  // half to even
                          Case{0.0015, 3, "0:00:00.002"}, Case{-1, 3, "-"}, Case{NAN, 3, "-"}, Case{2.5, 1, "0:00:02.500"}})
-        EXPECT_EQ(RulerTimeText(k.seconds, k.decimals), k.text) << k.seconds;
+        EXPECT_EQ(FormatTimeText(k.seconds, k.decimals), k.text) << k.seconds;
 }
 
 // Seconds of a label h:mm:ss.fff, with its minutes and seconds fields below 60.
