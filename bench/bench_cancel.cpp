@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How soon a Cancel ends each long command on a long document (a 1-hour 16-bit stereo file by
 // default), the undo history on as in the window. Every command of the table that changes
 // samples or files runs once watched: the longest time between two of its reports (the start

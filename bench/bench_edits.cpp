@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the edit commands on a long buffer (100 million samples by default) against plain
 // baselines measured in the same run:
 //   - Delete of the first 1000 samples, Insert-paste of 1000 samples at the start, Reverse of

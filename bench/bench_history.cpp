@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the undo history on a long buffer (100 million samples by default), with baselines
 // measured in the same run:
 //   - recording: the same edit with the history off (cap 0) and on, the step's block taken from

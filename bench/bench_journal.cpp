@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the recovery journal on a 1-hour file (44100 Hz mono by default; pass
 // --samples=317520000 for stereo), beside the edit itself, measured in the same run:
 //   - the edit alone, with no journal;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmark programs share: the command line, failing, the seed file and noise of a
 // document, the peak-memory readings, and the side-by-side table at the end of a run.

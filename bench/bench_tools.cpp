@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the level tools and the spectrum analyser on a 1-hour stereo file at 44.1 kHz
 // (317,520,000 samples by default), beside baselines measured in the same run:
 //   - Gain +3 dB and Normalize to -1 dBFS of the whole file against a plain multiply loop

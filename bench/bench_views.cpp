@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the views against references measured in the same run:
 //   - the spectrum of 2^20 and 2^22 points against FFTW's single-precision real-to-complex
 //     transform plus magnitudes of the same input (FFTW_ESTIMATE and FFTW_MEASURE plans, made

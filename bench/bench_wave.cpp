@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed and memory of the wave object against plain baselines measured in the same run:
 // opening and saving a large 16-bit file (also with a progress report, whose flush runs on a
 // thread of its own, and cancelled during that flush: the time from the press to the end of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sonvira-cli against the floor of a whole-file command (bench/copy_floor.c: read the file, write
 # it to a new file and fsync it) and against SoX, on a 10-minute and a 1-hour 16-bit stereo file:
 # load + save with no change, amplify by 1.5, reverse, gain +2 dB and normalize to -1 dB over the

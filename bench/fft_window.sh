@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # FFT of a whole 1-hour stereo file (2^28 points) in the real window under Xvfb: the time from
 # the menu to the drawn spectrum, the peak memory above the open document against 16 bytes a
 # point, and the memory once it ends (the transform's arrays freed). A second run is cancelled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to clsWaveFile::OpenFile through a file. The reader's decision and the
 // loaded state are compared with a plain reading of the rules (chunks walked from offset 12 to
 // "data", the format from the first fmt chunk, sizes that do not match the file read as far as

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the fuzz seed corpus: small WAV files, valid and nearly valid, one per feature of the
 reader (odd chunks and pad bytes, long fmt bodies, 8-bit, odd and over-long data sizes, chunks
 before fmt and after the samples, the extensible form, converted encodings, RF64, sizes that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run.sh SECONDS: builds the reader's fuzz target with clang into build-fuzz and runs it for
 # SECONDS on a copy of the seed corpus, the tiny test files and the files real programs write
 # (tests/wave/real_files.py makes them when sox, ffmpeg and the rest are there). Exit status 0 when nothing was found; otherwise the

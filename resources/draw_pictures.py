@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the toolbar pictures (16 x 15) and the window icon (32 x 32) as XPM files.
 
 Run from this folder after changing a picture; the XPM files are committed.

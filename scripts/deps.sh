@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that a group of tasks needs and that are missing.
 # usage: scripts/deps.sh GROUP...   (groups: build ui test bench)
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test: the release build with the
 # window (unit, window and end-to-end tests), the core again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the WAV reader's fuzz target for a fixed time. Every part runs

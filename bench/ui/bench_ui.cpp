@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's speed, each figure beside its reference from the same run:
 //  - mouse release to repainted views on a 1-hour and a 3-hour stereo file (at most 16 ms),
 //    against DrawWave into the recording canvas on the same document and against one plain

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the application icon's PNG sizes from sonvira.svg (needs rsvg-convert, librsvg2-bin).
 # Run from this folder after changing the picture; the PNG files are committed.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // sonvira-cli: loads a file as the window's Open does and runs batch steps on one editor state.
 // The steps and their help come from the command table; the CLI binds its own handlers to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's print targets: the file's format, its samples, the selection and clipboard.
 
 #include <ostream>

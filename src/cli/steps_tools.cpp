@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum analyser's steps and the statistics' print target.
 
 #include <charconv>

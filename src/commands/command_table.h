@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands layer, above the editor. Every command, once: its batch step (word, arguments, their check, help), the core function
 // that does it, and where the window shows it (menu item, caption with access key, shortcuts,

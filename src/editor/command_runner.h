@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place that runs a sample-changing command. A command is a body over an Edit: it checks
 // what can fail, states what it touches (Record, Map or Rearrange, once, before its first

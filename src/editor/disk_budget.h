@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk space one document may take in the user's folders, shared by whatever writes there
 // for it: the undo history's spill file and the recovery journal. The limit is 8 GiB or a quarter

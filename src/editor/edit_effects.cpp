@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Amplify, Fade, Reverse, Compress and Expand (the last three by frames: edit_frames.cpp).
 
 #include <algorithm>

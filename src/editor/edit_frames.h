@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reverse, Compress, Expand, Paste and Add File, written once over frames of any width (mono is
 // a frame of one value): the index rules run over frame numbers, so that every value stays in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the edit commands: checked block access to the samples and the whole-number
 // roundings of their hot loops. Every block is validated once, so the loops that use it give

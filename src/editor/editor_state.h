@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state of the open document: the wave object, the selection, the paste mode, the clipboard
 // and the unsaved-changes flag, with the selection rules of the pointer in the waveform view.

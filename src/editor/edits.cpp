@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy, Cut, Delete, the paste modes, Paste and Add File.
 
 #include "editor/edits.h"

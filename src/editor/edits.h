@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every command that works on the samples, as the window's and the CLI's handlers call them.
 // Each sample-changing command runs through the command runner (command_runner.h), which sets

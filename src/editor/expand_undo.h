@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Expand's undo step holds no copy of the samples. The stretch only repeats samples (its sources
 // form one unbroken run, see ExpandPlan::Source), so every old sample of the selection survives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undo and redo of the sample-changing commands. Every such command records one step before its
 // first write, naming the samples it is about to change; Undo and Redo restore them bit for bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recovery journal: the unsaved state of one window's document, written to disk as it
 // changes so that a crash, a kill or a power cut loses nothing but the edit being written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Markers in the editor: the commands that add, rename and delete them (undoable steps that set
 // blnChanged), and the moves the sample-changing commands give them so that every marker stays

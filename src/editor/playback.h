@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Range playback: PlayPart hands the selected samples to the sound player at once and has the
 // playback file written in the background; the position heard is known as a sample index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A take of a recording as the document sees it: the frames that arrive are shown in the file at
 // once (before the selection's start, the samples after it moving on), and when the take ends

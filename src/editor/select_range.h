@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A selection typed as two texts (Select Range, `select`): each a number or a time.
 

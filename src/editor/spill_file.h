@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file the undo history moves its steps into when they no longer fit in memory: one file
 // per history in the user's cache folder, locked (flock) while its history lives and deleted

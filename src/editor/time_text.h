@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Times typed by the user as h:m:s.mmm, for the commands that take a duration or a position
 // (Insert Silence, Select Range), and the same form written back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Normalize, Gain, Trim to Selection, Silence Selection, Insert Silence and the statistics.
 
 #include "editor/tools.h"

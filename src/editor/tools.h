@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The level and cleanup tools beside the classic effects: Normalize, Gain, Trim to Selection,
 // Silence Selection, Insert Silence and the statistics of the selection. Each edit works on

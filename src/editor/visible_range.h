@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The part of the file the waveform view shows, and how zooming and scrolling move it. Plain
 // arithmetic on sample indices: the window keeps one range, the views draw it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tools > Spectrum Analysis: a window of its own with the level against frequency of the
 // selection (the whole file below 3 samples), its frame size, channel and axis, a readout of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window program's own arguments: at most one FILE, --help and --version. It is read before
 // the QApplication exists, so that --help, --version and a usage error need no display; Qt's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's side of the command table: the rows it shows, and the handlers it binds to the
 // rows whose work needs the window (a dialog, a view, the player, the window itself).

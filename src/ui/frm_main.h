@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // frmMain: the one window. It lays out the controls, builds the menus and the toolbar from the
 // command table, and wires the parts that do the work: the command host (running commands and

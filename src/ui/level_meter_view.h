@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recording meter in the window: one bar per channel, the RMS bright and the peak beyond it
 // dimmer, a mark at the held peak and a lamp that lights once the channel clipped.

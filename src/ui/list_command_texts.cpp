@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the command table's captions and tool tips as QT_TRANSLATE_NOOP lines: the source that
 // lupdate reads for them, since the table itself is plain text.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Edit > Markers...: the markers with their places (h:m:s.mmm and frame) and names; a name is
 // edited in place, a marker deleted with its button. Each change is one undoable command.

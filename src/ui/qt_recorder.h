@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound input of recording over Qt Multimedia's QAudioSource. The source lives on a thread
 // of its own and reads into a buffer that the window drains: a busy window loses nothing.

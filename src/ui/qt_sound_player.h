@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound player of range playback over Qt Multimedia's audio output. The output lives on a
 // thread of its own: whatever the sound system does, the window's thread never waits for it.

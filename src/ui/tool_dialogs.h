@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialogs of the level and cleanup tools: a level in dB (with a live note, such as how many
 // samples a gain would clamp), a typed time, and the statistics with a Copy button. Each is a

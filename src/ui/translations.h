@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window in the user's language. Its own texts go through tr(); the texts that come from the
 // core (the command table's captions and tool tips, the labels' fixed parts, the core's

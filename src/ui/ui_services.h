@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's dialogs and its one call into the desktop, behind an interface so that a test can
 // answer them without a blocking dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's client area: the toolbar, the two views, the scroll bar and the nine labels, laid
 // out in twips at its natural size. Larger, the views take the extra width and share the extra

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // picWave and picSel: auto-redraw views. Drawing goes into an image that the view repaints
 // from, so nothing is redrawn when the window is uncovered. Coordinates are twips. The image has

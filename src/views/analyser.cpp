@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Welch's method over FFTW's single-precision real transform. The frames are split into a fixed
 // number of runs by their count alone, each summed on its own thread and the runs added in
 // order, so the result does not depend on how many processors there are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spectrum analyser: the level of a stretch of samples against frequency by Welch's method
 // (Hann-windowed frames overlapping by half, their power averaged), with FFTW's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The geometry of the analyser's plot, apart from any toolkit: the frequency axis (linear or
 // logarithmic), the grid lines with their labels, and the curve reduced to one level per column.

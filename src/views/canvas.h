@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the views need of a drawing surface and of the labels: the same drawing code paints into
 // the window and into a recording canvas for tests and the CLI.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recording meter apart from any toolkit: where each channel's peak and RMS stand on the
 // meter's scale, a peak mark that holds for a moment, and a clip mark that stays for the take.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A canvas that keeps the segments drawn since its last clear, and a label sink that keeps the
 // captions: the views of the CLI and of the tests.

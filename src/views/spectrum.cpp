@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum plot. The arithmetic of every butterfly is fixed (single-precision results,
 // twiddle products formed in double), the loop order is not: within a stage every point takes
 // part in exactly one butterfly, so two stages at a time run over contiguous runs of j that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The twiddle tables and the AVX2 kernels of the spectrum; spectrum_kernels.h says why each
 // gives the plain transform's bits.
 

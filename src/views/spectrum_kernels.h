@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spectrum's hand-tuned parts, kept apart from the transform's order of work: the twiddle
 // tables and the AVX2 kernels. Each gives exactly the bits of the plain transform

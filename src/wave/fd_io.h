@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole reads and writes on a file descriptor: the loops around short transfers and EINTR that
 // every file the program keeps of its own needs.

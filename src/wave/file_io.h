@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-file reads at offsets, and writes that replace a file atomically: the new content goes
 // to a temporary file in the target's folder, which is flushed and renamed over the target only

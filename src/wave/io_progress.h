@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How far a long read or write of a file is, for the command that asked for it. The editor's
 // ProgressScope sets a report for the thread that runs the command; a report may throw (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Buffers of hundreds of megabytes: asked to use transparent huge pages before their first touch,
 // since filling them through 4 KiB pages spends much of the time in page faults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The markers of a WAV file: cue points with their names and notes from the associated-data
 // list, and the sampler's loops. Positions are frames from 0. Read from and written back as the

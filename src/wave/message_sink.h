@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the core's own messages ("Invalid File") go: a box in the window, stderr in the CLI,
 // a list in the tests. The core never shows anything itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-number conversions shared by every command: round half to even, with the overflow
 // error when the result leaves the target type.

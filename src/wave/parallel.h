@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole-buffer passes on all cores. Every pass given here works element by element (or is a
 // reduction whose result does not depend on its order), so its result is the same to the bit on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The largest sample of each block of a buffer, so that a redraw finds the peaks of the file and
 // of the selection by reading the block maxima and only the samples that changed since the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The playback file: the played values as a 16-bit WAV file with a 44-byte header. The window
 // writes it on a thread of its own, so that a long selection never holds up the sound or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SampleBuffer: a contiguous array of 16-bit samples with the part of std::vector's interface
 // the code uses. A large buffer lives in an anonymous mapping of its own and grows with mremap:

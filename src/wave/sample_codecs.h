@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sample encodings the editor reads but does not hold: each is turned into 16-bit samples as it
 // is read. Integers: rounded(v / 2^(bits - 16)); floats: rounded(x * 32768); both with halves to

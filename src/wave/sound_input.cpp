@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "wave/sound_input.h"
 
 #include <samplerate.h>

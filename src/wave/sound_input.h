@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound input as recording needs it: what a device delivers turned into the document's
 // 16-bit frames (sample format, channels and rate), and the levels a meter shows of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's sound player as range playback needs it: a sound handed over in memory, played
 // in the background with its position known, and stopped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The structure of a WAV file as it lies on disk: the RIFF (or RF64) header, the chunks before
 // the samples and the format they describe, where the samples lie and how many there are, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // clsWaveFile: one WAV file in memory. Samples are 16-bit signed, interleaved, indexed 1..DLen;
 // 8-bit files are held converted. The header bytes up to the data chunk's size field are kept

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Long random edit sequences through sonvira-cli, compared sample for sample with a model of
 the edits written here on its own (plain Python, no code shared with the editor).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's document steps, usage errors and exit statuses, through the real binary.
 
 #include <gtest/gtest.h>

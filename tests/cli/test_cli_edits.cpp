@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's edit steps through the real binary, on files built here.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's marker steps through the real binary: adding, listing, moving with an edit,
 // deleting, undo, and the markers a save writes read back by a second run.
 

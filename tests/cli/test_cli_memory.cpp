@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Under a limit on the address space (ulimit -v) a whole-file edit either ends as it would with
 // no limit or fails with the out-of-memory message: never an abort of the process.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's playfile step: the exact bytes that playback hands to the sound player.
 
 #include <gtest/gtest.h>

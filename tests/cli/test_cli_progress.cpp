@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --progress: a one-line progress of the long steps on stderr when it is a terminal, and not a
 // byte otherwise.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's steps are the command table's rows with a step word: --help lists exactly them,
 // in their places, with their argument forms and help.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's tool steps through the real binary: the same results as the commands, the
 // clamp note on stderr, the statistics and spectrum lines, and the usage errors.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's view steps: the labels and segments of both views, the spectrum plot and its
 // magnitudes, and when the views are drawn.
 

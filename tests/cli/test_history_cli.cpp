@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli's undo and redo steps through the real binary.
 
 #include <gtest/gtest.h>

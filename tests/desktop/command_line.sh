@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The programs' own arguments: --help and --version (no display needed), and the usage errors of
 # sonvira, which go to stderr with exit status 2 before any window opens.
 # usage: command_line.sh SONVIRA SONVIRA_CLI VERSION

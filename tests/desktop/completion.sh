@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sonvira-cli's bash completion, word by word: options, FILE or --new's four numbers, step words, the choices of mode,
 # fade, press and print, and file names for PATH arguments.
 # usage: completion.sh COMPLETION_SCRIPT SONVIRA_CLI OUTDIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The files a desktop reads: the desktop entry and the AppStream metainfo pass their validators,
 # and both manual pages render without a warning; sonvira-cli's page shows every step that
 # `sonvira-cli --help` lists, in its order, each with an example.

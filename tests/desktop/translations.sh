@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The German translation is complete: lupdate, run over the window's sources into a copy of the
 # .ts file, finds no text without its translation (a new or changed tr() text, or a new row of
 # the command table, shows up here until sonvira_de.ts has it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one reference model of the sample-changing commands, written directly over a plain vector
 // and kept deliberately naive: every step as the commands are described, per sample, in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every command of the table that changes samples or files, cancelled at each point where it
 // reports: the document, the history, the unsaved-changes flag, the selection, the clipboard and
 // the files on disk are bit for bit as before, and the history still undoes and redoes the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command runner on its own: the order it keeps around a body, the two ways it lays out a
 // buffer (in place, and into a new block when the step takes the whole buffer), and the seam
 // for progress and cancel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command table's own rules, on which the window and the CLI build: unique names and step
 // words, places without gaps, parents before children, and menu items that pass their step
 // one of its own choices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk budget the spilled undo history and the recovery journal share.
 
 #include <gtest/gtest.h>

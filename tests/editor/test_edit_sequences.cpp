@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long random sequences of edits on small files, compared sample for sample with the reference
 // model of the commands (edit_model.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor state at load and the selection rules of the pointer.
 
 #include <gtest/gtest.h>

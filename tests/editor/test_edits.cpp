@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy, Cut, Delete, Paste in its three modes and Add File, on the examples that pin them down.
 
 #include <gtest/gtest.h>

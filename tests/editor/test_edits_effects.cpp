@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Amplify, Fade, Reverse, Compress and Expand on the examples that pin them down; in the time
 // effects sample k holds k before the command.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A loaded document for the edit tests: an editor state opened from a WAV file built in a
 // temporary folder, with the redraw and paste-available callbacks counted.

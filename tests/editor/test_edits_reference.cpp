@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each block-wise command against the reference model of the commands (edit_model.h), on many
 // small random buffers and selections in one to three channels: the samples must agree bit for
 // bit, and so must the selection and the unsaved-changes flag after the command.

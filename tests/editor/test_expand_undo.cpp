@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expand's undo step keeps no copy of the samples: Undo gathers the old ones back from the
 // stretched buffer and Redo stretches again. Every selection of every small buffer, in mono and
 // by frames, must come back bit for bit, with its selection and markers, and a cancel at any of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo history on its own: steps recorded by hand, followed by the writes a command would
 // do, then undone and redone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo over random programs of the real edit commands on small random files: every
 // step must come back bit for bit, which also catches a command that writes outside the range
 // it recorded (its undo leaves those samples as the command wrote them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What undo has to bring back: the samples, the length and the selection, compared bit for bit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo history past its memory cap: steps in the spill file come back bit for bit, a full
 // disk or an unwritable cache drops steps with one note and never corrupts, and a spill file
 // left by a killed process goes at the next start while a running one's stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery journal: what it rebuilds, what a torn or damaged tail costs, and a kill of the
 // writing process at random moments.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Markers under every command: where each one goes, frame for frame, in mono and stereo, with
 // Undo and Redo bringing the list back exactly; and the marker commands themselves.
 

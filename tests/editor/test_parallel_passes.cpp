@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-buffer passes that run on all cores, on buffers large enough to be split into many
 // blocks (odd sizes, so the last block is short): on 1, 2 and 15 threads each command must give
 // the reference model's per-sample result bit for bit, in place (part of the buffer selected)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block maxima behind the redraw's peaks: after every kind of write, said or not, the peak
 // of any range is the largest sample there as the buffer stands.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Range playback: the samples go to the player at once, the playback file follows in the
 // background, and the position heard comes back as a sample index.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording's core: a take shown while it grows and kept as one undo step, the device's format
 // turned into the file's, and the level meter against tones of known level.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selections typed as two bounds (sample numbers or times) and moved by the keys.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stereo stays stereo: on a file with a tone on the left and exact silence on the right, every
 // command, and the undo and redo of it, leaves the right channel silent and the length in whole
 // frames, whatever selection it is given (the commands work on the whole frames it touches).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Normalize, Gain, Trim, Silence, Insert Silence and the statistics on small buffers with exact
 // results, mono and stereo, with undo and redo of each.
 

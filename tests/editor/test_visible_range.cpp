@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoomed waveform view: which samples it shows, how zooming and scrolling move them, and
 // where the pointer lands in them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The global allocation of this test program, with a switch that makes one chosen allocation
 // fail, for checks of what a save does when memory runs out at each step.
 

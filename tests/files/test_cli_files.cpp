@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sonvira-cli against paths that must not harm a file: empty paths, files that are not regular
 // files, and a file changed on disk before `save`.
 

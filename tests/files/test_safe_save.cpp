@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and opening against hostile or unlucky surroundings: targets and sources that are not
 // regular files, empty paths, files changed by another program, links, long names, read-only
 // folders, attributes, temporary files of saves that died, and memory running out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves interrupted by kill -9 at random moments, two processes saving one file at once, and
 // saves onto full and read-only file systems (where root can mount them).
 

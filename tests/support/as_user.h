@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a check as an unprivileged user, so that permission cases really run when the tests run
 // as root (CI): a forked child drops to the user `nobody`. As any other user the check runs in

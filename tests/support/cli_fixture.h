@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test fixture for sonvira-cli runs: a folder of its own and files written into it.
 

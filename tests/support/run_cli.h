@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built sonvira-cli with arguments and collects its exit status, stdout and stderr.
 

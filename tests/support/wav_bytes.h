@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds WAV files as byte arrays for the tests, and a temporary folder to put them in.
 

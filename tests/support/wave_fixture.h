@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test fixture for reading WAV files into a wave object: a folder of its own, the file
 // written into it, and the messages of the last open.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run after a Qt Test program is built: asks it for its test functions (-functions) and writes
 # one ctest entry per function to OUT, so that each runs, passes and fails on its own.
 # Arguments: EXE, PREFIX, OUT, ENV (a ;-list, passed escaped), TIMEOUT.

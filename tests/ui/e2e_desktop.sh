@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb, started as a file manager's "Open With" starts it: with a file on
 # the command line it opens and draws that file; with a file it refuses it shows the reason and
 # goes on without a file.

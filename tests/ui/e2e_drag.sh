@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window under Xvfb, driven by xdotool: a drag is drawn while the button is still held,
 # the end of the selection dragged on from its edge moves alone, and a drag in the magnified view
 # keeps that view's picture, with its guide line, until the release. Delete and Ctrl+S then save

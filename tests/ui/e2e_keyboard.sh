@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window under Xvfb with the keyboard alone: Ctrl+O opens a stereo file through the
 # dialog, Ctrl+A, Shift+Left five times, Ctrl+G types the range's start and keeps the end the
 # keys left, Ctrl+1 zooms in, Delete, Ctrl+S. The saved file must be byte for byte what

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared steps of the end-to-end scripts (sourced). Needs $probe, $app and a fail function.
 
 exit_steps=()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Playback of the real window into a private PulseAudio with a null sink, recorded from its
 # monitor with the moment of every piece: a played selection is heard whole, at its pitch and
 # soon after the press; the playback cursor follows the sound and goes; Stop, Esc and Space end

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sound player's test program against a private PulseAudio with a null sink.
 # usage: e2e_player.sh TST_SOUNDPLAYER OUTDIR
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Helpers of the end-to-end tests: make a tone file, find the views in a screenshot and count
 their colours, record a capture with the moment of each piece, and judge the plays heard in it
 and the playback cursor in screenshots. Standard library only; screenshots are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A long command in the real window under Xvfb: open a 1-hour stereo file, select all of it,
 # Fade In from the menu by its access keys; the progress bar shows, the window moves and repaints
 # meanwhile; Esc cancels; Ctrl+S then writes a file equal to the original, byte for byte.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Recording in the real window from a private PulseAudio whose default input carries what a null
 # sink plays: a left-only 1 kHz tone played into the sink is recorded for about two seconds; the
 # take holds the tone's frequency, lasts as long as the window says it recorded, and its right

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Recovery after a kill, in the real window under Xvfb. A window opens a stereo file and edits it
 # by keys (a whole-file Amplify, Copy, an Insert-paste, a Delete undone and redone, an Amplify of
 # a range); a second window is started meanwhile and must not be offered the first one's work.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window under Xvfb on a 1280 x 1024 screen at 200 % (QT_SCALE_FACTOR=2): it fits the
 # screen, and the waveform is drawn in device pixels, not each pixel doubled.
 # usage: e2e_scaling.sh SONVIRA SONVIRA_CLI OUTDIR   (OUTDIR keeps the screenshots)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window under Xvfb, driven by xdotool: open a file through the dialog, drag a selection,
 # Ctrl+C, Insert mode from the menu by its access keys, Ctrl+V, Ctrl+S; the saved file must hold
 # what sonvira-cli makes of the same gestures, and the screenshot must show the selection. Then

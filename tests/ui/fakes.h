@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the window's dialogs and sound player: they answer from queues and record what
 // the window asked, showed and played.

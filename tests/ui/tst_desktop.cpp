@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a desktop program, on the offscreen platform: a file named at start, Open
 // Recent and the settings behind it, the caption with its unsaved mark, the standard keys,
 // dropped files and picWave's right-click menu.
@@ -494,10 +495,17 @@ private slots:
         QCOMPARE(CountColour(W().PicSel()->grab().toImage(), WaveView::kFocusColour), 0);
         QTest::keyClick(W().PicSel(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_VERIFY(wave->hasFocus());
-        // A selection key reaches its command from the focused view.
-        const int end = W().State().lngSelEnd;
-        QTest::keyClick(wave, Qt::Key_Right, Qt::ShiftModifier);
-        QVERIFY(W().State().lngSelEnd > end);
+        // Every selection key reaches its command from the focused view: each moves the selection.
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Left, Qt::NoModifier},
+            {Qt::Key_Right, Qt::NoModifier},    {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_A, Qt::ControlModifier}};
+        for (const auto& [key, modifiers] : keys) {
+            const auto before = std::pair(W().State().lngSelStart, W().State().lngSelEnd);
+            QTest::keyClick(wave, key, modifiers);
+            QVERIFY2(std::pair(W().State().lngSelStart, W().State().lngSelEnd) != before,
+                     qPrintable(QKeySequence(key | modifiers).toString()));
+            QVERIFY(wave->hasFocus());
+        }
         for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
             QTest::keyClick(wave, key, modifiers);
             QTRY_VERIFY(W().ContextMenu()->isVisible());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // frmMain on the offscreen platform: layout, menus, toolbar, command states, the file commands
 // with their prompts, the pointer, playback, help and about. Dialogs are answered by a fake.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving about the file in the window: zoom and scroll of the waveform view, the pointer in a
 // zoomed view and the playback cursor that keeps itself in sight. Offscreen; dialogs by a fake.
 

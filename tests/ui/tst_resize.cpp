@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window at other sizes than its natural one, on a scaled screen and with a large font: the
 // layout, the pointer and the pictures follow the views' current sizes. Offscreen; run both at
 // a ratio of 1 and on a 1280 x 1024 screen at 200 % (QT_SCALE_FACTOR=2).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QtSoundPlayer against the sound server of the environment: with a server (SONVIRA_SOUND=server,
 // a private null sink) every sound of odd or even length plays to its end, whole frames only,
 // and Stop ends one at once; without one a play fails with its reason. Neither ever holds up

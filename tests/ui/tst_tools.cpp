@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level and cleanup tools and the spectrum analyser in the window, offscreen: each menu
 // item through its (faked) dialog, the dialogs themselves, the states afterwards, and the
 // analyser's plotted peak following the selection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum analyser on signals whose spectrum is known: sines on and between bins, two
 // tones, white noise, channel choice, short stretches and the refusals.
 

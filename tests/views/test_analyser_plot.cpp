@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser plot's geometry: the axes, their grid lines and labels, and the curve reduced to
 // columns without losing a peak.
 

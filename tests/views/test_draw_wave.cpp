@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels, time format, the waveform view and the magnified selection.
 
 #include <gtest/gtest.h>

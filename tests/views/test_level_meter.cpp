@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording meter: its scale, the peak mark that holds and then falls to the level of the
 // moment, the clip mark that stays, and blocks without frames.
 

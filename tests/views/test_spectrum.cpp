@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum: transform size, magnitudes, the fast transform against the plain one
 // (spectrum_reference.cpp) and against an exact DFT, and the plot.
 

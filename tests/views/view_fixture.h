@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An editor state holding a file loaded from WAV bytes, for the view tests.
 

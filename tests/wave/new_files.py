@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """`sonvira-cli --new` in every format: the saved file is read back by Python's wave module and by
 sox with the chosen rate, channels, bits and length, and holds silence. A format outside the
 choices is a usage error.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """WAV files from the programs that write them (sox, ffmpeg, libsndfile's tools, Python's wave
 module, espeak-ng), made at test time, plus a few tiny files for what no tool writes. Each row
 says what sonvira-cli must make of its file: the format and length it loads, a CRC-32 of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SampleBuffer against std::vector: the same operations give the same samples, on both sides of
 // the size from which a buffer has a mapping of its own, and growing never shows old samples.
 

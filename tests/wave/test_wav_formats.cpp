@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAV files people have beyond the plain form: the extensible fmt chunk, chunks before fmt,
 // sizes that do not match the file, encodings converted to 16 bits, RF64, and the chunks after
 // the samples, kept and written back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Markers in WAV files: read from cue points, their labels and notes and the sampler's loops,
 // written back in place of the old chunks when they changed (and byte for byte when they did
 // not), and read back by libsndfile's own tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading WAV files: what is accepted, what is rejected with "Invalid File", and the numbers
 // the samples load as.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing WAV files back: the kept header with its sizes brought up to date, the 8-bit
 // conversion, the playback file, and saves that fail without harming the old file.
 

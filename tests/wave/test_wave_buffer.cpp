@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave buffer's operations and their errors.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the tiny WAV files of this folder: what no program writes, each a few dozen bytes."""
 import os
 import struct
