@@ -977,6 +977,82 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>The undo history cannot be written to the cache folder: the steps that no longer fit in memory were dropped.</source>
         <translation>Der Rückgängig-Verlauf kann nicht in den Cache-Ordner geschrieben werden: die Schritte, die im Speicher keinen Platz mehr hatten, wurden verworfen.</translation>
     </message>
+    <message>
+        <source>The file has only one channel</source>
+        <translation>Die Datei hat nur einen Kanal</translation>
+    </message>
+    <message>
+        <source>The file has no channel %1</source>
+        <translation>Die Datei hat keinen Kanal %1</translation>
+    </message>
+    <message>
+        <source>the clipboard</source>
+        <translation>der Zwischenablage</translation>
+    </message>
+    <message>
+        <source>the added file</source>
+        <translation>der hinzugefügten Datei</translation>
+    </message>
+    <message>
+        <source>The sample rates of %1 and the file are too far apart (more than %2 times)</source>
+        <translation>Die Abtastraten %1 und der Datei liegen zu weit auseinander (mehr als das %2-Fache)</translation>
+    </message>
+    <message>
+        <source>The pointer is too far outside the view: %1 twips in a view %2 twips wide lies past the positions the editor can count</source>
+        <translation>Der Zeiger liegt zu weit außerhalb der Ansicht: %1 Twips in einer %2 Twips breiten Ansicht liegen jenseits der Positionen, die der Editor zählen kann</translation>
+    </message>
+    <message>
+        <source>The recovery folder has no place: no home folder is known</source>
+        <translation>Der Wiederherstellungsordner hat keinen Ort: kein Home-Ordner ist bekannt</translation>
+    </message>
+    <message>
+        <source>The recovery folder %1 is not a folder (it may be a symbolic link)</source>
+        <translation>Der Wiederherstellungsordner %1 ist kein Ordner (vielleicht ist er ein symbolischer Link)</translation>
+    </message>
+    <message>
+        <source>is not a folder</source>
+        <translation>ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>belongs to another user</source>
+        <translation>gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>can be written by other users</source>
+        <translation>kann von anderen Benutzern beschrieben werden</translation>
+    </message>
+    <message>
+        <source>The recovery folder %1 %2</source>
+        <translation>Der Wiederherstellungsordner %1 %2</translation>
+    </message>
+    <message>
+        <source>no cache folder for the undo history</source>
+        <translation>kein Cache-Ordner für den Rückgängig-Verlauf</translation>
+    </message>
+    <message>
+        <source>lock</source>
+        <translation>sperren</translation>
+    </message>
+    <message>
+        <source>%1 at frame %2 lies past frame %3, the last a WAV file&apos;s markers can hold: move or delete it, then save again.</source>
+        <translation>%1 bei Frame %2 liegt hinter Frame %3, dem letzten, den die Marken einer WAV-Datei fassen können: verschieben oder löschen Sie sie, dann speichern Sie erneut.</translation>
+    </message>
+    <message>
+        <source>A marker</source>
+        <translation>Eine Marke</translation>
+    </message>
+    <message>
+        <source>The marker &quot;%1&quot;</source>
+        <translation>Die Marke „%1“</translation>
+    </message>
+    <message>
+        <source>A loop</source>
+        <translation>Eine Schleife</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::LevelDialog</name>

@@ -17,7 +17,7 @@ int Channels(const EditorState& state) { return std::max<int>(state.wave.GetNoOf
 
 void RequireChannels(const EditorState& state) {
     if (!state.wave.HasSamples() || Channels(state) < 2)
-        throw Error(kErrOutOfRange, "The file has only one channel");
+        throw Error(kErrOutOfRange, Message("The file has only one channel"));
 }
 
 // Runs frame(p) over every frame of the file, p its first value, in place and on all cores,
@@ -41,7 +41,7 @@ void ForEveryFrame(Edit& edit, void (*frame)(int16_t* p, int C)) {
 
 void SetEditChannel(EditorState& state, int channel) {
     if (channel < 0 || channel > (state.wave.HasSamples() ? Channels(state) : 0))
-        throw Error(kErrOutOfRange, "The file has no channel " + std::to_string(channel));
+        throw Error(kErrOutOfRange, Message("The file has no channel %1", channel));
     state.intEditChannel = static_cast<int16_t>(channel);
 }
 

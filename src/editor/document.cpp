@@ -31,7 +31,7 @@ bool WholeNumber(const std::string& text, int32_t& value) {
 // A save to another path: never an empty one, and 16-bit samples over the converted file they
 // were read from only when the user agreed.
 void CheckTarget(const EditorState& state, const std::string& path, bool overwriteConverted) {
-    if (path.empty()) throw Error(kErrPathNotFound, "Cannot write: no file name given");
+    if (path.empty()) throw Error(kErrPathNotFound, Message("Cannot write: no file name given"));
     if (overwriteConverted) return;
     const std::string loss = state.wave.OverwriteLoss(path);
     if (!loss.empty()) throw std::runtime_error(loss);

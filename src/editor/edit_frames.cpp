@@ -412,7 +412,7 @@ void Paste(Edit& edit) {
     r.clip = static_cast<double>(state.lngClipRate) / static_cast<double>(K);
     if (!(r.clip > 0) || !(r.file > 0)) ThrowOverflow();
     r.stretching = r.file >= r.clip;
-    r.d = edit_detail::RateStep(r.stretching ? r.file / r.clip : r.clip / r.file, "the clipboard");
+    r.d = edit_detail::RateStep(r.stretching ? r.file / r.clip : r.clip / r.file, Message("the clipboard"));
     const Span sp = SelectedFrames(state);
     if (sp.whole < 1) return RecordNothing(edit);
     const int64_t S = std::min(sp.first, sp.whole), E = std::max(sp.last, S);
@@ -434,7 +434,7 @@ void AddFile(Edit& edit, const clsWaveFile& added) {
     const int64_t Mf = added.DLen() / K;
     const double F = wave.SamplesPerSecond(), A = added.SamplesPerSecond();
     const bool thinning = F < A;
-    const int64_t d = edit_detail::RateStep(thinning ? A / F : F / A, "the added file");
+    const int64_t d = edit_detail::RateStep(thinning ? A / F : F / A, Message("the added file"));
     // The run-out test is monotone in the frame number: frames 1..mixed are mixed, the rest of
     // the file only halved.
     const int64_t mixed = std::clamp<int64_t>(thinning ? Mf / d : Mf * d - 1, 0, Lf);

@@ -26,10 +26,10 @@ namespace sonvira::edit_detail {
 
 // Paste's and Add File's step between two rates, rounded(larger / smaller); `what` names the
 // other sound ("the clipboard", "the added file") in the error for rates too far apart.
-inline int64_t RateStep(double ratio, const char* what) {
+inline int64_t RateStep(double ratio, Text what) {
     if (!(std::nearbyint(ratio) <= 32767.0))
-        throw Error(kErrOverflow, std::string("The sample rates of ") + what +
-                                      " and the file are too far apart (more than 32767 times)");
+        throw Error(kErrOverflow, Message("The sample rates of %1 and the file are too far apart (more than %2 times)",
+                                          std::move(what), 32767));
     return CInt(ratio);
 }
 

@@ -35,12 +35,14 @@ int32_t PositionAt(float r, float X, float W) {
     const double p = std::nearbyint(static_cast<double>(r) * static_cast<double>(X));
     if (p >= -2147483648.0 && p <= 2147483647.0) return static_cast<int32_t>(p);
     if (std::isfinite(p) && W >= 1.0f) return p < 0 ? INT32_MIN : INT32_MAX;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The pointer is too far outside the view: %g twips in a view %g twips wide lies past the "
-                  "positions the editor can count",
-                  static_cast<double>(X), static_cast<double>(W));
-    throw Error(kErrOverflow, text);
+    const auto shown = [](float v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return std::string(text);
+    };
+    throw Error(kErrOverflow, Message("The pointer is too far outside the view: %1 twips in a view %2 twips wide lies "
+                                      "past the positions the editor can count",
+                                      shown(X), shown(W)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "editor/journal.h"
 #include "wave/error.h"
@@ -24,7 +25,7 @@ std::string RecoveryFolder() {
 }
 
 int OpenOwnFolder(const std::string& path, std::vector<std::string>* made) {
-    if (path.empty() || path[0] != '/') throw Error(kErrPathNotFound, "The recovery folder has no place: no home folder is known");
+    if (path.empty() || path[0] != '/') throw Error(kErrPathNotFound, Message("The recovery folder has no place: no home folder is known"));
     // Each missing part private to the user from the start.
     for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
         const std::string part = path.substr(0, at);
@@ -38,17 +39,17 @@ int OpenOwnFolder(const std::string& path, std::vector<std::string>* made) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP || errno == ENOTDIR)
-            throw Error(kErrPathAccess, "The recovery folder " + path + " is not a folder (it may be a symbolic link)");
+            throw Error(kErrPathAccess, Message("The recovery folder %1 is not a folder (it may be a symbolic link)", path));
         ThrowSystemError(errno, "open", path);
     }
     struct stat st {};
-    const char* why = nullptr;
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) why = "is not a folder";
-    else if (st.st_uid != ::geteuid()) why = "belongs to another user";
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) why = "can be written by other users";
+    std::optional<Text> why;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) why = Message("is not a folder");
+    else if (st.st_uid != ::geteuid()) why = Message("belongs to another user");
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) why = Message("can be written by other users");
     if (why) {
         ::close(fd);
-        throw Error(kErrPathAccess, "The recovery folder " + path + " " + why);
+        throw Error(kErrPathAccess, Message("The recovery folder %1 %2", path, *why));
     }
     return fd;
 }

@@ -35,8 +35,7 @@ Marker& At(EditorState& state, size_t index) {
 void AddMarker(EditorState& state, int64_t frame, const std::string& name) {
     const int64_t frames = Frames(state);
     if (frame < 0 || frame > frames)
-        throw Error(kErrOutOfRange,
-                    "the frame must be 0.." + std::to_string(frames) + ", got " + std::to_string(frame));
+        throw Error(kErrOutOfRange, Message("the frame must be 0..%1, got %2", frames, frame));
     RunMarkerCommand(state, [&](MarkerSet& set) {
         Marker m;
         m.frame = frame;
@@ -61,7 +60,7 @@ void DeleteMarkersAt(EditorState& state, int64_t frame) {
     Frames(state);
     const auto& points = state.wave.Markers().points;
     if (std::none_of(points.begin(), points.end(), [frame](const Marker& m) { return m.frame == frame; }))
-        throw Error(kErrOutOfRange, "No marker at frame " + std::to_string(frame));
+        throw Error(kErrOutOfRange, Message("No marker at frame %1", frame));
     RunMarkerCommand(state, [frame](MarkerSet& set) {
         std::erase_if(set.points, [frame](const Marker& m) { return m.frame == frame; });
     });

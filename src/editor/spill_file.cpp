@@ -85,7 +85,7 @@ int RemoveStaleSpillFiles(const std::string& folder) {
 }
 
 SpillFile::SpillFile(const std::string& folder) {
-    if (folder.empty()) throw Error(kErrPathNotFound, "no cache folder for the undo history");
+    if (folder.empty()) throw Error(kErrPathNotFound, Message("no cache folder for the undo history"));
     if (!MakeFolder(folder)) ThrowSystemError(errno, "create", folder);
     std::string name = folder + "/" + kPrefix + "XXXXXX" + kSuffix;
     std::vector<char> buf(name.begin(), name.end());

@@ -113,10 +113,13 @@ int64_t ApplyInRange(Edit& edit, SampleRange r, Op op) {
     return total.load();
 }
 
-void RequireLevel(double db, double lo, double hi, const char* what) {
+// The limits are a negative floor and a ceiling of 0 dB or more, as the keys write them.
+void RequireLevel(double db, double lo, double hi, bool gain) {
     if (!(db >= lo && db <= hi))
-        throw Error(kErrOutOfRange, std::string(what) + " must lie between " + std::to_string(static_cast<int>(lo)) +
-                                        " and " + (hi > 0 ? "+" : "") + std::to_string(static_cast<int>(hi)) + " dB");
+        throw Error(kErrOutOfRange,
+                    gain ? Message("The gain must lie between -%1 and +%2 dB", -static_cast<int>(lo), static_cast<int>(hi))
+                         : Message("The peak level must lie between -%1 and %2 dB", -static_cast<int>(lo),
+                                   static_cast<int>(hi)));
 }
 
 double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0); }
@@ -126,7 +129,7 @@ double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0);
 void Normalize(EditorState& state, double db) {
     RunCommand(state, [db](Edit& edit) {
         EditorState& state = edit.state;
-        RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, "The peak level");
+        RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, false);
         const SampleRange r = WholeFrameSelection(state);
         int32_t peak = 0;
         if (ChosenChannel(state)) ForChosenValues(state, r.first, r.last, [&peak](int16_t v) { peak = std::max(peak, std::abs(int32_t{v})); });
@@ -146,7 +149,7 @@ int64_t Gain(EditorState& state, double db) {
     int64_t clamped = 0;
     RunCommand(state, [db, &clamped](Edit& edit) {
         EditorState& state = edit.state;
-        RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
+        RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, true);
         const SampleRange r = WholeFrameSelection(state);
         const double f = GainFactor(db);
         const Unclamped range(f);
@@ -159,7 +162,7 @@ int64_t Gain(EditorState& state, double db) {
 }
 
 int64_t CountGainClamps(const EditorState& state, double db) {
-    RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, "The gain");
+    RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, true);
     const SampleRange r = WholeFrameSelection(state);
     const Unclamped range(GainFactor(db));
     if (ChosenChannel(state)) {
@@ -196,7 +199,7 @@ void SilenceSelection(EditorState& state) {
 void InsertSilence(EditorState& state, int64_t frames) {
     RunCommand(state, [frames](Edit& edit) {
         EditorState& state = edit.state;
-        if (frames < 1) throw Error(kErrOutOfRange, "The silence must last at least one frame");
+        if (frames < 1) throw Error(kErrOutOfRange, Message("The silence must last at least one frame"));
         const SampleRange r = WholeFrameSelection(state);
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
         const int32_t L = state.wave.DLen();

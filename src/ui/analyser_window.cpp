@@ -248,7 +248,7 @@ void AnalyserWindow::Refresh() {
     } catch (const Error& e) {
         if (e.Number() == kErrCancel) return;
         m_plot->SetResult(std::nullopt, false);
-        m_status->setText(CoreText(e.what()));
+        m_status->setText(CoreText(e));
         m_export->setEnabled(false);
     } catch (const std::exception& e) {
         m_plot->SetResult(std::nullopt, false);

@@ -101,7 +101,7 @@ void CommandHost::ShowFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const Error& e) {
-        if (e.Number() != kErrCancel) ShowError(CoreText(e.Description()));
+        if (e.Number() != kErrCancel) ShowError(CoreText(e));
     } catch (const std::bad_alloc&) {
         ShowError(CoreText("Out of memory"));
     } catch (const std::exception& e) {

@@ -32,6 +32,8 @@ MarkerDialog::MarkerDialog(EditorState& state, std::function<void()> changed, QW
     const auto guarded = [this](const std::function<void()>& change) {
         try {
             change();
+        } catch (const Error& e) {
+            QMessageBox::warning(this, QStringLiteral("Sonvira"), CoreText(e));
         } catch (const std::exception& e) {
             QMessageBox::warning(this, QStringLiteral("Sonvira"), CoreText(e.what()));
         }

@@ -10,6 +10,8 @@
 #include <QTranslator>
 
 #include "views/views.h"
+#include "wave/error.h"
+#include "wave/text.h"
 
 namespace sonvira {
 
@@ -139,6 +141,26 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "the start lies past the end of the file (%1 frames)"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end lies past the end of the file (%1 frames)"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end comes before the start"),
+    // The core's keys given to Message() that only it names.
+    QT_TRANSLATE_NOOP("sonvira::Core", "The file has only one channel"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The file has no channel %1"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the clipboard"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the added file"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The sample rates of %1 and the file are too far apart (more than %2 times)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The pointer is too far outside the view: %1 twips in a view %2 twips wide lies past the positions the editor can count"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The recovery folder has no place: no home folder is known"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The recovery folder %1 is not a folder (it may be a symbolic link)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "is not a folder"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "belongs to another user"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "can be written by other users"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The recovery folder %1 %2"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "no cache folder for the undo history"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "lock"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "%1 at frame %2 lies past frame %3, the last a WAV file's markers can hold: move or delete it, then save again."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "A marker"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The marker \"%1\""),
+    QT_TRANSLATE_NOOP("sonvira::Core", "A loop"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "%1: %2"),
 };
 
 // The translation of `text`; one with numbers or a quoted part is looked up with them as %1,
@@ -263,5 +285,35 @@ QString CoreText(const std::string& text) {
         return Core(t.left(colon)) + QStringLiteral(": ") + Core(t.mid(colon + 2));
     return Core(t);
 }
+
+namespace {
+
+QString Shown(const Text& t) {
+    if (t.IsPlain()) return QString::fromStdString(t.Key());
+    const QString form = QCoreApplication::translate(kCoreContext, t.Key().c_str());
+    QString out;
+    out.reserve(form.size());
+    // One pass, as the core's own English is made, so that a '%' in a path stays.
+    for (qsizetype i = 0; i < form.size(); ++i) {
+        const QChar c = form[i];
+        if (c == QLatin1Char('%') && i + 1 < form.size() && form[i + 1] >= QLatin1Char('1') &&
+            form[i + 1] <= QLatin1Char('9')) {
+            const auto n = static_cast<size_t>(form[i + 1].unicode() - '1');
+            if (n < t.Args().size()) {
+                out += Shown(t.Args()[n]);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString CoreText(const Text& text) { return text.IsPlain() ? CoreText(text.Key()) : Shown(text); }
+
+QString CoreText(const Error& error) { return CoreText(error.GetText()); }
 
 }  // namespace sonvira

@@ -12,6 +12,9 @@ class QLocale;
 
 namespace sonvira {
 
+class Error;
+class Text;
+
 inline constexpr const char* kCommandsContext = "sonvira::Commands";
 inline constexpr const char* kCoreContext = "sonvira::Core";
 
@@ -26,5 +29,9 @@ QString CommandText(const char* text);
 // File", "Invalid File: REASON", "Cannot open 'PATH': REASON"), each part that has a translation
 // translated and the rest as it came.
 QString CoreText(const std::string& text);
+// A core text by its key, its arguments put in (each nested text translated on its own, a path or
+// a number as it is). A text without a key (a plain one) goes through the string form above.
+QString CoreText(const Text& text);
+QString CoreText(const Error& error);
 
 }  // namespace sonvira

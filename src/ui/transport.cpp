@@ -248,7 +248,7 @@ void Transport::DrainRecording() {
     try {
         m_take->Append(values);
     } catch (const Error& e) {
-        outOfMemory = CoreText(e.Description());
+        outOfMemory = CoreText(e);
     } catch (const std::bad_alloc&) {
         outOfMemory = CoreText("Out of memory");
     }

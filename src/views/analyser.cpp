@@ -32,7 +32,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int64_t kRuns = 8;
 constexpr int64_t kFramesPerThread = 64;  // fewer frames than this in all: one run
 
-[[noreturn]] void Refuse(const std::string& why) { throw Error(kErrOutOfRange, why); }
+[[noreturn]] void Refuse(Text why) { throw Error(kErrOutOfRange, std::move(why)); }
 
 template <class T>
 struct FftwFree {
@@ -191,12 +191,12 @@ bool ValidAnalyserFrame(int32_t size) {
 AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, int32_t rate,
                                const AnalyserSettings& settings) {
     const int32_t n = settings.frameSize;
-    if (!ValidAnalyserFrame(n)) Refuse("The frame size must be a power of two from 256 to 65536");
-    if (channels < 1) Refuse("The file has no channels");
+    if (!ValidAnalyserFrame(n)) Refuse(Message("The frame size must be a power of two from %1 to %2", 256, 65536));
+    if (channels < 1) Refuse(Message("The file has no channels"));
     if (settings.channel < 0 || settings.channel > channels)
-        Refuse("There is no channel " + std::to_string(settings.channel));
+        Refuse(Message("There is no channel %1", settings.channel));
     const int64_t total = static_cast<int64_t>(samples.size()) / channels;  // whole frames
-    if (total < 1) Refuse("There are no samples to analyse");
+    if (total < 1) Refuse(Message("There are no samples to analyse"));
 
     try {
         const int64_t hop = n / 2;

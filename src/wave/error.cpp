@@ -6,10 +6,21 @@
 
 namespace sonvira {
 
-void ThrowOverflow() { throw Error(kErrOverflow, "Overflow"); }
-void ThrowOutOfRange() { throw Error(kErrOutOfRange, "Index out of range"); }
-void ThrowOutOfMemory() { throw Error(kErrOutOfMemory, "Out of memory"); }
-void ThrowCancel() { throw Error(kErrCancel, "Cancelled"); }
+void ThrowOverflow() { throw Error(kErrOverflow, Message("Overflow")); }
+void ThrowOutOfRange() { throw Error(kErrOutOfRange, Message("Index out of range")); }
+void ThrowOutOfMemory() { throw Error(kErrOutOfMemory, Message("Out of memory")); }
+void ThrowCancel() { throw Error(kErrCancel, Message("Cancelled")); }
+
+namespace {
+
+Text Verb(const std::string& what) {
+    for (Text verb : {Message("open"), Message("read"), Message("write"), Message("create"), Message("replace"),
+                      Message("lock")})
+        if (verb.Key() == what) return verb;
+    return Text::Plain(what);
+}
+
+}  // namespace
 
 void ThrowSystemError(int errnum, const std::string& what, const std::string& path) {
     int number = kErrDeviceIO;
@@ -21,7 +32,8 @@ void ThrowSystemError(int errnum, const std::string& what, const std::string& pa
         case ENOMEM: number = kErrOutOfMemory; break;
         default: break;
     }
-    throw Error(number, "Cannot " + what + " '" + path + "': " + std::strerror(errnum));
+    // The system's reason comes in its own language and stays as it is.
+    throw Error(number, Message("Cannot %1 '%2': %3", Verb(what), path, std::strerror(errnum)));
 }
 
 }  // namespace sonvira

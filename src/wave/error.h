@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "wave/text.h"
+
 namespace sonvira {
 
 enum ErrorNumber : int {
@@ -26,12 +28,16 @@ enum ErrorNumber : int {
 class Error : public std::runtime_error {
 public:
     Error(int number, const std::string& description)
-        : std::runtime_error(description), number_(number) {}
+        : std::runtime_error(description), number_(number), text_(Text::Plain(description)) {}
+    // The description is the English of `text`; the window translates `text` by its key.
+    Error(int number, Text text) : std::runtime_error(text.English()), number_(number), text_(std::move(text)) {}
     int Number() const noexcept { return number_; }
     std::string Description() const { return what(); }
+    const Text& GetText() const noexcept { return text_; }
 
 private:
     int number_;
+    Text text_;
 };
 
 [[noreturn]] void ThrowOverflow();

@@ -126,23 +126,20 @@ FileIdentity IdentityOf(const struct stat& st) {
     return id;
 }
 
-const char* KindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "not a regular file";
-}
-
-std::string NotRegular(mode_t mode) {
-    const std::string kind = KindOf(mode);
-    return kind.rfind("a ", 0) == 0 ? "it is " + kind + ", not a regular file" : "it is " + kind;
+Text NotRegular(mode_t mode) {
+    const auto kind = [](Text what) { return Message("it is %1, not a regular file", std::move(what)); };
+    if (S_ISFIFO(mode)) return kind(Message("a FIFO"));
+    if (S_ISSOCK(mode)) return kind(Message("a socket"));
+    if (S_ISCHR(mode)) return kind(Message("a character device"));
+    if (S_ISBLK(mode)) return kind(Message("a block device"));
+    if (S_ISDIR(mode)) return kind(Message("a folder"));
+    if (S_ISLNK(mode)) return kind(Message("a symbolic link"));
+    return Message("it is not a regular file");
 }
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
-    throw Error(kErrFileChanged, "Cannot write '" + path + "': The file has changed on disk since it was opened");
+    throw Error(kErrFileChanged, Message("Cannot %1 '%2': %3", Message("write"), path,
+                                         Message("The file has changed on disk since it was opened")));
 }
 
 std::pair<std::string, std::string> SplitPath(const std::string& path) {
@@ -172,8 +169,8 @@ std::string ResolveTarget(const std::string& path) {
         if (::lstat(cur.c_str(), &st) != 0) {
             const int e = errno;
             if (e == ENOENT && hops > 0)
-                throw Error(kErrPathNotFound,
-                            "Cannot write '" + path + "': the link leads to '" + cur + "', which does not exist");
+                throw Error(kErrPathNotFound, Message("Cannot %1 '%2': %3", Message("write"), path,
+                                                      Message("the link leads to '%1', which does not exist", cur)));
             if (e == ENOENT) return cur;  // a new file; a missing folder fails when it is opened
             ThrowSystemError(e, "write", path);
         }
@@ -183,9 +180,11 @@ std::string ResolveTarget(const std::string& path) {
         struct stat dir {};
         if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
             st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
-            throw Error(kErrPathAccess, "Cannot write '" + path + "': the link '" + cur +
-                                            "' belongs to another user in the shared folder '" + folder +
-                                            "', so it is not followed");
+            throw Error(kErrPathAccess,
+                        Message("Cannot %1 '%2': %3", Message("write"), path,
+                                Message("the link '%1' belongs to another user in the shared folder '%2', so it is "
+                                        "not followed",
+                                        cur, folder)));
         const std::string to = ReadLink(cur, static_cast<size_t>(st.st_size));
         if (to.empty()) ThrowSystemError(errno ? errno : EINVAL, "write", path);
         cur = to[0] == '/' || cur.find('/') == std::string::npos ? to : folder + "/" + to;
@@ -302,7 +301,7 @@ void WaitForAbandonedWrites() {
 ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
     auto refuse = [&](mode_t mode) {
         if (S_ISDIR(mode)) ThrowSystemError(EISDIR, "open", path);
-        throw Error(kErrPathAccess, "Invalid File: '" + path + "': " + NotRegular(mode));
+        throw Error(kErrPathAccess, Message("Invalid File: '%1': %2", path, NotRegular(mode)));
     };
     // A look before the open spares a device the side effects of being opened.
     struct stat before {};
@@ -360,7 +359,7 @@ size_t ReadOnlyFile::ReadAt(int64_t offset, void* into, size_t size) const {
 AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& unchangedSince)
     : path_(path), expected_(unchangedSince) {
     try {
-        if (path.empty()) throw Error(kErrPathNotFound, "Cannot write: no file name given");
+        if (path.empty()) throw Error(kErrPathNotFound, Message("Cannot write: no file name given"));
         std::tie(folder_, name_) = SplitPath(ResolveTarget(path));
         if (name_.empty() || name_ == "." || name_ == "..") ThrowSystemError(EISDIR, "write", path);
 
@@ -375,7 +374,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& 
         if (exists) {
             if (!S_ISREG(st.st_mode)) {
                 if (S_ISDIR(st.st_mode)) ThrowSystemError(EISDIR, "write", path);
-                throw Error(kErrPathAccess, "Cannot write '" + path + "': " + NotRegular(st.st_mode));
+                throw Error(kErrPathAccess, Message("Cannot %1 '%2': %3", Message("write"), path, NotRegular(st.st_mode)));
             }
             // Replacing by rename would also get past a file the user may not write: refuse it
             // as writing into it would.
@@ -422,8 +421,9 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, const FileIdentity& 
         }
         if (fd_ < 0) {
             if (exists && (e == EACCES || e == EPERM))
-                throw Error(kErrPathAccess, "The folder '" + ShownFolder(folder_) +
-                                                "' is read-only, so the file cannot be replaced safely; use Save As");
+                throw Error(kErrPathAccess, Message("The folder '%1' is read-only, so the file cannot be replaced "
+                                                    "safely; use Save As",
+                                                    ShownFolder(folder_)));
             ThrowSystemError(e, "write", path);
         }
         if (exists) CopyAttributes(dirFd_, name_, st, fd_);
@@ -560,9 +560,9 @@ void AtomicFileWriter::Commit() {
             // A shared sticky folder lets only the file's owner replace it.
             if ((e == EPERM || e == EACCES) && replaced_.Known() && ::fstat(dirFd_, &dir) == 0 &&
                 (dir.st_mode & S_ISVTX))
-                throw Error(kErrPathAccess, "The folder '" + ShownFolder(folder_) +
-                                                "' is shared and the file belongs to another user, so it cannot "
-                                                "be replaced safely; use Save As");
+                throw Error(kErrPathAccess, Message("The folder '%1' is shared and the file belongs to another user, "
+                                                    "so it cannot be replaced safely; use Save As",
+                                                    ShownFolder(folder_)));
             ThrowSystemError(e, "write", path_);
         }
         committed_ = true;

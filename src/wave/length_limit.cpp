@@ -33,7 +33,7 @@ std::string LongestText(int32_t rate, int16_t channels, int16_t bits) {
 
 void CheckResultLength(double values, int32_t rate, int16_t channels, int16_t bits) {
     if (std::nearbyint(values) <= static_cast<double>(kMaxDocumentValues)) return;
-    throw Error(kErrTooLong, "The result would be longer than the editor can hold (" + LongestText(rate, channels, bits) + ")");
+    throw Error(kErrTooLong, Message("The result would be longer than the editor can hold (%1)", LongestText(rate, channels, bits)));
 }
 
 }  // namespace sonvira

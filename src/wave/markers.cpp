@@ -36,7 +36,7 @@ void Close(std::vector<uint8_t>& out, size_t bodyAt) {
 }
 
 // A text entry's bytes up to its first zero.
-std::string Text(const uint8_t* p, size_t n) {
+std::string ChunkText(const uint8_t* p, size_t n) {
     const auto* end = static_cast<const uint8_t*>(std::memchr(p, 0, n));
     return std::string(reinterpret_cast<const char*>(p), end ? static_cast<size_t>(end - p) : n);
 }
@@ -98,7 +98,7 @@ void MarkerReader::Read(const char* id, const std::vector<uint8_t>& body) {
             const bool label = std::memcmp(c, "labl", 4) == 0, note = std::memcmp(c, "note", 4) == 0;
             const bool region = std::memcmp(c, "ltxt", 4) == 0 && size >= 8;
             if ((label || note) && size >= 4) {
-                (label ? labels_ : notes_).emplace_back(Le32(c + 8), Text(c + 12, size - 4));
+                (label ? labels_ : notes_).emplace_back(Le32(c + 8), ChunkText(c + 12, size - 4));
             } else if (region) {
                 Region r;
                 r.length = Le32(c + 12);
@@ -136,15 +136,15 @@ namespace {
 // to a place inside the audio.
 void RequireStorable(const MarkerSet& set) {
     constexpr int64_t kLast = UINT32_MAX;
-    const auto refuse = [](const std::string& what, int64_t frame) {
-        throw Error(kErrOverflow, what + " at frame " + std::to_string(frame) + " lies past frame " +
-                                      std::to_string(kLast) + ", the last a WAV file's markers can hold: move or "
-                                      "delete it, then save again.");
+    const auto refuse = [kLast](Text what, int64_t frame) {
+        throw Error(kErrOverflow, Message("%1 at frame %2 lies past frame %3, the last a WAV file's markers can "
+                                          "hold: move or delete it, then save again.",
+                                          std::move(what), frame, kLast));
     };
     for (const Marker& m : set.points)
-        if (m.frame < 0 || m.frame > kLast) refuse(m.name.empty() ? "A marker" : "The marker \"" + m.name + "\"", m.frame);
+        if (m.frame < 0 || m.frame > kLast) refuse(m.name.empty() ? Message("A marker") : Message("The marker \"%1\"", m.name), m.frame);
     for (const Loop& l : set.loops)
-        if (l.start < 0 || l.end < 0 || l.start > kLast || l.end > kLast) refuse("A loop", std::max(l.start, l.end));
+        if (l.start < 0 || l.end < 0 || l.start > kLast || l.end > kLast) refuse(Message("A loop"), std::max(l.start, l.end));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ InputConverter::InputConverter(const InputFormat& device, int channels, int32_t 
         resampler_ = std::make_unique<Resampler>();
         int error = 0;
         resampler_->state = src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error);
-        if (!resampler_->state) throw Error(kErrOutOfMemory, std::string("Out of memory: ") + src_strerror(error));
+        if (!resampler_->state) throw Error(kErrOutOfMemory, Message("%1: %2", Message("Out of memory"), src_strerror(error)));
         resampler_->ratio = static_cast<double>(rate) / device.rate;
     }
 }
@@ -147,7 +147,7 @@ void InputConverter::Emit(std::vector<float>& frames, bool last, std::vector<int
         data.data_out = converted.data();
         data.output_frames = static_cast<long>(converted.size() / C);
         if (const int error = src_process(resampler_->state, &data))
-            throw Error(kErrDeviceIO, std::string("Rate conversion failed: ") + src_strerror(error));
+            throw Error(kErrDeviceIO, Message("%1: %2", Message("Rate conversion failed"), src_strerror(error)));
         for (long i = 0; i < data.output_frames_gen * static_cast<long>(C); ++i) out.push_back(ToInt16(converted[static_cast<size_t>(i)]));
         data.data_in += data.input_frames_used * static_cast<long>(C);
         data.input_frames -= data.input_frames_used;

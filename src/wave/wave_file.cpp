@@ -338,7 +338,7 @@ std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
 }
 
 void clsWaveFile::SaveFile(IfChanged ifChanged) {
-    if (strPath_.empty()) throw Error(kErrPathNotFound, "Cannot write: the new file has no name yet");
+    if (strPath_.empty()) throw Error(kErrPathNotFound, Message("Cannot write: the new file has no name yet"));
     try {
         WriteFile(strPath_, Target::Opened, ifChanged == IfChanged::Refuse ? identity_ : FileIdentity());
     } catch (const std::bad_alloc&) {

@@ -20,6 +20,7 @@
 #include "editor/journal.h"
 #include "editor/marker_edits.h"
 #include "editor/tools.h"
+#include "support/ready_pipe.h"
 #include "test_edits_fixture.h"
 
 namespace sonvira::test {
@@ -547,29 +548,24 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         // also fall while a compacted journal grows and is compacted again, however slow the
         // machine (a sanitizer build).
         const bool late = round % 2 == 1;
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t pid = fork();
+        ReadyPipe ready;
+        const pid_t pid = ready.Fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            close(ready[0]);
             DocumentJournal journal(folder);
             journal.Attach(doc.state);
             Edits(doc.state, 3, [&](int r) {
                 if (!late || r != 1) return;
                 journal.Flush();
-                if (write(ready[1], "x", 1) != 1) _exit(4);
+                ready.Tell(4);
             });
             journal.Flush();
             pause();
             _exit(0);
         }
-        close(ready[1]);
-        char byte = 0;
         if (late) {
-            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            ASSERT_TRUE(ready.Wait());
         }
-        close(ready[0]);
         usleep(std::uniform_int_distribution<useconds_t>(late ? 0 : 1000, 12000)(rng));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -24,6 +24,7 @@
 #include "editor/recording.h"
 #include "editor/tools.h"
 #include "support/as_user.h"
+#include "support/ready_pipe.h"
 #include "test_edits_fixture.h"
 
 namespace sonvira::test {
@@ -201,12 +202,10 @@ TEST(JournalTake, AKilledTakeComesBackAsFarAsItWasJournaledAndAnEndedOneAsItEnde
         SCOPED_TRACE(static_cast<int>(end));
         Doc doc(Noise(20000), 2);
         const std::string folder = doc.dir.File("recovery");
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t pid = fork();
+        ReadyPipe ready;
+        const pid_t pid = ready.Fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            close(ready[0]);
             DocumentJournal journal(folder);
             journal.Attach(doc.state);
             Amplify(doc.Select(101, 900).state, 2.0f);
@@ -224,16 +223,13 @@ TEST(JournalTake, AKilledTakeComesBackAsFarAsItWasJournaledAndAnEndedOneAsItEnde
                     if (end == End::Finish) take.Finish();
                     if (end == End::Abandon) take.Abandon();
                     journal.Flush();
-                    if (write(ready[1], "x", 1) != 1) _exit(3);
+                    ready.Tell(3);
                     if (end != End::Kill) pause();
                 }
                 usleep(500);
             }
         }
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
+        ASSERT_TRUE(ready.Wait());
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
 

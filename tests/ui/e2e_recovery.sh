@@ -13,9 +13,7 @@ app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/e2e_recovery_lib.sh"
-source "$here/e2e_lib.sh"
-e2e_start 150 "xdotool import convert python3" "$@"
-recovery_start 3
+recovery_start 3 "$@"
 
 # --- The edits, and a second window meanwhile --------------------------------------------------
 start_window work.wav

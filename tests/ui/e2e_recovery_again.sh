@@ -11,9 +11,7 @@ app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/e2e_recovery_lib.sh"
-source "$here/e2e_lib.sh"
-e2e_start 150 "xdotool import convert python3" "$@"
-recovery_start 2
+recovery_start 2 "$@"
 "$cli" original.wav select 1001 20000 delete select 1 $((length - 19000)) amplify 1.2 amplify 1.2 amplify 1.2 \
   saveas expected.wav >/dev/null
 "$cli" expected.wav print info print samples > expected.txt

@@ -1,17 +1,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Steps of the recovery scripts (sourced before e2e_lib.sh, whose fail function this is). Needs
-# $app and $out.
+# Steps of the recovery scripts (sourced, before or after e2e_lib.sh, which it brings when not
+# yet sourced). Needs $app, $out and $here.
 
-fail() {
-  import -window root "$out/failure.png" 2>/dev/null || true
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# On failure, a screenshot; a script with a fail function of its own keeps it.
+if ! declare -F fail >/dev/null; then
+  fail() {
+    import -window root "$out/failure.png" 2>/dev/null || true
+    echo "FAIL: $*" >&2
+    exit 1
+  }
+fi
 
-# recovery_start SECONDS: in $out, work.wav (two_tone_wav SECONDS) and original.wav, its copy;
-# $length, its values; $journals, the run's journal folder; the windows started (pids) are
-# killed when the script ends.
+declare -F e2e_start >/dev/null || source "$here/e2e_lib.sh"
+
+# recovery_start SECONDS ARGS...: e2e_start with the script's ARGS; then in $out, work.wav
+# (two_tone_wav SECONDS) and original.wav, its copy; $length, its values; $journals, the run's
+# journal folder; the windows started (pids) are killed when the script ends.
 recovery_start() {
+  e2e_start 150 "xdotool import convert python3" "${@:2}"
   two_tone_wav "$1" work.wav
   cp work.wav original.wav
   length=$(($1 * 44100 * 2))

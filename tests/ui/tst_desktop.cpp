@@ -29,6 +29,7 @@
 #include "ui/level_meter_view.h"
 #include "ui/paths.h"
 #include "ui/translations.h"
+#include "wave/error.h"
 #include "ui/wave_view.h"
 
 using namespace sonvira;
@@ -644,6 +645,15 @@ private slots:
              "keinen Platz mehr hatten, wurden verworfen."},
         };
         for (const auto& [in, out] : coreCases) QCOMPARE(CoreText(in), QString::fromUtf8(out));
+        // A keyed error: its parts translated on their own, a '%' in a path kept; a real throw too.
+        QCOMPARE(CoreText(Error(kErrPathAccess, Message("Cannot %1 '%2': %3", Message("write"), "/x/50%1.wav",
+                                                         Message("it is not a regular file")))),
+                 QStringLiteral("Kann „/x/50%1.wav“ nicht schreiben: es ist keine reguläre Datei"));
+        try {
+            ThrowSystemError(ENOENT, "lock", "/p");
+        } catch (const Error& e) {
+            QVERIFY2(CoreText(e).startsWith(QStringLiteral("Kann „/p“ nicht sperren: ")), qPrintable(CoreText(e)));
+        }
         Select(1000, 5000);
         W().MenuItem("mnuReverse")->trigger();
         m_services->promptAnswers.push_back(Answer::Cancel);
