@@ -10,6 +10,7 @@
 #include <QMediaDevices>
 #include <QThread>
 
+#include "ui/pulse_sources.h"
 #include "wave/error.h"
 
 namespace sonvira {
@@ -143,6 +144,14 @@ QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate
         m_shared->sinceStart.start();
         m_shared->lastDataAtMs = 0;
     }
+    // Qt Multimedia cannot open the sound server's monitor sources: the server's library reads
+    // them. One that is gone is treated as any input that is not connected: the default records.
+    if (deviceId.startsWith(kMonitorIdPrefix)) {
+        m_monitor = std::make_unique<MonitorReader>(m_shared);
+        m_active = m_monitor->Start(deviceId, channels, rate).isEmpty();
+        if (m_active) return {};
+        m_monitor.reset();
+    }
     // The devices are asked for on the window's thread, where Qt Multimedia keeps their list.
     QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (!deviceId.isEmpty())
@@ -158,6 +167,10 @@ QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate
 void QtRecorder::Stop() {
     if (!m_active) return;
     m_active = false;
+    if (m_monitor) {
+        m_monitor.reset();
+        return;
+    }
     QMetaObject::invokeMethod(m_worker, [this] { m_worker->Stop(); }, Qt::BlockingQueuedConnection);
 }
 

@@ -19,6 +19,7 @@ class QThread;
 namespace sonvira {
 
 class SourceWorker;
+class MonitorReader;
 
 // Virtual so that a test can stand in a sound input of its own.
 class QtRecorder : public QObject {
@@ -56,6 +57,7 @@ public:
 private:
     std::unique_ptr<QThread> m_thread;
     SourceWorker* m_worker = nullptr;  // lives on m_thread
+    std::unique_ptr<MonitorReader> m_monitor;  // while a monitor source records
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     bool m_active = false;
 };

@@ -22,6 +22,7 @@
 #include "ui/frm_main.h"
 #include "ui/level_meter_view.h"
 #include "ui/navigator.h"
+#include "ui/pulse_sources.h"
 #include "ui/qt_recorder.h"
 #include "ui/translations.h"
 #include "ui/wave_view.h"
@@ -233,6 +234,8 @@ void Transport::Preferences() {
         current.inputDevice = QSettings(settingsFile, QSettings::IniFormat).value(kInputDeviceKey).toByteArray();
     std::vector<InputChoice> inputs;
     for (const QAudioDevice& d : QMediaDevices::audioInputs()) inputs.push_back({d.id(), d.description()});
+    // So that what the computer plays can be recorded; Qt Multimedia lists none of them.
+    for (const MonitorSource& m : ListMonitorSources()) inputs.push_back({m.id, m.description});
     const auto chosen = m_w.m_services.AskPreferences(&m_w, current, inputs);
     if (!chosen || settingsFile.isEmpty()) return;
     QSettings settings(settingsFile, QSettings::IniFormat);

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "ui/pulse_sources.h"
+#include "ui/qt_recorder.h"
 #include "ui/qt_sound_player.h"
 
 using namespace sonvira;
@@ -134,6 +136,33 @@ private slots:
         player.Play(Tone(2 * 2205, 2));
         RunUntil([&] { return ends == 1; }, 3000);
         QCOMPARE(ends, 1);
+    }
+
+    // The null sink's monitor is offered as an input, and recording from it takes what plays.
+    void theSinksMonitorIsListedAndRecordsWhatPlays() {
+        const std::vector<MonitorSource> monitors = ListMonitorSources();
+        if (!withServer()) {
+            QVERIFY(monitors.empty());
+            return;
+        }
+        QCOMPARE(monitors.size(), size_t{1});
+        QVERIFY2(monitors[0].description.startsWith(QStringLiteral("Monitor of")), qPrintable(monitors[0].description));
+        QtRecorder recorder;
+        QCOMPARE(recorder.Start(monitors[0].id, 2, 44100), QString());
+        QtSoundPlayer player;
+        bool ended = false;
+        player.onFinished = [&](const std::string&) { ended = true; };
+        player.Play(Tone(2 * 22050, 2));
+        RunUntil([&] { return ended; }, 5000);
+        QTest::qWait(200);
+        recorder.Stop();
+        std::vector<int16_t> values;
+        QCOMPARE(recorder.Drain(values), QString());
+        QCOMPARE(values.size() % 2, size_t{0});
+        int peak = 0;
+        for (int16_t v : values) peak = std::max(peak, std::abs(int{v}));
+        QVERIFY2(peak > 6000 && peak <= 8001, qPrintable(QString::number(peak)));
+        QVERIFY(recorder.ElapsedMs() >= 400);
     }
 
     void withoutAServerAPlayFailsWithItsReason() {

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/pulse_sources.h"
+
+#include <chrono>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <pulse/pulseaudio.h>
+#include <pulse/simple.h>
+
+namespace sonvira {
+
+namespace {
+
+struct Listing {
+    std::vector<MonitorSource> sources;
+    bool done = false;
+};
+
+void OnSource(pa_context*, const pa_source_info* info, int eol, void* data) {
+    auto* listing = static_cast<Listing*>(data);
+    if (eol) {
+        listing->done = true;
+        return;
+    }
+    if (!info || info->monitor_of_sink == PA_INVALID_INDEX) return;
+    listing->sources.push_back({QByteArray(kMonitorIdPrefix) + info->name,
+                                QString::fromUtf8(info->description ? info->description : info->name)});
+}
+
+// Runs `loop` until `ready` says so, for 2 s at most: a server that hangs must not hang the window.
+template <class Ready>
+bool Iterate(pa_mainloop* loop, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        pa_mainloop_prepare(loop, 50000);
+        if (pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<MonitorSource> ListMonitorSources() {
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop) return {};
+    Listing listing;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Sonvira");
+    const auto state = [context] { return pa_context_get_state(context); };
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+        Iterate(loop, [&] { return state() == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state()); }) &&
+        state() == PA_CONTEXT_READY) {
+        if (pa_operation* op = pa_context_get_source_info_list(context, OnSource, &listing)) {
+            if (!Iterate(loop, [&] { return listing.done; })) listing.sources.clear();
+            pa_operation_unref(op);
+        }
+        pa_context_disconnect(context);
+    }
+    if (context) pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return listing.sources;
+}
+
+QString MonitorReader::Start(const QByteArray& id, int channels, int32_t rate) {
+    Stop();
+    const QByteArray name = id.mid(static_cast<qsizetype>(std::strlen(kMonitorIdPrefix)));
+    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
+    if (!pa_sample_spec_valid(&spec))
+        return QCoreApplication::translate("sonvira::QtRecorder", "The sound input device offers no format that can be recorded.");
+    // Small fragments, so that a stop ends the take where it was asked.
+    const uint32_t piece = static_cast<uint32_t>(pa_usec_to_bytes(20000, &spec));
+    pa_buffer_attr attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
+                        static_cast<uint32_t>(-1), piece};
+    int error = 0;
+    pa_simple* stream = pa_simple_new(nullptr, "Sonvira", PA_STREAM_RECORD, name.constData(), "Recording", &spec,
+                                      nullptr, &attr, &error);
+    if (!stream) return QCoreApplication::translate("sonvira::QtRecorder", "The sound input device could not be opened.");
+    m_stream = stream;
+    m_stop = false;
+    m_thread = std::thread([this, stream, piece] {
+        std::vector<int16_t> values(piece / sizeof(int16_t));
+        while (!m_stop) {
+            int why = 0;
+            if (pa_simple_read(stream, values.data(), values.size() * sizeof(int16_t), &why) < 0) {
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->failure = QCoreApplication::translate("sonvira::QtRecorder", "The sound input device failed.");
+                return;
+            }
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->lastDataAtMs = m_shared->sinceStart.elapsed();
+            if (!m_shared->clock.isValid()) {
+                m_shared->clock.start();
+                m_shared->startedBeforeMs = 20;
+            }
+            m_shared->values.insert(m_shared->values.end(), values.begin(), values.end());
+        }
+    });
+    return {};
+}
+
+void MonitorReader::Stop() {
+    if (!m_stream) return;
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stoppedAfterMs = m_shared->clock.isValid() ? m_shared->clock.elapsed() : 0;
+    }
+    pa_simple_free(static_cast<pa_simple*>(m_stream));
+    m_stream = nullptr;
+}
+
+}  // namespace sonvira
