@@ -17,9 +17,19 @@ function(sonvira_gzip input output)
     VERBATIM)
 endfunction()
 
+find_program(AWK awk REQUIRED)
+
 set(SONVIRA_PACKAGED_FILES)
+configure_file(${SONVIRA_RESOURCES}/man/sonvira.1 ${PROJECT_BINARY_DIR}/man/sonvira.1 @ONLY)
+# sonvira-cli's STEPS come from the command table, through --help.
+set(cli_page ${PROJECT_BINARY_DIR}/man/sonvira-cli.1)
+configure_file(${SONVIRA_RESOURCES}/man/sonvira-cli.1 ${cli_page}.in @ONLY)
+add_custom_command(OUTPUT ${cli_page}
+  COMMAND sh -c "\"$1\" --help > \"$2.help\" && ${AWK} -f \"$3\" \"$2.help\" \"$4\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\""
+          sh $<TARGET_FILE:sonvira-cli> ${cli_page} ${PROJECT_SOURCE_DIR}/cmake/man_steps.awk ${cli_page}.in
+  DEPENDS sonvira-cli ${PROJECT_SOURCE_DIR}/cmake/man_steps.awk ${cli_page}.in
+  VERBATIM)
 foreach(page sonvira sonvira-cli)
-  configure_file(${SONVIRA_RESOURCES}/man/${page}.1 ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
   sonvira_gzip(${PROJECT_BINARY_DIR}/man/${page}.1 ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
   list(APPEND SONVIRA_PACKAGED_FILES ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
 endforeach()

@@ -278,6 +278,7 @@ void Journal(Edit& edit, PhaseProgress& phases, int64_t lengthBefore) {
     c.splices = SplicesOf(edit.Touched(), lengthBefore, static_cast<int64_t>(state.wave.Samples().size()));
     phases.Next();
     c.between = [&phases](int64_t done, int64_t total) { phases.Advance(done, total); };
+    c.command = edit.Replay();
     state.onSamplesChanged(c);
 }
 
@@ -306,6 +307,7 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
     state.blnChanged = true;
     PhaseProgress phases(progress, state.onSamplesChanged ? 0.5 : 1.0);
     Edit edit(state, phases);
+    edit.replay_ = {ReplayableCommand::None, 0, state.lngSelStart, state.lngSelEnd, state.intEditChannel};
     try {
         body(edit);
         // The last point to stop at before the journal: a body that writes in place without

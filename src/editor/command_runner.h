@@ -143,6 +143,9 @@ public:
     // What else a cancel of the command puts back, beside the samples and the selection its
     // step gives back (Cut's clipboard).
     void OnCancel(std::function<void()> restore) { onCancel_ = std::move(restore); }
+    // The body's result follows from the state before it and `factor` alone.
+    void Replayable(ReplayableCommand::Kind kind, float factor = 0) { replay_.kind = kind, replay_.factor = factor; }
+    const ReplayableCommand& Replay() const { return replay_; }
 
     bool Skipped() const { return skipped_; }
     bool Stated() const { return stated_; }
@@ -165,6 +168,7 @@ private:
     Touch touch_{};
     bool skipped_ = false;
     std::function<void()> onCancel_;
+    ReplayableCommand replay_;
 
     friend void RunCommand(EditorState&, Progress&, const std::function<void(Edit&)>&, RedrawErrors);
 };

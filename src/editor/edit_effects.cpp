@@ -89,14 +89,28 @@ void ExpandBody(Edit& edit, float sngFactor) {
 void Amplify(EditorState& state, float sngFactor) {
     // Outside the buffer nothing is written, and an error of the redraw ends the command quietly
     // too.
-    RunCommand(state, [sngFactor](Edit& edit) { AmplifyBody(edit, sngFactor); }, RedrawErrors::EndQuietly);
+    RunCommand(
+        state,
+        [sngFactor](Edit& edit) {
+            AmplifyBody(edit, sngFactor);
+            edit.Replayable(ReplayableCommand::Amplify, sngFactor);
+        },
+        RedrawErrors::EndQuietly);
 }
 
 void Fade(EditorState& state, int16_t intFadeIn) {
-    RunCommand(state, [intFadeIn](Edit& edit) { FadeBody(edit, intFadeIn); });
+    RunCommand(state, [intFadeIn](Edit& edit) {
+        FadeBody(edit, intFadeIn);
+        edit.Replayable(ReplayableCommand::Fade, intFadeIn);
+    });
 }
 
-void Reverse(EditorState& state) { RunCommand(state, ReverseBody); }
+void Reverse(EditorState& state) {
+    RunCommand(state, [](Edit& edit) {
+        ReverseBody(edit);
+        edit.Replayable(ReplayableCommand::Reverse);
+    });
+}
 
 void Compress(EditorState& state, float sngFactor) {
     RunCommand(state, [sngFactor](Edit& edit) { CompressBody(edit, sngFactor); });

@@ -31,6 +31,17 @@ struct SampleSplice {
 
 // The samples one command, Undo or Redo changed: first..last (1-based) with the length kept, or
 // everything from first to the new end.
+// A length-keeping command whose result follows from the document before it and these fields
+// alone: its journal record names it instead of holding its samples, and recovery runs it again.
+struct ReplayableCommand {
+    enum Kind : uint8_t { None = 0, Amplify = 1, Fade = 2, Reverse = 3 };
+    Kind kind = None;
+    float factor = 0;  // Amplify's factor; Fade's 1 (in) or 0 (out)
+    // The selection and the channel choice before the command.
+    int32_t selStart = 1, selEnd = 1;
+    int16_t channel = 0;
+};
+
 struct SampleChange {
     enum Origin : uint8_t { Command = 0, Undo = 1, Redo = 2 };
     Origin origin = Command;
@@ -48,6 +59,7 @@ struct SampleChange {
     // between the rounds of that copy, it may throw the cancel error, which the journal passes
     // on with nothing of the change kept. Empty: the change cannot be stopped.
     std::function<void(int64_t done, int64_t total)> between;
+    ReplayableCommand command;
 };
 
 class EditorState {

@@ -87,6 +87,8 @@ struct JournalEdit {
     enum class Take : uint8_t { None, Growing, Kept, Dropped };
     Take take = Take::None;
     int64_t takeBefore = 0, takeTotal = 0;
+    // A command to run again over the state before it, in place of its samples.
+    std::optional<ReplayableCommand> command;
     // Holds the whole buffer: the document can be rebuilt from here without the original.
     bool Whole() const {
         return take == Take::None && splices.size() == 1 && splices[0].at == 1 &&
@@ -212,6 +214,10 @@ public:
     // The bytes of a command's samples copied into its record between two reports (tests make
     // it small).
     static inline int64_t copyRoundBytes = int64_t{8} << 20;
+    // A command that can run again is named instead of copied when it changed at least this many
+    // bytes: below, its samples cost less to write than to compute again on recovery, and spare
+    // it the original (tests make it small).
+    static inline int64_t nameCommandsFrom = int64_t{1} << 20;
 
 private:
     // The runs a command changed, kept for its Undo and Redo (whose steps the history holds as
@@ -232,6 +238,7 @@ private:
                                 const std::vector<SampleSplice>& splices, bool base,
                                 const std::function<void(int64_t, int64_t)>& between = {});
     void NoteChange(const EditorState& state, const SampleChange& change);
+    std::vector<uint8_t> CommandRecord(const EditorState& state, const ReplayableCommand& command);
 
     std::vector<std::string> madeFolders_;  // gone again at the end when no journal was written
     int folderFd_ = -1;

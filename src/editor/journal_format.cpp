@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "editor/journal.h"
@@ -169,6 +170,20 @@ bool ParseChange(In in, JournalEdit& e, int64_t before) {
     return before == 0 || (end - 1 <= before && before + grown == e.length);
 }
 
+// The command's fields are checked against the document only when it is replayed.
+bool ParseCommand(const uint8_t* p, size_t n, JournalEdit& e, int64_t before) {
+    if (n < kCommandHead) return false;
+    In in(p, kCommandHead);
+    uint8_t kind = 0;
+    ReplayableCommand c;
+    if (!(in.Get(kind) && in.Get(c.factor) && in.Get(c.selStart) && in.Get(c.selEnd) && in.Get(c.channel))) return false;
+    if (kind == ReplayableCommand::None || kind > ReplayableCommand::Reverse || !std::isfinite(c.factor)) return false;
+    c.kind = static_cast<ReplayableCommand::Kind>(kind);
+    if (!ParseChange(In(p + kCommandHead, n - kCommandHead), e, before)) return false;
+    e.command = c;
+    return e.origin == SampleChange::Command && !e.base && e.splices.empty();
+}
+
 // `previous` is the record before, none when it is the first after the origin.
 bool ParseTake(In in, JournalEdit& e, const JournalEdit* previous) {
     uint8_t how = 0;
@@ -288,6 +303,8 @@ bool ReadRecord(int fd, int64_t at, int64_t size, JournalContents& c, bool& have
         if (h->kind == kEdit) {
             if (!ParseEdit(in, e)) return false;
             e.serial = c.edits.size() + 1;
+        } else if (h->kind == kCommand) {
+            if (!ParseCommand(payload.data(), payload.size(), e, before)) return false;
         } else if (h->kind == kTake) {
             if (!ParseTake(in, e, c.edits.empty() ? nullptr : &c.edits.back())) return false;
         } else if (h->kind != kChange || !ParseChange(in, e, before)) {

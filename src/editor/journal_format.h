@@ -18,6 +18,9 @@ constexpr uint32_t kOrigin = 1;
 constexpr uint32_t kEdit = 2;  // the first version's edit: one range, or everything from it on
 constexpr uint32_t kChange = 3;
 constexpr uint32_t kTake = 4;  // a piece of a take while it is recorded
+// A command named with its arguments, then a change without runs: recovery runs it again.
+constexpr uint32_t kCommand = 5;
+constexpr size_t kCommandHead = 15;
 
 enum ChangeFlags : uint8_t { kChanged = 1, kBase = 2, kHasClip = 4, kHasMarkers = 8 };
 // A record longer than this is a damaged length, not an edit (the buffer holds at most 2^31

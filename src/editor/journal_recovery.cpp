@@ -13,6 +13,7 @@
 
 #include "editor/command_runner.h"
 #include "editor/document.h"
+#include "editor/edits.h"
 #include "wave/error.h"
 #include "wave/fd_io.h"
 
@@ -293,9 +294,42 @@ bool Fits(const EditorState& state, const JournalEdit& e) {
     return Valid(e, state.wave.GetNoOfChannels()) && Fit(e, static_cast<int64_t>(state.wave.Samples().size()));
 }
 
+// Runs a named command again over the state before it, with the selection and the channel
+// choice it had; false, with the document as it was, when its fields cannot stand.
+bool ReplayCommand(EditorState& state, const JournalEdit& e) {
+    const ReplayableCommand& c = *e.command;
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const bool fade = c.factor == 0 || c.factor == 1;
+    if (e.length != len || c.selStart < 1 || c.selStart > len || c.selEnd < c.selStart || c.selEnd > len ||
+        c.channel < 0 || c.channel > state.wave.GetNoOfChannels() ||
+        (c.kind == ReplayableCommand::Fade && !fade) || (c.kind == ReplayableCommand::Reverse && c.factor != 0))
+        return false;
+    const int16_t channel = state.intEditChannel;
+    const MarkerSet markers = e.hasMarkers ? state.wave.Markers() : MarkerSet{};
+    state.lngSelStart = c.selStart;
+    state.lngSelEnd = c.selEnd;
+    state.intEditChannel = c.channel;
+    // Inside the command's record, so that the window's new journal has them too.
+    if (e.hasMarkers) state.wave.MutableMarkers() = e.markers;
+    bool ran = true;
+    try {
+        // They refuse what they cannot do before they write anything.
+        if (c.kind == ReplayableCommand::Amplify) Amplify(state, c.factor);
+        else if (c.kind == ReplayableCommand::Fade) Fade(state, static_cast<int16_t>(c.factor));
+        else Reverse(state);
+    } catch (const std::exception&) {
+        ran = false;
+        if (e.hasMarkers) state.wave.MutableMarkers() = markers;
+    }
+    state.intEditChannel = channel;
+    if (ran) SetSelection(state, e);
+    return ran;
+}
+
 // Replays one edit: an Undo or Redo as one when the history gives what the journal holds, else
 // as a command. False, with the document as it was, when the edit does not fit it.
 bool Replay(EditorState& state, const JournalEdit& e) {
+    if (e.command) return ReplayCommand(state, e);
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     const auto runs = Fit(e, len);
     if (!runs) return false;

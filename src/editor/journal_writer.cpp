@@ -387,6 +387,18 @@ std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleCha
     return std::move(o.bytes);
 }
 
+std::vector<uint8_t> DocumentJournal::CommandRecord(const EditorState& state, const ReplayableCommand& command) {
+    Out o;
+    o.Put(static_cast<uint8_t>(command.kind));
+    o.Put(command.factor);
+    o.Put(command.selStart);
+    o.Put(command.selEnd);
+    o.Put(command.channel);
+    const std::vector<uint8_t> change = Record(state, SampleChange::Command, {}, false);
+    o.bytes.insert(o.bytes.end(), change.begin(), change.end());
+    return std::move(o.bytes);
+}
+
 namespace {
 
 std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
@@ -470,14 +482,21 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
         std::vector<SampleSplice> splices = SplicesFor(state, change);
         // A document with no file behind it (File > New) can only be rebuilt from a copy of its
         // own: the first record holds all of it.
-        if (fresh && !state.wave.Identity().Known()) splices = {{1, change.oldLength, len}};
+        const bool ownCopy = fresh && !state.wave.Identity().Known();
+        if (ownCopy) splices = {{1, change.oldLength, len}};
         int64_t inserted = 0;
         for (const SampleSplice& r : splices) inserted += r.inserted;
+        // A large command that can run again is named, not copied: no second copy of the file.
+        const bool named = change.command.kind != ReplayableCommand::None && change.origin == SampleChange::Command &&
+                           !change.restart && !ownCopy && change.oldLength == len &&
+                           inserted * 2 >= nameCommandsFrom;
+        if (named) inserted = 0;
         // Past a few copies of the document the journal becomes one copy: many whole-file edits
         // must not grow it without end. A document that starts over from a copy starts its
         // journal over from it too.
         const int64_t copy = len * 2 + 4096;
         const bool compact = change.restart || (!fresh && appended_ + inserted * 2 > kCompactCopies * copy);
+        if (named && !compact) return Write(kCommand, CommandRecord(state, change.command), fresh, false);
         Write(kChange,
               compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true, change.between)
                       : Record(state, change.origin, splices, false, change.between),

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The files a desktop reads: the desktop entry and the AppStream metainfo pass their validators,
 # and both manual pages render without a warning; sonvira-cli's page shows every step that
-# `sonvira-cli --help` lists, each with an example.
+# `sonvira-cli --help` lists, in its order, each with an example.
 # usage: desktop_files.sh SOURCE_DIR MAN_DIR SONVIRA_CLI OUTDIR
 set -euo pipefail
 src=$(realpath "$1") man=$(realpath "$2") cli=$(realpath "$3") out=$(realpath -m "$4")
@@ -63,5 +63,12 @@ sed -n '/^STEPS/,/^EXIT STATUS/p' sonvira-cli.txt >steps.txt
 for step in $steps; do
   grep -E '^       [a-z]' steps.txt | grep -qw -- "$step" || fail "sonvira-cli.1 does not describe the step '$step'"
   grep -E '^ +sonvira-cli ' steps.txt | grep -qw -- "$step" || fail "sonvira-cli.1 has no example of the step '$step'"
+done
+# The build writes the entries in the order of --help, the command table's.
+last=0
+for step in $steps; do
+  at=$(awk -F '[ ,]+' -v step="$step" '/^       [a-z]/ { for (i = 2; i <= NF; i++) if ($i == step) { print NR; exit } }' steps.txt)
+  (( at >= last )) || fail "sonvira-cli.1 describes '$step' out of the order of --help"
+  last=$at
 done
 echo "desktop entry, metainfo and manual pages: ok ($(echo $steps | wc -w) steps)"

@@ -552,6 +552,8 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         const pid_t pid = ready.Fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // Every fourth round names the commands that can run again instead of copying them.
+            if (round % 4 == 0) DocumentJournal::nameCommandsFrom = 0;
             DocumentJournal journal(folder);
             journal.Attach(doc.state);
             Edits(doc.state, 3, [&](int r) {

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
@@ -204,6 +206,102 @@ TEST(JournalDamage, FlippedBitsAndFieldsThatCheckEndAtASoundDocument) {
         PutChecked<uint32_t>(b, record, std::min<size_t>(field, length - 4), values[rng() % 7]);
         const std::string why = replay(b, false);
         if (!why.empty()) ADD_FAILURE() << "round " << round << ", field " << field << ": " << why, ++failures;
+    }
+}
+
+// Large commands that can run again are named in the journal, not copied: recovery runs them
+// again over the document before them. A stereo file; every edit but the Delete is named.
+struct NamedJournal {
+    NamedJournal() : doc(Wave(kLength), 2) {
+        const int64_t namedFrom = DocumentJournal::nameCommandsFrom;
+        DocumentJournal::nameCommandsFrom = 0;
+        after.push_back(doc.Buffer());
+        {
+            DocumentJournal journal(doc.dir.File("recovery"));
+            journal.Attach(doc.state);
+            SetEditChannel(doc.state, 2);
+            Amplify(doc.Select(1, kLength).state, 1.5f);
+            after.push_back(doc.Buffer());
+            SetEditChannel(doc.state, 0);
+            Fade(doc.Select(201, 1400).state, 1);
+            after.push_back(doc.Buffer());
+            Delete(doc.Select(101, 300).state);  // a change of length: its record holds what it removed
+            after.push_back(doc.Buffer());
+            Reverse(doc.Select(1, 3000).state);
+            after.push_back(doc.Buffer());
+            Amplify(doc.Select(1, doc.state.wave.DLen()).state, 0.8f);
+            after.push_back(doc.Buffer());
+            journal.Flush();
+            path = journal.JournalPath();
+            written = journal.DiskBytes();
+        }
+        DocumentJournal::nameCommandsFrom = namedFrom;
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    Doc doc;
+    std::vector<SampleBuffer> after;
+    std::string path, bytes;
+    int64_t written = 0;
+};
+
+TEST(JournalCommand, NamedCommandsRunAgainBitForBit) {
+    const NamedJournal j;
+    EXPECT_LT(j.written, kLength);  // less than half the document's bytes for four whole-range edits
+    const auto c = ReadJournal(j.path);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->edits.size(), 5u);
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(c->edits[k].command.has_value(), k != 2) << k;
+    RecordingSink sink;
+    EditorState s;
+    s.messages = &sink;
+    const RecoveryResult r = RecoverDocument(s, *c, true);
+    EXPECT_EQ(r.applied, 5u);
+    EXPECT_EQ(s.wave.Samples(), j.doc.Buffer());
+    EXPECT_EQ(s.lngSelStart, j.doc.state.lngSelStart);
+    EXPECT_EQ(s.lngSelEnd, j.doc.state.lngSelEnd);
+    EXPECT_EQ(s.intEditChannel, 0);
+    for (size_t k = 5; k > 0; --k) {
+        ASSERT_TRUE(Undo(s));
+        EXPECT_EQ(s.wave.Samples(), j.after[k - 1]) << k;
+    }
+}
+
+TEST(JournalCommand, ANamedCommandWhoseFieldsCannotStandEndsTheReplayAtTheEditBefore) {
+    const NamedJournal j;
+    const std::vector<size_t> records = JournalRecords(j.bytes);
+    ASSERT_EQ(records.size(), 6u);
+    // Offsets in a named record: kind 0, factor 1, selection 5 and 9, channel 13.
+    struct Case {
+        const char* what;
+        size_t edit;  // 1-based
+        std::function<void(std::string&, size_t)> damage;
+    };
+    const Case cases[] = {
+        {"an unknown command", 1, [](std::string& b, size_t at) { PutChecked(b, at, 0, uint8_t{9}); }},
+        {"a factor that is not a number", 1, [](std::string& b, size_t at) { PutChecked(b, at, 1, std::nanf("")); }},
+        {"a selection past the end", 4, [](std::string& b, size_t at) { PutChecked(b, at, 9, int32_t{1} << 30); }},
+        {"a selection that ends before it starts", 2, [](std::string& b, size_t at) { PutChecked(b, at, 5, int32_t{1401}); }},
+        {"a channel the file lacks", 5, [](std::string& b, size_t at) { PutChecked(b, at, 13, int16_t{3}); }},
+        {"a fade neither in nor out", 2, [](std::string& b, size_t at) { PutChecked(b, at, 1, 0.5f); }},
+        {"a reverse with a factor", 4, [](std::string& b, size_t at) { PutChecked(b, at, 1, 2.0f); }},
+    };
+    const std::string copy = j.doc.dir.File("damaged.journal");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string b = j.bytes;
+        k.damage(b, records[k.edit]);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << b;
+        const JournalReading reading = InspectJournal(copy);
+        ASSERT_TRUE(reading.contents);
+        RecordingSink sink;
+        EditorState s;
+        s.messages = &sink;
+        const RecoveryResult r = RecoverDocument(s, *reading.contents, true);
+        EXPECT_EQ(r.applied, k.edit - 1);
+        EXPECT_EQ(r.rejected + reading.unread, 6 - k.edit);
+        if (k.edit > 1) EXPECT_EQ(s.wave.Samples(), j.after[k.edit - 1]);
+        EXPECT_EQ(s.intEditChannel, 0);
     }
 }
 
