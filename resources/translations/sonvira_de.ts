@@ -1053,6 +1053,42 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>the start must be sample %1 or later</source>
+        <translation>der Anfang muss Sample %1 oder später sein</translation>
+    </message>
+    <message>
+        <source>the start lies past the end of the file (%1 samples)</source>
+        <translation>der Anfang liegt hinter dem Ende der Datei (%1 Samples)</translation>
+    </message>
+    <message>
+        <source>the end lies past the end of the file (%1 samples)</source>
+        <translation>das Ende liegt hinter dem Ende der Datei (%1 Samples)</translation>
+    </message>
+    <message>
+        <source>the start &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
+        <translation>der Anfang „%1“ ist weder eine Sample-Nummer noch eine Zeit (h:m:s.mmm)</translation>
+    </message>
+    <message>
+        <source>the end &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
+        <translation>das Ende „%1“ ist weder eine Sample-Nummer noch eine Zeit (h:m:s.mmm)</translation>
+    </message>
+    <message>
+        <source>the bound is empty</source>
+        <translation>die Grenze ist leer</translation>
+    </message>
+    <message>
+        <source>the bound &apos;%1&apos; is too large</source>
+        <translation>die Grenze „%1“ ist zu groß</translation>
+    </message>
+    <message>
+        <source>the bound &apos;%1&apos; is too late</source>
+        <translation>die Grenze „%1“ liegt zu spät</translation>
+    </message>
+    <message>
+        <source>the bound &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
+        <translation>die Grenze „%1“ ist weder eine Sample-Nummer noch eine Zeit (h:m:s.mmm)</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::LevelDialog</name>

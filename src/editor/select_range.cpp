@@ -27,60 +27,85 @@ bool IsSampleNumber(const std::string& t) {
 
 struct Bound {
     std::optional<int64_t> index;
-    std::string error;
+    Text error;
 };
+
+// Each refusal names its bound inside its own key, so that the sentence translates whole.
+Text TooLarge(const char* what, const std::string& t) {
+    if (what[0] == 's') return Message("the start '%1' is too large", t);
+    if (what[0] == 'e') return Message("the end '%1' is too large", t);
+    return Message("the bound '%1' is too large", t);
+}
+
+Text TooLate(const char* what, const std::string& t) {
+    if (what[0] == 's') return Message("the start '%1' is too late", t);
+    if (what[0] == 'e') return Message("the end '%1' is too late", t);
+    return Message("the bound '%1' is too late", t);
+}
+
+Text NoNumberNorTime(const char* what, bool frames, const std::string& t) {
+    if (what[0] == 's')
+        return frames ? Message("the start '%1' is neither a frame number nor a time (h:m:s.mmm)", t)
+                      : Message("the start '%1' is neither a sample number nor a time (h:m:s.mmm)", t);
+    if (what[0] == 'e')
+        return frames ? Message("the end '%1' is neither a frame number nor a time (h:m:s.mmm)", t)
+                      : Message("the end '%1' is neither a sample number nor a time (h:m:s.mmm)", t);
+    return Message("the bound '%1' is neither a sample number nor a time (h:m:s.mmm)", t);
+}
 
 // `isEnd`: a time gives the last sample before it instead of the first at it. `frames`: a number
 // counts frames, and is returned as a frame number (ParseTypedRange turns it into samples).
 Bound ReadBound(const std::string& text, const char* what, bool isEnd, const clsWaveFile* wave, bool frames = false) {
     const std::string t = Trimmed(text);
-    if (t.empty()) return {std::nullopt, std::string("the ") + what + " is empty"};
+    if (t.empty())
+        return {std::nullopt, what[0] == 's'   ? Message("the start is empty")
+                              : what[0] == 'e' ? Message("the end is empty")
+                                               : Message("the bound is empty")};
     if (IsSampleNumber(t)) {
         int64_t n = 0;
         const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
         if (ec != std::errc() || p != t.data() + t.size() || n > INT32_MAX || n < INT32_MIN)
-            return {std::nullopt, std::string("the ") + what + " '" + t + "' is too large"};
+            return {std::nullopt, TooLarge(what, t)};
         return {n, {}};
     }
     const ParsedTime time = ParseTimeText(t);
     if (!time.seconds)
-        return {std::nullopt, std::string("the ") + what + " '" + t + "' is neither a " +
-                                  (frames ? "frame" : "sample") + " number nor a time (h:m:s.mmm): " + time.error};
+        return {std::nullopt, Message("%1: %2", NoNumberNorTime(what, frames, t), time.why)};
     if (!wave) return {0, {}};
     const int64_t C = frames ? 1 : wave->GetNoOfChannels();
     const auto at = TimeToFrames(*time.seconds, wave->SamplesPerSecond());
-    if (!at || *at * C > INT32_MAX) return {std::nullopt, std::string("the ") + what + " '" + t + "' is too late"};
+    if (!at || *at * C > INT32_MAX) return {std::nullopt, TooLate(what, t)};
     return {isEnd ? *at * C : *at * C + 1, {}};
 }
 
 }  // namespace
 
-std::string CheckBoundText(const std::string& text) { return ReadBound(text, "bound", false, nullptr).error; }
+std::string CheckBoundText(const std::string& text) { return ReadBound(text, "bound", false, nullptr).error.English(); }
 
 TypedRange ParseTypedRange(const std::string& start, const std::string& end, const clsWaveFile& wave, bool frames) {
     TypedRange r;
-    if (!wave.HasSamples()) {
-        r.error = "no file is open";
+    const auto refuse = [&r](Text why) {
+        r.error = why.English();
+        r.why = std::move(why);
         return r;
-    }
+    };
+    if (!wave.HasSamples()) return refuse(Message("no file is open"));
     const Bound s = ReadBound(start, "start", false, &wave, frames);
-    if (!s.index) {
-        r.error = s.error;
-        return r;
-    }
+    if (!s.index) return refuse(s.error);
     const Bound e = ReadBound(end, "end", true, &wave, frames);
-    if (!e.index) {
-        r.error = e.error;
-        return r;
-    }
+    if (!e.index) return refuse(e.error);
     const int64_t C = frames ? wave.GetNoOfChannels() : 1;
     const int64_t L = wave.DLen() / C;
-    const std::string unit = frames ? "frame" : "sample";
-    if (*s.index < 1) r.error = "the start must be " + unit + " 1 or later";
-    else if (*s.index > L) r.error = "the start lies past the end of the file (" + std::to_string(L) + " " + unit + "s)";
-    else if (*e.index > L) r.error = "the end lies past the end of the file (" + std::to_string(L) + " " + unit + "s)";
-    else if (*e.index < *s.index) r.error = "the end comes before the start";
-    if (!r.error.empty()) return r;
+    if (*s.index < 1)
+        return refuse(frames ? Message("the start must be frame %1 or later", 1)
+                             : Message("the start must be sample %1 or later", 1));
+    if (*s.index > L)
+        return refuse(frames ? Message("the start lies past the end of the file (%1 frames)", L)
+                             : Message("the start lies past the end of the file (%1 samples)", L));
+    if (*e.index > L)
+        return refuse(frames ? Message("the end lies past the end of the file (%1 frames)", L)
+                             : Message("the end lies past the end of the file (%1 samples)", L));
+    if (*e.index < *s.index) return refuse(Message("the end comes before the start"));
     r.start = static_cast<int32_t>((*s.index - 1) * C + 1);
     r.end = static_cast<int32_t>(*e.index * C);
     r.accepted = true;

@@ -15,6 +15,7 @@ struct TypedRange {
     int32_t start = 0, end = 0;  // sample indices, 1 <= start <= end <= DLen when accepted
     bool accepted = false;
     std::string error;  // why not, for the user
+    Text why;           // the same, by key, for the window
 };
 
 // Whether `text` has the form of a bound, before any file is known: empty, or why not.

@@ -33,10 +33,11 @@ bool ReadNumber(std::string field, bool fraction, double& out) {
 
 ParsedTime ParseTimeText(const std::string& text) {
     const size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return {std::nullopt, "no time given"};
+    const auto refuse = [](Text why) { return ParsedTime{std::nullopt, why.English(), why}; };
+    if (b == std::string::npos) return refuse(Message("no time given"));
     const size_t e = text.find_last_not_of(" \t");
     const std::string t = text.substr(b, e - b + 1);
-    const auto bad = [&] { return ParsedTime{std::nullopt, "expected a time as h:m:s.mmm, got '" + t + "'"}; };
+    const auto bad = [&] { return refuse(Message("expected a time as h:m:s.mmm, got '%1'", t)); };
 
     std::vector<std::string> fields(1);
     for (char c : t) {
@@ -48,8 +49,8 @@ ParsedTime ParseTimeText(const std::string& text) {
     for (size_t k = 0; k < fields.size(); ++k)
         if (!ReadNumber(fields[k], k + 1 == fields.size(), v[k])) return bad();
     const size_t n = v.size();
-    if (n >= 2 && v[n - 1] >= 60) return {std::nullopt, "the seconds must be below 60 in '" + t + "'"};
-    if (n == 3 && v[1] >= 60) return {std::nullopt, "the minutes must be below 60 in '" + t + "'"};
+    if (n >= 2 && v[n - 1] >= 60) return refuse(Message("the seconds must be below %1 in '%2'", 60, t));
+    if (n == 3 && v[1] >= 60) return refuse(Message("the minutes must be below %1 in '%2'", 60, t));
     double seconds = 0;
     for (double x : v) seconds = seconds * 60 + x;
     return {seconds, {}};

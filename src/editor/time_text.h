@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "wave/text.h"
+
 namespace sonvira {
 
 struct ParsedTime {
     std::optional<double> seconds;  // set when the text was accepted
     std::string error;              // why it was not, for the user
+    Text why;                       // the same, by key, for the window
 };
 
 // Reads "h:m:s", "m:s" or "s", each field a whole number of digits but the seconds, which

@@ -315,7 +315,7 @@ void Navigator::SelectRange() {
                          QString::number((state.lngSelEnd - 1) / C + 1),
                          [parse](const QString& s, const QString& e) {
                              const TypedRange r = parse(s, e);
-                             return r.accepted ? QString() : CoreText(r.error);
+                             return r.accepted ? QString() : CoreText(r.why);
                          },
                          [parse, &wave, C](const QString& s, const QString& e) {
                              const TypedRange r = parse(s, e);

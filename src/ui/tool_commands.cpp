@@ -47,7 +47,7 @@ void ToolCommands::InsertSilence() {
     TimeRequest request{frmMain::tr("Insert Silence"), frmMain::tr("&Duration (h:m:s.mmm):"), m_silenceText,
                         [rate](const QString& text) {
                             const ParsedTime t = ParseTimeText(text.toStdString());
-                            if (!t.seconds) return CoreText(t.error);
+                            if (!t.seconds) return CoreText(t.why);
                             const auto frames = TimeToFrames(*t.seconds, rate);
                             if (!frames) return frmMain::tr("That is too long.");
                             if (*frames < 1) return frmMain::tr("The silence must last at least one frame.");

@@ -161,6 +161,15 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "The marker \"%1\""),
     QT_TRANSLATE_NOOP("sonvira::Core", "A loop"),
     QT_TRANSLATE_NOOP("sonvira::Core", "%1: %2"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the start must be sample %1 or later"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the start lies past the end of the file (%1 samples)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the end lies past the end of the file (%1 samples)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the start '%1' is neither a sample number nor a time (h:m:s.mmm)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the end '%1' is neither a sample number nor a time (h:m:s.mmm)"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the bound is empty"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the bound '%1' is too large"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the bound '%1' is too late"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "the bound '%1' is neither a sample number nor a time (h:m:s.mmm)"),
 };
 
 // The translation of `text`; one with numbers or a quoted part is looked up with them as %1,

@@ -28,6 +28,7 @@
 #include "ui/frm_main.h"
 #include "ui/level_meter_view.h"
 #include "ui/paths.h"
+#include "editor/time_text.h"
 #include "ui/translations.h"
 #include "wave/error.h"
 #include "ui/wave_view.h"
@@ -654,6 +655,7 @@ private slots:
         } catch (const Error& e) {
             QVERIFY2(CoreText(e).startsWith(QStringLiteral("Kann „/p“ nicht sperren: ")), qPrintable(CoreText(e)));
         }
+        QCOMPARE(CoreText(ParseTimeText("1:75").why), QStringLiteral("die Sekunden müssen in „1:75“ unter 60 liegen"));
         Select(1000, 5000);
         W().MenuItem("mnuReverse")->trigger();
         m_services->promptAnswers.push_back(Answer::Cancel);
