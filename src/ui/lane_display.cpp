@@ -17,18 +17,6 @@ namespace sonvira {
 
 namespace {
 
-class DiscardingCanvas final : public Canvas {
-public:
-    DiscardingCanvas(float width, float height) : m_width(width), m_height(height) {}
-    float Width() const override { return m_width; }
-    float Height() const override { return m_height; }
-    void Clear() override {}
-    void LineTo(float, float, Rgb) override {}
-
-private:
-    float m_width, m_height;
-};
-
 int DeviceColumns(const WaveView& view) {
     return std::max(1, static_cast<int>(std::lround(view.width() * view.devicePixelRatioF())));
 }

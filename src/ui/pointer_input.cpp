@@ -24,23 +24,6 @@
 
 namespace sonvira {
 
-namespace {
-
-// Takes a drawing and keeps none: picSel's stand-in while an edge is dragged in picSel itself.
-class DiscardingCanvas final : public Canvas {
-public:
-    DiscardingCanvas(float width, float height) : m_width(width), m_height(height) {}
-    float Width() const override { return m_width; }
-    float Height() const override { return m_height; }
-    void Clear() override {}
-    void LineTo(float, float, Rgb) override {}
-
-private:
-    float m_width, m_height;
-};
-
-}  // namespace
-
 void PointerInput::WaveDown(MouseButton button, float x) {
     if (m_w.m_host->Busy()) return;
     EditorState& state = m_w.m_state;

@@ -46,6 +46,20 @@ public:
     virtual void Text(float x, float y, Rgb colour, const std::string& text) { (void)x, (void)y, (void)colour, (void)text; }
 };
 
+// Keeps nothing of what is drawn into it, at a given size: where a drawing is run for what it
+// does besides its picture (its labels), or a view must keep the picture it has.
+class DiscardingCanvas final : public Canvas {
+public:
+    DiscardingCanvas(float width, float height) : m_width(width), m_height(height) {}
+    float Width() const override { return m_width; }
+    float Height() const override { return m_height; }
+    void Clear() override {}
+    void LineTo(float, float, Rgb) override {}
+
+private:
+    float m_width, m_height;
+};
+
 // The captions of the window's labels, set by name (lblSampleRate, lblSelStart ...).
 class LabelSink {
 public:

@@ -32,6 +32,7 @@
 #include "ui/translations.h"
 #include "wave/error.h"
 #include "ui/wave_view.h"
+#include "ui/window_fixture.h"
 
 using namespace sonvira;
 using Answer = UiServices::Answer;
@@ -67,15 +68,9 @@ std::vector<int16_t> Ramp(int n) {
 
 }  // namespace
 
-class TstDesktop : public QObject {
+class TstDesktop : public QObject, test::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<test::FakeServices> m_services;
-    std::unique_ptr<test::FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
-
-    frmMain& W() { return *m_w; }
     QString Path(const QString& name) const { return QString::fromStdString(m_dir->File(name.toStdString())); }
     QString Write(const QString& name, const test::Bytes& bytes) const {
         test::WriteBytes(m_dir->File(name.toStdString()), bytes);
@@ -84,17 +79,12 @@ class TstDesktop : public QObject {
     QString Wav(const QString& name, int n = 500) const { return Write(name, test::Wav16(Ramp(n))); }
     QString SettingsFile() const { return Path("config/sonvira/sonvira.conf"); }
     AppFolders Folders(bool withSettings) const {
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = Path("temp.wav");
+        AppFolders f = WindowFixture::Folders();
         if (withSettings) f.settingsFile = SettingsFile();
         return f;
     }
     // A new window, as a new start of the program.
-    void Restart(bool withSettings = true) {
-        m_w.reset();
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), Folders(withSettings));
-    }
+    void Restart(bool withSettings = true) { OpenWindow(Folders(withSettings)); }
     void Open(const QString& path) {
         m_services->openAnswers.push_back(path);
         W().MenuItem("mnuOpen")->trigger();
@@ -132,15 +122,10 @@ class TstDesktop : public QObject {
 
 private slots:
     void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<test::FakeServices>();
-        m_player = std::make_unique<test::FakePlayer>();
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), Folders(true));
+        StartFolder();
+        OpenWindow(Folders(true));
     }
-    void cleanup() {
-        m_w.reset();
-        m_dir.reset();
-    }
+    void cleanup() { StopWindow(); }
 
     // The file of the command line: opened as Open does, without a dialog or a prompt; a refused
     // or missing one is reported and the window stays as it starts.

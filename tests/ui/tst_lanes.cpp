@@ -15,6 +15,7 @@
 #include "ui/frm_main.h"
 #include "ui/lane_display.h"
 #include "ui/wave_view.h"
+#include "ui/window_fixture.h"
 #include "editor/time_text.h"
 #include "views/lanes.h"
 
@@ -59,14 +60,8 @@ double LabelSeconds(const QString& label) {
 
 }  // namespace
 
-class TstLanes : public QObject {
+class TstLanes : public QObject, test::WindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<test::TempDir> m_dir;
-    std::unique_ptr<FakeServices> m_services;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<frmMain> m_w;
-    frmMain& W() { return *m_w; }
 
     void Open(const test::Bytes& wav) {
         test::WriteBytes(m_dir->File("in.wav"), wav);
@@ -78,19 +73,12 @@ class TstLanes : public QObject {
 
 private slots:
     void init() {
-        m_dir = std::make_unique<test::TempDir>();
-        m_services = std::make_unique<FakeServices>();
-        m_player = std::make_unique<FakePlayer>();
-        AppFolders f;
-        f.program = QString::fromStdString(m_dir->Path().string());
-        f.playFile = QString::fromStdString(m_dir->File("temp.wav"));
+        StartFolder();
+        AppFolders f = Folders();
         f.settingsFile = QString::fromStdString(m_dir->File("settings.ini"));
-        m_w = std::make_unique<frmMain>(*m_services, m_player.get(), f);
+        OpenWindow(f);
     }
-    void cleanup() {
-        m_w.reset();
-        m_dir.reset();
-    }
+    void cleanup() { StopWindow(); }
 
     void leftToneShowsInTheLeftLaneAlone() {
         Open(test::Wav16(LeftTone(), 2));
