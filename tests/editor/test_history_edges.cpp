@@ -97,11 +97,6 @@ std::string OverTheCapWalk(const std::string& folder, bool failing, bool dropped
 }
 
 TEST(HistoryEdges, StepsOverTheCapTradedOrFailingToSpillGiveTheirBudgetBack) {
-    {
-        SCOPED_TRACE("traded");
-        TempDir cache;
-        EXPECT_EQ(OverTheCapWalk((cache.Path() / "sonvira").string(), false, false), "");
-    }
     // The second step fails to go to the file, or the third (and they are dropped), or the new
     // blocks of the trades (which then trade in place).
     for (const rlim_t limit : {rlim_t{150000}, rlim_t{250000}, rlim_t{300000}}) {
@@ -119,6 +114,13 @@ TEST(HistoryEdges, StepsOverTheCapTradedOrFailingToSpillGiveTheirBudgetBack) {
             return OverTheCapWalk(folder, true, limit < 300000);
         });
         EXPECT_EQ(report, "");
+    }
+    // In this process only after the children: a fork while the passes' threads live may leave
+    // the child an allocator lock that one of them held (the sanitizers' allocator then hangs).
+    {
+        SCOPED_TRACE("traded");
+        TempDir cache;
+        EXPECT_EQ(OverTheCapWalk((cache.Path() / "sonvira").string(), false, false), "");
     }
 }
 
