@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -101,7 +102,8 @@ private:
     void Feed() {
         if (!m_sink) return;
         const QAudio::Error error = m_sink->error();
-        if (error != QAudio::NoError && error != QAudio::UnderrunError) {
+        // The sink deletes its device when the sound system drops the stream.
+        if (!m_io || (error != QAudio::NoError && error != QAudio::UnderrunError)) {
             if (m_ended) return Close();  // what was lost was heard as ended already
             return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device failed while playing."));
         }
@@ -197,7 +199,7 @@ private:
     std::shared_ptr<QtSoundPlayer::Position> m_position;
     QTimer m_timer{this};
     std::unique_ptr<QAudioSink> m_sink;
-    QIODevice* m_io = nullptr;  // owned by the sink
+    QPointer<QIODevice> m_io;  // owned by the sink
     PlaySound m_sound;
     unsigned m_generation = 0;
     int64_t m_written = 0;  // frames of the sound
