@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,7 @@ struct Expected {
     int16_t bits;
     bool converted;
     std::vector<int16_t> samples;
+    bool padAfterData = false;  // odd data whose pad byte the file has: a save keeps it
 };
 
 std::vector<int16_t> Convert8(const Bytes& file, int64_t from, int64_t count) {
@@ -73,10 +75,33 @@ std::vector<int16_t> Convert8(const Bytes& file, int64_t from, int64_t count) {
     for (int64_t i = 0; i < count; ++i) v[i] = std::floor((At(file, from + i) - 128) / 127.0 * 32767.0);
     float m = 0.0f;
     for (int64_t i = 0; i < count; ++i) m = static_cast<float>(static_cast<double>(m) + v[i] / static_cast<double>(count));
+    // Each byte's value; a byte of the file whose value falls outside the range takes the
+    // nearest value that no other byte of the file has, so that every byte stays apart.
+    std::array<double, 256> r{};
+    std::array<bool, 256> present{};
+    for (int64_t i = 0; i < count; ++i) present[At(file, from + i)] = true;
+    std::vector<bool> taken(65536, false);
+    for (int b = 0; b < 256; ++b) {
+        r[b] = std::nearbyint(std::floor((b - 128) / 127.0 * 32767.0) - static_cast<double>(m));
+        if (present[b] && r[b] >= -32768.0 && r[b] <= 32767.0) taken[static_cast<size_t>(r[b] + 32768)] = true;
+    }
+    int low = 0, high = 65535;
+    for (int b = 0; b < 256 && r[b] < -32768.0; ++b) {
+        if (!present[b]) continue;
+        while (taken[static_cast<size_t>(low)]) ++low;
+        taken[static_cast<size_t>(low)] = true;
+        r[b] = low - 32768;
+    }
+    for (int b = 255; b >= 0 && r[b] > 32767.0; --b) {
+        if (!present[b]) continue;
+        while (taken[static_cast<size_t>(high)]) --high;
+        taken[static_cast<size_t>(high)] = true;
+        r[b] = high - 32768;
+    }
     std::vector<int16_t> out(count);
     for (int64_t i = 0; i < count; ++i) {
-        const double r = std::nearbyint(v[i] - static_cast<double>(m));
-        out[i] = static_cast<int16_t>(r > 32767.0 ? 32767.0 : r < -32768.0 ? -32768.0 : r);
+        const double x = r[At(file, from + i)];
+        out[i] = static_cast<int16_t>(x > 32767.0 ? 32767.0 : x < -32768.0 ? -32768.0 : x);
     }
     return out;
 }
@@ -226,6 +251,17 @@ std::optional<Expected> Judge(const Bytes& file) {
         PutLe(e.header, channels * 2u, 2);
         PutLe(e.header, 16, 2);
         e.header.insert(e.header.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+        if (tag == 0xFFFE || channels > 2) {  // the layout is kept: an extensible fmt with the mask
+            const uint32_t mask = tag == 0xFFFE ? U32(file, fmt + 8 + 20) : 0;
+            Bytes ext = {22, 0, 16, 0};
+            for (int i = 0; i < 4; ++i) ext.push_back(static_cast<uint8_t>(mask >> (8 * i)));
+            ext.insert(ext.end(), {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71});
+            e.header.insert(e.header.begin() + 36, ext.begin(), ext.end());
+            e.header[16] = 40;
+            e.header[20] = 0xFE;
+            e.header[21] = 0xFF;
+            e.header[4] = 60;
+        }
         for (int64_t c : before)
             if (!IdAt(file, c, "fmt ") && !IdAt(file, c, "fact") && !IdAt(file, c, "ds64")) TakeChunk(file, c, e.trailer);
     } else {
@@ -245,6 +281,8 @@ std::optional<Expected> Judge(const Bytes& file) {
     if (!cut && (S & 1) && dataEnd + 4 <= length && !printable(dataEnd) && printable(dataEnd - 1)) --dataEnd;
     int64_t riffEnd = length;
     if (claimedEnd >= 0) riffEnd = std::min(length, std::max(claimedEnd, std::min(dataEnd, length)));
+    const int64_t padded = D + 8 + static_cast<int64_t>(S) + 1;
+    e.padAfterData = !cut && (S & 1) && dataEnd == padded && riffEnd >= padded;
     for (p = dataEnd; p + 8 <= riffEnd && p + 8 + static_cast<int64_t>(U32(file, p + 4)) <= riffEnd;
          p += 8 + static_cast<int64_t>(U32(file, p + 4)) + (U32(file, p + 4) & 1))
         TakeChunk(file, p, e.trailer);
@@ -340,12 +378,12 @@ void CheckLoaded(const clsWaveFile& w, const Expected& e, const std::string& pat
 
 // The saved bytes: the kept header with both size fields brought up to date, the samples, a pad
 // byte after odd sample data when chunks follow, then the kept chunks.
-void CheckSaved(const Bytes& out, const Expected& e, const clsWaveFile& w) {
+void CheckSaved(const Bytes& out, const Expected& e, const clsWaveFile& w, const Bytes& in) {
     const auto& s = w.Samples();
     const bool wide = w.GetBitsPerSample() == 16;
     const int64_t n = static_cast<int64_t>(s.size()) * (wide ? 2 : 1);
     const auto h = static_cast<int64_t>(e.header.size());
-    const int64_t pad = (n & 1) && !e.trailer.empty() ? 1 : 0;
+    const int64_t pad = (n & 1) && (e.padAfterData || !e.trailer.empty()) ? 1 : 0;
     CHECK(static_cast<int64_t>(out.size()) == h + n + pad + static_cast<int64_t>(e.trailer.size()));
     CHECK(Le32(out, 4) == static_cast<int64_t>(out.size()) - 8 && Le32(out, h - 4) == n);
     CHECK(std::equal(out.begin(), out.begin() + 4, e.header.begin()));
@@ -354,7 +392,8 @@ void CheckSaved(const Bytes& out, const Expected& e, const clsWaveFile& w) {
         if (wide) {
             CHECK(Le16(out, h + 2 * k) == s[k]);
         } else {
-            CHECK(out[h + k] == static_cast<uint8_t>(std::nearbyint(s[k] / 32767.0 * 127.0 + 128.0)));
+            // Unedited 8-bit samples go back to the bytes they were read from.
+            CHECK(h + static_cast<int64_t>(k) < static_cast<int64_t>(in.size()) && out[h + k] == in[h + k]);
         }
     }
     if (pad) CHECK(out[h + n] == 0);
@@ -416,10 +455,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "SaveFile raised %d %s\n", e.Number(), e.what());
         CHECK(!"SaveFile raised an error on an accepted small file");
     }
-    CHECK(wave.Path() == p.input);
+    CHECK(wave.Path() == p.saved);  // Save As makes the new file the object's own
     CHECK(wave.Samples() == expected->samples);
     const Bytes saved = ReadFile(p.saved);
-    CheckSaved(saved, *expected, wave);
+    CheckSaved(saved, *expected, wave, ReadFile(p.input));
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(p.dir)) ++files;
     CHECK(files == 4);  // no temporary file left beside the target
