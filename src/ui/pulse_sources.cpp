@@ -3,10 +3,22 @@
 
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 
 #include <QCoreApplication>
 #include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
+
+namespace {
+// The sample format libpulse's simple stream takes: the type of its sixth parameter.
+template <typename>
+struct SixthParameter;
+template <typename R, typename A1, typename A2, typename A3, typename A4, typename A5, typename A6, typename... More>
+struct SixthParameter<R (*)(A1, A2, A3, A4, A5, A6, More...)> {
+    using type = std::remove_cv_t<std::remove_pointer_t<A6>>;
+};
+using PulseFormat = SixthParameter<decltype(&pa_simple_new)>::type;
+}  // namespace
 
 namespace sonvira {
 
@@ -65,15 +77,15 @@ std::vector<MonitorSource> ListMonitorSources() {
 QString MonitorReader::Start(const QByteArray& id, int channels, int32_t rate) {
     Stop();
     const QByteArray name = id.mid(static_cast<qsizetype>(std::strlen(kMonitorIdPrefix)));
-    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
-    if (!pa_sample_spec_valid(&spec))
+    if (channels < 1 || channels > PA_CHANNELS_MAX || rate < 1 || rate > static_cast<int32_t>(PA_RATE_MAX))
         return QCoreApplication::translate("sonvira::QtRecorder", "The sound input device offers no format that can be recorded.");
-    // Small fragments, so that a stop ends the take where it was asked.
-    const uint32_t piece = static_cast<uint32_t>(pa_usec_to_bytes(20000, &spec));
+    const PulseFormat format{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
+    // Small fragments (20 ms of 16-bit frames), so that a stop ends the take where it was asked.
+    const auto piece = static_cast<uint32_t>(static_cast<int64_t>(rate) / 50 * channels * 2);
     pa_buffer_attr attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                         static_cast<uint32_t>(-1), piece};
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Sonvira", PA_STREAM_RECORD, name.constData(), "Recording", &spec,
+    pa_simple* stream = pa_simple_new(nullptr, "Sonvira", PA_STREAM_RECORD, name.constData(), "Recording", &format,
                                       nullptr, &attr, &error);
     if (!stream) return QCoreApplication::translate("sonvira::QtRecorder", "The sound input device could not be opened.");
     m_stream = stream;
