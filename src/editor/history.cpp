@@ -146,6 +146,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
         s.selStart = state.lngSelStart;
         s.selEnd = state.lngSelEnd;
         s.markers = state.wave.Markers();
+        s.format = state.wave.Format();
         steps_.push_back(std::move(s));
     } catch (const std::bad_alloc&) {
         Release(out);
@@ -192,6 +193,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     s.selEnd = state.lngSelEnd;
     try {
         s.markers = state.wave.Markers();
+        s.format = state.wave.Format();
         if (Reusable(spare_, n)) {
             stored_ -= BytesOf(spare_);
             s.data.swap(spare_);
@@ -241,6 +243,7 @@ void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
     s.stretched = how.Untouched();
     try {
         s.markers = state.wave.Markers();
+        s.format = state.wave.Format();
         s.data.resize(n);
         CopyKept(how, state.wave, s.data.data());
         s.expand = how;
@@ -311,6 +314,7 @@ bool History::RevertCommand(EditorState& state) {
     state.lngSelStart = s.selStart;
     state.lngSelEnd = s.selEnd;
     state.wave.MutableMarkers() = std::move(s.markers);
+    state.wave.MutableFormat() = s.format;
     stored_ -= bytes;
     steps_.pop_back();
     pos_ = steps_.size();

@@ -203,6 +203,7 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuReverse", {}}, {"mnuCompress", {"1/4"}}, {"mnuCompress", {"3/4"}}, {"mnuExpand", {"4/3"}},
         {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
         {"mnuGain", {"6"}}, {"mnuSwapChannels", {}}, {"mnuLeftToBoth", {}}, {"mnuRightToBoth", {}},
+        {"cliConvert", {"int24"}}, {"cliConvert", {"float32"}},
     };
     // The rows with a core function that change neither samples nor files (the marker rows
     // change the markers alone, at once). FFT has no core function: the views draw it, and
