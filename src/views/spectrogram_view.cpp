@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "views/lanes.h"
 
@@ -103,8 +104,13 @@ FrequencyAxis SpectrogramAxis(int32_t rate, int32_t frameSize, bool logarithmic)
 }
 
 AnyFrames FramesOfState(const EditorState& state) {
-    const auto& s = state.wave.Samples();
-    return FrameValues<int16_t>{std::span<const int16_t>(s.data(), s.size()), ChannelsOf(state), 32767.0};
+    const SampleFormat& format = state.wave.Format();
+    // 16-bit values read against 32767, as the analyser reads them.
+    const double full = format.type == SampleType::kInt16 ? 32767.0 : format.FullScale();
+    return state.wave.VisitValues([&](auto values) -> AnyFrames {
+        using T = std::remove_const_t<typename decltype(values)::element_type>;
+        return FrameValues<T>{values, ChannelsOf(state), full};
+    });
 }
 
 int SpectrogramLevel(int64_t frames, int columns) {
