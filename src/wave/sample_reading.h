@@ -15,9 +15,18 @@
 #include <span>
 #include <type_traits>
 
-#include "wave/numeric.h"
-
 namespace sonvira {
+
+namespace reading {
+// numeric.h's rounding, here without its error machinery, which the Qt shell's headers meet.
+inline int16_t ClampRounded(double v) {
+    const double r = std::nearbyint(v);
+    if (r >= 32767.0) return 32767;
+    if (r <= -32768.0) return -32768;
+    if (!(r == r)) return 0;
+    return static_cast<int16_t>(r);
+}
+}  // namespace reading
 
 template <class T>
 concept HeldValue = std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float>;
@@ -25,8 +34,27 @@ concept HeldValue = std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || 
 // The value a 16-bit reading of the file gives: rounded(v / 2^(bits - 16)) for integers,
 // rounded(x * 32768) for floats, halves to even, clamped to the 16-bit range, NaN as 0.
 constexpr int16_t SixteenBitReading(int16_t v, int /*bits*/ = 16) { return v; }
-inline int16_t SixteenBitReading(int32_t v, int bits) { return ClampToSample(std::ldexp(static_cast<double>(v), 16 - bits)); }
-inline int16_t SixteenBitReading(float x, int /*bits*/ = 32) { return ClampToSample(static_cast<double>(x) * 32768.0); }
+inline int16_t SixteenBitReading(int32_t v, int bits) { return reading::ClampRounded(std::ldexp(static_cast<double>(v), 16 - bits)); }
+inline int16_t SixteenBitReading(float x, int /*bits*/ = 32) { return reading::ClampRounded(static_cast<double>(x) * 32768.0); }
+
+// Which of the held types a block of values has, for code that carries them untyped.
+enum class HeldType : uint8_t { Int16, Int32, Float };
+template <HeldValue T>
+constexpr HeldType HeldTypeOf() {
+    if constexpr (std::is_same_v<T, int16_t>) return HeldType::Int16;
+    else if constexpr (std::is_same_v<T, int32_t>) return HeldType::Int32;
+    else return HeldType::Float;
+}
+// Calls f(T{}) with the held type `type` names.
+template <class F>
+decltype(auto) WithHeldType(HeldType type, F&& f) {
+    switch (type) {
+        case HeldType::Int32: return f(int32_t{});
+        case HeldType::Float: return f(float{});
+        case HeldType::Int16: break;
+    }
+    return f(int16_t{});
+}
 
 // The magnitude that is 0 dBFS: 2^(bits - 1) for integers, 1.0 for floats.
 template <HeldValue T>
@@ -66,7 +94,7 @@ template <HeldValue T>
 inline int32_t ToDeviceInt32(T v, int bits) {
     if constexpr (std::is_same_v<T, float>) {
         if (!std::isfinite(v)) return 0;
-        const double r = RoundHalfEven(static_cast<double>(v) * 2147483648.0);
+        const double r = std::nearbyint(static_cast<double>(v) * 2147483648.0);
         return static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
     } else {
         const int shift = 32 - (std::is_same_v<T, int16_t> ? 16 : bits);
@@ -108,7 +136,7 @@ inline T FromUnit(double x, int bits) {
         return static_cast<float>(x);
     } else {
         const double full = FullScale<T>(bits);
-        return static_cast<T>(std::clamp(RoundHalfEven(x * full), -full, full - 1.0));
+        return static_cast<T>(std::clamp(std::nearbyint(x * full), -full, full - 1.0));
     }
 }
 

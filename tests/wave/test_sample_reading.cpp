@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wav_bytes.h"
+#include "wave/play_file.h"
 #include "wave/sample_reading.h"
 
 namespace sonvira {
@@ -116,6 +118,27 @@ TEST(RecordedValues, AreHeldRoundedToTheDocumentsWidth) {
         EXPECT_EQ(FromUnit<int32_t>(c.x, 32), c.as32) << c.x;
     }
     EXPECT_EQ(FromUnit<float>(-0.75, 32), -0.75f);
+}
+
+// A sound of wider values plays converted as it is sent, and its playback file is the 16-bit
+// file a 16-bit reading of the values gives: the header's sizes count 16-bit values.
+TEST(WiderSound, PlaysConvertedAndWritesTheSixteenBitPlayFile) {
+    PlaySound sound = PlaySound::Growing<int32_t>(5, 2, 48000, 24);
+    const std::vector<int32_t> values = {256, -384, 8388607, 128, 7};
+    sound.Append(values.data(), 3);
+    std::vector<std::byte> out(4 * 4);
+    EXPECT_EQ(sound.DeviceFrames(0, 5, DeviceSample::Int32, out.data()), 1);  // one whole frame has arrived
+    sound.Append(values.data() + 3, 2);
+    EXPECT_EQ(sound.DeviceFrames(1, 5, DeviceSample::Int32, out.data()), 1);
+    int32_t second[2];
+    std::memcpy(second, out.data(), sizeof second);
+    EXPECT_EQ(second[0], 8388607 * 256);
+    EXPECT_EQ(second[1], 128 * 256);
+    EXPECT_TRUE(sound.Values().empty());  // not 16-bit values
+
+    const test::TempDir dir;
+    WritePlayFile(sound, dir.File("play.wav"));
+    EXPECT_EQ(test::ReadBytes(dir.File("play.wav")), test::Wav16({1, -2, 32767, 0, 0}, 2, 48000));
 }
 
 }  // namespace
