@@ -59,8 +59,8 @@ QAudioFormat::SampleFormat QtFormatOf(DeviceSample s) {
 // The first format of the held type's preference that the device takes, set in `format`: a
 // 16-bit sound goes as it is; a wider one goes whole where the device allows. Int16 when the
 // device takes none (the caller then finds it unsupported).
-DeviceSample DeviceSampleFor(const QAudioDevice& device, QAudioFormat& format, HeldType type) {
-    const auto preference = WithHeldType(type, [](auto t) { return DevicePreference<decltype(t)>(); });
+DeviceSample DeviceSampleFor(const QAudioDevice& device, QAudioFormat& format, SampleType type) {
+    const auto preference = VisitType(type, [](auto tag) { return DevicePreference<typename decltype(tag)::type>(); });
     for (DeviceSample s : preference) {
         format.setSampleFormat(QtFormatOf(s));
         if (device.isFormatSupported(format)) return s;
@@ -95,7 +95,7 @@ public:
         QAudioFormat format;
         format.setChannelCount(m_sound.Channels());
         format.setSampleRate(m_sound.FramesPerSecond());
-        if (m_sound.FramesPerSecond() > 0) m_deviceSample = DeviceSampleFor(device, format, m_sound.Type());
+        if (m_sound.FramesPerSecond() > 0) m_deviceSample = DeviceSampleFor(device, format, m_sound.Format().type);
         if (m_sound.FramesPerSecond() <= 0 || !device.isFormatSupported(format))
             return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device cannot play %1 channels at %2 samples per second.")
                               .arg(m_sound.Channels())

@@ -38,43 +38,39 @@ PlaySound::PlaySound(std::vector<int16_t> values, int channels, int32_t framesPe
     buffer_->ready.store(buffer_->total, std::memory_order_release);
 }
 
-template <HeldValue T>
-PlaySound PlaySound::Growing(size_t total, int channels, int32_t framesPerSecond, int bits) {
+PlaySound PlaySound::Growing(size_t total, int channels, int32_t framesPerSecond, SampleFormat format) {
     PlaySound sound;
     sound.buffer_ = std::make_shared<Buffer>();
     sound.channels_ = std::max(1, channels);
     sound.rate_ = framesPerSecond;
-    sound.type_ = HeldTypeOf<T>();
-    sound.bits_ = std::is_same_v<T, int16_t> ? 16 : bits;
+    sound.format_ = format;
+    const size_t bytes = std::max<size_t>(total, 1) * format.ValueBytes();
     try {
-        sound.buffer_->raw.reset(new std::byte[std::max<size_t>(total, 1) * sizeof(T)]);
+        sound.buffer_->raw.reset(new std::byte[bytes]);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-    AdviseHugePages(sound.buffer_->raw.get(), total * sizeof(T));
+    AdviseHugePages(sound.buffer_->raw.get(), bytes);
     sound.buffer_->data = sound.buffer_->raw.get();
     sound.buffer_->total = total;
     return sound;
 }
-template PlaySound PlaySound::Growing<int16_t>(size_t, int, int32_t, int);
-template PlaySound PlaySound::Growing<int32_t>(size_t, int, int32_t, int);
-template PlaySound PlaySound::Growing<float>(size_t, int, int32_t, int);
 
 int64_t PlaySound::DeviceFrames(int64_t first, int64_t count, DeviceSample to, std::byte* out) const {
-    return WithHeldType(type_, [&](auto t) -> int64_t {
-        using T = decltype(t);
+    return VisitType(format_.type, [&](auto tag) -> int64_t {
+        using T = typename decltype(tag)::type;
         const std::span<const T> part = FrameRange<T>(first, count);
-        ToDevice<T>(part, bits_, to, out);
+        ToDevice<T>(part, format_.bits, to, out);
         return static_cast<int64_t>(part.size()) / channels_;
     });
 }
 
 void PlaySound::SixteenBitValues(size_t first, size_t n, int16_t* out) const {
-    WithHeldType(type_, [&](auto t) {
-        using T = decltype(t);
+    VisitType(format_.type, [&](auto tag) {
+        using T = typename decltype(tag)::type;
         const std::span<const T> all = Values<T>();
         const size_t a = std::min(first, all.size()), b = std::min(first + n, all.size());
-        for (size_t i = a; i < b; ++i) out[i - a] = SixteenBitReading(all[i], bits_);
+        for (size_t i = a; i < b; ++i) out[i - a] = Reading16(all[i], format_.bits);
     });
 }
 
@@ -150,7 +146,7 @@ void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t sa
 
 void WritePlayFile(const PlaySound& sound, const std::string& path) {
     const auto channels = static_cast<int16_t>(sound.Channels());
-    if (sound.Type() == HeldType::Int16) return WritePlayFile(sound.Values(), channels, sound.FramesPerSecond(), path);
+    if (sound.Format().type == SampleType::kInt16) return WritePlayFile(sound.Values(), channels, sound.FramesPerSecond(), path);
     const size_t n = sound.Arrived();
     const auto h = PlayFileHeader(n, channels, sound.FramesPerSecond());
     AtomicFileWriter out(path);

@@ -15,53 +15,12 @@
 #include <span>
 #include <type_traits>
 
-namespace sonvira {
+#include "wave/sample_format.h"
 
-namespace reading {
-// numeric.h's rounding, here without its error machinery, which the Qt shell's headers meet.
-inline int16_t ClampRounded(double v) {
-    const double r = std::nearbyint(v);
-    if (r >= 32767.0) return 32767;
-    if (r <= -32768.0) return -32768;
-    if (!(r == r)) return 0;
-    return static_cast<int16_t>(r);
-}
-}  // namespace reading
+namespace sonvira {
 
 template <class T>
 concept HeldValue = std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float>;
-
-// The value a 16-bit reading of the file gives: rounded(v / 2^(bits - 16)) for integers,
-// rounded(x * 32768) for floats, halves to even, clamped to the 16-bit range, NaN as 0.
-constexpr int16_t SixteenBitReading(int16_t v, int /*bits*/ = 16) { return v; }
-inline int16_t SixteenBitReading(int32_t v, int bits) { return reading::ClampRounded(std::ldexp(static_cast<double>(v), 16 - bits)); }
-inline int16_t SixteenBitReading(float x, int /*bits*/ = 32) { return reading::ClampRounded(static_cast<double>(x) * 32768.0); }
-
-// Which of the held types a block of values has, for code that carries them untyped.
-enum class HeldType : uint8_t { Int16, Int32, Float };
-template <HeldValue T>
-constexpr HeldType HeldTypeOf() {
-    if constexpr (std::is_same_v<T, int16_t>) return HeldType::Int16;
-    else if constexpr (std::is_same_v<T, int32_t>) return HeldType::Int32;
-    else return HeldType::Float;
-}
-// Calls f(T{}) with the held type `type` names.
-template <class F>
-decltype(auto) WithHeldType(HeldType type, F&& f) {
-    switch (type) {
-        case HeldType::Int32: return f(int32_t{});
-        case HeldType::Float: return f(float{});
-        case HeldType::Int16: break;
-    }
-    return f(int16_t{});
-}
-
-// The magnitude that is 0 dBFS: 2^(bits - 1) for integers, 1.0 for floats.
-template <HeldValue T>
-double FullScale(int bits) {
-    if constexpr (std::is_same_v<T, float>) return 1.0;
-    else return std::ldexp(1.0, (std::is_same_v<T, int16_t> ? 16 : bits) - 1);
-}
 
 // NaN and infinities, which the views and statistics skip.
 template <HeldValue T>
@@ -87,8 +46,8 @@ constexpr std::array<DeviceSample, 3> DevicePreference() {
 // in Float up to 24 bits; floats are sent within -1..1, NaN and infinities as silence.
 template <HeldValue T>
 inline int16_t ToDeviceInt16(T v, int bits) {
-    if constexpr (std::is_same_v<T, float>) return std::isfinite(v) ? SixteenBitReading(v) : 0;
-    else return SixteenBitReading(v, bits);
+    if constexpr (std::is_same_v<T, float>) return std::isfinite(v) ? Reading16(v) : 0;
+    else return Reading16(v, bits);
 }
 template <HeldValue T>
 inline int32_t ToDeviceInt32(T v, int bits) {
@@ -105,7 +64,7 @@ inline int32_t ToDeviceInt32(T v, int bits) {
 template <HeldValue T>
 inline float ToDeviceFloat(T v, int bits) {
     if constexpr (std::is_same_v<T, float>) return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
-    else return static_cast<float>(static_cast<double>(v) / FullScale<T>(bits));
+    else return static_cast<float>(std::ldexp(static_cast<double>(v), 1 - (std::is_same_v<T, int16_t> ? 16 : bits)));
 }
 
 // Writes `values` to `out` (values.size() * DeviceBytes(to) bytes) in the device's format.
@@ -125,18 +84,6 @@ void ToDevice(std::span<const T> values, int bits, DeviceSample to, std::byte* o
         case DeviceSample::Float:
             for (T v : values) put(ToDeviceFloat(v, bits));
             break;
-    }
-}
-
-// A recorded value x (full scale at 1.0, NaN already taken out) as a held value: integers
-// rounded(x * 2^(bits - 1)), halves to even, clamped; floats as they are.
-template <HeldValue T>
-inline T FromUnit(double x, int bits) {
-    if constexpr (std::is_same_v<T, float>) {
-        return static_cast<float>(x);
-    } else {
-        const double full = FullScale<T>(bits);
-        return static_cast<T>(std::clamp(std::nearbyint(x * full), -full, full - 1.0));
     }
 }
 

@@ -60,10 +60,9 @@ struct InputConverter::Resampler {
     }
 };
 
-InputConverter::InputConverter(const InputFormat& device, int channels, int32_t rate, int bits)
-    : device_(device), channels_(channels), rate_(rate), bits_(bits) {
-    if (device.channels < 1 || device.rate < 1 || device.BytesPerSample() == 0 || channels < 1 || rate < 1 ||
-        bits < 16 || bits > 32)
+InputConverter::InputConverter(const InputFormat& device, int channels, int32_t rate, SampleFormat format)
+    : device_(device), channels_(channels), rate_(rate), format_(format) {
+    if (device.channels < 1 || device.rate < 1 || device.BytesPerSample() == 0 || channels < 1 || rate < 1)
         ThrowOutOfRange();
     if (device.rate != rate) {
         resampler_ = std::make_unique<Resampler>();
@@ -130,7 +129,7 @@ void InputConverter::Emit(const std::vector<double>& mapped, bool last, std::vec
     const size_t C = static_cast<size_t>(channels_);
     if (!resampler_) {
         out.reserve(out.size() + mapped.size());
-        for (double v : mapped) out.push_back(FromUnit<T>(v, bits_));
+        for (double v : mapped) out.push_back(FromDouble<T>(v * format_.FullScale(), format_));
         return;
     }
     // The rate converter works in single precision.
@@ -148,7 +147,7 @@ void InputConverter::Emit(const std::vector<double>& mapped, bool last, std::vec
         data.output_frames = static_cast<long>(converted.size() / C);
         if (const int error = src_process(resampler_->state, &data))
             throw Error(kErrDeviceIO, Message("%1: %2", Message("Rate conversion failed"), src_strerror(error)));
-        for (long i = 0; i < data.output_frames_gen * static_cast<long>(C); ++i) out.push_back(FromUnit<T>(converted[static_cast<size_t>(i)], bits_));
+        for (long i = 0; i < data.output_frames_gen * static_cast<long>(C); ++i) out.push_back(FromDouble<T>(converted[static_cast<size_t>(i)] * format_.FullScale(), format_));
         data.data_in += data.input_frames_used * static_cast<long>(C);
         data.input_frames -= data.input_frames_used;
         if (data.input_frames == 0 && (!last || data.output_frames_gen == 0)) break;
@@ -163,12 +162,12 @@ template void InputConverter::Flush(std::vector<int32_t>&);
 template void InputConverter::Flush(std::vector<float>&);
 
 template <HeldValue T>
-std::vector<ChannelLevel> MeasureLevels(std::span<const T> interleaved, int channels, int bits) {
+std::vector<ChannelLevel> MeasureLevels(std::span<const T> interleaved, int channels, const SampleFormat& format) {
     const size_t C = static_cast<size_t>(std::max(channels, 1));
     const size_t frames = interleaved.size() / C;
     const bool isFloat = std::is_same_v<T, float>;
-    const double top = isFloat ? 1.0 : FullScale<T>(bits) - 1.0;
-    const double bottom = isFloat ? -1.0 : -FullScale<T>(bits);
+    const double top = isFloat ? 1.0 : static_cast<double>(format.MaxValue());
+    const double bottom = isFloat ? -1.0 : static_cast<double>(format.MinValue());
     std::vector<ChannelLevel> levels;
     for (size_t c = 0; c < C; ++c) {
         double peak = 0;
@@ -192,8 +191,8 @@ std::vector<ChannelLevel> MeasureLevels(std::span<const T> interleaved, int chan
     return levels;
 }
 
-template std::vector<ChannelLevel> MeasureLevels(std::span<const int16_t>, int, int);
-template std::vector<ChannelLevel> MeasureLevels(std::span<const int32_t>, int, int);
-template std::vector<ChannelLevel> MeasureLevels(std::span<const float>, int, int);
+template std::vector<ChannelLevel> MeasureLevels(std::span<const int16_t>, int, const SampleFormat&);
+template std::vector<ChannelLevel> MeasureLevels(std::span<const int32_t>, int, const SampleFormat&);
+template std::vector<ChannelLevel> MeasureLevels(std::span<const float>, int, const SampleFormat&);
 
 }  // namespace sonvira

@@ -23,16 +23,15 @@ struct InputFormat {
     bool operator==(const InputFormat&) const = default;
 };
 
-// Turns a device's bytes into frames of `channels` held values at `rate`: 16-bit values, `bits`
-// bits held in 32-bit integers, or floats (FromUnit). A byte stream may
+// Turns a device's bytes into frames of `channels` values of `format` at `rate` (rounded half to
+// even and clamped for integers, as FromDouble does). A byte stream may
 // break anywhere: a partial frame waits for the next piece. Channels: mono goes to every channel,
 // more channels than wanted keep the first ones, stereo to mono is the mean. A differing rate is
 // converted by libsamplerate, its state kept across pieces.
 class InputConverter {
 public:
     // Out-of-range error for a format of no channels, no rate, or an unknown sample kind.
-    // Out-of-range error as well for `bits` outside 16..32.
-    InputConverter(const InputFormat& device, int channels, int32_t rate, int bits = 16);
+    InputConverter(const InputFormat& device, int channels, int32_t rate, SampleFormat format = {});
     ~InputConverter();
     InputConverter(const InputConverter&) = delete;
     InputConverter& operator=(const InputConverter&) = delete;
@@ -51,7 +50,7 @@ private:
     InputFormat device_;
     int channels_;
     int32_t rate_;
-    int bits_;
+    SampleFormat format_;
     std::vector<std::byte> partial_;  // the start of a frame still to come
     struct Resampler;
     std::unique_ptr<Resampler> resampler_;  // null when the rates agree
@@ -66,9 +65,9 @@ struct ChannelLevel {
     bool clipped;  // a value at either end of the range (a float at or beyond full scale)
 };
 template <HeldValue T>
-std::vector<ChannelLevel> MeasureLevels(std::span<const T> interleaved, int channels, int bits);
+std::vector<ChannelLevel> MeasureLevels(std::span<const T> interleaved, int channels, const SampleFormat& format);
 inline std::vector<ChannelLevel> MeasureLevels(std::span<const int16_t> interleaved, int channels) {
-    return MeasureLevels<int16_t>(interleaved, channels, 16);
+    return MeasureLevels<int16_t>(interleaved, channels, SampleFormat{});
 }
 
 }  // namespace sonvira

@@ -30,17 +30,12 @@ public:
     // `values` interleaved in frames of `channels` (below 1 counts as 1), at `framesPerSecond`.
     PlaySound(std::vector<int16_t> values, int channels, int32_t framesPerSecond);
     // A sound of `total` values still to come through Append. Out of memory as an Error.
-    static PlaySound Growing(size_t total, int channels, int32_t framesPerSecond) {
-        return Growing<int16_t>(total, channels, framesPerSecond, 16);
-    }
-    // The same for values of T with `bits` bits (an integer's width in the file; 32 for floats).
-    template <HeldValue T>
-    static PlaySound Growing(size_t total, int channels, int32_t framesPerSecond, int bits);
+    // Its values are of `format`'s held type.
+    static PlaySound Growing(size_t total, int channels, int32_t framesPerSecond, SampleFormat format = {});
 
     int Channels() const { return channels_; }
     int32_t FramesPerSecond() const { return rate_; }
-    HeldType Type() const { return type_; }
-    int Bits() const { return bits_; }
+    const SampleFormat& Format() const { return format_; }
     // Whole frames only: a half frame at the end is never played. Counts the values to come.
     int64_t Frames() const { return buffer_ ? static_cast<int64_t>(buffer_->total) / channels_ : 0; }
     // Of a sound of T, at most `count` frames from frame `first` on (0-based), as their values,
@@ -84,13 +79,12 @@ private:
     std::shared_ptr<Buffer> buffer_;
     int channels_ = 1;
     int32_t rate_ = 0;
-    HeldType type_ = HeldType::Int16;
-    int bits_ = 16;
+    SampleFormat format_;
 };
 
 template <HeldValue T>
 std::span<const T> PlaySound::Values() const {
-    if (!buffer_ || type_ != HeldTypeOf<T>()) return {};
+    if (!buffer_ || format_.type != TypeOf<T>()) return {};
     return {reinterpret_cast<const T*>(buffer_->data), Arrived()};
 }
 
@@ -105,7 +99,7 @@ std::span<const T> PlaySound::FrameRange(int64_t first, int64_t count) const {
 
 template <HeldValue T>
 void PlaySound::Append(const T* values, size_t n) {
-    if (!buffer_ || type_ != HeldTypeOf<T>()) return;
+    if (!buffer_ || format_.type != TypeOf<T>()) return;
     const size_t at = buffer_->ready.load(std::memory_order_relaxed);
     n = std::min(n, buffer_->total - at);
     std::memcpy(buffer_->raw.get() + at * sizeof(T), values, n * sizeof(T));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Held values of every width as the views read them (the 16-bit reading), as a sound device is
-// fed them, and recorded values as they are held.
+// Held values of every width as the views read them (the 16-bit reading) and as a sound device
+// is fed them.
 
 #include <cmath>
 #include <cstring>
@@ -29,7 +29,7 @@ TEST(SixteenBitReading, RoundsHalvesToEvenAndClampsAtBothEnds) {
              {0, 24, 0},          {128, 24, 0},       {384, 24, 2},         {-128, 24, 0},      {-384, 24, -2},
              {255, 24, 1},        {8388607, 24, 32767}, {-8388608, 24, -32768}, {32768, 32, 0}, {98304, 32, 2},
              {-98304, 32, -2},    {INT32_MAX, 32, 32767}, {INT32_MIN, 32, -32768}, {2047, 24, 8}})
-        EXPECT_EQ(SixteenBitReading(c.v, c.bits), c.want) << c.v << " of " << c.bits << " bits";
+        EXPECT_EQ(Reading16(c.v, c.bits), c.want) << c.v << " of " << c.bits << " bits";
     struct Flt {
         float x;
         int16_t want;
@@ -44,8 +44,8 @@ TEST(SixteenBitReading, RoundsHalvesToEvenAndClampsAtBothEnds) {
                                          {kNaN, 0},
                                          {kInf, 32767},
                                          {-kInf, -32768}})
-        EXPECT_EQ(SixteenBitReading(c.x), c.want) << c.x;
-    for (int v = -32768; v <= 32767; ++v) ASSERT_EQ(SixteenBitReading(static_cast<int16_t>(v)), v);
+        EXPECT_EQ(Reading16(c.x), c.want) << c.x;
+    for (int v = -32768; v <= 32767; ++v) ASSERT_EQ(Reading16(static_cast<int16_t>(v), 16), v);
 }
 
 TEST(DeviceValues, IntegersReachTheDeviceWholeAndFloatsWithinFullScale) {
@@ -100,30 +100,10 @@ TEST(DeviceValues, ABlockIsWrittenInTheFormatAskedFor) {
     EXPECT_EQ(f[1], -0.5f);
 }
 
-TEST(RecordedValues, AreHeldRoundedToTheDocumentsWidth) {
-    struct Case {
-        double x;
-        int16_t as16;
-        int32_t as24;
-        int32_t as32;
-    };
-    for (const Case& c : std::vector<Case>{{0.0, 0, 0, 0},
-                                           {1.0, 32767, 8388607, INT32_MAX},
-                                           {-1.0, -32768, -8388608, INT32_MIN},
-                                           {0.5 / 8388608, 0, 0, 128},
-                                           {1.5 / 8388608, 0, 2, 384},
-                                           {-1.5 / 32768, -2, -384, -98304}}) {
-        EXPECT_EQ(FromUnit<int16_t>(c.x, 16), c.as16) << c.x;
-        EXPECT_EQ(FromUnit<int32_t>(c.x, 24), c.as24) << c.x;
-        EXPECT_EQ(FromUnit<int32_t>(c.x, 32), c.as32) << c.x;
-    }
-    EXPECT_EQ(FromUnit<float>(-0.75, 32), -0.75f);
-}
-
 // A sound of wider values plays converted as it is sent, and its playback file is the 16-bit
 // file a 16-bit reading of the values gives: the header's sizes count 16-bit values.
 TEST(WiderSound, PlaysConvertedAndWritesTheSixteenBitPlayFile) {
-    PlaySound sound = PlaySound::Growing<int32_t>(5, 2, 48000, 24);
+    PlaySound sound = PlaySound::Growing(5, 2, 48000, SampleFormat::Int(24));
     const std::vector<int32_t> values = {256, -384, 8388607, 128, 7};
     sound.Append(values.data(), 3);
     std::vector<std::byte> out(4 * 4);
