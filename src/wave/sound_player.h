@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "wave/text.h"
+
 namespace sonvira {
 
 // One sound to play: 16-bit interleaved values, shared and never changed once there, so that the
@@ -76,7 +78,7 @@ public:
 
     // Told on the thread that called Play when the sound ended by itself (an empty text) or
     // could not be played (why).
-    std::function<void(const std::string& failure)> onFinished;
+    std::function<void(const Text& failure)> onFinished;
 };
 
 }  // namespace sonvira
