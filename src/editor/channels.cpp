@@ -101,4 +101,24 @@ void RightToBoth(EditorState& state) {
     RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; }); });
 }
 
+void MixToMono(EditorState& state) {
+    RunCommand(state, [](Edit& edit) {
+        EditorState& state = edit.state;
+        RequireChannels(state);
+        const int64_t C = Channels(state);
+        const int64_t L = state.wave.DLen();
+        const int32_t selStart = static_cast<int32_t>((state.lngSelStart - 1) / C + 1);
+        const int32_t selEnd = static_cast<int32_t>((state.lngSelEnd - 1) / C + 1);
+        edit.Rebuild((L + C - 1) / C, [C, L](const int16_t* old, int16_t* to, int64_t b, int64_t e) {
+            for (int64_t f = b; f < e; ++f)
+                to[f] = FrameMean({old + f * C, static_cast<size_t>(std::min(C, L - f * C))});
+        });
+        state.wave.SetChannelCount(1);
+        state.lngSelStart = selStart;
+        state.lngSelEnd = selEnd;
+        edit.OnCancel([&state, chosen = state.intEditChannel] { state.intEditChannel = chosen; });
+        state.intEditChannel = 0;
+    });
+}
+
 }  // namespace sonvira
