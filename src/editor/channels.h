@@ -39,7 +39,10 @@ void RightToBoth(EditorState& state);
 void MixToMono(EditorState& state);
 
 // The mean of a frame's values, rounded, halves to even: how a frame of several channels
-// becomes one value (Mix to Mono, and a stereo source pasted or added into a mono file).
+// becomes one value (Mix to Mono, and a stereo source pasted or added into a mono file). Of
+// floats, the mean rounded once to float.
 int16_t FrameMean(std::span<const int16_t> frame);
+int32_t FrameMean(std::span<const int32_t> frame);
+float FrameMean(std::span<const float> frame);
 
 }  // namespace sonvira

@@ -111,8 +111,9 @@ void Edit::Rebuild(int64_t newSize, const FillFrom& fill) {
     const SampleBuffer* old = TakeWhole(Touch::ResizeFrom(1), static_cast<size_t>(newSize), fresh);
     // Without the whole-buffer path the old samples stay in place until the new block replaces
     // them, so a stop part-way has written nothing.
-    const int16_t* const from = old ? old->data() : state.wave.Samples().data();
-    AppendInRounds(fresh, newSize, 1, Reporter(), [&](int64_t b, int64_t e) { fill(from, fresh.data(), b, e); });
+    const int16_t* const from = old ? old->data() : state.wave.Units().data();
+    AppendInRounds(fresh, newSize, state.wave.UnitsPerValue(), Reporter(),
+                   [&](int64_t b, int64_t e) { fill(from, fresh.data(), b, e); });
     state.wave.ReplaceSamples(std::move(fresh));
 }
 
