@@ -145,8 +145,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
         s.length = static_cast<int64_t>(n);
         s.selStart = state.lngSelStart;
         s.selEnd = state.lngSelEnd;
-        s.markers = state.wave.Markers();
-        s.format = state.wave.Format();
+        HoldSide(s, state);
         steps_.push_back(std::move(s));
     } catch (const std::bad_alloc&) {
         Release(out);
@@ -192,8 +191,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
     try {
-        s.markers = state.wave.Markers();
-        s.format = state.wave.Format();
+        HoldSide(s, state);
         if (Reusable(spare_, n)) {
             stored_ -= BytesOf(spare_);
             s.data.swap(spare_);
@@ -242,8 +240,7 @@ void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
     s.selEnd = state.lngSelEnd;
     s.stretched = how.Untouched();
     try {
-        s.markers = state.wave.Markers();
-        s.format = state.wave.Format();
+        HoldSide(s, state);
         s.data.resize(n);
         CopyKept(how, state.wave, s.data.data());
         s.expand = how;
@@ -314,6 +311,7 @@ bool History::RevertCommand(EditorState& state) {
     state.lngSelStart = s.selStart;
     state.lngSelEnd = s.selEnd;
     state.wave.MutableMarkers() = std::move(s.markers);
+    state.wave.SetChannelCount(s.channels);
     state.wave.MutableFormat() = s.format;
     stored_ -= bytes;
     steps_.pop_back();
@@ -321,6 +319,21 @@ bool History::RevertCommand(EditorState& state) {
     awaitingEnd_ = false;
     RestoreAside();
     return true;
+}
+
+void History::HoldSide(Step& s, const EditorState& state) {
+    s.markers = state.wave.Markers();
+    s.channels = state.wave.GetNoOfChannels();
+    s.format = state.wave.Format();
+}
+
+void History::SwapSide(Step& s, EditorState& state) {
+    std::swap(s.markers, state.wave.MutableMarkers());
+    const int16_t channels = state.wave.GetNoOfChannels();
+    state.wave.SetChannelCount(s.channels);
+    s.channels = channels;
+    s.format = std::exchange(state.wave.MutableFormat(), s.format);
+    if (state.intEditChannel > state.wave.GetNoOfChannels()) state.intEditChannel = 0;
 }
 
 void History::RestoreAside() {
@@ -389,7 +402,7 @@ void History::NoteDropped(const char* why) {
 void History::Tell(const EditorState& state) {
     if (dropped_ && !told_) {
         told_ = true;
-        state.messages->ShowNote(dropped_);
+        state.messages->ShowNote(Message(dropped_));
     }
     dropped_ = nullptr;
 }

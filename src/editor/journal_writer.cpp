@@ -428,8 +428,9 @@ bool DocumentJournal::Start(const EditorState& state) {
     if (writer_) return false;
     writer_ = std::make_unique<JournalWriter>(folderFd_, journalName_);
     writer_->SetBudget(budget_);
+    // The system's reason, in its own language.
     writer_->OnFailure([this](const std::string& why) {
-        if (onFailure) onFailure(why);
+        if (onFailure) onFailure(Text::Plain(why));
     });
     originRecord_ = OriginRecord(state.wave);
     clipWritten_ = 0;
@@ -459,6 +460,7 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
     const size_t shapePos = shapePos_;
     const auto exchanged = exchanged_;
     const uint64_t serial = serial_;
+    const auto origin = originRecord_;
     const bool fresh = !writer_;
     try {
         NoteChange(state, change);
@@ -468,6 +470,7 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
         shapePos_ = shapePos;
         exchanged_ = exchanged;
         serial_ = serial;
+        originRecord_ = origin;
         if (fresh) writer_.reset();
         throw;
     }
@@ -478,6 +481,7 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
     if (failedOnce_ || !state.wave.HasSamples()) return;
     try {
         const bool fresh = Start(state);
+        if (change.restart) originRecord_ = OriginRecord(state.wave);
         const auto len = static_cast<int64_t>(state.wave.Samples().size());
         ++serial_;
         std::vector<SampleSplice> splices = SplicesFor(state, change);
@@ -505,11 +509,11 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
     } catch (const Error& e) {
         if (e.Number() == kErrCancel) throw;  // Note takes it back
         failedOnce_ = true;
-        if (onFailure) onFailure(e.what());
+        if (onFailure) onFailure(e.GetText());
     } catch (const std::exception& e) {
         // The edit itself stands; only its journal is lost, and the window is told once.
         failedOnce_ = true;
-        if (onFailure) onFailure(e.what());
+        if (onFailure) onFailure(Text::Plain(e.what()));
     }
 }
 
@@ -533,9 +537,12 @@ void DocumentJournal::NoteTake(const EditorState& state, int32_t position, int64
         const auto* p = reinterpret_cast<const uint8_t*>(values);
         o.bytes.insert(o.bytes.end(), p, p + (total - from) * 2);
         Write(kTake, std::move(o.bytes), fresh, false);
+    } catch (const Error& e) {
+        failedOnce_ = true;
+        if (onFailure) onFailure(e.GetText());
     } catch (const std::exception& e) {
         failedOnce_ = true;
-        if (onFailure) onFailure(e.what());
+        if (onFailure) onFailure(Text::Plain(e.what()));
     }
 }
 

@@ -47,6 +47,28 @@ int64_t SteadyNs() {
         .count();
 }
 
+QAudioFormat::SampleFormat QtFormatOf(DeviceSample s) {
+    switch (s) {
+        case DeviceSample::Int32: return QAudioFormat::Int32;
+        case DeviceSample::Float: return QAudioFormat::Float;
+        case DeviceSample::Int16: break;
+    }
+    return QAudioFormat::Int16;
+}
+
+// The first format of the held type's preference that the device takes, set in `format`: a
+// 16-bit sound goes as it is; a wider one goes whole where the device allows. Int16 when the
+// device takes none (the caller then finds it unsupported).
+DeviceSample DeviceSampleFor(const QAudioDevice& device, QAudioFormat& format, SampleType type) {
+    const auto preference = VisitType(type, [](auto tag) { return DevicePreference<typename decltype(tag)::type>(); });
+    for (DeviceSample s : preference) {
+        format.setSampleFormat(QtFormatOf(s));
+        if (device.isFormatSupported(format)) return s;
+    }
+    format.setSampleFormat(QAudioFormat::Int16);
+    return DeviceSample::Int16;
+}
+
 }  // namespace
 
 // Owns the QAudioSink; every call runs on the output thread.
@@ -66,22 +88,21 @@ public:
         m_generation = generation;
         m_written = 0;
         Publish(0);
-        if (m_sound.Frames() == 0) return Finish(QString());
+        if (m_sound.Frames() == 0) return Finish(Text());
 
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "No sound device is available."));
+        if (device.isNull()) return Finish(Message("No sound device is available."));
         QAudioFormat format;
-        format.setSampleFormat(QAudioFormat::Int16);
         format.setChannelCount(m_sound.Channels());
         format.setSampleRate(m_sound.FramesPerSecond());
+        if (m_sound.FramesPerSecond() > 0) m_deviceSample = DeviceSampleFor(device, format, m_sound.Format().type);
         if (m_sound.FramesPerSecond() <= 0 || !device.isFormatSupported(format))
-            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device cannot play %1 channels at %2 samples per second.")
-                              .arg(m_sound.Channels())
-                              .arg(m_sound.FramesPerSecond()));
+            return Finish(Message("The sound device cannot play %1 channels at %2 samples per second.",
+                                  m_sound.Channels(), m_sound.FramesPerSecond()));
         m_sink = std::make_unique<QAudioSink>(device, format);
         m_io = m_sink->start();
         if (!m_io || m_sink->error() != QAudio::NoError)
-            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device could not be started."));
+            return Finish(Message("The sound device could not be started."));
         m_leadIn = format.framesForDuration(kLeadInUs);
         // A whole buffer of it passes the server's start threshold however short the sound.
         m_tail = std::max<int64_t>(format.framesForBytes(static_cast<qint32>(m_sink->bufferSize())),
@@ -105,7 +126,7 @@ private:
         // The sink deletes its device when the sound system drops the stream.
         if (!m_io || (error != QAudio::NoError && error != QAudio::UnderrunError)) {
             if (m_ended) return Close();  // what was lost was heard as ended already
-            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device failed while playing."));
+            return Finish(Message("The sound device failed while playing."));
         }
         const QAudioFormat format = m_sink->format();
         const int64_t frames = m_sound.Frames();
@@ -120,11 +141,15 @@ private:
             room -= n;
         }
         if (room > 0 && m_leadIn == 0 && m_written < frames) {
-            const std::span<const int16_t> part = m_sound.FrameRange(m_written, room);
-            const qint64 wrote = m_io->write(reinterpret_cast<const char*>(part.data()),
-                                             static_cast<qint64>(part.size_bytes()));
+            // Converted only now, into the device's format: the sound keeps the document's values.
+            const int64_t most = std::min<int64_t>(room, frames - m_written);
+            const qsizetype bytes = format.bytesForFrames(static_cast<qint32>(std::min<int64_t>(most, 1 << 20)));
+            if (m_converted.size() < bytes) m_converted.resize(bytes);
+            const int64_t part = m_sound.DeviceFrames(m_written, most, m_deviceSample,
+                                                      reinterpret_cast<std::byte*>(m_converted.data()));
+            const qint64 wrote = m_io->write(m_converted.constData(), format.bytesForFrames(static_cast<qint32>(part)));
             if (wrote > 0) m_written += format.framesForBytes(wrote);
-            room -= static_cast<int64_t>(part.size()) / m_sound.Channels();
+            room -= part;
         }
         if (room > 0 && m_written >= frames && m_tail > 0) m_tail -= WriteSilence(format, std::min(room, m_tail));
         if (m_ended) {
@@ -145,7 +170,7 @@ private:
             // waits in the stream is silence.
             if (processed >= m_durationUs || m_sinceProgress.elapsed() > kEndStallMs) End();
         } else if (m_sinceProgress.elapsed() > kDeadMs) {
-            Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device stopped playing."));
+            Finish(Message("The sound device stopped playing."));
         }
     }
 
@@ -167,7 +192,7 @@ private:
         m_position->moving = moving;
     }
 
-    void Finish(const QString& failure) {
+    void Finish(const Text& failure) {
         Close();
         Report(failure);
     }
@@ -176,10 +201,10 @@ private:
     void End() {
         m_ended = true;
         m_sinceEnd.start();
-        Report(QString());
+        Report(Text());
     }
 
-    void Report(const QString& failure) {
+    void Report(const Text& failure) {
         QtSoundPlayer* owner = m_owner;
         const unsigned generation = m_generation;
         QMetaObject::invokeMethod(owner, [owner, generation, failure] { owner->Finished(generation, failure); },
@@ -208,6 +233,8 @@ private:
     bool m_ended = false;   // the play has been reported ended; the stream lingers
     QElapsedTimer m_sinceEnd;
     QByteArray m_silence;
+    QByteArray m_converted;  // the part being written, in the device's format
+    DeviceSample m_deviceSample = DeviceSample::Int16;
     qint64 m_durationUs = 0;
     qint64 m_lastProcessed = -1;
     QElapsedTimer m_sinceProgress;
@@ -269,10 +296,10 @@ void EndProcess(int status) {
     std::_Exit(status);
 }
 
-void QtSoundPlayer::Finished(unsigned generation, const QString& failure) {
+void QtSoundPlayer::Finished(unsigned generation, const Text& failure) {
     if (generation != m_generation || !m_playing) return;
     m_playing = false;
-    if (onFinished) onFinished(failure.toStdString());
+    if (onFinished) onFinished(failure);
 }
 
 }  // namespace sonvira

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "wave/coding_text.h"
 #include "wave/file_io.h"
 #include "wave/large_buffer.h"
 #include "wave/numeric.h"
@@ -391,16 +392,14 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     origin8_ = origin8;
     blnPadAfterData_ = l.padAfterData;
     stamp_ = 0;
-    if (converted)
-        messages.ShowNote("converted from " + strConvertedFrom_ + " samples to " + (format_.IsFloat() ? "32-bit float" : "16-bit"));
-    for (const std::string& note : l.notes) messages.ShowNote(note);
+    if (converted) messages.ShowNote(ConvertedNote(strConvertedFrom_, format_));
+    for (const Text& note : l.notes) messages.ShowNote(note);
     return true;
 }
 
-std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
+Text clsWaveFile::OverwriteLoss(const std::string& Path) const {
     if (strConvertedFrom_.empty() || !SameFile(Path.empty() ? strPath_ : Path, strPath_)) return {};
-    return "This file holds " + strConvertedFrom_ + " samples. Saving writes " +
-           (format_.IsFloat() ? "32-bit float" : std::to_string(format_.bits) + "-bit") + " samples over it.";
+    return OverwriteLossText(strConvertedFrom_, format_);
 }
 
 void clsWaveFile::SaveFile(IfChanged ifChanged) {
@@ -449,8 +448,10 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
     // Odd data at the end of the file gets its pad byte only where the file read had one.
     const bool pad = (dataSize & 1) != 0 && (blnPadAfterData_ || !(trailer.empty() && markerChunks.empty()));
     const uint64_t following = dataSize + (pad ? 1 : 0) + trailer.size() + markerChunks.size();
-    const std::vector<uint8_t> header =
+    std::vector<uint8_t> header =
         SizedHeader(kept, dataSize, following, values / static_cast<uint64_t>(std::max<int16_t>(intChannels_, 1)));
+    // The kept fmt describes the file as read; the channel count may have changed since.
+    SetFmtChannels(header, intChannels_);
     // The kept header's data size field follows the last save, as the file now has it.
     std::copy(header.end() - 4, header.end(), kept.end() - 4);
     // Asked before the write: the rename gives the target a new identity.

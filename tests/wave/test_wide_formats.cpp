@@ -143,7 +143,7 @@ TEST_F(WideFormats, DoubleFloatsAreHeldAsSingleOnes) {
     EXPECT_STREQ(wave.Format().Word(), "float 32");
     EXPECT_EQ(sink.notes, std::vector<std::string>{"converted from 64-bit float samples to 32-bit float"});
     EXPECT_EQ(Held<float>(wave), (std::vector<float>{0.1f, -2.0f, 0.0f}));
-    EXPECT_EQ(wave.OverwriteLoss(), "This file holds 64-bit float samples. Saving writes 32-bit float samples over it.");
+    EXPECT_EQ(wave.OverwriteLoss().English(), "This file holds 64-bit float samples. Saving writes 32-bit float samples over it.");
     const std::string other = dir.File("out.wav");
     wave.SaveFile(other);
     clsWaveFile again;
