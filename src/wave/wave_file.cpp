@@ -473,7 +473,7 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
     // The file that was read now holds what the object holds.
     if (overOriginal) strConvertedFrom_.clear();
     if (kind == Target::NewPath) {
-        // The object is the file it was saved as: Save writes there, and it holds 16-bit samples.
+        // The object is the file it was saved as: Save writes there, and it holds what was written.
         strPath_ = target;
         identity_ = out.Written();
         strConvertedFrom_.clear();
@@ -485,32 +485,18 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
 
 void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
-    const size_t n = static_cast<size_t>(lngEnd - lngStart) + 1;
-    if (format_.type != SampleType::kInt16) {
-        const std::vector<int16_t> readings = Readings16(lngStart, n);
-        return sonvira::WritePlayFile(readings, intChannels_, lngSampleRate_, path);
-    }
-    sonvira::WritePlayFile(std::span<const int16_t>(intData_.data() + (lngStart - 1), n), intChannels_, lngSampleRate_, path);
+    // Wider values go through the sound, which writes their 16-bit reading.
+    if (format_.type != SampleType::kInt16) return sonvira::WritePlayFile(SoundOf(lngStart, lngEnd), path);
+    const std::span<const int16_t> values(intData_.data() + (lngStart - 1), static_cast<size_t>(lngEnd - lngStart) + 1);
+    sonvira::WritePlayFile(values, intChannels_, lngSampleRate_, path);
 }
 
 PlaySound clsWaveFile::SoundOf(int32_t lngStart, int32_t lngEnd) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
     const size_t n = static_cast<size_t>(lngEnd - lngStart) + 1;
-    PlaySound sound = PlaySound::Growing(n, intChannels_, lngSampleRate_);
-    if (format_.type != SampleType::kInt16) sound.Append(Readings16(lngStart, n).data(), n);
-    else sound.Append(intData_.data() + (lngStart - 1), n);
+    PlaySound sound = PlaySound::Growing(n, intChannels_, lngSampleRate_, format_);
+    VisitValues([&](auto values) { sound.Append(values.data() + (lngStart - 1), n); });
     return sound;
-}
-
-std::vector<int16_t> clsWaveFile::Readings16(int32_t first, size_t n) const {
-    std::vector<int16_t> out(n);
-    VisitValues([&](auto v) {
-        const auto from = v.subspan(static_cast<size_t>(first) - 1, n);
-        ForEachRange(static_cast<int64_t>(n), [&](int64_t b, int64_t e) {
-            for (int64_t i = b; i < e; ++i) out[static_cast<size_t>(i)] = Reading16(from[static_cast<size_t>(i)], format_.bits);
-        });
-    });
-    return out;
 }
 
 }  // namespace sonvira

@@ -218,8 +218,6 @@ public:
 private:
     enum class Target { Opened, NewPath, Copy };
     int16_t GetWide(int32_t Index) const;
-    // The 16-bit readings of n values from `first` (sample_format.h).
-    std::vector<int16_t> Readings16(int32_t first, size_t n) const;
     void PutWide(int32_t Index, int16_t Data);
     void WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince);
     static uint64_t NewStamp();
