@@ -90,15 +90,24 @@ int16_t FrameMean(std::span<const int16_t> frame) {
 }
 
 void SwapLeftRight(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { std::swap(p[0], p[1]); }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](int16_t* p, int) { std::swap(p[0], p[1]); });
+        edit.Replayable(ReplayableCommand::SwapLeftRight);
+    });
 }
 
 void LeftToBoth(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[1] = p[0]; }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](int16_t* p, int) { p[1] = p[0]; });
+        edit.Replayable(ReplayableCommand::LeftToBoth);
+    });
 }
 
 void RightToBoth(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; });
+        edit.Replayable(ReplayableCommand::RightToBoth);
+    });
 }
 
 }  // namespace sonvira
