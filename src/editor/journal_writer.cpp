@@ -108,9 +108,18 @@ bool JournalWriter::WriteRecord(int fd, const Item& item, int& err, int64_t& wri
     std::memcpy(head, &kRecordMagic, 4);
     std::memcpy(head + 4, &kind, 4);
     std::memcpy(head + 8, &length, 8);
-    if (!(WriteAll(fd, head, sizeof head, err) && WriteAll(fd, payload, static_cast<size_t>(length), err) &&
-          WriteAll(fd, reinterpret_cast<const uint8_t*>(&crc), 4, err)))
+    // A small record (a named command, an edit of a few samples) goes in one write.
+    constexpr uint64_t kSmall = 1 << 16;
+    if (length <= kSmall) {
+        std::array<uint8_t, sizeof head + kSmall + 4> whole;
+        std::memcpy(whole.data(), head, sizeof head);
+        if (length > 0) std::memcpy(whole.data() + sizeof head, payload, static_cast<size_t>(length));
+        std::memcpy(whole.data() + sizeof head + length, &crc, 4);
+        if (!WriteAll(fd, whole.data(), static_cast<size_t>(sizeof head + length + 4), err)) return false;
+    } else if (!(WriteAll(fd, head, sizeof head, err) && WriteAll(fd, payload, static_cast<size_t>(length), err) &&
+                 WriteAll(fd, reinterpret_cast<const uint8_t*>(&crc), 4, err))) {
         return false;
+    }
     written += static_cast<int64_t>(sizeof head + length + 4);
     return true;
 }
