@@ -519,6 +519,14 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Pegel an&amp;passen</translation>
     </message>
     <message>
+        <source>S&amp;pectrogram</source>
+        <translation>Spektr&amp;ogramm</translation>
+    </message>
+    <message>
+        <source>Spectrogram Se&amp;ttings...</source>
+        <translation>Spektrogramm-&amp;Einstellungen...</translation>
+    </message>
+    <message>
         <source>Loop Pla&amp;y</source>
         <translation>In Sc&amp;hleife abspielen</translation>
     </message>
@@ -1329,6 +1337,34 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
 </context>
 <context>
     <name>sonvira::frmMain</name>
+    <message>
+        <source>Spectrogram Settings</source>
+        <translation>Spektrogramm-Einstellungen</translation>
+    </message>
+    <message>
+        <source>The number of samples in each transform: more for finer frequencies, fewer for finer times</source>
+        <translation>Die Zahl der Abtastwerte jeder Transformation: mehr für feinere Frequenzen, weniger für feinere Zeiten</translation>
+    </message>
+    <message>
+        <source>Linear</source>
+        <translation>Linear</translation>
+    </message>
+    <message>
+        <source>Logarithmic</source>
+        <translation>Logarithmisch</translation>
+    </message>
+    <message>
+        <source>How the frequency axis is drawn</source>
+        <translation>Wie die Frequenzachse gezeichnet wird</translation>
+    </message>
+    <message>
+        <source>&amp;Frame size:</source>
+        <translation>&amp;Blockgröße:</translation>
+    </message>
+    <message>
+        <source>Frequency &amp;axis:</source>
+        <translation>Frequenz&amp;achse:</translation>
+    </message>
     <message>
         <source>Wave Files (*.wav)</source>
         <translation>Wave-Dateien (*.wav)</translation>

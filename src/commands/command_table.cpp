@@ -362,6 +362,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuChannelLanes", .parent = "mnuView", .kind = K::CheckItem, .caption = "Channel &Lanes",
      .itemGroup = G::File},
     {.name = "mnuFitLevel", .parent = "mnuView", .kind = K::CheckItem, .caption = "Fit Le&vel", .itemGroup = G::File},
+    {.name = "mnuSpectrogram", .parent = "mnuView", .kind = K::CheckItem, .caption = "S&pectrogram", .itemGroup = G::File},
+    {.name = "mnuSpectrogramSettings", .parent = "mnuView", .caption = "Spectrogram Se&ttings...", .itemGroup = G::File},
     {.name = "mnuEditChannel", .parent = "mnuView", .kind = K::Menu, .caption = "Edit C&hannel", .itemGroup = G::File,
      .cliWord = "channel", .params = "N",
      .help = "limits amplify, gain, normalize, fade, silence, analyse and print stats to channel N (1 = left), or "

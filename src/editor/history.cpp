@@ -42,7 +42,7 @@ struct Range {
     int64_t count;
 };
 
-Range KeepRange(int64_t len, int32_t first, int32_t last) {
+Range KeepRange(int64_t len, int64_t first, int64_t last) {
     int64_t f = std::clamp<int64_t>(first, 1, len + 1);
     int64_t l = std::min<int64_t>(last, len);
     if (f <= l && NearlyWhole((f - 1) + (len - l), l - f + 1)) {
@@ -52,43 +52,53 @@ Range KeepRange(int64_t len, int32_t first, int32_t last) {
     return {f, std::max<int64_t>(0, l - f + 1)};
 }
 
-Range ResizeRange(int64_t len, int32_t first) {
+Range ResizeRange(int64_t len, int64_t first) {
     int64_t f = std::clamp<int64_t>(first, 1, len + 1);
     if (f <= len && NearlyWhole(f - 1, len - f + 1)) f = 1;
     return {f, len - f + 1};
 }
 
+// A value index as the index of its first unit: the steps hold units (sample_format.h).
+int64_t FirstUnit(const EditorState& state, int64_t first) { return (first - 1) * state.wave.UnitsPerValue() + 1; }
+int64_t Units(const EditorState& state, int64_t values) { return values * state.wave.UnitsPerValue(); }
+
 }  // namespace
 
 History::History() = default;
+
+History::Written History::LastWritten() const {
+    const int64_t k = writtenPer_;
+    return {written_.resize, (written_.first - 1) / k + 1, written_.last / k};
+}
 History::~History() { ForgetDisk(); }
 
 void History::RecordKeep(EditorState& state, int32_t first, int32_t last, const CopyReport& report) {
     if (!state.wave.HasSamples()) return;
-    const Range r = KeepRange(static_cast<int64_t>(state.wave.Samples().size()), first, last);
+    const Range r = KeepRange(static_cast<int64_t>(state.wave.Units().size()), FirstUnit(state, first),
+                              Units(state, last));
     Record(state, false, r.first, r.count, report);
 }
 
 void History::RecordResize(EditorState& state, int32_t first, const CopyReport& report) {
     if (!state.wave.HasSamples()) return;
-    const Range r = ResizeRange(static_cast<int64_t>(state.wave.Samples().size()), first);
+    const Range r = ResizeRange(static_cast<int64_t>(state.wave.Units().size()), FirstUnit(state, first));
     Record(state, true, r.first, r.count, report);
 }
 
 void History::RecordSplice(EditorState& state, int32_t first, int64_t removed, int64_t inserted,
                            const CopyReport& report) {
     if (!state.wave.HasSamples()) return;
-    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const auto len = static_cast<int64_t>(state.wave.DLen());
     // A statement that does not fit the buffer keeps everything from its first sample on.
     if (first < 1 || removed < 0 || inserted < 0 || first - 1 + removed > len) return RecordResize(state, first, report);
-    Record(state, true, first, removed, report, inserted);
+    Record(state, true, FirstUnit(state, first), Units(state, removed), report, Units(state, inserted));
 }
 
 const Block* History::TakeKeep(EditorState& state, int32_t first, int32_t last, Block& out,
                                const CopyReport& report) {
     if (!state.wave.HasSamples()) return nullptr;
-    const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    const Range r = KeepRange(len, first, last);
+    const auto len = static_cast<int64_t>(state.wave.Units().size());
+    const Range r = KeepRange(len, FirstUnit(state, first), Units(state, last));
     if (r.count == len && Take(state, false, static_cast<size_t>(len), out)) return &steps_.back().data;
     Record(state, false, r.first, r.count, report);
     return nullptr;
@@ -97,9 +107,10 @@ const Block* History::TakeKeep(EditorState& state, int32_t first, int32_t last, 
 const Block* History::TakeResize(EditorState& state, int32_t first, size_t newSize, Block& out,
                                  const CopyReport& report) {
     if (!state.wave.HasSamples()) return nullptr;
-    const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    const Range r = ResizeRange(len, first);
-    if (r.count == len && Take(state, true, newSize, out)) return &steps_.back().data;
+    const auto len = static_cast<int64_t>(state.wave.Units().size());
+    const Range r = ResizeRange(len, FirstUnit(state, first));
+    if (r.count == len && Take(state, true, static_cast<size_t>(Units(state, static_cast<int64_t>(newSize))), out))
+        return &steps_.back().data;
     Record(state, true, r.first, r.count, report);
     return nullptr;
 }
@@ -332,6 +343,7 @@ bool History::Undo(EditorState& state) {
         return false;
     }
     pos_ = j;
+    writtenPer_ = state.wave.UnitsPerValue();
     // Without room for the redo data the step is spent, and so is every step after it.
     if (o == Outcome::Lost) {
         NoteDropped(kDroppedText);
@@ -352,6 +364,7 @@ bool History::Redo(EditorState& state) {
         return false;
     }
     pos_ = j + 1;
+    writtenPer_ = state.wave.UnitsPerValue();
     if (o == Outcome::Lost) {
         NoteDropped(kDroppedText);
         for (size_t k = 0; k <= j; ++k) DropFront(false);

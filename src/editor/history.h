@@ -58,6 +58,7 @@ public:
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
+    // Steps hold the buffer's units (wave_file.h); the indices here are values.
     // Before a command that keeps the length writes samples first..last (inclusive, 1-based).
     // The range is clipped to 1..DLen; an empty range still records the step (the selection).
     // A range that leaves out only a sliver of the buffer is widened to all of it.
@@ -90,14 +91,14 @@ public:
     const SampleBuffer* TakeResize(EditorState& state, int32_t first, size_t newSize, SampleBuffer& out,
                                    const CopyReport& report = {});
 
-    // The samples the last Undo or Redo wrote, 1-based: first..last, or from first on with a
+    // The values the last Undo or Redo wrote, 1-based: first..last, or from first on with a
     // change of length (`resize`).
     struct Written {
         bool resize = true;
         int64_t first = 1;
         int64_t last = 0;
     };
-    const Written& LastWritten() const { return written_; }
+    Written LastWritten() const;
 
     bool CanUndo() const { return pos_ > 0; }
     bool CanRedo() const { return pos_ < steps_.size(); }
@@ -308,7 +309,8 @@ private:
     int64_t savedBeforeAside_ = -1;  // saved_ then
     SampleBuffer spare_;  // only ever held while a step is being recorded; counted
     size_t pos_ = 0;       // steps before pos_ can be undone, the others redone
-    Written written_;
+    Written written_;      // in units of the buffer
+    int writtenPer_ = 1;   // units per value after that Undo or Redo
     bool awaitingEnd_ = false;  // a step was recorded and its command has not ended yet
     int64_t saved_ = 0;    // the position of the saved state, -1 when it cannot be reached
     size_t stored_ = 0;

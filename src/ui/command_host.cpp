@@ -170,7 +170,7 @@ void CommandHost::ShowProgress(bool& shown, int64_t elapsedMs) {
 void CommandHost::RunOffThread(const std::function<void()>& work) {
     if (m_busy) throw std::logic_error("a second command while one runs");
     m_busy = true;
-    m_w.m_picWave->stretchOnResize = m_w.m_picSel->stretchOnResize = true;
+    HoldViews(true);
     m_reportPauseMs = std::clamp(qEnvironmentVariableIntValue("SONVIRA_SLOW_PROGRESS_MS"), 0, 1000);
     m_cancelAsked = false;
     m_progressDone = 0;
@@ -182,7 +182,6 @@ void CommandHost::RunOffThread(const std::function<void()>& work) {
             wasEnabled.emplace_back(action, action->isEnabled());
             action->setEnabled(false);
         }
-    m_w.m_tools->HoldAnalyser(true);
     m_cancelKey->setEnabled(true);
 
     QEventLoop loop;
@@ -221,11 +220,17 @@ void CommandHost::RunOffThread(const std::function<void()>& work) {
         deferred.swap(m_deferred);
     }
     m_busy = false;
-    m_w.m_picWave->stretchOnResize = m_w.m_picSel->stretchOnResize = false;
-    m_w.m_tools->HoldAnalyser(false);
+    HoldViews(false);
     for (const auto& f : deferred) f();
     UpdateStopCommand();
     if (failure) std::rethrow_exception(failure);
+}
+
+void CommandHost::HoldViews(bool held) {
+    // The command may change the samples the spectrogram reads: it stops before the command starts.
+    if (held) m_w.m_nav->HoldSpectrogram();
+    m_w.m_picWave->stretchOnResize = m_w.m_picSel->stretchOnResize = held;
+    m_w.m_tools->HoldAnalyser(held);
 }
 
 // --- command states -----------------------------------------------------------------------------

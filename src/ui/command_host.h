@@ -80,6 +80,8 @@ private:
     void CheckOnly(const CommandEntry& command);
     // Shows the progress of the worker from kProgressAfterMs on; true once shown.
     void ShowProgress(bool& shown, int64_t elapsedMs);
+    // While a command runs: the views stretch on a resize, the analyser and the spectrogram wait.
+    void HoldViews(bool held);
 
     frmMain& m_w;
     bool m_busy = false;

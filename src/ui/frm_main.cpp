@@ -568,6 +568,9 @@ bool frmMain::Snapping() const { return m_nav->Snapping(); }
 void frmMain::FullScale() { m_nav->FullScale(); }
 void frmMain::ChannelLanes() { m_nav->ChannelLanes(); }
 void frmMain::FitLevel() { m_nav->FitLevel(); }
+void frmMain::Spectrogram() { m_nav->Spectrogram(); }
+void frmMain::SpectrogramSettings() { m_nav->SpectrogramSettings(); }
+SpectrogramDisplay& frmMain::SpectrogramView() { return m_nav->SpectrogramView(); }
 void frmMain::LoopPlay() { m_transport->LoopPlay(); }
 TimeRuler* frmMain::Ruler() const { return m_nav->Ruler(); }
 int frmMain::LoopRounds() const { return m_transport->LoopRounds(); }

@@ -49,6 +49,7 @@ class FileController;
 class LevelMeterView;
 class Navigator;
 class QtRecorder;
+class SpectrogramDisplay;
 class ToolCommands;
 class Transport;
 class ViewPanel;
@@ -163,6 +164,10 @@ public:
     void FullScale();
     void ChannelLanes();
     void FitLevel();
+    void Spectrogram();
+    void SpectrogramSettings();
+    // The spectrogram's settings and cache (tests).
+    SpectrogramDisplay& SpectrogramView();
     void LoopPlay();
     // The range the waveform view shows; {1, 0} for the whole file.
     VisibleRange Shown() const;

@@ -16,6 +16,7 @@
 
 namespace sonvira {
 
+class SpectrogramDisplay;
 class WaveView;
 
 struct ViewLook {
@@ -23,6 +24,7 @@ struct ViewLook {
     bool fullScale = false;  // the classic plot's scale
     bool fitLevel = false;   // the lanes' scale
     float rulerTwips = 0;    // the ruler's strip over the top of picWave
+    SpectrogramDisplay* spectrogram = nullptr;  // picWave's lanes as spectrograms, when on
 };
 
 // Both views and the nine labels, in the look asked for; `sel` may stand in for picSel (a drag

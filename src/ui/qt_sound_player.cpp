@@ -47,6 +47,28 @@ int64_t SteadyNs() {
         .count();
 }
 
+QAudioFormat::SampleFormat QtFormatOf(DeviceSample s) {
+    switch (s) {
+        case DeviceSample::Int32: return QAudioFormat::Int32;
+        case DeviceSample::Float: return QAudioFormat::Float;
+        case DeviceSample::Int16: break;
+    }
+    return QAudioFormat::Int16;
+}
+
+// The first format of the held type's preference that the device takes, set in `format`: a
+// 16-bit sound goes as it is; a wider one goes whole where the device allows. Int16 when the
+// device takes none (the caller then finds it unsupported).
+DeviceSample DeviceSampleFor(const QAudioDevice& device, QAudioFormat& format, SampleType type) {
+    const auto preference = VisitType(type, [](auto tag) { return DevicePreference<typename decltype(tag)::type>(); });
+    for (DeviceSample s : preference) {
+        format.setSampleFormat(QtFormatOf(s));
+        if (device.isFormatSupported(format)) return s;
+    }
+    format.setSampleFormat(QAudioFormat::Int16);
+    return DeviceSample::Int16;
+}
+
 }  // namespace
 
 // Owns the QAudioSink; every call runs on the output thread.
@@ -71,9 +93,9 @@ public:
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "No sound device is available."));
         QAudioFormat format;
-        format.setSampleFormat(QAudioFormat::Int16);
         format.setChannelCount(m_sound.Channels());
         format.setSampleRate(m_sound.FramesPerSecond());
+        if (m_sound.FramesPerSecond() > 0) m_deviceSample = DeviceSampleFor(device, format, m_sound.Format().type);
         if (m_sound.FramesPerSecond() <= 0 || !device.isFormatSupported(format))
             return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device cannot play %1 channels at %2 samples per second.")
                               .arg(m_sound.Channels())
@@ -120,11 +142,15 @@ private:
             room -= n;
         }
         if (room > 0 && m_leadIn == 0 && m_written < frames) {
-            const std::span<const int16_t> part = m_sound.FrameRange(m_written, room);
-            const qint64 wrote = m_io->write(reinterpret_cast<const char*>(part.data()),
-                                             static_cast<qint64>(part.size_bytes()));
+            // Converted only now, into the device's format: the sound keeps the document's values.
+            const int64_t most = std::min<int64_t>(room, frames - m_written);
+            const qsizetype bytes = format.bytesForFrames(static_cast<qint32>(std::min<int64_t>(most, 1 << 20)));
+            if (m_converted.size() < bytes) m_converted.resize(bytes);
+            const int64_t part = m_sound.DeviceFrames(m_written, most, m_deviceSample,
+                                                      reinterpret_cast<std::byte*>(m_converted.data()));
+            const qint64 wrote = m_io->write(m_converted.constData(), format.bytesForFrames(static_cast<qint32>(part)));
             if (wrote > 0) m_written += format.framesForBytes(wrote);
-            room -= static_cast<int64_t>(part.size()) / m_sound.Channels();
+            room -= part;
         }
         if (room > 0 && m_written >= frames && m_tail > 0) m_tail -= WriteSilence(format, std::min(room, m_tail));
         if (m_ended) {
@@ -208,6 +234,8 @@ private:
     bool m_ended = false;   // the play has been reported ended; the stream lingers
     QElapsedTimer m_sinceEnd;
     QByteArray m_silence;
+    QByteArray m_converted;  // the part being written, in the device's format
+    DeviceSample m_deviceSample = DeviceSample::Int16;
     qint64 m_durationUs = 0;
     qint64 m_lastProcessed = -1;
     QElapsedTimer m_sinceProgress;

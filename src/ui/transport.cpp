@@ -206,6 +206,7 @@ void Transport::Record() {
         m_w.m_host->ShowError(why);
         return;
     }
+    m_w.m_nav->HoldSpectrogram();
     m_take = std::make_unique<RecordingTake>(state);
     // Journaled as it grows, so that a kill loses no more than the last few seconds of it.
     m_take->JournalTo(m_w.Journal());
@@ -249,6 +250,7 @@ void Transport::DrainRecording() {
     const QString failure = m_recorder->Drain(values);
     QString outOfMemory;
     try {
+        m_w.m_nav->HoldSpectrogram();
         m_take->Append(values);
     } catch (const Error& e) {
         outOfMemory = CoreText(e);
@@ -312,6 +314,7 @@ void Transport::StopRecording() {
     int64_t frames = 0;
     m_w.m_host->Trapped([&] {
         try {
+            m_w.m_nav->HoldSpectrogram();
             m_take->Append(rest);
         } catch (const std::exception&) {
             // Out of room for the last piece: what came before is kept.

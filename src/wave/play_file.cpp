@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -32,45 +33,48 @@ void PutLe16(uint8_t* p, int16_t v) {
 PlaySound::PlaySound(std::vector<int16_t> values, int channels, int32_t framesPerSecond)
     : buffer_(std::make_shared<Buffer>()), channels_(std::max(1, channels)), rate_(framesPerSecond) {
     buffer_->owned = std::move(values);
-    buffer_->data = buffer_->owned.data();
+    buffer_->data = reinterpret_cast<const std::byte*>(buffer_->owned.data());
     buffer_->total = buffer_->owned.size();
     buffer_->ready.store(buffer_->total, std::memory_order_release);
 }
 
-PlaySound PlaySound::Growing(size_t total, int channels, int32_t framesPerSecond) {
+PlaySound PlaySound::Growing(size_t total, int channels, int32_t framesPerSecond, SampleFormat format) {
     PlaySound sound;
     sound.buffer_ = std::make_shared<Buffer>();
     sound.channels_ = std::max(1, channels);
     sound.rate_ = framesPerSecond;
+    sound.format_ = format;
+    const size_t bytes = std::max<size_t>(total, 1) * format.ValueBytes();
     try {
-        sound.buffer_->raw.reset(new int16_t[std::max<size_t>(total, 1)]);
+        sound.buffer_->raw.reset(new std::byte[bytes]);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-    AdviseHugePages(sound.buffer_->raw.get(), total * sizeof(int16_t));
+    AdviseHugePages(sound.buffer_->raw.get(), bytes);
     sound.buffer_->data = sound.buffer_->raw.get();
     sound.buffer_->total = total;
     return sound;
 }
 
-std::span<const int16_t> PlaySound::Values() const {
-    if (!buffer_) return {};
-    return {buffer_->data, buffer_->ready.load(std::memory_order_acquire)};
+int64_t PlaySound::DeviceFrames(int64_t first, int64_t count, DeviceSample to, std::byte* out) const {
+    return VisitType(format_.type, [&](auto tag) -> int64_t {
+        using T = typename decltype(tag)::type;
+        const std::span<const T> part = FrameRange<T>(first, count);
+        ToDevice<T>(part, format_.bits, to, out);
+        return static_cast<int64_t>(part.size()) / channels_;
+    });
 }
 
-std::span<const int16_t> PlaySound::FrameRange(int64_t first, int64_t count) const {
-    const std::span<const int16_t> arrived = Values();
-    const auto frames = static_cast<int64_t>(arrived.size()) / channels_;
-    if (first < 0 || count <= 0 || first >= frames) return {};
-    const int64_t n = std::min(count, frames - first);
-    return arrived.subspan(static_cast<size_t>(first * channels_), static_cast<size_t>(n * channels_));
+void PlaySound::SixteenBitValues(size_t first, size_t n, int16_t* out) const {
+    VisitType(format_.type, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        const std::span<const T> all = Values<T>();
+        const size_t a = std::min(first, all.size()), b = std::min(first + n, all.size());
+        for (size_t i = a; i < b; ++i) out[i - a] = Reading16(all[i], format_.bits);
+    });
 }
 
-void PlaySound::Append(const int16_t* values, size_t n) {
-    if (!buffer_) return;
-    const size_t at = buffer_->ready.load(std::memory_order_relaxed);
-    n = std::min(n, buffer_->total - at);
-    std::copy_n(values, n, buffer_->raw.get() + at);
+void PlaySound::Stored(size_t at, size_t n) {
     {
         std::lock_guard lock(buffer_->mutex);
         buffer_->ready.store(at + n, std::memory_order_release);
@@ -100,17 +104,20 @@ bool PlaySound::WaitComplete() const {
     return buffer_->ready.load(std::memory_order_acquire) == buffer_->total;
 }
 
-void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t samplesPerSecond,
-                   const std::string& path) {
-    if (values.size() > static_cast<size_t>(INT32_MAX)) ThrowOverflow();
-    const auto n = static_cast<int32_t>(values.size());
+namespace {
+
+// The 44-byte header of `n` 16-bit values.
+std::array<uint8_t, 44> PlayFileHeader(size_t count, int16_t channels, int32_t samplesPerSecond) {
+    if (count > static_cast<size_t>(INT32_MAX)) ThrowOverflow();
+    const auto n = static_cast<int32_t>(count);
     const int32_t dataBytes = CheckedMul32(2, n);
     const int32_t riffSize = CheckedAdd32(36, dataBytes);
     const int32_t bytesPerSecond = CheckedMul32(CheckedMul32(samplesPerSecond, 2), channels);
     const int32_t align = CheckedMul32(channels, 2);
     if (align > INT16_MAX) ThrowOverflow();
 
-    uint8_t h[44];
+    std::array<uint8_t, 44> header{};
+    uint8_t* h = header.data();
     std::memcpy(h, "RIFF", 4);
     PutLe32(h + 4, riffSize);
     std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -123,10 +130,35 @@ void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t sa
     PutLe16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     PutLe32(h + 40, dataBytes);
+    return header;
+}
 
+}  // namespace
+
+void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t samplesPerSecond,
+                   const std::string& path) {
+    const auto h = PlayFileHeader(values.size(), channels, samplesPerSecond);
     AtomicFileWriter out(path);
-    out.Write(h, sizeof h);
+    out.Write(h.data(), h.size());
     out.Write(values.data(), values.size() * 2);
+    out.Commit();
+}
+
+void WritePlayFile(const PlaySound& sound, const std::string& path) {
+    const auto channels = static_cast<int16_t>(sound.Channels());
+    if (sound.Format().type == SampleType::kInt16) return WritePlayFile(sound.Values(), channels, sound.FramesPerSecond(), path);
+    const size_t n = sound.Arrived();
+    const auto h = PlayFileHeader(n, channels, sound.FramesPerSecond());
+    AtomicFileWriter out(path);
+    out.Write(h.data(), h.size());
+    // In pieces, so that a long selection of wider values never needs a 16-bit copy of itself.
+    constexpr size_t kPiece = size_t{1} << 16;
+    std::vector<int16_t> piece(kPiece);
+    for (size_t at = 0; at < n; at += kPiece) {
+        const size_t m = std::min(kPiece, n - at);
+        sound.SixteenBitValues(at, m, piece.data());
+        out.Write(piece.data(), m * 2);
+    }
     out.Commit();
 }
 
@@ -192,11 +224,10 @@ void PlayFileWriter::Run() {
         // A sound still arriving is written once whole; one given up on is not written at all.
         if (job.sound.WaitComplete()) {
             try {
-                const auto channels = static_cast<int16_t>(job.sound.Channels());
                 PrepareFolder(job.path);
                 if (std::find(written_.begin(), written_.end(), job.path) == written_.end())
                     written_.push_back(job.path);
-                WritePlayFile(job.sound.Values(), channels, job.sound.FramesPerSecond(), job.path);
+                WritePlayFile(job.sound, job.path);
             } catch (const std::exception& e) {
                 failure = e.what();
             }

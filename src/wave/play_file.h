@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The playback file: the played values as a 16-bit WAV file with a 44-byte header. The window
+// The playback file: the played values as a 16-bit WAV file with a 44-byte header (wider values
+// as a 16-bit reading of them gives them). The window
 // writes it on a thread of its own, so that a long selection never holds up the sound or the
 // window.
 
@@ -22,6 +23,9 @@ namespace sonvira {
 // atomically. Overflow error when a header field does not fit; an Error for a failed write.
 void WritePlayFile(std::span<const int16_t> values, int16_t channels, int32_t samplesPerSecond,
                    const std::string& path);
+// The same for the values of `sound` that have arrived, of any held type, each as a 16-bit
+// reading of it gives it.
+void WritePlayFile(const PlaySound& sound, const std::string& path);
 
 // Writes playback files one after another on its own thread. A request waiting for its turn is
 // replaced by a newer one; the file being written is finished first. A growing sound is written

@@ -17,33 +17,27 @@ namespace sonvira {
 
 namespace {
 
-constexpr double kFullScale = 32767.0;
-
-float SampleAt(const std::byte* p, InputFormat::Sample kind) {
+// Exact in double for every kind, so that a 32-bit device reaches a 24- or 32-bit document whole.
+double SampleAt(const std::byte* p, InputFormat::Sample kind) {
     switch (kind) {
-        case InputFormat::Sample::UInt8: return (static_cast<float>(std::to_integer<uint8_t>(*p)) - 128.0f) / 128.0f;
+        case InputFormat::Sample::UInt8: return (static_cast<double>(std::to_integer<uint8_t>(*p)) - 128.0) / 128.0;
         case InputFormat::Sample::Int16: {
             int16_t v;
             std::memcpy(&v, p, 2);
-            return static_cast<float>(v) / 32768.0f;
+            return static_cast<double>(v) / 32768.0;
         }
         case InputFormat::Sample::Int32: {
             int32_t v;
             std::memcpy(&v, p, 4);
-            return static_cast<float>(static_cast<double>(v) / 2147483648.0);
+            return static_cast<double>(v) / 2147483648.0;
         }
         case InputFormat::Sample::Float: {
             float v;
             std::memcpy(&v, p, 4);
-            return std::isfinite(v) ? v : 0.0f;
+            return std::isfinite(v) ? v : 0.0;
         }
     }
-    return 0.0f;
-}
-
-int16_t ToInt16(double v) {
-    const double s = RoundHalfEven(v * 32768.0);
-    return static_cast<int16_t>(std::clamp(s, -32768.0, 32767.0));
+    return 0.0;
 }
 
 }  // namespace
@@ -66,8 +60,8 @@ struct InputConverter::Resampler {
     }
 };
 
-InputConverter::InputConverter(const InputFormat& device, int channels, int32_t rate)
-    : device_(device), channels_(channels), rate_(rate) {
+InputConverter::InputConverter(const InputFormat& device, int channels, int32_t rate, SampleFormat format)
+    : device_(device), channels_(channels), rate_(rate), format_(format) {
     if (device.channels < 1 || device.rate < 1 || device.BytesPerSample() == 0 || channels < 1 || rate < 1)
         ThrowOutOfRange();
     if (device.rate != rate) {
@@ -81,7 +75,8 @@ InputConverter::InputConverter(const InputFormat& device, int channels, int32_t 
 
 InputConverter::~InputConverter() = default;
 
-void InputConverter::Convert(std::span<const std::byte> bytes, std::vector<int16_t>& out) {
+template <HeldValue T>
+void InputConverter::Convert(std::span<const std::byte> bytes, std::vector<T>& out) {
     const size_t frameBytes = static_cast<size_t>(device_.BytesPerSample()) * static_cast<size_t>(device_.channels);
     try {
         std::vector<std::byte> joined;
@@ -91,18 +86,18 @@ void InputConverter::Convert(std::span<const std::byte> bytes, std::vector<int16
             bytes = joined;
         }
         const size_t frames = bytes.size() / frameBytes;
-        std::vector<float> mapped(frames * static_cast<size_t>(channels_));
+        std::vector<double> mapped(frames * static_cast<size_t>(channels_));
         const size_t step = static_cast<size_t>(device_.BytesPerSample());
         for (size_t f = 0; f < frames; ++f) {
             const std::byte* frame = bytes.data() + f * frameBytes;
-            float* to = mapped.data() + f * static_cast<size_t>(channels_);
+            double* to = mapped.data() + f * static_cast<size_t>(channels_);
             if (device_.channels == channels_ || (device_.channels > channels_ && channels_ > 1)) {
                 for (int c = 0; c < channels_; ++c) to[c] = SampleAt(frame + static_cast<size_t>(c) * step, device_.sample);
             } else if (channels_ == 1) {
                 // Several to one: their mean, so that no channel is lost.
                 double sum = 0;
                 for (int c = 0; c < device_.channels; ++c) sum += SampleAt(frame + static_cast<size_t>(c) * step, device_.sample);
-                to[0] = static_cast<float>(sum / device_.channels);
+                to[0] = sum / device_.channels;
             } else {
                 // Fewer than wanted: the first channels as they are, the rest from the last one.
                 for (int c = 0; c < channels_; ++c)
@@ -119,8 +114,9 @@ void InputConverter::Convert(std::span<const std::byte> bytes, std::vector<int16
     }
 }
 
-void InputConverter::Flush(std::vector<int16_t>& out) {
-    std::vector<float> none;
+template <HeldValue T>
+void InputConverter::Flush(std::vector<T>& out) {
+    std::vector<double> none;
     try {
         Emit(none, true, out);
     } catch (const std::bad_alloc&) {
@@ -128,13 +124,16 @@ void InputConverter::Flush(std::vector<int16_t>& out) {
     }
 }
 
-void InputConverter::Emit(std::vector<float>& frames, bool last, std::vector<int16_t>& out) {
+template <HeldValue T>
+void InputConverter::Emit(const std::vector<double>& mapped, bool last, std::vector<T>& out) {
     const size_t C = static_cast<size_t>(channels_);
     if (!resampler_) {
-        out.reserve(out.size() + frames.size());
-        for (float v : frames) out.push_back(ToInt16(v));
+        out.reserve(out.size() + mapped.size());
+        for (double v : mapped) out.push_back(FromDouble<T>(v * format_.FullScale(), format_));
         return;
     }
+    // The rate converter works in single precision.
+    const std::vector<float> frames(mapped.begin(), mapped.end());
     const long inFrames = static_cast<long>(frames.size() / C);
     std::vector<float> converted(static_cast<size_t>(std::ceil(inFrames * resampler_->ratio)) * C + 64 * C);
     SRC_DATA data{};
@@ -148,33 +147,52 @@ void InputConverter::Emit(std::vector<float>& frames, bool last, std::vector<int
         data.output_frames = static_cast<long>(converted.size() / C);
         if (const int error = src_process(resampler_->state, &data))
             throw Error(kErrDeviceIO, Message("%1: %2", Message("Rate conversion failed"), src_strerror(error)));
-        for (long i = 0; i < data.output_frames_gen * static_cast<long>(C); ++i) out.push_back(ToInt16(converted[static_cast<size_t>(i)]));
+        for (long i = 0; i < data.output_frames_gen * static_cast<long>(C); ++i) out.push_back(FromDouble<T>(converted[static_cast<size_t>(i)] * format_.FullScale(), format_));
         data.data_in += data.input_frames_used * static_cast<long>(C);
         data.input_frames -= data.input_frames_used;
         if (data.input_frames == 0 && (!last || data.output_frames_gen == 0)) break;
     }
 }
 
-std::vector<ChannelLevel> MeasureLevels(std::span<const int16_t> interleaved, int channels) {
+template void InputConverter::Convert(std::span<const std::byte>, std::vector<int16_t>&);
+template void InputConverter::Convert(std::span<const std::byte>, std::vector<int32_t>&);
+template void InputConverter::Convert(std::span<const std::byte>, std::vector<float>&);
+template void InputConverter::Flush(std::vector<int16_t>&);
+template void InputConverter::Flush(std::vector<int32_t>&);
+template void InputConverter::Flush(std::vector<float>&);
+
+template <HeldValue T>
+std::vector<ChannelLevel> MeasureLevels(std::span<const T> interleaved, int channels, const SampleFormat& format) {
     const size_t C = static_cast<size_t>(std::max(channels, 1));
     const size_t frames = interleaved.size() / C;
+    const bool isFloat = std::is_same_v<T, float>;
+    const double top = isFloat ? 1.0 : static_cast<double>(format.MaxValue());
+    const double bottom = isFloat ? -1.0 : static_cast<double>(format.MinValue());
     std::vector<ChannelLevel> levels;
     for (size_t c = 0; c < C; ++c) {
-        int peak = 0;
+        double peak = 0;
         double squares = 0;
+        size_t counted = 0;
         bool clipped = false;
         for (size_t f = 0; f < frames; ++f) {
-            const int v = interleaved[f * C + c];
-            peak = std::max(peak, v < 0 ? -v : v);
-            squares += static_cast<double>(v) * v;
-            clipped |= v == 32767 || v == -32768;
+            const T raw = interleaved[f * C + c];
+            if (!IsFiniteValue(raw)) continue;
+            const auto v = static_cast<double>(raw);
+            peak = std::max(peak, std::fabs(v));
+            squares += v * v;
+            ++counted;
+            clipped |= v >= top || v <= bottom;
         }
-        const double rms = frames ? std::sqrt(squares / static_cast<double>(frames)) : 0;
+        const double rms = counted ? std::sqrt(squares / static_cast<double>(counted)) : 0;
         const double minusInf = -std::numeric_limits<double>::infinity();
-        levels.push_back({peak ? 20.0 * std::log10(std::min(peak, 32767) / kFullScale) : minusInf,
-                          rms > 0 ? 20.0 * std::log10(rms / kFullScale) : minusInf, clipped});
+        levels.push_back({peak > 0 ? 20.0 * std::log10(std::min(peak, top) / top) : minusInf,
+                          rms > 0 ? 20.0 * std::log10(rms / top) : minusInf, clipped});
     }
     return levels;
 }
+
+template std::vector<ChannelLevel> MeasureLevels(std::span<const int16_t>, int, const SampleFormat&);
+template std::vector<ChannelLevel> MeasureLevels(std::span<const int32_t>, int, const SampleFormat&);
+template std::vector<ChannelLevel> MeasureLevels(std::span<const float>, int, const SampleFormat&);
 
 }  // namespace sonvira

@@ -243,7 +243,34 @@ void WriteEightBit(const SampleBuffer& samples, const EightBitOrigin& origin, At
     }
 }
 
+// 32-bit held values as the file's 3-byte ones, packed on all cores a chunk at a time.
+void WritePacked24(const SampleBuffer& units, AtomicFileWriter& out) {
+    const size_t values = units.size() / 2;
+    std::vector<uint8_t> chunk(3 * std::min<size_t>(values, size_t{1} << 21));
+    for (size_t at = 0; at < values; at += chunk.size() / 3) {
+        const size_t count = std::min(chunk.size() / 3, values - at);
+        const uint8_t* const from = reinterpret_cast<const uint8_t*>(units.data()) + 4 * at;
+        ForEachRange(static_cast<int64_t>(count), [&](int64_t b, int64_t e) {
+            for (int64_t k = b; k < e; ++k) std::memcpy(&chunk[3 * static_cast<size_t>(k)], from + 4 * k, 3);
+        });
+        out.Write(chunk.data(), 3 * count);
+    }
+}
+
 }  // namespace
+
+int16_t clsWaveFile::GetWide(int32_t Index) const {
+    if (Index < 1 || Index > DLen()) ThrowOutOfRange();
+    return VisitValues([&](auto v) { return Reading16(v[static_cast<size_t>(Index) - 1], format_.bits); });
+}
+
+void clsWaveFile::PutWide(int32_t Index, int16_t Data) {
+    if (Index < 1 || Index > DLen()) ThrowOutOfRange();
+    VisitValues([&](auto v) {
+        using T = typename decltype(v)::value_type;
+        v[static_cast<size_t>(Index) - 1] = FromDouble<T>(ConvertValue(Data, SampleFormat::Int(16), format_), format_);
+    });
+}
 
 uint64_t clsWaveFile::NewStamp() {
     static std::atomic<uint64_t> last{0};
@@ -253,7 +280,7 @@ uint64_t clsWaveFile::NewStamp() {
 void clsWaveFile::changeSize(int32_t length) {
     if (length < 1) ThrowOutOfRange();
     stamp_ = 0;
-    const auto n = static_cast<size_t>(length);
+    const auto n = static_cast<size_t>(length) * static_cast<size_t>(format_.UnitsPerValue());
     try {
         // A large buffer grows in place, its pages kept (see SampleBuffer).
         intData_.resize(n);
@@ -282,7 +309,7 @@ void clsWaveFile::NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t 
     strConvertedFrom_.clear();
     intChannels_ = channels;
     lngSampleRate_ = rate;
-    intBitsPerSample_ = bits;
+    format_ = SampleFormat::Int(bits);
     intData_ = std::move(silence);
     origin8_ = EightBitOrigin();
     blnPadAfterData_ = false;
@@ -322,7 +349,7 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     strConvertedFrom_ = converted ? DescribeCoding(fmt.coding) : "";
     intChannels_ = fmt.channels;
     lngSampleRate_ = fmt.rate;
-    intBitsPerSample_ = converted ? 16 : fmt.bits;
+    format_ = SampleFormat::Int(converted ? 16 : fmt.bits);
     intData_ = std::move(samples);
     origin8_ = origin8;
     blnPadAfterData_ = l.padAfterData;
@@ -366,7 +393,7 @@ bool clsWaveFile::SaveCopy(const std::string& Path) {
 
 void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince) {
     const auto values = static_cast<uint64_t>(DLen());
-    const uint64_t dataSize = intBitsPerSample_ == 16 ? 2 * values : values;
+    const uint64_t dataSize = values * static_cast<uint64_t>(format_.bits / 8);
     // Markers as the file had them are written as the file had them, byte for byte.
     const bool rewrite = markersRewritten_ || markers_ != markersRead_;
     std::vector<uint8_t>& kept = rewrite ? bytBareHeader_ : bytHeader_;
@@ -386,8 +413,9 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
 
     AtomicFileWriter out(target, unchangedSince);
     out.Write(header.data(), header.size());
-    if (intBitsPerSample_ == 16) out.Write(intData_.data(), intData_.size() * 2);
-    else WriteEightBit(intData_, origin8_, out);
+    if (format_.bits == 8) WriteEightBit(intData_, origin8_, out);
+    else if (format_.bits == 24) WritePacked24(intData_, out);
+    else out.Write(intData_.data(), intData_.size() * 2);
     if (pad) {
         const uint8_t zero = 0;
         out.Write(&zero, 1);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// clsWaveFile: one WAV file in memory. Samples are 16-bit signed, interleaved, indexed 1..DLen;
-// 8-bit files are held converted. The header bytes up to the data chunk's size field are kept
+// clsWaveFile: one WAV file in memory. Values are interleaved, indexed 1..DLen, of the type
+// Format() names (sample_format.h): 16-bit signed for 8- and 16-bit files (8-bit ones held
+// converted), 32-bit integers or floats for wider ones, in one buffer of 16-bit units. The header bytes up to the data chunk's size field are kept
 // so that saving writes the file's own header back, and so are the chunks after the samples.
 // Files of other sample encodings (24/32-bit, float, A-law, mu-law) are held as 16-bit samples
 // with a fresh plain header.
@@ -19,6 +20,7 @@
 #include "wave/numeric.h"
 #include "wave/sample_buffer.h"
 #include "wave/sample_codecs.h"
+#include "wave/sample_format.h"
 #include "wave/sound_player.h"
 
 namespace sonvira {
@@ -30,26 +32,53 @@ public:
     // of memory when the array cannot grow (samples unchanged).
     void changeSize(int32_t length);
 
-    // The sample at Index; out-of-range error outside 1..DLen or without samples.
+    // The sample at Index; out-of-range error outside 1..DLen or without samples. A wider
+    // document gives the value's 16-bit reading.
     int16_t GetD(int32_t Index) const {
+        if (format_.type != SampleType::kInt16) return GetWide(Index);
         // Signed bounds the optimiser can prove from a loop over 1..DLen, so such loops vectorise.
         if (Index < 1 || Index > static_cast<int32_t>(intData_.size())) ThrowOutOfRange();
         return intData_[static_cast<size_t>(Index) - 1];
     }
-    // Stores Data at Index; out-of-range error outside 1..DLen or without samples.
+    // Stores Data at Index; out-of-range error outside 1..DLen or without samples. A wider
+    // document stores the 16-bit value widened to its format.
     void PutD(int32_t Index, int16_t Data) {
+        if (format_.type != SampleType::kInt16) return PutWide(Index, Data);
         if (Index < 1 || Index > static_cast<int32_t>(intData_.size())) ThrowOutOfRange();
         intData_[static_cast<size_t>(Index) - 1] = Data;
         stamp_ = 0;
     }
-    // The number of samples (the array's upper bound); out-of-range error without samples.
+    // The number of values (the array's upper bound); out-of-range error without samples.
     int32_t DLen() const {
         if (intData_.empty()) ThrowOutOfRange();
-        return static_cast<int32_t>(intData_.size());
+        return static_cast<int32_t>(intData_.size() / static_cast<size_t>(format_.UnitsPerValue()));
+    }
+
+    // The held type and the file's bits per value.
+    const SampleFormat& Format() const { return format_; }
+    // 16-bit units per value: 1, or 2 for a 4-byte type.
+    int UnitsPerValue() const { return format_.UnitsPerValue(); }
+
+    // f(std::span<T>) over the DLen values, T the held type (int16_t, int32_t, float); the
+    // result is f's. The spans alias the unit buffer.
+    template <class F>
+    decltype(auto) VisitValues(F&& f) const {
+        return VisitType(format_.type, [&](auto tag) -> decltype(auto) {
+            using T = typename decltype(tag)::type;
+            return f(std::span<const T>(reinterpret_cast<const T*>(intData_.data()), ValueCount()));
+        });
+    }
+    template <class F>
+    decltype(auto) VisitValues(F&& f) {
+        stamp_ = 0;
+        return VisitType(format_.type, [&](auto tag) -> decltype(auto) {
+            using T = typename decltype(tag)::type;
+            return f(std::span<T>(reinterpret_cast<T*>(intData_.data()), ValueCount()));
+        });
     }
 
     int16_t GetNoOfChannels() const { return intChannels_; }
-    int16_t GetBitsPerSample() const { return intBitsPerSample_; }
+    int16_t GetBitsPerSample() const { return format_.bits; }
     // Channels times samples per second per channel; overflow error when that leaves 32 bits.
     int32_t GetSampleRate() const { return CheckedMul32(intChannels_, lngSampleRate_); }
 
@@ -105,7 +134,7 @@ public:
     bool HasSamples() const { return !intData_.empty(); }
     // Refuses a result of `values` values that the editor cannot hold (length_limit.h).
     void CheckLength(double values) const {
-        CheckResultLength(values, lngSampleRate_, intChannels_, intBitsPerSample_);
+        CheckResultLength(values, lngSampleRate_, intChannels_, format_.bits);
     }
     // Of the file at Path() as last read or written.
     const FileIdentity& Identity() const { return identity_; }
@@ -114,12 +143,12 @@ public:
     void Restore(const std::string& path, const FileIdentity& identity, int32_t samplesPerSecond,
                  int16_t bitsPerSample, int16_t channels, std::vector<uint8_t> header,
                  std::vector<uint8_t> trailer, std::string convertedFrom, SampleBuffer&& samples,
-                 EightBitOrigin origin8 = {}) {
-        ReplaceSamples(std::move(samples));
+                 EightBitOrigin origin8 = {}, SampleType type = SampleType::kInt16) {
+        ReplaceSamples(std::move(samples),
+                       type == SampleType::kFloat32 ? SampleFormat::Float32() : SampleFormat::Int(bitsPerSample));
         strPath_ = path;
         identity_ = identity;
         lngSampleRate_ = samplesPerSecond;
-        intBitsPerSample_ = bitsPerSample;
         intChannels_ = channels;
         bytHeader_ = std::move(header);
         bytTrailer_ = std::move(trailer);
@@ -134,18 +163,34 @@ public:
     // The markers, read from the file's marker chunks and written in their place on save.
     const MarkerSet& Markers() const { return markers_; }
     MarkerSet& MutableMarkers() { return markers_; }
-    // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1.
+    // Whole-buffer access for block moves (undo, benchmarks); index 0 is sample 1. For a wider
+    // document this is its units (UnitsPerValue per value): the same buffer as Units().
     const SampleBuffer& Samples() const { return intData_; }
     SampleBuffer& MutableSamples() {
         stamp_ = 0;
         return intData_;
     }
-    // Installs a whole new buffer (a command that wrote its result out of place); out-of-range
-    // error, samples unchanged, unless it holds 1..2^31-1 samples.
+    const SampleBuffer& Units() const { return intData_; }
+    SampleBuffer& MutableUnits() { return MutableSamples(); }
+    // Installs a whole new buffer of units (a command that wrote its result out of place);
+    // out-of-range error, samples unchanged, unless it holds 1..2^31-1 whole values.
     void ReplaceSamples(SampleBuffer&& samples) {
-        if (samples.empty() || samples.size() > static_cast<size_t>(INT32_MAX)) ThrowOutOfRange();
+        const auto k = static_cast<size_t>(format_.UnitsPerValue());
+        if (samples.empty() || samples.size() % k != 0 || samples.size() / k > static_cast<size_t>(INT32_MAX))
+            ThrowOutOfRange();
         intData_ = std::move(samples);
         stamp_ = 0;
+    }
+    // The same with the document's format changed to `format` (a conversion).
+    void ReplaceSamples(SampleBuffer&& samples, const SampleFormat& format) {
+        const SampleFormat old = format_;
+        format_ = format;
+        try {
+            ReplaceSamples(std::move(samples));
+        } catch (...) {
+            format_ = old;
+            throw;
+        }
     }
 
     // A number that names the samples as they stand: it changes with every access that may
@@ -159,13 +204,16 @@ public:
 
 private:
     enum class Target { Opened, NewPath, Copy };
+    size_t ValueCount() const { return intData_.size() / static_cast<size_t>(format_.UnitsPerValue()); }
+    int16_t GetWide(int32_t Index) const;
+    void PutWide(int32_t Index, int16_t Data);
     void WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince);
     static uint64_t NewStamp();
 
     std::string strPath_;
     FileIdentity identity_;  // of the file at strPath_ as last read or written
     int32_t lngSampleRate_ = 0;
-    int16_t intBitsPerSample_ = 0;
+    SampleFormat format_{SampleType::kInt16, 0};
     int16_t intChannels_ = 0;
     SampleBuffer intData_;
     std::vector<uint8_t> bytHeader_;

@@ -18,8 +18,13 @@ moves), and expects Undo and Redo to give back exactly what the state they retur
 (SONVIRA_HISTORY_CAP_BYTES) and a cache folder of its own, so that the steps go through the
 spill file; the run fails unless some seeds did.
 
+--wide makes the programs over the other sample formats: documents of 24 and 32 bits and float
+(now and then 16), clipboards and added files of every format (converted to the document's), and
+`convert` among the steps; the format is printed after each step. The model of their rules lives
+in sample_formats.py. Without --wide the programs are those of 16 and 8 bits, as always.
+
 usage: edit_sequences.py --cli PATH [--seeds N] [--large N] [--first K] [--steps M] [--keep DIR]
-                         [--cap-bytes N]
+                         [--cap-bytes N] [--wide]
 SONVIRA_EDIT_SEQUENCES=N and SONVIRA_EDIT_SEQUENCES_LARGE=N override --seeds and --large (so
 they reach the ctest run too).
 """
@@ -35,6 +40,9 @@ import sys
 import tempfile
 import wave
 
+import sample_formats as fmts
+from sample_formats import INT16
+
 VIEW_WIDTH = 10455  # the CLI's waveform width in twips when --width does not say
 
 
@@ -46,10 +54,6 @@ def f32(x):
 def rnd(x):
     """Rounded to the nearest whole number, halves to even."""
     return int(round(x))
-
-
-def fits(v):
-    return -32768 <= v <= 32767
 
 
 # ---------------------------------------------------------------- WAV files and loading
@@ -136,12 +140,13 @@ class Doc:
     channels the commands work on whole frames (the selection widened to the frames it
     touches), and a frame is a tuple of its channel values."""
 
-    def __init__(self, values, channels, rate):
+    def __init__(self, values, channels, rate, fmt=INT16):
         self.v = list(values)
         self.ch = channels
         self.rate = rate  # per channel
+        self.fmt = fmt  # what the values are held as (sample_formats)
         self.sel = [1, 1]
-        self.clip = None  # (values, interleaved rate, channels)
+        self.clip = None  # (values, interleaved rate, channels, format)
         self.mode = "mix"
         self.undo = []
         self.redo = []
@@ -212,7 +217,7 @@ class Doc:
             elif channels == 1:
                 out.append(tuple(f) * c)
             else:
-                out.append((rnd(sum(f) / channels),) * c)
+                out.append((fmts.held(self.fmt, sum(f) / channels),) * c)
         return out
 
     def sel_frames(self):
@@ -229,14 +234,14 @@ class Doc:
 
     def record(self, command, moves=True):
         """An edit: one step. `moves`: it may move the markers (the CLI's positions count)."""
-        before = (list(self.v), list(self.sel), self.marks)
+        before = (list(self.v), list(self.sel), self.marks, self.fmt)
         command()
         old = before[0]
         changed = abs(len(self.v) - len(old)) + sum(1 for a, b in zip(old, self.v) if a != b)
         self.biggest = max(self.biggest, changed)
         if moves:
             self.marks = ("at", self.state)
-        self.undo.append((before, (list(self.v), list(self.sel), self.marks)))
+        self.undo.append((before, (list(self.v), list(self.sel), self.marks, self.fmt)))
         # The saved state among the steps a new edit drops can never come back.
         if self.saved is not None and self.saved > len(self.undo) - 1:
             self.saved = None
@@ -247,20 +252,20 @@ class Doc:
         self.record(lambda: None, moves=False)
         before, after = self.undo[-1]
         self.marks = ("add", before[2], frame, name)
-        self.undo[-1] = (before, (after[0], after[1], self.marks))
+        self.undo[-1] = (before, (after[0], after[1], self.marks, after[3]))
 
     def back_at_saved(self):
         self.changed = self.saved != len(self.undo)
 
     def do_undo(self):
         step = self.undo.pop()
-        self.v, self.sel, self.marks = list(step[0][0]), list(step[0][1]), step[0][2]
+        self.v, self.sel, self.marks, self.fmt = list(step[0][0]), list(step[0][1]), step[0][2], step[0][3]
         self.redo.append(step)
         self.back_at_saved()
 
     def do_redo(self):
         step = self.redo.pop()
-        self.v, self.sel, self.marks = list(step[1][0]), list(step[1][1]), step[1][2]
+        self.v, self.sel, self.marks, self.fmt = list(step[1][0]), list(step[1][1]), step[1][2], step[1][3]
         self.undo.append(step)
         self.back_at_saved()
 
@@ -268,7 +273,7 @@ class Doc:
 
     def copy(self):
         s, e = self.frames_of(*self.sel)
-        self.clip = (self.v[s - 1:e], self.rate * self.ch, self.ch)
+        self.clip = (self.v[s - 1:e], self.rate * self.ch, self.ch, self.fmt)
 
     def delete(self):
         s, e = self.frames_of(*self.sel)
@@ -286,7 +291,8 @@ class Doc:
     # ---- Paste
 
     def paste(self):
-        values, clip_rate, clip_ch = self.clip
+        values, clip_rate, clip_ch, clip_fmt = self.clip
+        values = fmts.convert(values, clip_fmt, self.fmt)
         c = self.ch
         if c == 1 and clip_ch < 2:
             clip, crate = self.units(values, 1), clip_rate
@@ -296,8 +302,9 @@ class Doc:
         if not frames:  # no whole frame to paste into: nothing changes, not even Mix's halving
             return
         if self.mode == "mix":
-            frames = [tuple(rnd(x / 2) for x in f) for f in frames]
-            tail = [rnd(x / 2) for x in tail]
+            half = lambda x: fmts.held(self.fmt, x / 2)
+            frames = [tuple(half(x) for x in f) for f in frames]
+            tail = [half(x) for x in tail]
         sf, ef = self.sel_frames()
         ub = len(clip)
         if sf >= 1 and ub >= 1:
@@ -312,12 +319,13 @@ class Doc:
     def write_clip(self, frames, clip, crate, s):
         ub, frate = len(clip), self.rate
         mix = self.mode == "mix"
+        top = fmts.bounds(self.fmt)[1] if not fmts.is_float(self.fmt) else float("inf")
 
         def put(p, k):
             src = clip[k - 1]
             if mix:
                 h = frames[p - 1]
-                frames[p - 1] = tuple(min(rnd(a / 2 + b), 32767) for a, b in zip(src, h))
+                frames[p - 1] = tuple(min(fmts.held(self.fmt, a / 2 + b), top) for a, b in zip(src, h))
             else:
                 frames[p - 1] = src
 
@@ -338,7 +346,8 @@ class Doc:
 
     # ---- Add File
 
-    def add(self, values, channels, rate):
+    def add(self, values, channels, rate, fmt=INT16):
+        values = fmts.convert(values, fmt, self.fmt)
         c = self.ch
         if c == 1 and channels == 1:
             added, arate, frate = self.units(values, 1), rate * channels, self.rate
@@ -347,8 +356,9 @@ class Doc:
         frames, tail = self.frames(), self.tail()
         m = len(added)
         run_out = False
-        half = lambda f: tuple(rnd(x / 2) for x in f)
-        mixed = lambda a, f: tuple(rnd(x / 2 + y / 2) for x, y in zip(a, f))
+        held = lambda x: fmts.held(self.fmt, x)
+        half = lambda f: tuple(held(x / 2) for x in f)
+        mixed = lambda a, f: tuple(held(x / 2 + y / 2) for x, y in zip(a, f))
         if frate < arate:
             d = rnd(arate / frate)
             for i in range(1, len(frames) + 1):
@@ -363,7 +373,7 @@ class Doc:
                 else:
                     k = max(rnd((i + 1) / d), 1)  # 0 (d >= 4) takes the first
                     frames[i - 1] = mixed(added[k - 1], frames[i - 1])
-        self.set_frames(frames, [rnd(x / 2) for x in tail])
+        self.set_frames(frames, [held(x / 2) for x in tail])
 
     # ---- Amplify, Fade
 
@@ -371,8 +381,8 @@ class Doc:
         s, e = self.frames_of(*self.sel)
         f = f32(factor)
         for i in range(s, e + 1):
-            r = rnd(self.v[i - 1] * f)
-            if fits(r):
+            r = fmts.times_single(self.fmt, self.v[i - 1], f)
+            if fmts.fits(self.fmt, r):
                 self.v[i - 1] = r
 
     def fade(self, fade_in):
@@ -382,7 +392,7 @@ class Doc:
             e1 = math.exp(1.0)
             ratio = (math.exp((n - i) / n) - 1) / (e1 - 1)
             g = f32(abs(ratio - fade_in))
-            self.v[s + i - 1] = rnd(self.v[s + i - 1] * g)
+            self.v[s + i - 1] = fmts.times_single(self.fmt, self.v[s + i - 1], g)
 
     # ---- Reverse, Compress, Expand
 
@@ -442,7 +452,7 @@ class Doc:
 
     def scale(self, factor):
         s, e = self.frames_of(*self.sel)
-        self.v[s - 1:e] = [min(max(rnd(x * factor), -32768), 32767) for x in self.v[s - 1:e]]
+        self.v[s - 1:e] = [fmts.clamped(self.fmt, x * factor) for x in self.v[s - 1:e]]
         self.sel = [s, e]
 
     def gain(self, db):
@@ -453,7 +463,7 @@ class Doc:
         self.sel = [s, e]
         peak = max(abs(x) for x in self.v[s - 1:e])
         if peak:
-            self.scale(32767 * 10 ** (db / 20) / peak)
+            self.scale(fmts.full_scale(self.fmt) * 10 ** (db / 20) / peak)
 
     def silence(self):
         s, e = self.frames_of(*self.sel)
@@ -464,6 +474,10 @@ class Doc:
         s, e = self.frames_of(*self.sel)
         self.v = self.v[s - 1:e]
         self.sel = [1, len(self.v)]
+
+    def convert(self, fmt):
+        self.v = fmts.convert(self.v, self.fmt, fmt)
+        self.fmt = fmt
 
     def insert_silence(self, ms):
         s, _ = self.frames_of(*self.sel)
@@ -499,16 +513,58 @@ LARGE_VALUES = 140000  # the most values of a large seed's file (--large-values)
 SPILLED = []  # the seeds with a step past the memory cap (with --cap-bytes)
 
 
-def random_file(rng, path, max_frames, large=False):
-    """A WAV file and the values the editor loads from it."""
+def wide_edges(fmt):
+    """EDGE_VALUES for another format: the ends of the range, the halves, and the values whose
+    products by Amplify's factors land on either side of its ends."""
+    if fmts.is_float(fmt):
+        return [0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1.5, -2.0, 4.0, f32(1 / 3), f32(-0.1), 2.0 ** -24,
+                1 - 2.0 ** -24, 2.0 ** -149, -(2.0 ** -140), 2.0 ** -126, f32(1e-30), 1000.0, f32(0.99999)]
+    lo, hi = fmts.bounds(fmt)
+    q = 1 << (fmt[1] - 2)
+    out = [0, 1, -1, 2, -2, 3, -3, hi, lo, hi - 1, lo + 1, q, -q, q - 1, -q - 1]
+    for factor in (1.2, 1.5, 2.0):
+        k = int(hi / f32(factor))
+        out += [k, k + 1, -k, -k - 1, -k - 2]
+    return out
+
+
+def random_wide_values(rng, n, fmt):
+    edges, pick = wide_edges(fmt), rng.random()
+    lo, hi = (-1.0, 1.0) if fmts.is_float(fmt) else fmts.bounds(fmt)
+    out = []
+    for _ in range(n):
+        r = rng.random()
+        if r < 0.3:
+            out.append(rng.choice(edges))
+        elif fmts.is_float(fmt):
+            # Now and then past full scale, which a float file may hold.
+            wide = 1e-3 if r < 0.6 and pick < 0.5 else (3.0 if r > 0.95 else 1.0)
+            out.append(f32(rng.uniform(-wide, wide)))
+        elif r < 0.6 and pick < 0.5:
+            out.append(rng.randint(-50, 50))
+        else:
+            out.append(rng.randint(lo, hi))
+    return out
+
+
+def random_file(rng, path, max_frames, large=False, kinds=None):
+    """A WAV file and the values the editor loads from it. `kinds`: the file kinds to pick from
+    (bits, or "float"); by default 16 and 8 bits, as the programs have always been made."""
     channels = rng.choice([1, 1, 1, 2, 2, 3])
-    bits = rng.choice([16, 16, 8])
+    bits = rng.choice(kinds or [16, 16, 8])
     rate = rng.choice(RATES)
     frames = rng.choice([1, 2, 3, 4, 5, rng.randint(1, max_frames), rng.randint(1, max_frames)])
     if large:  # past the blocks that the passes on all cores split the buffer into
         frames = rng.randint(70000, LARGE_VALUES) // channels
     # Now and then a file that ends in part of a frame, which loading keeps.
     n = frames * channels + (rng.randint(1, channels - 1) if channels > 1 and rng.random() < 0.15 else 0)
+    if bits not in (8, 16):
+        fmt = fmts.HELD[bits]
+        values = random_wide_values(rng, n, fmt)
+        extensible = rng.random() < 0.3  # the header Save keeps
+        with open(path, "wb") as f:
+            f.write(fmts.wav_bytes(fmts.pack(values, fmt), channels, rate, fmt, extensible))
+        return values, channels, rate, bits
     if bits == 16:
         raw = random_values(rng, n)
     else:
@@ -536,8 +592,9 @@ CHOICES = {
 }
 
 
-def random_step(rng, doc, adds, max_len, save_to=None):
-    """One step as CLI words, applied to the model."""
+def random_step(rng, doc, adds, max_len, save_to=None, wide=False):
+    """One step as CLI words, applied to the model. `wide`: the steps of the programs over other
+    sample formats than 16 and 8 bits, `convert` among them."""
     n = len(doc.v)
     r = rng.random()
     if save_to and r < 0.03:  # the saved state moves: Undo and Redo find it elsewhere
@@ -597,6 +654,8 @@ def random_step(rng, doc, adds, max_len, save_to=None):
                "expand", "silence", "trim", "insert-silence", "gain", "normalize"]
     if adds:
         choices.append("add")
+    if wide:
+        choices.append("convert")
     what = rng.choice(choices)
     grows = what in ("expand", "insert-silence") or (what == "paste" and doc.mode == "insert")
     if grows and n > max_len:
@@ -631,17 +690,30 @@ def random_step(rng, doc, adds, max_len, save_to=None):
         db = rng.choice([rng.randint(-600, 0), 0, -1, -10, -60])
         doc.record(lambda: doc.normalize(db / 10), moves=False)
         return ["normalize", "%.1f" % (db / 10)]
-    path, values, channels, rate = rng.choice(adds)
-    doc.record(lambda: doc.add(values, channels, rate), moves=False)
+    if what == "convert":
+        name = rng.choice([k for k, f in sorted(fmts.NAMES.items()) if f != doc.fmt])
+        doc.record(lambda: doc.convert(fmts.NAMES[name]), moves=False)
+        return ["convert", name]
+    path, values, channels, rate, fmt = rng.choice(adds)
+    doc.record(lambda: doc.add(values, channels, rate, fmt), moves=False)
     return ["add", path]
 
 
 # ---------------------------------------------------------------- one run
 
 
+def number(word):
+    """A printed sample: an integer, or a float printed with 9 digits, which reads back exactly."""
+    try:
+        return int(word)
+    except ValueError:
+        return f32(float(word))
+
+
 def parse_output(text):
-    """Blocks of 'S E', 'U R', the samples, the changed flag and the markers ('FRAME NAME'),
-    one block per state, then the clipboard's 'UB RATE CHANNELS' line and its values."""
+    """Blocks of 'S E', 'U R', the samples, the changed flag, the markers ('FRAME NAME') and the
+    format ('int 24'), one block per state, then the clipboard's 'UB RATE CHANNELS' line and its
+    values."""
     blocks, clip = [], None
     for line in text.split("\n"):
         words = line.split()
@@ -651,7 +723,10 @@ def parse_output(text):
         if len(words) == 2 and words[1].startswith("m"):
             blocks[-1][4].append((int(words[0]), words[1]))
             continue
-        words = [int(w) for w in words]
+        if len(words) == 2 and words[0] in ("int", "float"):
+            blocks[-1][5] = (words[0], int(words[1]))
+            continue
+        words = [number(w) for w in words]
         if not words:
             continue
         if clip is not None:
@@ -662,7 +737,7 @@ def parse_output(text):
             if blocks and blocks[-1][1] is None:
                 blocks[-1][1] = words
             else:
-                blocks.append([words, None, [], None, []])
+                blocks.append([words, None, [], None, [], None])
         else:
             blocks[-1][2].extend(words)
     return blocks, clip
@@ -683,19 +758,26 @@ def resolve(marks, printed):
     return base[:at] + [(marks[2], marks[3])] + base[at:]
 
 
-def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None):
+# The files of the programs over the other formats: the document in a wider format (now and then
+# 16 bits, to take wider sources in), its clipboard and added files in any.
+WIDE_DOCUMENTS = [24, 24, 32, "float", "float", 16]
+WIDE_SOURCES = [8, 16, 24, 32, "float"]
+
+
+def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None, wide=False):
     rng = random.Random(seed)
     main = os.path.join(workdir, "s%d.wav" % seed)
-    values, channels, rate, bits = random_file(rng, main, 24, large)
-    doc = Doc(values, channels, rate)
+    values, channels, rate, bits = random_file(rng, main, 24, large, WIDE_DOCUMENTS if wide else None)
+    sources = WIDE_SOURCES if wide else None
+    doc = Doc(values, channels, rate, fmts.HELD[bits])
     argv = [cli]
     if rng.random() < 0.3:  # another view width for the pointer's steps
         doc.width = rng.choice([15, 1000, 4095, rng.randint(100, 30000)])
         argv += ["--width", str(doc.width), "--height", "3015"]
     if rng.random() < 0.4:  # a clipboard from a file of another rate or channel count
         other = os.path.join(workdir, "s%d_clip.wav" % seed)
-        ov, och, orate, _ = random_file(rng, other, 12)
-        src = Doc(ov, och, orate)
+        ov, och, orate, obits = random_file(rng, other, 12, kinds=sources)
+        src = Doc(ov, och, orate, fmts.HELD[obits])
         s, e = random_range(rng, src)
         src.select(s, e)
         src.copy()
@@ -703,22 +785,25 @@ def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None):
         argv += [other, "select", str(s), str(e), "copy", "open", main]
     else:
         argv.append(main)
-    argv += PRINT_STATE
+    print_state = PRINT_STATE + (["print", "format"] if wide else [])
+    argv += print_state
     adds = []
     for k in range(rng.choice([0, 1, 2])):
         path = os.path.join(workdir, "s%d_add%d.wav" % (seed, k))
-        av, ach, arate, _ = random_file(rng, path, 30, large and rng.random() < 0.5)
-        adds.append((path, av, ach, arate))
+        av, ach, arate, abits = random_file(rng, path, 30, large and rng.random() < 0.5, sources)
+        adds.append((path, av, ach, arate, fmts.HELD[abits]))
 
-    expected = [(list(doc.sel), [0, 0], list(doc.v), False, doc.marks)]
+    state = lambda: (list(doc.sel), [len(doc.undo), len(doc.redo)], list(doc.v), doc.changed, doc.marks,
+                     doc.fmt if wide else None)
+    expected = [state()]
     labels = ["open"]
     for k in range(steps):
         doc.state = k + 1
-        # Saves on the way in 16 bits only: an 8-bit save rounds against the file it replaces.
-        mid = os.path.join(workdir, "s%d_mid.wav" % seed) if bits == 16 else None
-        step = random_step(rng, doc, adds, 600000 if large else 400, mid)
-        argv += step + PRINT_STATE
-        expected.append((list(doc.sel), [len(doc.undo), len(doc.redo)], list(doc.v), doc.changed, doc.marks))
+        # No saves on the way in 8 bits: an 8-bit save rounds against the file it replaces.
+        mid = os.path.join(workdir, "s%d_mid.wav" % seed) if bits != 8 and doc.fmt != fmts.UINT8 else None
+        step = random_step(rng, doc, adds, 600000 if large else 400, mid, wide)
+        argv += step + print_state
+        expected.append(state())
         labels.append(" ".join(os.path.basename(w) if w.endswith(".wav") else w for w in step))
     out_path = os.path.join(workdir, "s%d_out.wav" % seed)
     argv += ["print", "clip", "saveas", out_path]
@@ -736,8 +821,10 @@ def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None):
     got, clip = parse_output(proc.stdout)
     printed = [b[4] for b in got]
     for k, (want, have, label) in enumerate(zip(expected, got, labels)):
-        sel, hist, vals, changed, marks = have
+        sel, hist, vals, changed, marks, fmt = have
         problems = []
+        if fmt != want[5]:
+            problems.append("format %s, model %s" % (fmt, want[5]))
         if changed != want[3]:
             problems.append("changed %s, model %s" % (changed, want[3]))
         if marks != resolve(want[4], printed):
@@ -753,12 +840,12 @@ def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None):
             diff = [i for i, (a, b) in enumerate(zip(vals, want[2])) if a != b]
             if diff:
                 at = diff[0]
-                problems.append("%d samples differ, first at %d: %d, model %d"
+                problems.append("%d samples differ, first at %d: %s, model %s"
                                 % (len(diff), at + 1, vals[at], want[2][at]))
         if problems:
             before = expected[k - 1] if k else ([], [], [])
             lo = max(at - 20, 0)
-            return ("seed %d (%d ch, %d Hz, %d-bit): step %d '%s', selection before %s: %s\n"
+            return ("seed %d (%d ch, %d Hz, %s-bit): step %d '%s', selection before %s: %s\n"
                     "  from %d: before %s\n  cli    %s\n  model  %s\n  %s"
                     % (seed, channels, rate, bits, k, label, before[0], "; ".join(problems), lo + 1,
                        before[2][lo:lo + 50], vals[lo:lo + 50], want[2][lo:lo + 50], command))
@@ -773,16 +860,20 @@ def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None):
         return "seed %d: clipboard %s, model %s\n  %s" % (seed, clip[:10], want[:10], command)
 
     data = data_chunk(out_path)
-    if bits == 16:
-        saved = list(struct.unpack("<%dh" % (len(data) // 2), data))
-        ok = saved == doc.v
-    else:
+    if bits == 8:
         ok = data == saved_bytes(doc.v, list(data_chunk(main)))
+    elif doc.fmt == fmts.UINT8:  # converted: no file's bytes to give back, no mean to take back
+        ok = data == saved_bytes(doc.v, [])
+    else:
+        # Save writes the document's own format: its header says so, its bytes are the values.
+        with open(out_path, "rb") as f:
+            named = fmts.file_format(f.read())
+        ok = named is not None and named[0] == doc.fmt and data == fmts.pack(doc.v, doc.fmt)
     if not ok:
         return "seed %d: the saved file differs from the model\n  %s" % (seed, command)
     # A step that changed more samples than the cap holds was kept, as the history counts show:
     # it can only have been on disk.
-    if cap is not None and doc.biggest * 2 > cap:
+    if cap is not None and doc.biggest * (2 if fmts.held_as(doc.fmt) == INT16 else 4) > cap:
         SPILLED.append(seed)
     if not keep:
         for name in os.listdir(workdir):
@@ -805,6 +896,8 @@ def main():
     ap.add_argument("--large-values", type=int, default=LARGE_VALUES)
     ap.add_argument("--keep", help="keep the files of every seed in DIR")
     ap.add_argument("--cap-bytes", type=int, help="the history's memory cap, so that steps spill")
+    ap.add_argument("--wide", action="store_true",
+                    help="documents of 24 and 32 bits and float (sources of every format), convert among the steps")
     args = ap.parse_args()
     LARGE_VALUES = args.large_values
     # More seeds by hand, through ctest as well.
@@ -816,7 +909,7 @@ def main():
     runs = [(seed, args.steps, False) for seed in range(args.first, args.first + args.seeds)]
     runs += [(seed, args.large_steps, True) for seed in range(args.first, args.first + args.large)]
     for seed, steps, large in runs:
-        problem = run_seed(args.cli, seed, steps, workdir, args.keep, large, args.cap_bytes)
+        problem = run_seed(args.cli, seed, steps, workdir, args.keep, large, args.cap_bytes, args.wide)
         if problem:
             failures.append(problem)
             print(problem, file=sys.stderr)

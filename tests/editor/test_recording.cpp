@@ -142,6 +142,44 @@ TEST(InputConverter, SampleKindsAndChannels) {
     EXPECT_THROW(InputConverter({S::Int16, 0, 8000}, 1, 8000), Error);
 }
 
+// A wider document takes the device's values at its own width: nothing of a 32-bit device is
+// lost to a 24- or 32-bit document, and a float one keeps values beyond full scale.
+TEST(InputConverter, WiderDocumentsKeepWhatTheDeviceGives) {
+    using S = InputFormat::Sample;
+    const auto wide = Bytes<int32_t>({INT32_MAX, INT32_MIN, 384, 640, -384});
+    auto convert = [](const InputFormat& device, int bits, const std::vector<std::byte>& bytes, auto out) {
+        const SampleFormat format = std::is_same_v<decltype(out), std::vector<float>> ? SampleFormat::Float32()
+                                                                                       : SampleFormat::Int(static_cast<int16_t>(bits));
+        InputConverter c(device, 1, device.rate, format);
+        const size_t half = bytes.size() / 2 + 1;
+        c.Convert(std::span(bytes).first(half), out);
+        c.Convert(std::span(bytes).subspan(half), out);
+        c.Flush(out);
+        return out;
+    };
+    EXPECT_EQ(convert({S::Int32, 1, 8000}, 24, wide, std::vector<int32_t>{}),
+              (std::vector<int32_t>{8388607, -8388608, 2, 2, -2}));
+    EXPECT_EQ(convert({S::Int32, 1, 8000}, 32, wide, std::vector<int32_t>{}),
+              (std::vector<int32_t>{INT32_MAX, INT32_MIN, 384, 640, -384}));
+    EXPECT_EQ(convert({S::Int16, 1, 8000}, 24, Bytes<int16_t>({1, -2, -32768}), std::vector<int32_t>{}),
+              (std::vector<int32_t>{256, -512, -8388608}));
+    const auto floats = convert({S::Float, 1, 8000}, 32, Bytes<float>({0.5f, 2.0f, NAN}), std::vector<float>{});
+    EXPECT_EQ(floats, (std::vector<float>{0.5f, 2.0f, 0.0f}));
+}
+
+TEST(LevelMeter, WiderValuesAgainstTheirOwnFullScale) {
+    const std::vector<int32_t> loud = {-8388608, 4194304};
+    const auto levels24 = MeasureLevels<int32_t>(loud, 1, SampleFormat::Int(24));
+    EXPECT_NEAR(levels24[0].peakDb, 0.0, 1e-5);
+    EXPECT_TRUE(levels24[0].clipped);
+    const std::vector<float> half = {0.5f, NAN, -0.5f, INFINITY};
+    const auto levelsF = MeasureLevels<float>(half, 1, SampleFormat::Float32());
+    EXPECT_NEAR(levelsF[0].peakDb, -6.0206, 1e-3);
+    EXPECT_NEAR(levelsF[0].rmsDb, -6.0206, 1e-3);
+    EXPECT_FALSE(levelsF[0].clipped);
+    EXPECT_TRUE(MeasureLevels<float>(std::vector<float>{-1.5f}, 1, SampleFormat::Float32())[0].clipped);
+}
+
 // A tone of `frequency` Hz and amplitude `amplitude` (of 32767), `seconds` long, mono.
 std::vector<int16_t> Tone(double frequency, double amplitude, int32_t rate, double seconds) {
     std::vector<int16_t> v(static_cast<size_t>(rate * seconds));
