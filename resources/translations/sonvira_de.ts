@@ -1097,6 +1097,44 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>the bound &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
         <translation>die Grenze „%1“ ist weder eine Sample-Nummer noch eine Zeit (h:m:s.mmm)</translation>
     </message>
+    <message>
+        <source>No sound device is available.</source>
+        <translation>Kein Audiogerät verfügbar.</translation>
+    </message>
+    <message>
+        <source>The sound device cannot play %1 channels at %2 samples per second.</source>
+        <translation>Das Audiogerät kann %1 Kanäle mit %2 Abtastwerten pro Sekunde nicht abspielen.</translation>
+    </message>
+    <message>
+        <source>The sound device could not be started.</source>
+        <translation>Das Audiogerät ließ sich nicht starten.</translation>
+    </message>
+    <message>
+        <source>The sound device failed while playing.</source>
+        <translation>Das Audiogerät ist beim Abspielen ausgefallen.</translation>
+    </message>
+    <message>
+        <source>The sound device stopped playing.</source>
+        <translation>Das Audiogerät hat das Abspielen beendet.</translation>
+    </message>
+    <message>
+        <source>selection %1..%2: %3</source>
+        <translation>Auswahl %1..%2: %3</translation>
+    </message>
+    <message>
+        <source>converted from %1 samples to %2-bit</source>
+        <translation>von %1-Abtastwerten in %2 Bit umgewandelt</translation>
+    </message>
+    <message>
+        <source>This file holds %1 samples. Saving writes %2-bit samples over it.</source>
+        <translation>Diese Datei enthält %1-Abtastwerte. Speichern überschreibt sie mit %2-Bit-Abtastwerten.</translation>
+    </message>
+    <message>
+        <source>%1
+%2</source>
+        <translation>%1
+%2</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::LevelDialog</name>
@@ -1215,29 +1253,6 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>The sound input device failed.</source>
         <translation>Das Eingabegerät für Ton ist ausgefallen.</translation>
-    </message>
-</context>
-<context>
-    <name>sonvira::QtSoundPlayer</name>
-    <message>
-        <source>No sound device is available.</source>
-        <translation>Kein Audiogerät verfügbar.</translation>
-    </message>
-    <message>
-        <source>The sound device cannot play %1 channels at %2 samples per second.</source>
-        <translation>Das Audiogerät kann %1 Kanäle mit %2 Abtastwerten pro Sekunde nicht abspielen.</translation>
-    </message>
-    <message>
-        <source>The sound device could not be started.</source>
-        <translation>Das Audiogerät ließ sich nicht starten.</translation>
-    </message>
-    <message>
-        <source>The sound device failed while playing.</source>
-        <translation>Das Audiogerät ist beim Abspielen ausgefallen.</translation>
-    </message>
-    <message>
-        <source>The sound device stopped playing.</source>
-        <translation>Das Audiogerät hat das Abspielen beendet.</translation>
     </message>
 </context>
 <context>

@@ -385,7 +385,7 @@ void History::NoteDropped(const char* why) {
 void History::Tell(const EditorState& state) {
     if (dropped_ && !told_) {
         told_ = true;
-        state.messages->ShowNote(dropped_);
+        state.messages->ShowNote(Message(dropped_));
     }
     dropped_ = nullptr;
 }

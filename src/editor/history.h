@@ -30,6 +30,7 @@
 #include "editor/spill_file.h"
 #include "wave/markers.h"
 #include "wave/sample_buffer.h"
+#include "wave/text.h"
 
 namespace sonvira {
 
@@ -43,10 +44,10 @@ public:
 
     // The notes of a dropped step; the first that happens is told, once per document.
     static constexpr const char* kDroppedText =
-        "The undo history is full: the steps that no longer fit were dropped.";
+        CoreKey("The undo history is full: the steps that no longer fit were dropped.");
     static constexpr const char* kUnwritableText =
-        "The undo history cannot be written to the cache folder: the steps that no longer fit in "
-        "memory were dropped.";
+        CoreKey("The undo history cannot be written to the cache folder: the steps that no longer fit in "
+                "memory were dropped.");
 
     // Between the rounds of a step's copy of a region: (done, total) samples; may throw the cancel
     // error, which abandons the step and leaves the history as it was before the recording (less

@@ -233,8 +233,8 @@ public:
     // The journal's bytes count in the document's disk budget (shared with the undo history's
     // spill file): charged as they are written, refunded when the journal ends.
     void SetBudget(std::shared_ptr<DiskBudget> budget);
-    // Told once per journal (on the writer's thread) when it cannot be written.
-    std::function<void(const std::string&)> onFailure;
+    // Told once per journal (on the writer's thread) when it cannot be written, and why.
+    std::function<void(const Text&)> onFailure;
 
     // A journal that grows past this many whole copies of the document is rewritten as one.
     static constexpr int64_t kCompactCopies = 2;

@@ -440,8 +440,9 @@ bool DocumentJournal::Start(const EditorState& state) {
     if (writer_) return false;
     writer_ = std::make_unique<JournalWriter>(folderFd_, journalName_);
     writer_->SetBudget(budget_);
+    // The system's reason, in its own language.
     writer_->OnFailure([this](const std::string& why) {
-        if (onFailure) onFailure(why);
+        if (onFailure) onFailure(Text::Plain(why));
     });
     originRecord_ = OriginRecord(state.wave);
     clipWritten_ = 0;
@@ -529,11 +530,11 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
     } catch (const Error& e) {
         if (e.Number() == kErrCancel) throw;  // Note takes it back
         failedOnce_ = true;
-        if (onFailure) onFailure(e.what());
+        if (onFailure) onFailure(e.GetText());
     } catch (const std::exception& e) {
         // The edit itself stands; only its journal is lost, and the window is told once.
         failedOnce_ = true;
-        if (onFailure) onFailure(e.what());
+        if (onFailure) onFailure(Text::Plain(e.what()));
     }
 }
 
@@ -557,9 +558,12 @@ void DocumentJournal::NoteTake(const EditorState& state, int32_t position, int64
         const auto* p = reinterpret_cast<const uint8_t*>(values);
         o.bytes.insert(o.bytes.end(), p, p + (total - from) * 2);
         Write(kTake, std::move(o.bytes), fresh, false);
+    } catch (const Error& e) {
+        failedOnce_ = true;
+        if (onFailure) onFailure(e.GetText());
     } catch (const std::exception& e) {
         failedOnce_ = true;
-        if (onFailure) onFailure(e.what());
+        if (onFailure) onFailure(Text::Plain(e.what()));
     }
 }
 

@@ -103,7 +103,7 @@ void CommandHost::ShowFailure(const std::exception_ptr& failure) {
     } catch (const Error& e) {
         if (e.Number() != kErrCancel) ShowError(CoreText(e));
     } catch (const std::bad_alloc&) {
-        ShowError(CoreText("Out of memory"));
+        ShowError(CoreText(Message("Out of memory")));
     } catch (const std::exception& e) {
         ShowError(CoreText(e.what()));
     }

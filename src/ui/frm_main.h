@@ -222,9 +222,9 @@ private:
     class MessageBoxSink final : public MessageSink {
     public:
         explicit MessageBoxSink(frmMain& owner) : m_owner(owner) {}
-        void ShowMessage(const std::string& text) override;
+        void ShowMessage(const Text& text) override;
         // A note on the file that loaded goes to the notice line; it does not block.
-        void ShowNote(const std::string& text) override;
+        void ShowNote(const Text& text) override;
 
     private:
         frmMain& m_owner;

@@ -79,21 +79,21 @@ void Transport::AddStatusWidgets(QStatusBar* bar) {
 
 void Transport::Connect() {
     if (m_player)
-        m_player->onFinished = [this](const std::string& failure) {
+        m_player->onFinished = [this](const Text& failure) {
             // A loop goes round again once the player has left its own report.
-            if (failure.empty() && m_looping) {
+            if (failure.Empty() && m_looping) {
                 QTimer::singleShot(0, &m_w, [this] {
                     if (m_looping && !m_playback->IsPlaying()) LoopAgain();
                 });
                 return;
             }
             PlaybackEnded();
-            if (!failure.empty()) m_w.m_host->ShowError(CoreText(failure));
+            if (!failure.Empty()) m_w.m_host->ShowError(CoreText(failure));
         };
     // The writer's thread hands its error over to the window's.
-    m_playback->SetPlayFileErrorHandler([this](const std::string& description) {
+    m_playback->SetPlayFileErrorHandler([this](const Text& description) {
         QMetaObject::invokeMethod(
-            &m_w, [this, d = CoreText(description)] { m_w.m_host->ShowError(d); }, Qt::QueuedConnection);
+            &m_w, [this, description] { m_w.m_host->ShowError(CoreText(description)); }, Qt::QueuedConnection);
     });
     m_cursorTimer = new QTimer(&m_w);
     m_cursorTimer->setInterval(kCursorMs);
@@ -255,7 +255,7 @@ void Transport::DrainRecording() {
     } catch (const Error& e) {
         outOfMemory = CoreText(e);
     } catch (const std::bad_alloc&) {
-        outOfMemory = CoreText("Out of memory");
+        outOfMemory = CoreText(Message("Out of memory"));
     }
     if (!failure.isEmpty() && failure != QLatin1String("Out of memory")) {
         // A take cannot be made again: what came before the failure is kept.
@@ -266,7 +266,7 @@ void Transport::DrainRecording() {
     }
     if (!outOfMemory.isEmpty() || !failure.isEmpty()) {
         StopRecording();
-        m_w.m_host->ShowError(outOfMemory.isEmpty() ? CoreText("Out of memory") : outOfMemory);
+        m_w.m_host->ShowError(outOfMemory.isEmpty() ? CoreText(Message("Out of memory")) : outOfMemory);
         return;
     }
     // A device that is pulled out may go quiet without any error; it delivers every few

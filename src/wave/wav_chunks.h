@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wave/sample_codecs.h"
+#include "wave/text.h"
 
 namespace sonvira {
 
@@ -45,12 +46,12 @@ struct WavLayout {
     // Sample data of odd size is followed by its pad byte inside the RIFF chunk.
     bool padAfterData = false;
     std::vector<ChunkSpan> after;   // whole chunks after the samples, inside the RIFF chunk
-    std::vector<std::string> notes; // what did not match and how it was read, for the user
+    std::vector<Text> notes;        // what did not match and how it was read, for the user
 };
 
 struct WavParse {
     std::optional<WavLayout> layout;
-    std::string reason;  // why the file is refused, when it is
+    Text reason;  // why the file is refused, when it is
 };
 
 // The 44-byte header of a plain 16-bit PCM file, with the sizes for `dataBytes` of samples.

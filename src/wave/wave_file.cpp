@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "wave/coding_text.h"
 #include "wave/file_io.h"
 #include "wave/large_buffer.h"
 #include "wave/numeric.h"
@@ -354,14 +355,14 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     origin8_ = origin8;
     blnPadAfterData_ = l.padAfterData;
     stamp_ = 0;
-    if (converted) messages.ShowNote("converted from " + strConvertedFrom_ + " samples to 16-bit");
-    for (const std::string& note : l.notes) messages.ShowNote(note);
+    if (converted) messages.ShowNote(ConvertedNote(strConvertedFrom_, 16));
+    for (const Text& note : l.notes) messages.ShowNote(note);
     return true;
 }
 
-std::string clsWaveFile::OverwriteLoss(const std::string& Path) const {
+Text clsWaveFile::OverwriteLoss(const std::string& Path) const {
     if (strConvertedFrom_.empty() || !SameFile(Path.empty() ? strPath_ : Path, strPath_)) return {};
-    return "This file holds " + strConvertedFrom_ + " samples. Saving writes 16-bit samples over it.";
+    return OverwriteLossText(strConvertedFrom_, 16);
 }
 
 void clsWaveFile::SaveFile(IfChanged ifChanged) {

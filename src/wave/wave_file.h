@@ -114,7 +114,7 @@ public:
     // What saving to Path (empty: the path it was read from) would lose of the file there: the
     // sentence for the user when Path is the file that was read and it held samples finer than
     // 16 bits, or in another encoding; empty when nothing is lost.
-    std::string OverwriteLoss(const std::string& Path = std::string()) const;
+    Text OverwriteLoss(const std::string& Path = std::string()) const;
     // The encoding the samples were converted from ("24-bit", "A-law" ...); empty when they are
     // held as the file stores them.
     const std::string& ConvertedFrom() const { return strConvertedFrom_; }

@@ -532,7 +532,7 @@ TEST_F(JournalTest, AFullDiskIsToldOnceAndTheEditsGoOn) {
         int told = 0;
         {
             DocumentJournal journal(folder);
-            journal.onFailure = [&told](const std::string&) { ++told; };
+            journal.onFailure = [&told](const Text&) { ++told; };
             journal.Attach(doc.state);
             for (int i = 0; i < 10; ++i) {
                 doc.Select(1000 * i + 1, 1000 * i + 4000);

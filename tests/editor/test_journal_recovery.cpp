@@ -371,7 +371,7 @@ TEST(JournalStart, AFailedFirstWriteLeavesNoFile) {
             int told = 0;
             {
                 DocumentJournal journal(folder);
-                journal.onFailure = [&told](const std::string&) { ++told; };
+                journal.onFailure = [&told](const Text&) { ++told; };
                 journal.Attach(doc.state);
                 Amplify(doc.Select(10, 4000).state, 2.0f);
                 journal.Flush();
