@@ -405,8 +405,10 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
     // Odd data at the end of the file gets its pad byte only where the file read had one.
     const bool pad = (dataSize & 1) != 0 && (blnPadAfterData_ || !(trailer.empty() && markerChunks.empty()));
     const uint64_t following = dataSize + (pad ? 1 : 0) + trailer.size() + markerChunks.size();
-    const std::vector<uint8_t> header =
+    std::vector<uint8_t> header =
         SizedHeader(kept, dataSize, following, values / static_cast<uint64_t>(std::max<int16_t>(intChannels_, 1)));
+    // The kept fmt describes the file as read; the channel count may have changed since.
+    SetFmtChannels(header, intChannels_);
     // The kept header's data size field follows the last save, as the file now has it.
     std::copy(header.end() - 4, header.end(), kept.end() - 4);
     // Asked before the write: the rename gives the target a new identity.
