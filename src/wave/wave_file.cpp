@@ -442,6 +442,8 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
 
 void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
+    // Wider values go through the sound, which writes their 16-bit reading.
+    if (format_.type != SampleType::kInt16) return sonvira::WritePlayFile(SoundOf(lngStart, lngEnd), path);
     const std::span<const int16_t> values(intData_.data() + (lngStart - 1), static_cast<size_t>(lngEnd - lngStart) + 1);
     sonvira::WritePlayFile(values, intChannels_, lngSampleRate_, path);
 }
@@ -449,8 +451,8 @@ void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::str
 PlaySound clsWaveFile::SoundOf(int32_t lngStart, int32_t lngEnd) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
     const size_t n = static_cast<size_t>(lngEnd - lngStart) + 1;
-    PlaySound sound = PlaySound::Growing(n, intChannels_, lngSampleRate_);
-    sound.Append(intData_.data() + (lngStart - 1), n);
+    PlaySound sound = PlaySound::Growing(n, intChannels_, lngSampleRate_, format_);
+    VisitValues([&](auto values) { sound.Append(values.data() + (lngStart - 1), n); });
     return sound;
 }
 
