@@ -157,6 +157,9 @@ void RequireLevel(double db, double lo, double hi, bool gain) {
 
 double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0); }
 
+// The level as the journal names it: RoundToTenthDb(tenths / 10.0) is RoundToTenthDb(db).
+float TenthsOfDb(double db) { return static_cast<float>(std::nearbyint(db * 10.0)); }
+
 }  // namespace
 
 void Normalize(EditorState& state, double db) {
@@ -184,6 +187,7 @@ void Normalize(EditorState& state, double db) {
                 for (int16_t& v : piece) v = ScaleSample(v, f);
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
     });
 }
 
@@ -208,6 +212,7 @@ int64_t Gain(EditorState& state, double db) {
             else return int64_t{0};
         });
         if (ChosenChannel(state)) clamped = own;
+        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
     });
     return clamped;
 }
@@ -254,6 +259,7 @@ void SilenceSelection(EditorState& state) {
             std::fill(piece.begin(), piece.end(), typename decltype(piece)::value_type{0});
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Silence);
     });
 }
 
