@@ -146,6 +146,7 @@ void MixToMono(EditorState& state) {
         state.lngSelEnd = selEnd;
         edit.OnCancel([&state, chosen = state.intEditChannel] { state.intEditChannel = chosen; });
         state.intEditChannel = 0;
+        edit.Replayable(ReplayableCommand::MixToMono);
     });
 }
 

@@ -51,6 +51,10 @@ bool CanReplay(const ReplayableCommand& c, int64_t length, int channels) {
     }
 }
 
+int64_t LengthAfter(const ReplayableCommand& c, int64_t length, int channels) {
+    return c.kind == ReplayableCommand::MixToMono && channels > 0 ? (length + channels - 1) / channels : length;
+}
+
 void PutMarkers(Out& o, const MarkerSet& m) {
     o.Put<uint64_t>(m.points.size());
     for (const Marker& p : m.points) {
@@ -199,7 +203,9 @@ bool ParseCommand(const uint8_t* p, size_t n, JournalEdit& e, int64_t before) {
     if (!(in.Get(kind) && in.Get(c.factor) && in.Get(c.selStart) && in.Get(c.selEnd) && in.Get(c.channel))) return false;
     if (kind == ReplayableCommand::None || kind > ReplayableCommand::Last || !std::isfinite(c.factor)) return false;
     c.kind = static_cast<ReplayableCommand::Kind>(kind);
-    if (!ParseChange(In(p + kCommandHead, n - kCommandHead), e, before)) return false;
+    // Mix to Mono's length is checked against the channels when it runs again.
+    if (!ParseChange(In(p + kCommandHead, n - kCommandHead), e, c.kind == ReplayableCommand::MixToMono ? 0 : before))
+        return false;
     e.command = c;
     return e.origin == SampleChange::Command && !e.base && e.splices.empty();
 }

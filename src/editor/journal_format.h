@@ -87,6 +87,8 @@ uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n);
 // Whether `c` runs again as it ran over a document of `length` values in `channels`: the writer
 // names only such a command, and recovery runs only such a record.
 bool CanReplay(const ReplayableCommand& c, int64_t length, int channels);
+// The length such a command leaves.
+int64_t LengthAfter(const ReplayableCommand& c, int64_t length, int channels);
 void PutMarkers(Out& o, const MarkerSet& m);
 
 }  // namespace sonvira::journal_format
