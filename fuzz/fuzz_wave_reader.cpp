@@ -303,16 +303,17 @@ Snapshot Take(const clsWaveFile& w) {
             w.GetNoOfChannels(), w.GetBitsPerSample(), w.SamplesPerSecond(), w.Samples()};
 }
 
-// Counts refusals; each must carry a reason. Notes only come with a loaded file.
+// Counts refusals; each must carry a reason, by key so that the window can translate it. Notes
+// only come with a loaded file.
 class CountingSink final : public sonvira::MessageSink {
 public:
-    void ShowMessage(const std::string&) override { CHECK(!"a message other than a refusal"); }
-    void ShowInvalidFile(const std::string& reason) override {
-        CHECK(!reason.empty());
+    void ShowMessage(const sonvira::Text&) override { CHECK(!"a message other than a refusal"); }
+    void ShowInvalidFile(const sonvira::Text& reason) override {
+        CHECK(!reason.Empty() && !reason.IsPlain());
         ++count;
     }
-    void ShowNote(const std::string& text) override {
-        CHECK(!text.empty());
+    void ShowNote(const sonvira::Text& text) override {
+        CHECK(!text.Empty() && !text.IsPlain());
         ++notes;
     }
     int count = 0, notes = 0;

@@ -511,12 +511,24 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>&amp;Rechts auf beide</translation>
     </message>
     <message>
+        <source>&amp;Mix to Mono</source>
+        <translation>Zu &amp;Mono mischen</translation>
+    </message>
+    <message>
         <source>Channel &amp;Lanes</source>
         <translation>Kanal&amp;spuren</translation>
     </message>
     <message>
         <source>Fit Le&amp;vel</source>
         <translation>Pegel an&amp;passen</translation>
+    </message>
+    <message>
+        <source>S&amp;pectrogram</source>
+        <translation>Spektr&amp;ogramm</translation>
+    </message>
+    <message>
+        <source>Spectrogram Se&amp;ttings...</source>
+        <translation>Spektrogramm-&amp;Einstellungen...</translation>
     </message>
     <message>
         <source>Loop Pla&amp;y</source>
@@ -1089,6 +1101,44 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <source>the bound &apos;%1&apos; is neither a sample number nor a time (h:m:s.mmm)</source>
         <translation>die Grenze „%1“ ist weder eine Sample-Nummer noch eine Zeit (h:m:s.mmm)</translation>
     </message>
+    <message>
+        <source>No sound device is available.</source>
+        <translation>Kein Audiogerät verfügbar.</translation>
+    </message>
+    <message>
+        <source>The sound device cannot play %1 channels at %2 samples per second.</source>
+        <translation>Das Audiogerät kann %1 Kanäle mit %2 Abtastwerten pro Sekunde nicht abspielen.</translation>
+    </message>
+    <message>
+        <source>The sound device could not be started.</source>
+        <translation>Das Audiogerät ließ sich nicht starten.</translation>
+    </message>
+    <message>
+        <source>The sound device failed while playing.</source>
+        <translation>Das Audiogerät ist beim Abspielen ausgefallen.</translation>
+    </message>
+    <message>
+        <source>The sound device stopped playing.</source>
+        <translation>Das Audiogerät hat das Abspielen beendet.</translation>
+    </message>
+    <message>
+        <source>selection %1..%2: %3</source>
+        <translation>Auswahl %1..%2: %3</translation>
+    </message>
+    <message>
+        <source>converted from %1 samples to %2-bit</source>
+        <translation>von %1-Abtastwerten in %2 Bit umgewandelt</translation>
+    </message>
+    <message>
+        <source>This file holds %1 samples. Saving writes %2-bit samples over it.</source>
+        <translation>Diese Datei enthält %1-Abtastwerte. Speichern überschreibt sie mit %2-Bit-Abtastwerten.</translation>
+    </message>
+    <message>
+        <source>%1
+%2</source>
+        <translation>%1
+%2</translation>
+    </message>
 </context>
 <context>
     <name>sonvira::LevelDialog</name>
@@ -1210,29 +1260,6 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     </message>
 </context>
 <context>
-    <name>sonvira::QtSoundPlayer</name>
-    <message>
-        <source>No sound device is available.</source>
-        <translation>Kein Audiogerät verfügbar.</translation>
-    </message>
-    <message>
-        <source>The sound device cannot play %1 channels at %2 samples per second.</source>
-        <translation>Das Audiogerät kann %1 Kanäle mit %2 Abtastwerten pro Sekunde nicht abspielen.</translation>
-    </message>
-    <message>
-        <source>The sound device could not be started.</source>
-        <translation>Das Audiogerät ließ sich nicht starten.</translation>
-    </message>
-    <message>
-        <source>The sound device failed while playing.</source>
-        <translation>Das Audiogerät ist beim Abspielen ausgefallen.</translation>
-    </message>
-    <message>
-        <source>The sound device stopped playing.</source>
-        <translation>Das Audiogerät hat das Abspielen beendet.</translation>
-    </message>
-</context>
-<context>
     <name>sonvira::RangeDialog</name>
     <message>
         <source>A frame number, or a time as h:m:s.mmm, m:s or s.mmm</source>
@@ -1329,6 +1356,34 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
 </context>
 <context>
     <name>sonvira::frmMain</name>
+    <message>
+        <source>Spectrogram Settings</source>
+        <translation>Spektrogramm-Einstellungen</translation>
+    </message>
+    <message>
+        <source>The number of samples in each transform: more for finer frequencies, fewer for finer times</source>
+        <translation>Die Zahl der Abtastwerte jeder Transformation: mehr für feinere Frequenzen, weniger für feinere Zeiten</translation>
+    </message>
+    <message>
+        <source>Linear</source>
+        <translation>Linear</translation>
+    </message>
+    <message>
+        <source>Logarithmic</source>
+        <translation>Logarithmisch</translation>
+    </message>
+    <message>
+        <source>How the frequency axis is drawn</source>
+        <translation>Wie die Frequenzachse gezeichnet wird</translation>
+    </message>
+    <message>
+        <source>&amp;Frame size:</source>
+        <translation>&amp;Blockgröße:</translation>
+    </message>
+    <message>
+        <source>Frequency &amp;axis:</source>
+        <translation>Frequenz&amp;achse:</translation>
+    </message>
     <message>
         <source>Wave Files (*.wav)</source>
         <translation>Wave-Dateien (*.wav)</translation>

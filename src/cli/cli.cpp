@@ -30,9 +30,9 @@
 
 namespace sonvira::cli {
 
-void StderrMessageSink::ShowMessage(const std::string& text) { std::cerr << text << '\n'; }
-void StderrMessageSink::ShowInvalidFile(const std::string& reason) { std::cerr << "Invalid File: " << reason << '\n'; }
-void StderrMessageSink::ShowNote(const std::string& text) { std::cerr << "note: " << text << '\n'; }
+void StderrMessageSink::ShowMessage(const Text& text) { std::cerr << text.English() << '\n'; }
+void StderrMessageSink::ShowInvalidFile(const Text& reason) { std::cerr << "Invalid File: " << reason.English() << '\n'; }
+void StderrMessageSink::ShowNote(const Text& text) { std::cerr << "note: " << text.English() << '\n'; }
 
 void Context::DrawViews() { DrawWave(state, picWave, picSel, labels); }
 
@@ -301,7 +301,7 @@ size_t ReadSource(const std::vector<std::string>& words, size_t i, std::ostream&
             return i;
         }
         const ParsedNewFormat parsed = ParseNewFormat(words[i + 1], words[i + 2], words[i + 3], words[i + 4]);
-        if (!parsed.format) inv.exit = Usage(err, "--new: " + parsed.error);
+        if (!parsed.format) inv.exit = Usage(err, "--new: " + parsed.error.English());
         inv.made = parsed.format;
         return i + 5;
     } else if (words[i].empty()) {

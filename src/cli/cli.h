@@ -20,9 +20,9 @@ namespace sonvira::cli {
 // for what a loaded file needed.
 class StderrMessageSink final : public MessageSink {
 public:
-    void ShowMessage(const std::string& text) override;
-    void ShowInvalidFile(const std::string& reason) override;
-    void ShowNote(const std::string& text) override;
+    void ShowMessage(const Text& text) override;
+    void ShowInvalidFile(const Text& reason) override;
+    void ShowNote(const Text& text) override;
 };
 
 struct Context {

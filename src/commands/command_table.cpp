@@ -156,7 +156,7 @@ std::string ExpectFrame(const CommandArgs& a) {
 void SelectRange(CommandContext& c) {
     const TypedRange r = ParseTypedRange(c.args[0], c.args[1], c.state.wave);
     if (!r.accepted)
-        throw std::runtime_error("selection " + c.args[0] + ".." + c.args[1] + ": " + r.error);
+        throw Error(kErrOutOfRange, Message("selection %1..%2: %3", c.args[0], c.args[1], r.why));
     c.state.lngSelStart = r.start;
     c.state.lngSelEnd = r.end;
     c.state.SnapSelectionToFrames();
@@ -174,7 +174,7 @@ void Release(CommandContext& c) {
 }
 
 void OpenPath(CommandContext& c) {
-    if (!OpenDocument(c.state, c.args.at(0))) throw std::runtime_error("Invalid File");
+    if (!OpenDocument(c.state, c.args.at(0))) throw Error(kErrPathAccess, Message("Invalid File"));
 }
 
 void SaveHere(CommandContext& c) { SaveDocument(c.state); }
@@ -182,7 +182,7 @@ void SaveTo(CommandContext& c) { SaveAsDocument(c.state, c.args.at(0)); }
 void SaveCopyTo(CommandContext& c) { SaveCopyDocument(c.state, c.args.at(0)); }
 
 void AddPath(CommandContext& c) {
-    if (!AddFile(c.state, c.args.at(0))) throw std::runtime_error("Invalid File");
+    if (!AddFile(c.state, c.args.at(0))) throw Error(kErrPathAccess, Message("Invalid File"));
 }
 
 void WritePlayFile(CommandContext& c) {
@@ -205,9 +205,9 @@ void ChooseChannel(CommandContext& c) {
 
 void InsertSilenceOf(CommandContext& c) {
     const auto seconds = ParseTimeText(c.args.at(0)).seconds;
-    if (!seconds) throw std::runtime_error("the silence '" + c.args[0] + "' is not a time");
+    if (!seconds) throw Error(kErrOutOfRange, Message("the silence '%1' is not a time", c.args[0]));
     const auto frames = TimeToFrames(*seconds, c.state.wave.SamplesPerSecond());
-    if (!frames) throw std::runtime_error("the silence '" + c.args[0] + "' is too long");
+    if (!frames) throw Error(kErrOutOfRange, Message("the silence '%1' is too long", c.args[0]));
     InsertSilence(c.state, *frames);
 }
 
@@ -229,11 +229,11 @@ void GoTo(CommandContext& c) {
 }
 
 void UndoStep(CommandContext& c) {
-    if (!Undo(c.state)) throw std::runtime_error("nothing to undo");
+    if (!Undo(c.state)) throw Error(kErrOutOfRange, Message("nothing to undo"));
 }
 
 void RedoStep(CommandContext& c) {
-    if (!Redo(c.state)) throw std::runtime_error("nothing to redo");
+    if (!Redo(c.state)) throw Error(kErrOutOfRange, Message("nothing to redo"));
 }
 
 // --- the table ----------------------------------------------------------------------------------
@@ -362,6 +362,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuChannelLanes", .parent = "mnuView", .kind = K::CheckItem, .caption = "Channel &Lanes",
      .itemGroup = G::File},
     {.name = "mnuFitLevel", .parent = "mnuView", .kind = K::CheckItem, .caption = "Fit Le&vel", .itemGroup = G::File},
+    {.name = "mnuSpectrogram", .parent = "mnuView", .kind = K::CheckItem, .caption = "S&pectrogram", .itemGroup = G::File},
+    {.name = "mnuSpectrogramSettings", .parent = "mnuView", .caption = "Spectrogram Se&ttings...", .itemGroup = G::File},
     {.name = "mnuEditChannel", .parent = "mnuView", .kind = K::Menu, .caption = "Edit C&hannel", .itemGroup = G::File,
      .cliWord = "channel", .params = "N",
      .help = "limits amplify, gain, normalize, fade, silence, analyse and print stats to channel N (1 = left), or "
@@ -450,6 +452,10 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuRightToBoth", .parent = "mnuChannels", .caption = "&Right to Both", .itemGroup = G::File,
      .cliWord = "right-to-both", .help = "copies the right channel over the left in the whole file",
      .run = RunPlain<RightToBoth>},
+    {.name = "mnuMixToMono", .parent = "mnuChannels", .caption = "&Mix to Mono", .itemGroup = G::File,
+     .cliWord = "mix-to-mono",
+     .help = "makes the file mono, each frame the rounded mean of its channels (halves to even)",
+     .run = RunPlain<MixToMono>},
     // The CLI prints the figures with `print stats`.
     {.name = "mnuStatistics", .parent = "mnuTools", .caption = "S&tatistics", .itemGroup = G::File},
     // The analyser's figures are the views layer's: each front end binds its own.
@@ -501,7 +507,8 @@ constexpr const char* kHelpOrder[] = {
     "select", "press",  "release", "open", "save",      "saveas", "savecopy", "copy", "cut",  "delete",   "paste",
     "mode",   "amplify", "fade",   "reverse", "compress", "expand", "add", "fft", "playfile", "undo",
     "redo",   "normalize", "gain", "trim", "silence", "insert-silence", "analyse", "analyse-channel", "print",
-    "marker", "unmark", "channel", "swap-channels", "left-to-both", "right-to-both"};
+    "marker", "unmark", "channel", "swap-channels", "left-to-both", "right-to-both",
+    "mix-to-mono"};
 
 // The rows whose `field` is one of `order`, in that order.
 template <size_t N>

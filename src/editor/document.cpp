@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <stdexcept>
+#include <utility>
 
 #include "editor/time_text.h"
 
@@ -33,8 +33,7 @@ bool WholeNumber(const std::string& text, int32_t& value) {
 void CheckTarget(const EditorState& state, const std::string& path, bool overwriteConverted) {
     if (path.empty()) throw Error(kErrPathNotFound, Message("Cannot write: no file name given"));
     if (overwriteConverted) return;
-    const std::string loss = state.wave.OverwriteLoss(path);
-    if (!loss.empty()) throw std::runtime_error(loss);
+    if (Text loss = state.wave.OverwriteLoss(path); !loss.Empty()) throw Error(kErrPathAccess, std::move(loss));
 }
 
 }  // namespace
@@ -55,21 +54,21 @@ ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& chann
     if (!WholeNumber(rate, n) || std::find(kNewRates.begin(), kNewRates.end(), n) == kNewRates.end()) {
         std::string list;
         for (int32_t r : kNewRates) list += (list.empty() ? "" : "|") + std::to_string(r);
-        return {std::nullopt, "expected a rate of " + list + ", got '" + rate + "'"};
+        return {std::nullopt, Message("expected a rate of %1, got '%2'", list, rate)};
     }
     f.rate = n;
     if (!WholeNumber(channels, n) || (n != 1 && n != 2))
-        return {std::nullopt, "expected 1 or 2 channels, got '" + channels + "'"};
+        return {std::nullopt, Message("expected %1 or %2 channels, got '%3'", 1, 2, channels)};
     f.channels = static_cast<int16_t>(n);
     if (!WholeNumber(bits, n) || (n != 8 && n != 16))
-        return {std::nullopt, "expected 8 or 16 bits, got '" + bits + "'"};
+        return {std::nullopt, Message("expected %1 or %2 bits, got '%3'", 8, 16, bits)};
     f.bits = static_cast<int16_t>(n);
     const ParsedTime t = ParseTimeText(time);
-    if (!t.seconds) return {std::nullopt, t.error};
+    if (!t.seconds) return {std::nullopt, t.why};
     const auto frames = TimeToFrames(*t.seconds, f.rate);
     if (!frames || *frames > kMaxDocumentValues / f.channels)
-        return {std::nullopt, "The result would be longer than the editor can hold (" +
-                                  LongestText(f.rate, f.channels, f.bits) + ")"};
+        return {std::nullopt, Message("The result would be longer than the editor can hold (%1)",
+                                      LongestText(f.rate, f.channels, f.bits))};
     f.frames = static_cast<int32_t>(*frames);
     return {f, {}};
 }
@@ -84,8 +83,7 @@ void NewDocument(EditorState& state, const NewFormat& format) {
 
 void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged, bool overwriteConverted) {
     if (!overwriteConverted) {
-        const std::string loss = state.wave.OverwriteLoss();
-        if (!loss.empty()) throw std::runtime_error(loss);
+        if (Text loss = state.wave.OverwriteLoss(); !loss.Empty()) throw Error(kErrPathAccess, std::move(loss));
     }
     state.wave.SaveFile(ifChanged);
     state.blnChanged = false;

@@ -30,7 +30,7 @@ inline constexpr const char* kNewDefaultLength = "0:0:1.0";
 // give one: a rate of kNewRates, 1 or 2 channels, 8 or 16 bits, a length that fits.
 struct ParsedNewFormat {
     std::optional<NewFormat> format;
-    std::string error;
+    Text error;
 };
 ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& channels, const std::string& bits,
                                const std::string& time);
@@ -43,7 +43,7 @@ void NewDocument(EditorState& state, const NewFormat& format);
 // saved point is here. On an error nothing changes but the header's size field. A file that
 // another program wrote since it was opened is the error kErrFileChanged unless `ifChanged`
 // says Replace. Writing 16-bit samples over the converted file they were read from (24-bit,
-// float ...) fails with the wave object's OverwriteLoss sentence unless `overwriteConverted`
+// float ...) fails with the wave object's OverwriteLoss text unless `overwriteConverted`
 // says the user agreed.
 void SaveDocument(EditorState& state, clsWaveFile::IfChanged ifChanged = clsWaveFile::IfChanged::Refuse,
                   bool overwriteConverted = false);

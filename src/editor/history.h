@@ -30,6 +30,7 @@
 #include "editor/spill_file.h"
 #include "wave/markers.h"
 #include "wave/sample_buffer.h"
+#include "wave/text.h"
 
 namespace sonvira {
 
@@ -43,10 +44,10 @@ public:
 
     // The notes of a dropped step; the first that happens is told, once per document.
     static constexpr const char* kDroppedText =
-        "The undo history is full: the steps that no longer fit were dropped.";
+        CoreKey("The undo history is full: the steps that no longer fit were dropped.");
     static constexpr const char* kUnwritableText =
-        "The undo history cannot be written to the cache folder: the steps that no longer fit in "
-        "memory were dropped.";
+        CoreKey("The undo history cannot be written to the cache folder: the steps that no longer fit in "
+                "memory were dropped.");
 
     // Between the rounds of a step's copy of a region: (done, total) samples; may throw the cancel
     // error, which abandons the step and leaves the history as it was before the recording (less
@@ -163,8 +164,10 @@ private:
         int32_t otherSelStart = 1;
         int32_t otherSelEnd = 1;
         bool otherKnown = false;
-        // The markers of the side the step holds: every step carries them whole.
+        // The markers and the channel count of the side the step holds: every step carries them
+        // whole (Mix to Mono changes the count).
         MarkerSet markers;
+        int16_t channels = 0;
         // The stored block: data followed by extra (extra only holds what grew beyond data's
         // allocation, so that the larger block is never reallocated and copied).
         SampleBuffer data;
@@ -209,6 +212,11 @@ private:
     // The buffer's side takes the selection and the markers the step held, the step those of
     // the side it now holds.
     void TradeSides(EditorState& state, Step& s);
+    // The step takes the markers and the channel count of the document as it stands.
+    static void HoldSide(Step& s, const EditorState& state);
+    // The document and the step exchange them; a channel choice the new count lacks goes back
+    // to all channels.
+    static void SwapSide(Step& s, EditorState& state);
     void Finish(EditorState& state);
     // A step beyond the memory cap, kept in the spill file only.
     bool RecordOnDisk(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report,

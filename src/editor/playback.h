@@ -50,7 +50,7 @@ public:
     }
 
     // Why a playback file could not be written; told on the writer's thread.
-    void SetPlayFileErrorHandler(std::function<void(const std::string&)> handler) {
+    void SetPlayFileErrorHandler(std::function<void(const Text&)> handler) {
         writer_.onError = std::move(handler);
     }
 

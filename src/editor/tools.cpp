@@ -124,6 +124,9 @@ void RequireLevel(double db, double lo, double hi, bool gain) {
 
 double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0); }
 
+// The level as the journal names it: RoundToTenthDb(tenths / 10.0) is RoundToTenthDb(db).
+float TenthsOfDb(double db) { return static_cast<float>(std::nearbyint(db * 10.0)); }
+
 }  // namespace
 
 void Normalize(EditorState& state, double db) {
@@ -142,6 +145,7 @@ void Normalize(EditorState& state, double db) {
             for (int16_t& v : piece) v = ScaleSample(v, f);
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
     });
 }
 
@@ -157,6 +161,7 @@ int64_t Gain(EditorState& state, double db) {
         const int64_t own = ChosenChannel(state) ? CountGainClamps(state, db) : 0;
         clamped = ApplyInRange(edit, r, [f, &range](std::span<int16_t> piece) { return ScaleBlock(piece, f, range); });
         if (ChosenChannel(state)) clamped = own;
+        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
     });
     return clamped;
 }
@@ -193,6 +198,7 @@ void SilenceSelection(EditorState& state) {
             std::fill(piece.begin(), piece.end(), int16_t{0});
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Silence);
     });
 }
 
@@ -212,113 +218,6 @@ void InsertSilence(EditorState& state, int64_t frames) {
         state.lngSelStart = P;
         state.lngSelEnd = P + n - 1;
     });
-}
-
-namespace {
-
-double LevelDb(double magnitude) {
-    return magnitude > 0 ? 20.0 * std::log10(magnitude / kFullScale) : -std::numeric_limits<double>::infinity();
-}
-
-std::string Fixed2(double v) {
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    if (std::fabs(v) < 0.005) v = 0;  // no "-0.00"
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    return std::string(buf, res.ptr);
-}
-
-}  // namespace
-
-namespace {
-
-struct ChannelSums {
-    int32_t lo = 0, hi = 0;
-    int64_t sum = 0, squares = 0, clipped = 0, n = 0;
-};
-
-// The sums of each channel over `count` values from a frame's first, on all cores by blocks of
-// frames, reporting between rounds (a long file takes a moment; Cancel stops it). Integer sums:
-// the same in any order.
-std::vector<ChannelSums> SumChannels(const int16_t* p, int64_t count, int32_t C) {
-    const int64_t frames = (count + C - 1) / C;
-    const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
-    std::vector<ChannelSums> parts(static_cast<size_t>((frames + block - 1) / block * C));
-    ForEachRound(
-        frames, [](int64_t done, int64_t total) { CurrentProgress().Advance(done, total); },
-        [&](int64_t b, int64_t e) {
-            ChannelSums* const part = parts.data() + (b / block) * C;
-            for (int64_t i = b * C; i < std::min(count, e * C); ++i) {
-                ChannelSums& s = part[i % C];
-                const int32_t v = p[i];
-                s.lo = std::min(s.lo, v);
-                s.hi = std::max(s.hi, v);
-                s.sum += v;
-                s.squares += int64_t{v} * v;
-                s.clipped += (v == -32768) | (v == 32767);
-                ++s.n;
-            }
-        },
-        block);
-    std::vector<ChannelSums> sums(static_cast<size_t>(C));
-    for (size_t k = 0; k < parts.size(); ++k) {
-        ChannelSums& s = sums[k % static_cast<size_t>(C)];
-        const ChannelSums& q = parts[k];
-        s.lo = std::min(s.lo, q.lo);
-        s.hi = std::max(s.hi, q.hi);
-        s.sum += q.sum;
-        s.squares += q.squares;
-        s.clipped += q.clipped;
-        s.n += q.n;
-    }
-    return sums;
-}
-
-}  // namespace
-
-Statistics ComputeStatistics(const EditorState& state) {
-    const clsWaveFile& w = state.wave;
-    const int32_t L = w.DLen();
-    Statistics st;
-    st.wholeFile = !state.SelectionCounts();
-    st.range = st.wholeFile ? SampleRange{1, L} : WholeFrameSelection(state);
-    const int32_t C = std::max<int32_t>(w.GetNoOfChannels(), 1);
-    st.rate = w.SamplesPerSecond();
-    st.seconds = st.rate > 0 ? static_cast<double>(st.range.Count()) / C / st.rate : 0.0;
-
-    const int16_t* p = w.Samples().data() + (st.range.first - 1);
-    const std::vector<ChannelSums> sums = SumChannels(p, st.range.Count(), C);
-    const auto chosen = ChosenChannel(state);
-    st.firstChannel = chosen ? *chosen : 0;
-    for (const ChannelSums& s : sums) {
-        if (chosen && &s != &sums[static_cast<size_t>(*chosen)]) continue;
-        ChannelStatistics cs;
-        cs.peak = std::max(-s.lo, s.hi);
-        cs.peakDb = LevelDb(cs.peak);
-        cs.rmsDb = s.n ? LevelDb(std::sqrt(static_cast<double>(s.squares) / static_cast<double>(s.n)))
-                       : -std::numeric_limits<double>::infinity();
-        cs.dcOffset = s.n ? static_cast<double>(s.sum) / static_cast<double>(s.n) : 0.0;
-        cs.clipped = s.clipped;
-        cs.samples = s.n;
-        st.channels.push_back(cs);
-    }
-    return st;
-}
-
-std::vector<StatisticsLine> StatisticsLines(const Statistics& stats) {
-    std::vector<StatisticsLine> lines;
-    const auto add = [&](const char* name, auto value) {
-        for (size_t c = 0; c < stats.channels.size(); ++c)
-            lines.push_back({name, static_cast<int>(c) + stats.firstChannel + 1, value(stats.channels[c])});
-    };
-    add("peak", [](const ChannelStatistics& c) { return std::to_string(c.peak); });
-    add("peak_dbfs", [](const ChannelStatistics& c) { return Fixed2(c.peakDb); });
-    add("rms_dbfs", [](const ChannelStatistics& c) { return Fixed2(c.rmsDb); });
-    add("dc_offset", [](const ChannelStatistics& c) { return Fixed2(c.dcOffset); });
-    add("clipped", [](const ChannelStatistics& c) { return std::to_string(c.clipped); });
-    add("length_samples", [](const ChannelStatistics& c) { return std::to_string(c.samples); });
-    add("length_time", [&](const ChannelStatistics&) { return FormatTimeText(stats.seconds); });
-    return lines;
 }
 
 }  // namespace sonvira

@@ -103,7 +103,7 @@ void CommandHost::ShowFailure(const std::exception_ptr& failure) {
     } catch (const Error& e) {
         if (e.Number() != kErrCancel) ShowError(CoreText(e));
     } catch (const std::bad_alloc&) {
-        ShowError(CoreText("Out of memory"));
+        ShowError(CoreText(Message("Out of memory")));
     } catch (const std::exception& e) {
         ShowError(CoreText(e.what()));
     }
@@ -116,6 +116,7 @@ void CommandHost::Trapped(const std::function<void()>& body) {
         ShowFailure(std::current_exception());
     }
     UpdateHistoryCommands();
+    UpdateChannelCommands();
     m_w.m_files->UpdateCaption();
     m_w.m_nav->AnnounceSelection();
 }
@@ -170,7 +171,7 @@ void CommandHost::ShowProgress(bool& shown, int64_t elapsedMs) {
 void CommandHost::RunOffThread(const std::function<void()>& work) {
     if (m_busy) throw std::logic_error("a second command while one runs");
     m_busy = true;
-    m_w.m_picWave->stretchOnResize = m_w.m_picSel->stretchOnResize = true;
+    HoldViews(true);
     m_reportPauseMs = std::clamp(qEnvironmentVariableIntValue("SONVIRA_SLOW_PROGRESS_MS"), 0, 1000);
     m_cancelAsked = false;
     m_progressDone = 0;
@@ -182,7 +183,6 @@ void CommandHost::RunOffThread(const std::function<void()>& work) {
             wasEnabled.emplace_back(action, action->isEnabled());
             action->setEnabled(false);
         }
-    m_w.m_tools->HoldAnalyser(true);
     m_cancelKey->setEnabled(true);
 
     QEventLoop loop;
@@ -221,11 +221,19 @@ void CommandHost::RunOffThread(const std::function<void()>& work) {
         deferred.swap(m_deferred);
     }
     m_busy = false;
-    m_w.m_picWave->stretchOnResize = m_w.m_picSel->stretchOnResize = false;
-    m_w.m_tools->HoldAnalyser(false);
+    HoldViews(false);
     for (const auto& f : deferred) f();
     UpdateStopCommand();
     if (failure) std::rethrow_exception(failure);
+}
+
+void CommandHost::HoldViews(bool held) {
+    // The command may change the samples the spectrogram reads: it stops before the command
+    // starts and goes on after it.
+    if (held) m_w.m_nav->HoldSpectrogram();
+    else m_w.m_nav->ResumeSpectrogram();
+    m_w.m_picWave->stretchOnResize = m_w.m_picSel->stretchOnResize = held;
+    m_w.m_tools->HoldAnalyser(held);
 }
 
 // --- command states -----------------------------------------------------------------------------
@@ -258,6 +266,14 @@ void CommandHost::DisableAll() {
 void CommandHost::EnableFileCommands() {
     SetGroupEnabled(StateGroup::File, true);
     if (m_w.m_state.ClipUpper() >= 2) SetGroupEnabled(StateGroup::Paste, true);
+}
+
+void CommandHost::UpdateChannelCommands() {
+    const clsWaveFile& wave = m_w.m_state.wave;
+    const bool on = !m_busy && m_w.m_items.at(QStringLiteral("mnuChannels"))->isEnabled() && wave.HasSamples() &&
+                    wave.GetNoOfChannels() >= 2;
+    for (const CommandEntry& c : Commands())
+        if (c.parent && std::strcmp(c.parent, "mnuChannels") == 0) m_w.m_items.at(QString::fromLatin1(c.name))->setEnabled(on);
 }
 
 void CommandHost::DisableSelectionCommands() { SetGroupEnabled(StateGroup::Selection, false); }

@@ -72,6 +72,9 @@ public:
     // Stop: on while sound plays or records, else as the selection commands are.
     void UpdateStopCommand();
     void UpdateHistoryCommands();
+    // The channel tools only in a file of two or more channels, once the file commands are on:
+    // after every command (Trapped), a recovery and a take.
+    void UpdateChannelCommands();
 
 private:
     class WorkerProgress;
@@ -80,6 +83,8 @@ private:
     void CheckOnly(const CommandEntry& command);
     // Shows the progress of the worker from kProgressAfterMs on; true once shown.
     void ShowProgress(bool& shown, int64_t elapsedMs);
+    // While a command runs: the views stretch on a resize, the analyser and the spectrogram wait.
+    void HoldViews(bool held);
 
     frmMain& m_w;
     bool m_busy = false;

@@ -51,6 +51,8 @@ constexpr std::pair<const char*, WindowHandler> kHandlers[] = {
     {"mnuFullScale", &frmMain::FullScale},
     {"mnuChannelLanes", &frmMain::ChannelLanes},
     {"mnuFitLevel", &frmMain::FitLevel},
+    {"mnuSpectrogram", &frmMain::Spectrogram},
+    {"mnuSpectrogramSettings", &frmMain::SpectrogramSettings},
     {"mnuLoopPlay", &frmMain::LoopPlay},
     {"mnuAddFile", &frmMain::AddFile},
     {"mnuNormalize", &frmMain::Normalize},

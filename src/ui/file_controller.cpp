@@ -65,14 +65,18 @@ void FileController::StartJournal() {
         // Its records leave the spilled history that much less room.
         m_journal->SetBudget(m_diskBudget);
         // The writer's thread hands its failure over; the window says so once and goes on.
-        m_journal->onFailure = [this](const std::string& why) {
+        m_journal->onFailure = [this](const Text& why) {
             QMetaObject::invokeMethod(
-                &m_w, [this, w = CoreText(why)] { m_w.m_host->ShowError(JournalFailureText(w)); },
-                Qt::QueuedConnection);
+                &m_w, [this, why] { m_w.m_host->ShowError(JournalFailureText(CoreText(why))); }, Qt::QueuedConnection);
         };
+    } catch (const Error& e) {
+        m_journal.reset();
+        QTimer::singleShot(0, &m_w, [this, w = CoreText(e)] { m_w.m_host->ShowError(JournalFailureText(w)); });
     } catch (const std::exception& e) {
         m_journal.reset();
-        QTimer::singleShot(0, &m_w, [this, w = CoreText(e.what())] { m_w.m_host->ShowError(JournalFailureText(w)); });
+        QTimer::singleShot(0, &m_w, [this, w = QString::fromLocal8Bit(e.what())] {
+            m_w.m_host->ShowError(JournalFailureText(w));
+        });
     }
 }
 
@@ -183,6 +187,7 @@ void FileController::AfterRecovery() {
     if (state.bytPasteMode <= kPasteOverwrite)
         if (QAction* item = m_w.MenuItem(QString::fromLatin1(modes[state.bytPasteMode]))) item->setChecked(true);
     host.UpdateHistoryCommands();
+    host.UpdateChannelCommands();
     m_w.m_nav->Redraw();
     UpdateCaption();
 }
@@ -345,8 +350,8 @@ void FileController::UpdateCaption() {
 // --- save ---------------------------------------------------------------------------------------
 
 bool FileController::ConfirmOverwriteLoss(const std::string& path) {
-    const std::string loss = m_w.m_state.wave.OverwriteLoss(path);
-    return loss.empty() ||
+    const Text loss = m_w.m_state.wave.OverwriteLoss(path);
+    return loss.Empty() ||
            m_w.m_services.AskYesNo(&m_w, frmMain::tr("%1 Save anyway?").arg(CoreText(loss)), frmMain::AppTitle());
 }
 

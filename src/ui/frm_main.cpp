@@ -94,12 +94,12 @@ QString frmMain::AppTitle() { return QStringLiteral("Sonvira"); }
 
 std::string frmMain::NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-void frmMain::MessageBoxSink::ShowMessage(const std::string& text) {
+void frmMain::MessageBoxSink::ShowMessage(const Text& text) {
     m_owner.m_host->OnWindowThread(
         [this, text] { m_owner.m_services.ShowMessage(&m_owner, CoreText(text), AppTitle()); });
 }
 
-void frmMain::MessageBoxSink::ShowNote(const std::string& text) {
+void frmMain::MessageBoxSink::ShowNote(const Text& text) {
     m_owner.m_host->OnWindowThread([this, text] {
         QLabel* notice = m_owner.m_notice;
         const QString note = CoreText(text);
@@ -435,7 +435,7 @@ QLabel* frmMain::Label(const QString& name) const {
 
 void frmMain::SetCaption(std::string_view label, const std::string& text) {
     auto it = m_labels.find(QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size())));
-    if (it != m_labels.end()) SetLabelText(it->second, CoreText(text));
+    if (it != m_labels.end()) SetLabelText(it->second, LabelText(label, text));
 }
 
 void frmMain::SetLabelText(QLabel* label, const QString& text) {
@@ -568,6 +568,9 @@ bool frmMain::Snapping() const { return m_nav->Snapping(); }
 void frmMain::FullScale() { m_nav->FullScale(); }
 void frmMain::ChannelLanes() { m_nav->ChannelLanes(); }
 void frmMain::FitLevel() { m_nav->FitLevel(); }
+void frmMain::Spectrogram() { m_nav->Spectrogram(); }
+void frmMain::SpectrogramSettings() { m_nav->SpectrogramSettings(); }
+SpectrogramDisplay& frmMain::SpectrogramView() { return m_nav->SpectrogramView(); }
 void frmMain::LoopPlay() { m_transport->LoopPlay(); }
 TimeRuler* frmMain::Ruler() const { return m_nav->Ruler(); }
 int frmMain::LoopRounds() const { return m_transport->LoopRounds(); }

@@ -49,6 +49,7 @@ class FileController;
 class LevelMeterView;
 class Navigator;
 class QtRecorder;
+class SpectrogramDisplay;
 class ToolCommands;
 class Transport;
 class ViewPanel;
@@ -163,6 +164,10 @@ public:
     void FullScale();
     void ChannelLanes();
     void FitLevel();
+    void Spectrogram();
+    void SpectrogramSettings();
+    // The spectrogram's settings and cache (tests).
+    SpectrogramDisplay& SpectrogramView();
     void LoopPlay();
     // The range the waveform view shows; {1, 0} for the whole file.
     VisibleRange Shown() const;
@@ -217,9 +222,9 @@ private:
     class MessageBoxSink final : public MessageSink {
     public:
         explicit MessageBoxSink(frmMain& owner) : m_owner(owner) {}
-        void ShowMessage(const std::string& text) override;
+        void ShowMessage(const Text& text) override;
         // A note on the file that loaded goes to the notice line; it does not block.
-        void ShowNote(const std::string& text) override;
+        void ShowNote(const Text& text) override;
 
     private:
         frmMain& m_owner;

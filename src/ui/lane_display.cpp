@@ -9,6 +9,7 @@
 
 #include "editor/time_text.h"
 #include "ui/frm_main.h"
+#include "ui/spectrogram_display.h"
 #include "ui/wave_view.h"
 #include "views/lanes.h"
 #include "views/time_ruler.h"
@@ -26,8 +27,19 @@ int Channels(const EditorState& state) { return std::max<int>(state.wave.GetNoOf
 void DrawSelectionLanes(const EditorState& state, Canvas& sel, int columns, const ViewLook& look) {
     const EditorState::Range r = state.FrameSelection();
     if (r.start < 1 || r.end - r.start + 1 <= Channels(state)) return sel.Clear();
+    if (look.spectrogram) {
+        // A stand-in for picSel (a drag there) keeps its picture.
+        if (auto* view = dynamic_cast<WaveView*>(&sel))
+            look.spectrogram->Draw(state, *view, {r.start, r.end - r.start + 1}, 0.0f, true);
+        return;
+    }
     DrawLanes(state, sel, {.shown = {r.start, r.end - r.start + 1}, .columns = columns, .fitLevel = look.fitLevel,
                            .magnified = true});
+}
+
+void DrawWaveLanes(const EditorState& state, WaveView& wave, VisibleRange shown, const ViewLook& look) {
+    if (look.spectrogram) return look.spectrogram->Draw(state, wave, shown, look.rulerTwips);
+    DrawLanes(state, wave, {.shown = shown, .columns = DeviceColumns(wave), .fitLevel = look.fitLevel, .top = look.rulerTwips});
 }
 
 }  // namespace
@@ -41,7 +53,7 @@ void DrawBothViews(const EditorState& state, WaveView& wave, Canvas& sel, LabelS
     // The labels as the classic redraw writes them; its plots go nowhere.
     DiscardingCanvas w(wave.Width(), wave.Height()), s(sel.Width(), sel.Height());
     DrawWave(state, w, s, labels, shown, look.fullScale);
-    DrawLanes(state, wave, {.shown = shown, .columns = DeviceColumns(wave), .fitLevel = look.fitLevel, .top = look.rulerTwips});
+    DrawWaveLanes(state, wave, shown, look);
     const auto* selView = dynamic_cast<const WaveView*>(&sel);
     DrawSelectionLanes(state, sel, selView ? DeviceColumns(*selView) : DeviceColumns(wave), look);
 }
@@ -51,7 +63,11 @@ void DrawWaveOnly(const EditorState& state, WaveView& wave, LabelSink& labels, V
     if (!look.lanes) return DrawWaveView(state, wave, labels, shown, peak);
     DiscardingCanvas w(wave.Width(), wave.Height());
     DrawWaveView(state, w, labels, shown, peak);
-    DrawLanes(state, wave, {.shown = shown, .columns = DeviceColumns(wave), .fitLevel = look.fitLevel, .top = look.rulerTwips});
+    DrawWaveLanes(state, wave, shown, look);
+}
+
+void DrawSelectionView(const EditorState& state, WaveView& sel, const ViewLook& look) {
+    if (look.lanes) DrawSelectionLanes(state, sel, DeviceColumns(sel), look);
 }
 
 CursorPlaces CursorAt(const EditorState& state, int64_t index, const WaveView& wave, const WaveView& sel,

@@ -42,6 +42,12 @@ constexpr const char* kWholeFrameItems[] = {"mnuCut", "mnuDelete", "mnuInsert", 
 
 }  // namespace
 
+Navigator::Navigator(frmMain& window)
+    : m_w(window), m_spectrogram(std::make_unique<SpectrogramDisplay>([this] { RedrawSpectrogram(); },
+                                                        [this] { return m_w.m_host && m_w.m_host->Busy(); })) {}
+
+Navigator::~Navigator() = default;
+
 QScrollBar* Navigator::MakeScrollBar(QWidget* parent) {
     m_scroll = new QScrollBar(Qt::Horizontal, parent);
     m_scroll->setObjectName(QStringLiteral("scrWave"));
@@ -62,6 +68,8 @@ void Navigator::RestoreSettings(const QSettings& settings) {
     m_lanesMono = settings.value(kMonoLanesKey, false).toBool();
     m_fitLevel = settings.value(kFitLevelKey, false).toBool();
     m_w.m_items.at(QStringLiteral("mnuFitLevel"))->setChecked(m_fitLevel);
+    m_spectrogram->RestoreSettings(settings);
+    m_w.m_items.at(QStringLiteral("mnuSpectrogram"))->setChecked(m_spectrogram->On());
 }
 
 void Navigator::MakeRuler(WaveView* wave) { m_ruler = new TimeRuler(wave); }
@@ -83,10 +91,19 @@ void Navigator::AddStatusWidgets(QStatusBar* bar) {
     m_w.m_labels[m_selectionTimes->objectName()] = m_selectionTimes;
 }
 
-ViewLook Navigator::Look() const {
+bool Navigator::LanesChosen() const {
     const clsWaveFile& wave = m_w.m_state.wave;
-    const bool lanes = wave.HasSamples() && (wave.GetNoOfChannels() >= 2 ? m_lanesMulti : m_lanesMono);
-    return {lanes, m_fullScale, m_fitLevel, m_ruler && lanes ? m_ruler->HeightTwips() : 0.0f};
+    return wave.HasSamples() && (wave.GetNoOfChannels() >= 2 ? m_lanesMulti : m_lanesMono);
+}
+
+ViewLook Navigator::Look() const {
+    // A take that grows every few hundredths of a second is drawn as its trace until it ends:
+    // its spectrogram would start again at each piece.
+    const bool recording = m_w.m_transport && m_w.m_transport->Recording();
+    const bool spectrogram = m_w.m_state.wave.HasSamples() && m_spectrogram->On() && !recording;
+    const bool lanes = spectrogram || LanesChosen();
+    return {lanes, m_fullScale, m_fitLevel, m_ruler && lanes ? m_ruler->HeightTwips() : 0.0f,
+            spectrogram ? m_spectrogram.get() : nullptr};
 }
 
 void Navigator::DrawViews(Canvas& sel) {
@@ -95,6 +112,7 @@ void Navigator::DrawViews(Canvas& sel) {
 }
 
 void Navigator::ShowTimeLabels(bool on) {
+    m_timeLabels = on;
     for (size_t i : {kLabelStart, kLabelMid, kLabelEnd})
         m_w.m_labels.at(QString::fromLatin1(kViewLabels[i].name))->setVisible(on);
     if (m_ruler) m_ruler->setVisible(on && Look().lanes);
@@ -123,7 +141,8 @@ bool Navigator::ChooseChannelAt(float x, float y) {
 void Navigator::UpdateViewItems() {
     const EditorState& state = m_w.m_state;
     const clsWaveFile& wave = state.wave;
-    m_w.m_items.at(QStringLiteral("mnuChannelLanes"))->setChecked(Look().lanes);
+    m_w.m_items.at(QStringLiteral("mnuChannelLanes"))->setChecked(LanesChosen());
+    m_w.m_items.at(QStringLiteral("mnuSpectrogram"))->setChecked(m_spectrogram->On());
     const char* choices[] = {"mnuEditChannelAll", "mnuEditChannelLeft", "mnuEditChannelRight"};
     for (int i = 0; i < 3; ++i) {
         QAction* item = m_w.m_items.at(QString::fromLatin1(choices[i]));
@@ -171,6 +190,12 @@ void Navigator::RedrawWaveView() {
     ShowTimeLabels(true);
     ShowStartLabel();
     UpdateScrollBar();
+}
+
+void Navigator::RedrawSpectrogram() {
+    if (m_w.m_host->Busy() || !m_timeLabels || !Look().spectrogram) return;
+    RedrawWaveView();
+    if (!m_w.m_pointer->Dragging()) DrawSelectionView(m_w.m_state, *m_w.m_picSel, Look());
 }
 
 int Navigator::ViewPixels() const { return m_w.m_picWave->width(); }
@@ -364,6 +389,19 @@ void Navigator::FitLevel() {
     m_fitLevel = m_w.m_items.at(QStringLiteral("mnuFitLevel"))->isChecked();
     const QString& file = m_w.m_folders.settingsFile;
     if (!file.isEmpty()) QSettings(file, QSettings::IniFormat).setValue(kFitLevelKey, m_fitLevel);
+    if (!m_w.m_host->Busy() && m_w.m_state.wave.HasSamples()) Redraw();
+}
+
+void Navigator::Spectrogram() {
+    m_spectrogram->SetOn(m_w.m_items.at(QStringLiteral("mnuSpectrogram"))->isChecked());
+    m_spectrogram->SaveSettings(m_w.m_folders.settingsFile);
+    if (!m_spectrogram->On()) m_spectrogram->Stop();
+    if (!m_w.m_host->Busy() && m_w.m_state.wave.HasSamples()) Redraw();
+}
+
+void Navigator::SpectrogramSettings() {
+    if (!m_spectrogram->AskOptions(&m_w)) return;
+    m_spectrogram->SaveSettings(m_w.m_folders.settingsFile);
     if (!m_w.m_host->Busy() && m_w.m_state.wave.HasSamples()) Redraw();
 }
 

@@ -9,11 +9,13 @@
 // the samples).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "editor/visible_range.h"
 #include "ui/lane_display.h"
+#include "ui/spectrogram_display.h"
 
 class QLabel;
 class QStatusBar;
@@ -28,7 +30,8 @@ class WaveView;
 
 class Navigator {
 public:
-    explicit Navigator(frmMain& window) : m_w(window) {}
+    explicit Navigator(frmMain& window);
+    ~Navigator();
 
     // Over the bottom of picWave, and only while zoomed: the layout keeps its place.
     QScrollBar* MakeScrollBar(QWidget* parent);
@@ -80,6 +83,17 @@ public:
     // the file's largest magnitude instead of full scale.
     void ChannelLanes();
     void FitLevel();
+    // View > Spectrogram: picWave's lanes drawn as spectrograms (a mono file's too), remembered;
+    // View > Spectrogram Settings: its frame size and frequency axis.
+    void Spectrogram();
+    void SpectrogramSettings();
+    SpectrogramDisplay& SpectrogramView() { return *m_spectrogram; }
+    // Both views again as the spectrogram's pieces arrive; not over the FFT plot, nor while
+    // a command runs.
+    void RedrawSpectrogram();
+    // Before anything changes the samples: the spectrogram stops reading them.
+    void HoldSpectrogram() { m_spectrogram->Stop(); }
+    void ResumeSpectrogram() { m_spectrogram->Resume(); }
     ViewLook Look() const;
     // Both views in the current look, `sel` standing for picSel; the readouts follow.
     void DrawViews(Canvas& sel);
@@ -121,6 +135,10 @@ private:
     bool m_scrolling = false;       // the scroll bar is being set, not moved by the user
     bool m_fullScale = false;
     bool m_lanesMulti = true, m_lanesMono = false, m_fitLevel = false;
+    // Whether the lanes are on for this file, by View > Channel Lanes alone.
+    bool LanesChosen() const;
+    std::unique_ptr<SpectrogramDisplay> m_spectrogram;
+    bool m_timeLabels = true;  // off while the FFT plot is shown
     TimeRuler* m_ruler = nullptr;
     QLabel* m_pointerTime = nullptr;
     QLabel* m_selectionTimes = nullptr;

@@ -88,22 +88,21 @@ public:
         m_generation = generation;
         m_written = 0;
         Publish(0);
-        if (m_sound.Frames() == 0) return Finish(QString());
+        if (m_sound.Frames() == 0) return Finish(Text());
 
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "No sound device is available."));
+        if (device.isNull()) return Finish(Message("No sound device is available."));
         QAudioFormat format;
         format.setChannelCount(m_sound.Channels());
         format.setSampleRate(m_sound.FramesPerSecond());
         if (m_sound.FramesPerSecond() > 0) m_deviceSample = DeviceSampleFor(device, format, m_sound.Format().type);
         if (m_sound.FramesPerSecond() <= 0 || !device.isFormatSupported(format))
-            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device cannot play %1 channels at %2 samples per second.")
-                              .arg(m_sound.Channels())
-                              .arg(m_sound.FramesPerSecond()));
+            return Finish(Message("The sound device cannot play %1 channels at %2 samples per second.",
+                                  m_sound.Channels(), m_sound.FramesPerSecond()));
         m_sink = std::make_unique<QAudioSink>(device, format);
         m_io = m_sink->start();
         if (!m_io || m_sink->error() != QAudio::NoError)
-            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device could not be started."));
+            return Finish(Message("The sound device could not be started."));
         m_leadIn = format.framesForDuration(kLeadInUs);
         // A whole buffer of it passes the server's start threshold however short the sound.
         m_tail = std::max<int64_t>(format.framesForBytes(static_cast<qint32>(m_sink->bufferSize())),
@@ -127,7 +126,7 @@ private:
         // The sink deletes its device when the sound system drops the stream.
         if (!m_io || (error != QAudio::NoError && error != QAudio::UnderrunError)) {
             if (m_ended) return Close();  // what was lost was heard as ended already
-            return Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device failed while playing."));
+            return Finish(Message("The sound device failed while playing."));
         }
         const QAudioFormat format = m_sink->format();
         const int64_t frames = m_sound.Frames();
@@ -171,7 +170,7 @@ private:
             // waits in the stream is silence.
             if (processed >= m_durationUs || m_sinceProgress.elapsed() > kEndStallMs) End();
         } else if (m_sinceProgress.elapsed() > kDeadMs) {
-            Finish(QCoreApplication::translate("sonvira::QtSoundPlayer", "The sound device stopped playing."));
+            Finish(Message("The sound device stopped playing."));
         }
     }
 
@@ -193,7 +192,7 @@ private:
         m_position->moving = moving;
     }
 
-    void Finish(const QString& failure) {
+    void Finish(const Text& failure) {
         Close();
         Report(failure);
     }
@@ -202,10 +201,10 @@ private:
     void End() {
         m_ended = true;
         m_sinceEnd.start();
-        Report(QString());
+        Report(Text());
     }
 
-    void Report(const QString& failure) {
+    void Report(const Text& failure) {
         QtSoundPlayer* owner = m_owner;
         const unsigned generation = m_generation;
         QMetaObject::invokeMethod(owner, [owner, generation, failure] { owner->Finished(generation, failure); },
@@ -297,10 +296,10 @@ void EndProcess(int status) {
     std::_Exit(status);
 }
 
-void QtSoundPlayer::Finished(unsigned generation, const QString& failure) {
+void QtSoundPlayer::Finished(unsigned generation, const Text& failure) {
     if (generation != m_generation || !m_playing) return;
     m_playing = false;
-    if (onFinished) onFinished(failure.toStdString());
+    if (onFinished) onFinished(failure);
 }
 
 }  // namespace sonvira

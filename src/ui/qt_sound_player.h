@@ -39,7 +39,7 @@ public:
 
 private:
     friend class SinkWorker;
-    void Finished(unsigned generation, const QString& failure);
+    void Finished(unsigned generation, const Text& failure);
 
     std::unique_ptr<QThread> m_thread;
     SinkWorker* m_worker = nullptr;  // lives on m_thread, deleted there

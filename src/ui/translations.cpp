@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/translations.h"
 
-#include <optional>
+#include <string_view>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTranslator>
 
 #include "views/views.h"
@@ -25,6 +24,8 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "Stereo"),
     QT_TRANSLATE_NOOP("sonvira::Core", "%1 Channels"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Invalid File"),
+    // A refused file's message: "Invalid File", its reason below.
+    QT_TRANSLATE_NOOP("sonvira::Core", "%1\n%2"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Overflow"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Index out of range"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Out of memory"),
@@ -65,10 +66,12 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "converted from %1-bit float samples to %2-bit"),
     QT_TRANSLATE_NOOP("sonvira::Core", "converted from A-law samples to %1-bit"),
     QT_TRANSLATE_NOOP("sonvira::Core", "converted from mu-law samples to %1-bit"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "converted from %1 samples to %2-bit"),
     QT_TRANSLATE_NOOP("sonvira::Core", "This file holds %1-bit samples. Saving writes %2-bit samples over it."),
     QT_TRANSLATE_NOOP("sonvira::Core", "This file holds %1-bit float samples. Saving writes %2-bit samples over it."),
     QT_TRANSLATE_NOOP("sonvira::Core", "This file holds A-law samples. Saving writes %1-bit samples over it."),
     QT_TRANSLATE_NOOP("sonvira::Core", "This file holds mu-law samples. Saving writes %1-bit samples over it."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "This file holds %1 samples. Saving writes %2-bit samples over it."),
     // The tools' checks of what was typed.
     QT_TRANSLATE_NOOP("sonvira::Core", "no time given"),
     QT_TRANSLATE_NOOP("sonvira::Core", "expected a time as h:m:s.mmm, got '%1'"),
@@ -110,6 +113,7 @@ namespace {
                       "the chunk sizes do not add up: a chunk of odd size before the samples lacks its pad byte"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the sample data lacks its pad byte before the next chunk; Save writes it"),
     QT_TRANSLATE_NOOP("sonvira::Core", "selection %1..%2 is outside %3..%4"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "selection %1..%2: %3"),
     QT_TRANSLATE_NOOP("sonvira::Core", "nothing to undo"),
     QT_TRANSLATE_NOOP("sonvira::Core", "nothing to redo"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the silence '%1' is not a time"),
@@ -141,6 +145,12 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "the start lies past the end of the file (%1 frames)"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end lies past the end of the file (%1 frames)"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the end comes before the start"),
+    // Why the sound player could not play.
+    QT_TRANSLATE_NOOP("sonvira::Core", "No sound device is available."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The sound device cannot play %1 channels at %2 samples per second."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The sound device could not be started."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The sound device failed while playing."),
+    QT_TRANSLATE_NOOP("sonvira::Core", "The sound device stopped playing."),
     // The core's keys given to Message() that only it names.
     QT_TRANSLATE_NOOP("sonvira::Core", "The file has only one channel"),
     QT_TRANSLATE_NOOP("sonvira::Core", "The file has no channel %1"),
@@ -172,31 +182,10 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "the bound '%1' is neither a sample number nor a time (h:m:s.mmm)"),
 };
 
-// The translation of `text`; one with numbers or a quoted part is looked up with them as %1,
-// %2 ... and gets them back. Without a translation, `text` as it came.
-QString Core(const QString& text) {
-    const QByteArray source = text.toUtf8();
-    const QString exact = QCoreApplication::translate(kCoreContext, source.constData());
-    if (exact != text) return exact;
-    static const QRegularExpression variable(QStringLiteral("'[^']*'|\\d+"));
-    QStringList numbers;
-    QString pattern;
-    qsizetype at = 0;
-    for (auto it = variable.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        const QString token = m.captured();
-        const QString place = QLatin1Char('%') + QString::number(numbers.size() + 1);
-        const bool quoted = token.startsWith(QLatin1Char('\''));
-        pattern += text.mid(at, m.capturedStart() - at) + (quoted ? QLatin1Char('\'') + place + QLatin1Char('\'') : place);
-        numbers << (quoted ? token.mid(1, token.size() - 2) : token);
-        at = m.capturedEnd();
-    }
-    if (numbers.isEmpty()) return text;
-    pattern += text.mid(at);
-    QString translated = QCoreApplication::translate(kCoreContext, pattern.toUtf8().constData());
-    if (translated == pattern) return text;
-    for (const QString& n : numbers) translated = translated.arg(n);
-    return translated;
+// A fixed text of the core as it stands, or `text` itself when it has no translation.
+QString Fixed(const std::string& text) {
+    const QString english = QString::fromStdString(text);
+    return english.isEmpty() ? english : QCoreApplication::translate(kCoreContext, text.c_str());
 }
 
 }  // namespace
@@ -218,88 +207,26 @@ QString CommandText(const char* text) {
     return text && *text ? QCoreApplication::translate(kCommandsContext, text) : QString::fromUtf8(text);
 }
 
-namespace {
+QString CoreText(const std::string& text) { return Fixed(text); }
 
-// Texts whose variable parts the digit rule would cut apart (a hex tag, a codec's name, a list):
-// translated by their form, or null.
-std::optional<QString> ByShape(const QString& t) {
-    struct Shape {
-        QRegularExpression form;
-        const char* text;
-    };
-    static const Shape kShapes[] = {
-        {QRegularExpression(QStringLiteral("^the file uses compressed format (0x[0-9A-Fa-f]+) \\((.*)\\), which is not supported$")),
-         "the file uses compressed format %1 (%2), which is not supported"},
-        {QRegularExpression(QStringLiteral("^the file uses format (0x[0-9A-Fa-f]+), which is not supported$")),
-         "the file uses format %1, which is not supported"},
-        {QRegularExpression(QStringLiteral("^expected a rate of (.*), got '(.*)'$")), "expected a rate of %1, got '%2'"},
-        // The limit as a time and a format ("6:12:49 of 16-bit stereo at 48 kHz") stays as it is.
-        {QRegularExpression(QStringLiteral("^the file is longer than the editor can hold \\((.*)\\)$")),
-         "the file is longer than the editor can hold (%1)"},
-        {QRegularExpression(QStringLiteral("^The result would be longer than the editor can hold \\((.*)\\)$")),
-         "The result would be longer than the editor can hold (%1)"},
-    };
-    for (const Shape& s : kShapes) {
-        if (const auto m = s.form.match(t); m.hasMatch()) {
-            QString out = QCoreApplication::translate(kCoreContext, s.text);
-            for (int i = 1; i <= m.lastCapturedIndex(); ++i) out = out.arg(m.captured(i));
-            return out;
-        }
-    }
-    return std::nullopt;
-}
-
-// A file's message with a path in it ("it is a FIFO, not a regular file", "Cannot WHAT 'PATH':
-// REASON", "Invalid File: 'PATH': REASON"); a system's reason comes in its own language, the
-// core's own reasons are translated. Null for any other text.
-std::optional<QString> ByPath(const QString& t) {
-    static const QRegularExpression kind(QStringLiteral("^it is (a .*), not a regular file$"));
-    if (const auto m = kind.match(t); m.hasMatch())
-        return Core(QStringLiteral("it is %1, not a regular file")).arg(Core(m.captured(1)));
-    static const QRegularExpression cannot(QStringLiteral("^Cannot (\\w+) '(.*)': (.*)$"),
-                                           QRegularExpression::DotMatchesEverythingOption);
-    if (const auto m = cannot.match(t); m.hasMatch())
-        return Core(QStringLiteral("Cannot %1 '%2': %3"))
-            .arg(Core(m.captured(1)), m.captured(2), CoreText(m.captured(3).toStdString()));
-    static const QRegularExpression invalid(QStringLiteral("^Invalid File: '(.*)': (.*)$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    if (const auto m = invalid.match(t); m.hasMatch())
-        return Core(QStringLiteral("Invalid File: '%1': %2")).arg(m.captured(1), CoreText(m.captured(2).toStdString()));
-    return std::nullopt;
-}
-
-}  // namespace
-
-QString CoreText(const std::string& text) {
-    const QString t = QString::fromStdString(text);
-    if (t.isEmpty()) return t;
-    // A message over several lines ("Invalid File", then the reason): each line on its own.
-    if (t.contains(QLatin1Char('\n'))) {
-        QStringList lines = t.split(QLatin1Char('\n'));
-        for (QString& line : lines) line = CoreText(line.toStdString());
-        return lines.join(QLatin1Char('\n'));
-    }
-    // A label's fixed part before its value.
+QString LabelText(std::string_view label, const std::string& text) {
+    // A fixed caption before the label's value ("Sample Rate: 44100").
     for (const ViewLabel& l : kViewLabels) {
-        const QString fixed = QString::fromLatin1(l.layoutCaption);
-        if (fixed.endsWith(QLatin1Char(':')) && t.startsWith(fixed)) return Core(fixed) + t.mid(fixed.size());
+        const std::string_view fixed = l.layoutCaption;
+        if (l.name == label && !fixed.empty() && fixed.back() == ':' && text.starts_with(fixed))
+            return Fixed(std::string(fixed)) + QString::fromStdString(text.substr(fixed.size()));
     }
-    // A whole text known as it is, or with its numbers and quoted parts (before a colon in a path
-    // could split it).
-    if (const QString whole = Core(t); whole != t) return whole;
-    if (auto shaped = ByShape(t)) return *shaped;
-    if (auto withPath = ByPath(t)) return *withPath;
-    // "HEAD: DETAIL", each part translated on its own.
-    if (const qsizetype colon = t.indexOf(QStringLiteral(": ")); colon > 0)
-        return Core(t.left(colon)) + QStringLiteral(": ") + Core(t.mid(colon + 2));
-    return Core(t);
+    // The channels: "Mono", "Stereo", "N Channels".
+    if (label == kViewLabels[kLabelMonoStereo].name && text.ends_with(" Channels"))
+        return Fixed("%1 Channels").arg(QString::fromStdString(text.substr(0, text.size() - 9)));
+    return Fixed(text);
 }
 
 namespace {
 
 QString Shown(const Text& t) {
     if (t.IsPlain()) return QString::fromStdString(t.Key());
-    const QString form = QCoreApplication::translate(kCoreContext, t.Key().c_str());
+    const QString form = Fixed(t.Key());
     QString out;
     out.reserve(form.size());
     // One pass, as the core's own English is made, so that a '%' in a path stays.
@@ -321,7 +248,7 @@ QString Shown(const Text& t) {
 
 }  // namespace
 
-QString CoreText(const Text& text) { return text.IsPlain() ? CoreText(text.Key()) : Shown(text); }
+QString CoreText(const Text& text) { return Shown(text); }
 
 QString CoreText(const Error& error) { return CoreText(error.GetText()); }
 

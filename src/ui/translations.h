@@ -5,6 +5,7 @@
 // messages) are plain English there and are translated here, in the contexts below.
 
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -25,12 +26,14 @@ bool InstallTranslations(const QLocale& locale);
 
 // A caption or tool tip of the command table.
 QString CommandText(const char* text);
-// A text the core shows: a label ("Sample Rate: 44100" keeps its number), a message ("Invalid
-// File", "Invalid File: REASON", "Cannot open 'PATH': REASON"), each part that has a translation
-// translated and the rest as it came.
+// A fixed text of the core as it stands (a key such as "Out of memory", a label's caption), or
+// the text as it came when it is none. Messages with parts come as a Text, never as a string.
 QString CoreText(const std::string& text);
+// What the views write into `label`: its fixed caption translated and its value kept ("Sample
+// Rate: 44100", "3 Channels"), a value alone as it is.
+QString LabelText(std::string_view label, const std::string& text);
 // A core text by its key, its arguments put in (each nested text translated on its own, a path or
-// a number as it is). A text without a key (a plain one) goes through the string form above.
+// a number as it is). A plain text is shown as it is: a system's reason, a path.
 QString CoreText(const Text& text);
 QString CoreText(const Error& error);
 

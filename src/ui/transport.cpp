@@ -79,21 +79,21 @@ void Transport::AddStatusWidgets(QStatusBar* bar) {
 
 void Transport::Connect() {
     if (m_player)
-        m_player->onFinished = [this](const std::string& failure) {
+        m_player->onFinished = [this](const Text& failure) {
             // A loop goes round again once the player has left its own report.
-            if (failure.empty() && m_looping) {
+            if (failure.Empty() && m_looping) {
                 QTimer::singleShot(0, &m_w, [this] {
                     if (m_looping && !m_playback->IsPlaying()) LoopAgain();
                 });
                 return;
             }
             PlaybackEnded();
-            if (!failure.empty()) m_w.m_host->ShowError(CoreText(failure));
+            if (!failure.Empty()) m_w.m_host->ShowError(CoreText(failure));
         };
     // The writer's thread hands its error over to the window's.
-    m_playback->SetPlayFileErrorHandler([this](const std::string& description) {
+    m_playback->SetPlayFileErrorHandler([this](const Text& description) {
         QMetaObject::invokeMethod(
-            &m_w, [this, d = CoreText(description)] { m_w.m_host->ShowError(d); }, Qt::QueuedConnection);
+            &m_w, [this, description] { m_w.m_host->ShowError(CoreText(description)); }, Qt::QueuedConnection);
     });
     m_cursorTimer = new QTimer(&m_w);
     m_cursorTimer->setInterval(kCursorMs);
@@ -206,6 +206,7 @@ void Transport::Record() {
         m_w.m_host->ShowError(why);
         return;
     }
+    m_w.m_nav->HoldSpectrogram();
     m_take = std::make_unique<RecordingTake>(state);
     // Journaled as it grows, so that a kill loses no more than the last few seconds of it.
     m_take->JournalTo(m_w.Journal());
@@ -249,11 +250,12 @@ void Transport::DrainRecording() {
     const QString failure = m_recorder->Drain(values);
     QString outOfMemory;
     try {
+        m_w.m_nav->HoldSpectrogram();
         m_take->Append(values);
     } catch (const Error& e) {
         outOfMemory = CoreText(e);
     } catch (const std::bad_alloc&) {
-        outOfMemory = CoreText("Out of memory");
+        outOfMemory = CoreText(Message("Out of memory"));
     }
     if (!failure.isEmpty() && failure != QLatin1String("Out of memory")) {
         // A take cannot be made again: what came before the failure is kept.
@@ -264,7 +266,7 @@ void Transport::DrainRecording() {
     }
     if (!outOfMemory.isEmpty() || !failure.isEmpty()) {
         StopRecording();
-        m_w.m_host->ShowError(outOfMemory.isEmpty() ? CoreText("Out of memory") : outOfMemory);
+        m_w.m_host->ShowError(outOfMemory.isEmpty() ? CoreText(Message("Out of memory")) : outOfMemory);
         return;
     }
     // A device that is pulled out may go quiet without any error; it delivers every few
@@ -312,6 +314,7 @@ void Transport::StopRecording() {
     int64_t frames = 0;
     m_w.m_host->Trapped([&] {
         try {
+            m_w.m_nav->HoldSpectrogram();
             m_take->Append(rest);
         } catch (const std::exception&) {
             // Out of room for the last piece: what came before is kept.
@@ -327,6 +330,7 @@ void Transport::StopRecording() {
     m_w.m_host->AfterSelectionMoved();
     m_w.m_nav->Redraw();
     m_w.m_host->UpdateHistoryCommands();
+    m_w.m_host->UpdateChannelCommands();
     m_w.m_files->UpdateCaption();
 }
 

@@ -150,6 +150,17 @@ void WaveView::FillRect(float x, float y, float w, float h, Rgb colour) {
     update();
 }
 
+void WaveView::Pixels(float x, float y, float w, float h, const uint32_t* pixels, int columns, int rows) {
+    Flush();
+    const QImage picture(reinterpret_cast<const uchar*>(pixels), columns, rows, columns * 4, QImage::Format_RGB32);
+    const double ratio = m_image.devicePixelRatio();
+    const QPointF a = Finite(Device(x, y)) / ratio, b = Finite(Device(x + w, y + h)) / ratio;
+    // The painter works in logical pixels on an image with a pixel ratio.
+    QPainter painter(&m_image);
+    painter.drawImage(QRectF(a, b), picture);
+    update();
+}
+
 void WaveView::Text(float x, float y, Rgb colour, const std::string& text) {
     Flush();
     QPainter painter(&m_image);

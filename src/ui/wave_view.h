@@ -65,6 +65,7 @@ public:
     void MoveTo(float x, float y) override;
     void FillRect(float x, float y, float w, float h, Rgb colour) override;
     void Text(float x, float y, Rgb colour, const std::string& text) override;
+    void Pixels(float x, float y, float w, float h, const uint32_t* pixels, int columns, int rows) override;
     void Mark(float x, Rgb colour, const std::string& name) override;
     // The pixel columns of the markers drawn, in their order.
     std::vector<int> MarkColumns() const;

@@ -44,6 +44,11 @@ public:
     // corner at (x, y): decorations a surface that shows none may ignore.
     virtual void FillRect(float x, float y, float w, float h, Rgb colour) { (void)x, (void)y, (void)w, (void)h, (void)colour; }
     virtual void Text(float x, float y, Rgb colour, const std::string& text) { (void)x, (void)y, (void)colour, (void)text; }
+    // A picture of `columns` x `rows` pixels (0xffRRGGBB, top row first) over the rectangle at
+    // (x, y), w by h twips, under the lines drawn after it: what a spectrogram shows.
+    virtual void Pixels(float x, float y, float w, float h, const uint32_t* pixels, int columns, int rows) {
+        (void)x, (void)y, (void)w, (void)h, (void)pixels, (void)columns, (void)rows;
+    }
 };
 
 // Keeps nothing of what is drawn into it, at a given size: where a drawing is run for what it

@@ -189,7 +189,7 @@ void PlayFileWriter::PrepareFolder(const std::string& path) {
     struct stat st {};
     if (made == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     errno = made;
-    ThrowSystemError(errno == EEXIST ? ENOTDIR : errno, "cannot make the folder", folder);
+    ThrowSystemError(errno == EEXIST ? ENOTDIR : errno, "create", folder);
 }
 
 void PlayFileWriter::RemoveWritten() {
@@ -220,7 +220,7 @@ void PlayFileWriter::Run() {
         next_.reset();
         busy_ = true;
         lock.unlock();
-        std::string failure;
+        Text failure;
         // A sound still arriving is written once whole; one given up on is not written at all.
         if (job.sound.WaitComplete()) {
             try {
@@ -228,12 +228,14 @@ void PlayFileWriter::Run() {
                 if (std::find(written_.begin(), written_.end(), job.path) == written_.end())
                     written_.push_back(job.path);
                 WritePlayFile(job.sound, job.path);
+            } catch (const Error& e) {
+                failure = e.GetText();
             } catch (const std::exception& e) {
-                failure = e.what();
+                failure = Text::Plain(e.what());
             }
         }
         job = Job{};  // the samples are let go before the next wait
-        if (!failure.empty() && onError) onError(failure);
+        if (!failure.Empty() && onError) onError(failure);
         lock.lock();
         busy_ = false;
         changed_.notify_all();

@@ -46,7 +46,7 @@ public:
     void Wait();
 
     // Told on the writer's thread why a file could not be written. Set it before the first Write.
-    std::function<void(const std::string& description)> onError;
+    std::function<void(const Text& description)> onError;
 
 private:
     struct Job {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "wave/sample_reading.h"
+#include "wave/text.h"
 
 namespace sonvira {
 
@@ -121,7 +122,7 @@ public:
 
     // Told on the thread that called Play when the sound ended by itself (an empty text) or
     // could not be played (why).
-    std::function<void(const std::string& failure)> onFinished;
+    std::function<void(const Text& failure)> onFinished;
 };
 
 }  // namespace sonvira

@@ -59,6 +59,10 @@ Text Message(const char* form, A&&... args) {
     return Text::Form(form, {text_detail::Arg(std::forward<A>(args))...});
 }
 
+// A key kept as a constant, to be compared or chosen before it is shown: written here as a literal
+// too, so that the check of the German texts finds it.
+constexpr const char* CoreKey(const char* form) { return form; }
+
 // Puts `args` in at %1 .. %9 of `form` in one pass, so that a '%' inside an argument stays.
 std::string PutArgs(const std::string& form, const std::vector<std::string>& args);
 

@@ -31,7 +31,7 @@ std::string Hex4(unsigned v) {
     return s;
 }
 
-std::string UnsupportedFormat(unsigned tag) {
+Text UnsupportedFormat(unsigned tag) {
     struct Named {
         unsigned tag;
         const char* name;
@@ -45,8 +45,8 @@ std::string UnsupportedFormat(unsigned tag) {
         {0xF1AC, "FLAC"},
     };
     for (const Named& n : kCompressed)
-        if (n.tag == tag) return "the file uses compressed format " + Hex4(tag) + " (" + n.name + "), which is not supported";
-    return "the file uses format " + Hex4(tag) + ", which is not supported";
+        if (n.tag == tag) return Message("the file uses compressed format %1 (%2), which is not supported", Hex4(tag), n.name);
+    return Message("the file uses format %1, which is not supported", Hex4(tag));
 }
 
 struct RiffHeader {
@@ -57,22 +57,22 @@ struct RiffHeader {
 };
 
 // "RIFF" or "RF64", then "WAVE".
-std::string ReadRiffHeader(const ReadOnlyFile& file, RiffHeader& h) {
+Text ReadRiffHeader(const ReadOnlyFile& file, RiffHeader& h) {
     uint8_t b[12] = {};
     file.ReadAt(0, b, sizeof b);
     if (IdIs(b, "RF64")) h.rf64 = true;
-    else if (IdIs(b, "RIFX")) return "big-endian (RIFX) WAV files are not supported";
-    else if (!IdIs(b, "RIFF")) return "the file is not a WAV file (it does not start with RIFF)";
-    if (!IdIs(b + 8, "WAVE")) return "the file is a RIFF file but not a WAV file";
+    else if (IdIs(b, "RIFX")) return Message("big-endian (RIFX) WAV files are not supported");
+    else if (!IdIs(b, "RIFF")) return Message("the file is not a WAV file (it does not start with RIFF)");
+    if (!IdIs(b + 8, "WAVE")) return Message("the file is a RIFF file but not a WAV file");
     h.size = U32(b + 4);
     return {};
 }
 
 // RF64 keeps its sizes in a ds64 chunk, which must come first.
-std::string ReadDs64(const ReadOnlyFile& file, RiffHeader& h) {
+Text ReadDs64(const ReadOnlyFile& file, RiffHeader& h) {
     uint8_t b[24] = {};
     if (file.ReadAt(12, b, sizeof b) != sizeof b || !IdIs(b, "ds64") || U32(b + 4) < 16)
-        return "the RF64 file has no ds64 chunk";
+        return Message("the RF64 file has no ds64 chunk");
     h.ds64Riff = U64(b + 8);
     h.ds64Data = U64(b + 16);
     return {};
@@ -100,16 +100,16 @@ bool DataWithoutPadBytes(const ReadOnlyFile& file) {
 }
 
 // Steps from offset 12 over every chunk up to the first "data" chunk, which ends the list.
-std::string WalkToData(const ReadOnlyFile& file, std::vector<ChunkSpan>& chunks) {
+Text WalkToData(const ReadOnlyFile& file, std::vector<ChunkSpan>& chunks) {
     int64_t p = 12;
     for (int n = 0;; ++n) {
         if (p + 8 > file.Length())
-            return DataWithoutPadBytes(file) ? "the chunk sizes do not add up: a chunk of odd size before the "
-                                               "samples lacks its pad byte"
-                                             : "the file has no data chunk";
-        if (n == kMaxChunksBeforeData) return "the file has too many chunks before its samples";
+            return DataWithoutPadBytes(file) ? Message("the chunk sizes do not add up: a chunk of odd size before the "
+                                                       "samples lacks its pad byte")
+                                             : Message("the file has no data chunk");
+        if (n == kMaxChunksBeforeData) return Message("the file has too many chunks before its samples");
         uint8_t head[8];
-        if (file.ReadAt(p, head, 8) != 8) return "the file has no data chunk";
+        if (file.ReadAt(p, head, 8) != 8) return Message("the file has no data chunk");
         ChunkSpan c;
         std::memcpy(c.id.data(), head, 4);
         c.at = p;
@@ -122,7 +122,7 @@ std::string WalkToData(const ReadOnlyFile& file, std::vector<ChunkSpan>& chunks)
 
 // The format values, from the fields at their fixed places in the fmt chunk's body (bytes past
 // the end of the file count as 0, as with a fmt chunk shorter than 16 bytes at offset 12).
-std::string DecodeFormat(const ReadOnlyFile& file, const ChunkSpan& fmt, WavFormat& f) {
+Text DecodeFormat(const ReadOnlyFile& file, const ChunkSpan& fmt, WavFormat& f) {
     uint8_t b[40] = {};
     file.ReadAt(fmt.at + 8, b, sizeof b);
     f.tag = U16(b);
@@ -132,35 +132,37 @@ std::string DecodeFormat(const ReadOnlyFile& file, const ChunkSpan& fmt, WavForm
     f.bits = static_cast<int16_t>(U16(b + 14));
     unsigned kind = f.tag;
     if (f.tag == 0xFFFE) {
-        if (fmt.size < 40) return "the extensible fmt chunk is too short";
-        if (!std::equal(b + 26, b + 40, kGuidTail)) return "the file uses an unknown extensible sub-format";
+        if (fmt.size < 40) return Message("the extensible fmt chunk is too short");
+        if (!std::equal(b + 26, b + 40, kGuidTail)) return Message("the file uses an unknown extensible sub-format");
         kind = U16(b + 24);
     }
-    if (channels == 0) return "the file has no channels";
+    if (channels == 0) return Message("the file has no channels");
     if (channels > 32767)
-        return "the file has " + std::to_string(channels) + " channels; at most 32767 are supported";
-    if (rate <= 0) return "the sample rate " + std::to_string(U32(b + 4)) + " is not valid";
+        return Message("the file has %1 channels; at most %2 are supported", channels, 32767);
+    if (rate <= 0) return Message("the sample rate %1 is not valid", U32(b + 4));
     if (static_cast<int64_t>(channels) * rate > INT32_MAX)
-        return "the sample rate " + std::to_string(rate) + " is too high for " + std::to_string(channels) + " channels";
+        return Message("the sample rate %1 is too high for %2 channels", rate, channels);
     f.channels = static_cast<int16_t>(channels);
     f.rate = rate;
-    const std::string bits = std::to_string(static_cast<uint16_t>(f.bits));
+    const auto bits = static_cast<uint16_t>(f.bits);
     switch (kind) {
         case 1:
             if (f.bits == 8) f.coding = SampleCoding::kPcm8;
             else if (f.bits == 16) f.coding = SampleCoding::kPcm16;
             else if (f.bits == 24) f.coding = SampleCoding::kInt24;
             else if (f.bits == 32) f.coding = SampleCoding::kInt32;
-            else return "PCM samples of " + bits + " bits are not supported";
+            else return Message("PCM samples of %1 bits are not supported", bits);
             return {};
         case 3:
             if (f.bits == 32) f.coding = SampleCoding::kFloat32;
             else if (f.bits == 64) f.coding = SampleCoding::kFloat64;
-            else return "floating-point samples of " + bits + " bits are not supported";
+            else return Message("floating-point samples of %1 bits are not supported", bits);
             return {};
         case 6:
         case 7:
-            if (f.bits != 8) return std::string(kind == 6 ? "A-law" : "mu-law") + " samples of " + bits + " bits are not supported";
+            if (f.bits != 8)
+                return kind == 6 ? Message("A-law samples of %1 bits are not supported", bits)
+                                 : Message("mu-law samples of %1 bits are not supported", bits);
             f.coding = kind == 6 ? SampleCoding::kALaw : SampleCoding::kMuLaw;
             return {};
         default: return UnsupportedFormat(kind);
@@ -168,7 +170,7 @@ std::string DecodeFormat(const ReadOnlyFile& file, const ChunkSpan& fmt, WavForm
 }
 
 // How many samples the data chunk holds, and how many of its bytes the file really has.
-std::string MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool sizesMatch, uint64_t claimed,
+Text MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool sizesMatch, uint64_t claimed,
                         WavLayout& l, bool& cut) {
     const WavFormat& f = l.format;
     const int64_t available = file.Length() - (l.dataAt + 8);
@@ -182,20 +184,20 @@ std::string MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool size
         l.sampleBytes = bytes;
         l.sampleCount = f.coding == SampleCoding::kPcm8 ? bytes : (bytes + ((bytes >> 1) & 1)) / 2;
         if (f.coding == SampleCoding::kPcm16 && 2 * l.sampleCount < bytes)
-            l.notes.push_back("the last " + std::to_string(bytes - 2 * l.sampleCount) +
-                              " bytes of sample data are no whole frame and were left out");
+            l.notes.push_back(Message("the last %1 bytes of sample data are no whole frame and were left out",
+                                      bytes - 2 * l.sampleCount));
     } else {
         const int64_t frame = static_cast<int64_t>(f.channels) * width;
         const int64_t frames = bytes / frame;
         l.sampleCount = frames * f.channels;
         l.sampleBytes = l.sampleCount * width;
         if (bytes != l.sampleBytes && sizesMatch && !cut)
-            l.notes.push_back("the last " + std::to_string(bytes - l.sampleBytes) +
-                              " bytes of sample data are no whole frame and were left out");
+            l.notes.push_back(Message("the last %1 bytes of sample data are no whole frame and were left out",
+                                      bytes - l.sampleBytes));
     }
-    if (l.sampleCount == 0) return "the file holds no samples";
+    if (l.sampleCount == 0) return Message("the file holds no samples");
     if (l.sampleCount > kMaxDocumentValues)
-        return "the file is longer than the editor can hold (" + LongestText(f.rate, f.channels, f.bits) + ")";
+        return Message("the file is longer than the editor can hold (%1)", LongestText(f.rate, f.channels, f.bits));
     return {};
 }
 
@@ -275,32 +277,59 @@ std::vector<uint8_t> ConvertedHeader16(const WavFormat& source) {
     return h;
 }
 
+void SetFmtChannels(std::vector<uint8_t>& head, int16_t channels) {
+    auto put = [&head](size_t at, uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) head[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t size = U32(head.data() + at + 4);
+        const size_t body = at + 8;
+        if (!IdIs(head.data() + at, "fmt ")) {
+            at = body + static_cast<size_t>(Padded(size));
+            continue;
+        }
+        const auto old = static_cast<uint32_t>(U16(head.data() + body + 2));
+        const auto ch = static_cast<uint32_t>(std::max<int16_t>(channels, 1));
+        if (size < 16 || body + size > head.size() || old == 0 || old == ch) return;
+        const uint32_t align = U16(head.data() + body + 12) / old * ch;
+        put(body + 2, ch, 2);
+        put(body + 8, U32(head.data() + body + 4) * align, 4);
+        put(body + 12, align, 2);
+        if (U16(head.data() + body) == 0xFFFE && size >= 24) {
+            // Speaker positions that named the old channels cannot name the new ones.
+            const bool named = U32(head.data() + body + 20) != 0;
+            put(body + 20, named && ch == 1 ? 0x4u : 0u, 4);
+        }
+        return;
+    }
+}
+
 WavParse ParseWav(const ReadOnlyFile& file) {
     WavParse r;
     WavLayout l;
     const int64_t length = file.Length();
     RiffHeader h;
-    if (!(r.reason = ReadRiffHeader(file, h)).empty()) return r;
-    if (h.rf64 && !(r.reason = ReadDs64(file, h)).empty()) return r;
+    if (!(r.reason = ReadRiffHeader(file, h)).Empty()) return r;
+    if (h.rf64 && !(r.reason = ReadDs64(file, h)).Empty()) return r;
     l.rf64 = h.rf64;
     const int64_t claimedEnd = ClaimedEnd(h, length);
     const bool sizesMatch = claimedEnd == length;
 
-    if (!(r.reason = WalkToData(file, l.before)).empty()) return r;
+    if (!(r.reason = WalkToData(file, l.before)).Empty()) return r;
     const ChunkSpan data = l.before.back();
     l.before.pop_back();
     l.dataAt = data.at;
     const auto fmt = std::find_if(l.before.begin(), l.before.end(), [](const ChunkSpan& c) { return IdIs(c, "fmt "); });
     if (fmt == l.before.end()) {
-        r.reason = "the file has no fmt chunk before its samples";
+        r.reason = Message("the file has no fmt chunk before its samples");
         return r;
     }
-    if (!(r.reason = DecodeFormat(file, *fmt, l.format)).empty()) return r;
+    if (!(r.reason = DecodeFormat(file, *fmt, l.format)).Empty()) return r;
 
     uint64_t claimed = static_cast<uint64_t>(data.size);
     if (h.rf64 && claimed == kUnsetSize) claimed = h.ds64Data;
     bool cut = false;
-    if (!(r.reason = MeasureData(file, h, sizesMatch, claimed, l, cut)).empty()) return r;
+    if (!(r.reason = MeasureData(file, h, sizesMatch, claimed, l, cut)).Empty()) return r;
 
     const int64_t padded = l.dataAt + 8 + Padded(static_cast<int64_t>(claimed));
     int64_t dataEnd = cut ? length : padded;
@@ -310,15 +339,16 @@ WavParse ParseWav(const ReadOnlyFile& file) {
     const int64_t riffEnd = claimedEnd < 0 ? length : std::clamp(claimedEnd, std::min(dataEnd, length), length);
     l.padAfterData = !cut && (claimed & 1) && dataEnd == padded && riffEnd >= padded;
     if (!cut && dataEnd < padded)
-        l.notes.push_back("the sample data lacks its pad byte before the next chunk; Save writes it");
+        l.notes.push_back(Message("the sample data lacks its pad byte before the next chunk; Save writes it"));
     if (cut || (!sizesMatch && riffEnd != claimedEnd))
-        l.notes.insert(l.notes.begin(), "the sizes in the header do not match the file (it was cut short or "
-                                        "written as a stream); what the file holds was read");
+        l.notes.insert(l.notes.begin(), Message("the sizes in the header do not match the file (it was cut short or "
+                                                "written as a stream); what the file holds was read"));
     if (const int64_t left = WalkAfterData(file, dataEnd, riffEnd, l.after); left > 0)
-        l.notes.push_back(std::to_string(left) + " bytes after the samples form no whole chunk and were dropped");
+        l.notes.push_back(Message("%1 bytes after the samples form no whole chunk and were dropped", left));
     if (riffEnd < length)
-        l.notes.push_back(std::to_string(length - riffEnd) + " bytes after the end of the RIFF chunk were ignored");
-    if (h.rf64 && !IsConverted(l.format.coding)) l.notes.push_back("an RF64 file: Save writes it as a plain WAV file while it fits in 4 GiB");
+        l.notes.push_back(Message("%1 bytes after the end of the RIFF chunk were ignored", length - riffEnd));
+    if (h.rf64 && !IsConverted(l.format.coding))
+        l.notes.push_back(Message("an RF64 file: Save writes it as a plain WAV file while it fits in %1 GiB", 4));
     r.layout = std::move(l);
     return r;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wave/sample_codecs.h"
+#include "wave/text.h"
 
 namespace sonvira {
 
@@ -45,12 +46,12 @@ struct WavLayout {
     // Sample data of odd size is followed by its pad byte inside the RIFF chunk.
     bool padAfterData = false;
     std::vector<ChunkSpan> after;   // whole chunks after the samples, inside the RIFF chunk
-    std::vector<std::string> notes; // what did not match and how it was read, for the user
+    std::vector<Text> notes;        // what did not match and how it was read, for the user
 };
 
 struct WavParse {
     std::optional<WavLayout> layout;
-    std::string reason;  // why the file is refused, when it is
+    Text reason;  // why the file is refused, when it is
 };
 
 // The 44-byte header of a plain 16-bit PCM file, with the sizes for `dataBytes` of samples.
@@ -61,6 +62,13 @@ std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, u
 // source's channel mask when the source had the extensible form or has more than two channels
 // (a 5.1 file keeps its layout), else the plain 44-byte one.
 std::vector<uint8_t> ConvertedHeader16(const WavFormat& source);
+
+// Makes the fmt chunk of a kept head (RIFF or RF64 at 0, up to the data chunk) say `channels`:
+// the block align and byte rate follow, keeping the bytes per value, and an extensible fmt's
+// speaker mask names front centre for one channel (nothing for another count, or when it named
+// nothing). A fmt that already says `channels` keeps its bytes; a head without a readable fmt
+// chunk stays as it is.
+void SetFmtChannels(std::vector<uint8_t>& head, int16_t channels);
 
 // Reads the structure of `file`. Never throws for malformed content: such a file gets a short,
 // plain reason. A failed read is an Error.

@@ -78,6 +78,9 @@ public:
     }
 
     int16_t GetNoOfChannels() const { return intChannels_; }
+    // The samples now stand in frames of `channels` values (Mix to Mono and its Undo); Save
+    // writes the kept header with a fmt chunk to match.
+    void SetChannelCount(int16_t channels) { intChannels_ = channels; }
     int16_t GetBitsPerSample() const { return format_.bits; }
     // Channels times samples per second per channel; overflow error when that leaves 32 bits.
     int32_t GetSampleRate() const { return CheckedMul32(intChannels_, lngSampleRate_); }
@@ -114,7 +117,7 @@ public:
     // What saving to Path (empty: the path it was read from) would lose of the file there: the
     // sentence for the user when Path is the file that was read and it held samples finer than
     // 16 bits, or in another encoding; empty when nothing is lost.
-    std::string OverwriteLoss(const std::string& Path = std::string()) const;
+    Text OverwriteLoss(const std::string& Path = std::string()) const;
     // The encoding the samples were converted from ("24-bit", "A-law" ...); empty when they are
     // held as the file stores them.
     const std::string& ConvertedFrom() const { return strConvertedFrom_; }

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Every key of a core text (a literal given to Message() in the core, or listed for lupdate in the
-# window's sonvira::Core context) has its German text; a new or reworded key fails here until
-# sonvira_de.ts translates it.
+# Every key of a core text (a literal given to Message() or CoreKey() in the core, or listed for
+# lupdate in the window's sonvira::Core context) has its German text; a new or reworded key fails
+# here until sonvira_de.ts translates it.
 # usage: core_keys.py TS_FILE SOURCE_DIR
 import pathlib, re, sys
 import xml.etree.ElementTree as ET
 
 ts, src = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 literal = r'"(?:[^"\\]|\\.)*"'
-calls = [re.compile(r'\bMessage\(\s*((?:' + literal + r'\s*)+)'),
+calls = [re.compile(r'\b(?:Message|CoreKey)\(\s*((?:' + literal + r'\s*)+)'),
          re.compile(r'QT_TRANSLATE_NOOP\(\s*"sonvira::Core"\s*,\s*((?:' + literal + r'\s*)+)')]
 
 

@@ -16,20 +16,29 @@
 
 namespace sonvira::test {
 
-// Keeps every message the core shows; a refusal counts as the message "Invalid File", its
-// reason is kept beside it.
+// Keeps every message the core shows, in English; a refusal counts as the message "Invalid File",
+// its reason is kept beside it. `unkeyed` counts the texts that came without a key, which the
+// window could not translate.
 struct RecordingSink final : MessageSink {
     std::vector<std::string> messages, reasons, notes;
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void ShowInvalidFile(const std::string& reason) override {
+    int unkeyed = 0;
+    void ShowMessage(const Text& text) override { messages.push_back(Keep(text)); }
+    void ShowInvalidFile(const Text& reason) override {
         messages.push_back("Invalid File");
-        reasons.push_back(reason);
+        reasons.push_back(Keep(reason));
     }
-    void ShowNote(const std::string& text) override { notes.push_back(text); }
+    void ShowNote(const Text& text) override { notes.push_back(Keep(text)); }
     void Clear() {
         messages.clear();
         reasons.clear();
         notes.clear();
+        unkeyed = 0;
+    }
+
+private:
+    std::string Keep(const Text& t) {
+        unkeyed += t.IsPlain();
+        return t.English();
     }
 };
 

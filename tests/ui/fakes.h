@@ -167,7 +167,7 @@ public:
     // The sound ends by itself, or fails with `failure`.
     void Finish(const std::string& failure = {}) {
         playing = false;
-        if (onFinished) onFinished(failure);
+        if (onFinished) onFinished(failure.empty() ? Text() : Text::Plain(failure));
     }
 };
 

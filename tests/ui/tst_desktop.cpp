@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,9 +31,11 @@
 #include "ui/frm_main.h"
 #include "ui/level_meter_view.h"
 #include "ui/paths.h"
+#include "editor/document.h"
 #include "editor/time_text.h"
 #include "ui/translations.h"
 #include "wave/error.h"
+#include "wave/file_io.h"
 #include "ui/wave_view.h"
 #include "ui/window_fixture.h"
 
@@ -77,6 +82,25 @@ class TstDesktop : public QObject, test::WindowFixture {
         return Path(name);
     }
     QString Wav(const QString& name, int n = 500) const { return Write(name, test::Wav16(Ramp(n))); }
+    // The message that opening a file of format `tag` (and `rate`) gives.
+    QString Refusal(uint16_t tag, uint32_t rate = 44100) {
+        test::Bytes b = test::Wav16({1, 2});
+        b[20] = static_cast<uint8_t>(tag);
+        b[21] = static_cast<uint8_t>(tag >> 8);
+        test::Set32(b, 24, rate);
+        Open(Write("refused.wav", b));
+        return m_services->messages.empty() ? QString() : m_services->messages.back().text;
+    }
+    // The text of the Error that `f` throws.
+    template <class F>
+    static Text ErrorOf(F f) {
+        try {
+            f();
+        } catch (const Error& e) {
+            return e.GetText();
+        }
+        return Text::Plain("no error");
+    }
     QString SettingsFile() const { return Path("config/sonvira/sonvira.conf"); }
     AppFolders Folders(bool withSettings) const {
         AppFolders f = WindowFixture::Folders();
@@ -558,9 +582,8 @@ private slots:
         Restart();
         QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
         QCOMPARE(W().Label("lblSampleRate")->text(), QStringLiteral("Sample Rate:"));
-        for (const char* english : {"the file uses compressed format 0x0055 (MP3), which is not supported",
-                                    "Invalid File: '/tmp/p': it is a FIFO, not a regular file", "17 samples clamped"})
-            QCOMPARE(CoreText(english), QString::fromUtf8(english));
+        QCOMPARE(Refusal(0x0055), QStringLiteral("Invalid File\nthe file uses compressed format 0x0055 (MP3), which is not supported"));
+        QCOMPARE(CoreText(ParseNewFormat("44100", "3", "16", "1").error), QStringLiteral("expected 1 or 2 channels, got '3'"));
 
         QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
         Restart();
@@ -581,56 +604,40 @@ private slots:
         Open(Write("bad.wav", test::Bytes(12, 0)));
         QVERIFY2(m_services->messages.back().text.startsWith(QStringLiteral("Ungültige Datei")),
                  qPrintable(m_services->messages.back().text));
-        // The core's messages line by line, with their numbers and paths kept.
-        QCOMPARE(CoreText("Invalid File\nthe sample rate 0 is not valid"),
-                 QStringLiteral("Ungültige Datei\ndie Abtastrate 0 ist ungültig"));
-        QCOMPARE(CoreText("Cannot open '/a b/c.wav': No such file"),
-                 QStringLiteral("Kann „/a b/c.wav“ nicht öffnen: No such file"));
-        QCOMPARE(CoreText("something new 12"), QStringLiteral("something new 12"));
-        QCOMPARE(CoreText("3 Channels"), QStringLiteral("3 Kanäle"));
-        QCOMPARE(CoreText("the seconds must be below 60 in '1:75'"),
-                 QStringLiteral("die Sekunden müssen in „1:75“ unter 60 liegen"));
-        QCOMPARE(CoreText("0:1:2.500"), QStringLiteral("0:1:2.500"));
-        // The reader's, the file layer's and the commands' texts, each with its variable parts kept.
-        const std::pair<const char*, const char*> coreCases[] = {
-            {"the file uses compressed format 0x0055 (MP3), which is not supported",
-             "die Datei verwendet das komprimierte Format 0x0055 (MP3), das nicht unterstützt wird"},
-            {"Invalid File\nthe file uses format 0x1234, which is not supported",
-             "Ungültige Datei\ndie Datei verwendet das Format 0x1234, das nicht unterstützt wird"},
-            {"Invalid File: '/tmp/p 2': it is a FIFO, not a regular file",
-             "Ungültige Datei: „/tmp/p 2“: es ist ein FIFO, keine reguläre Datei"},
-            {"Cannot write '/x/a.wav': it is not a regular file", "Kann „/x/a.wav“ nicht schreiben: es ist keine reguläre Datei"},
-            {"Invalid File\nthe file is longer than the editor can hold (6:12:49 of 16-bit stereo at 48 kHz)",
-             "Ungültige Datei\ndie Datei ist länger, als der Editor fassen kann (6:12:49 of 16-bit stereo at 48 kHz)"},
-            {"The result would be longer than the editor can hold (6:45:47 of 16-bit stereo at 44.1 kHz)",
-             "Das Ergebnis wäre länger, als der Editor fassen kann (6:45:47 of 16-bit stereo at 44.1 kHz)"},
-            {"Cannot write '/x/a.wav': The file has changed on disk since it was opened",
-             "Kann „/x/a.wav“ nicht schreiben: Die Datei wurde auf dem Datenträger geändert, seit sie geöffnet wurde"},
-            {"The folder '/srv/a: b 7' is read-only, so the file cannot be replaced safely; use Save As",
-             "Der Ordner „/srv/a: b 7“ ist schreibgeschützt, daher kann die Datei nicht sicher ersetzt werden; verwenden "
-             "Sie Speichern unter"},
-            {"the sizes in the header do not match the file (it was cut short or written as a stream); what the file "
-             "holds was read",
-             "die Größen im Kopf passen nicht zur Datei (sie wurde abgeschnitten oder als Strom geschrieben); gelesen "
-             "wurde, was die Datei enthält"},
-            {"17 samples clamped", "17 Abtastwerte begrenzt"},
-            {"expected a rate of 8000, 11025, 22050, got '9'", "erwartet wurde eine Abtastrate von 8000, 11025, 22050, erhalten „9“"},
-            {"Out of memory: bad state", "Nicht genug Speicher: bad state"},
-            // Select Range's refusals, shown in its dialog.
-            {"the end lies past the end of the file (100000 frames)",
-             "das Ende liegt hinter dem Ende der Datei (100000 Frames)"},
-            {"the start 'x1' is neither a frame number nor a time (h:m:s.mmm): expected a time as h:m:s.mmm, got 'x1'",
-             "der Anfang „x1“ ist weder eine Frame-Nummer noch eine Zeit (h:m:s.mmm): erwartet war eine Zeit als "
-             "h:m:s.mmm, nicht „x1“"},
-            {"the end comes before the start", "das Ende liegt vor dem Anfang"},
-            {"the start must be frame 1 or later", "der Anfang muss Frame 1 oder später sein"},
-            {History::kDroppedText,
-             "Der Rückgängig-Verlauf ist voll: die Schritte, die keinen Platz mehr hatten, wurden verworfen."},
-            {History::kUnwritableText,
-             "Der Rückgängig-Verlauf kann nicht in den Cache-Ordner geschrieben werden: die Schritte, die im Speicher "
-             "keinen Platz mehr hatten, wurden verworfen."},
+        // The core's messages by their keys, with their numbers and paths put in: as the reader,
+        // the file layer and the commands make them.
+        QCOMPARE(Refusal(0x0055), QStringLiteral("Ungültige Datei\ndie Datei verwendet das komprimierte Format 0x0055 (MP3), "
+                                                 "das nicht unterstützt wird"));
+        QCOMPARE(Refusal(0x1234), QStringLiteral("Ungültige Datei\ndie Datei verwendet das Format 0x1234, das nicht unterstützt wird"));
+        QCOMPARE(Refusal(1, 0), QStringLiteral("Ungültige Datei\ndie Abtastrate 0 ist ungültig"));
+        QCOMPARE(CoreText(std::string("something new 12")), QStringLiteral("something new 12"));
+        QCOMPARE(LabelText("lblMonoStereo", "3 Channels"), QStringLiteral("3 Kanäle"));
+        QCOMPARE(LabelText("lblStart", "0:1:2.500"), QStringLiteral("0:1:2.500"));
+        const std::string fifo = m_dir->File("p 2");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::pair<Text, QString> coreCases[] = {
+            {ErrorOf([&] { (void)ReadOnlyFile(fifo); }),
+             QStringLiteral("Ungültige Datei: „%1“: es ist ein FIFO, keine reguläre Datei").arg(QString::fromStdString(fifo))},
+            {ErrorOf([] { ThrowSystemError(ENOENT, "open", "/a b/c.wav"); }),
+             QStringLiteral("Kann „/a b/c.wav“ nicht öffnen: ") + QString::fromLocal8Bit(std::strerror(ENOENT))},
+            {ParseNewFormat("44100", "2", "16", "9:0:0").error,
+             QStringLiteral("Das Ergebnis wäre länger, als der Editor fassen kann (6:45:47 of 16-bit stereo at 44.1 kHz)")},
+            {ParseNewFormat("9", "2", "16", "1").error,
+             QStringLiteral("erwartet wurde eine Abtastrate von 8000|11025|16000|22050|32000|44100|48000|96000, erhalten „9“")},
+            {ParseNewFormat("44100", "2", "16", "1:75").error, QStringLiteral("die Sekunden müssen in „1:75“ unter 60 liegen")},
+            {Message("Cannot %1 '%2': %3", Message("write"), "/x/a.wav", Message("The file has changed on disk since it was opened")),
+             QStringLiteral("Kann „/x/a.wav“ nicht schreiben: Die Datei wurde auf dem Datenträger geändert, seit sie geöffnet wurde")},
+            {Message("The folder '%1' is read-only, so the file cannot be replaced safely; use Save As", "/srv/a: b 7"),
+             QStringLiteral("Der Ordner „/srv/a: b 7“ ist schreibgeschützt, daher kann die Datei nicht sicher ersetzt werden; "
+                            "verwenden Sie Speichern unter")},
+            {Message("%1: %2", Message("Out of memory"), "bad state"), QStringLiteral("Nicht genug Speicher: bad state")},
+            {Message(History::kDroppedText),
+             QStringLiteral("Der Rückgängig-Verlauf ist voll: die Schritte, die keinen Platz mehr hatten, wurden verworfen.")},
+            {Message(History::kUnwritableText),
+             QStringLiteral("Der Rückgängig-Verlauf kann nicht in den Cache-Ordner geschrieben werden: die Schritte, die im "
+                            "Speicher keinen Platz mehr hatten, wurden verworfen.")},
         };
-        for (const auto& [in, out] : coreCases) QCOMPARE(CoreText(in), QString::fromUtf8(out));
+        for (const auto& [in, out] : coreCases) QCOMPARE(CoreText(in), out);
         // A keyed error: its parts translated on their own, a '%' in a path kept; a real throw too.
         QCOMPARE(CoreText(Error(kErrPathAccess, Message("Cannot %1 '%2': %3", Message("write"), "/x/50%1.wav",
                                                          Message("it is not a regular file")))),

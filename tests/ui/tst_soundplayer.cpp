@@ -61,7 +61,7 @@ private slots:
         if (!withServer()) QSKIP("no sound server for this run");
         QtSoundPlayer player;
         std::vector<std::string> ends;
-        player.onFinished = [&](const std::string& failure) { ends.push_back(failure); };
+        player.onFinished = [&](const Text& failure) { ends.push_back(failure.English()); };
         qint64 longest = 0;
         for (int i = 0; i < 20; ++i) {
             // 0.03 .. 0.05 s of stereo, every second one ending in half a frame.
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(monitor.bytesAvailable() > 0);
         QtSoundPlayer player;
         std::vector<std::string> ends;
-        player.onFinished = [&](const std::string& failure) { ends.push_back(failure); };
+        player.onFinished = [&](const Text& failure) { ends.push_back(failure.English()); };
         QVERIFY(pactl({QStringLiteral("suspend-sink"), QStringLiteral("nullsink"), QStringLiteral("1")}));
         monitor.readAll();
         player.Play(Tone(2 * 2205, 2));  // 0.05 s
@@ -122,7 +122,7 @@ private slots:
         if (!withServer()) QSKIP("no sound server for this run");
         QtSoundPlayer player;
         int ends = 0;
-        player.onFinished = [&](const std::string&) { ++ends; };
+        player.onFinished = [&](const Text&) { ++ends; };
         player.Play(Tone(2 * 44100 * 3, 2));
         RunUntil([&] { return player.FramesHeard() > 4410; }, 3000);
         const int64_t heard = player.FramesHeard();
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(recorder.Start(monitors[0].id, 2, 44100), QString());
         QtSoundPlayer player;
         bool ended = false;
-        player.onFinished = [&](const std::string&) { ended = true; };
+        player.onFinished = [&](const Text&) { ended = true; };
         player.Play(Tone(2 * 22050, 2));
         RunUntil([&] { return ended; }, 5000);
         QTest::qWait(200);
@@ -169,7 +169,7 @@ private slots:
         if (withServer()) QSKIP("a sound server is there");
         QtSoundPlayer player;
         std::vector<std::string> ends;
-        player.onFinished = [&](const std::string& failure) { ends.push_back(failure); };
+        player.onFinished = [&](const Text& failure) { ends.push_back(failure.English()); };
         player.Play(Tone(2 * 4410, 2));
         const qint64 longest = RunUntil([&] { return !ends.empty(); }, 10000);
         QCOMPARE(ends.size(), size_t(1));

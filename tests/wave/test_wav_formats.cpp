@@ -21,7 +21,10 @@ using test::Bytes;
 using test::MakeWav;
 using test::WavShape;
 
-class Formats : public test::WaveFileFixture {};
+class Formats : public test::WaveFileFixture {
+protected:
+    std::string Loss(const std::string& at = {}) const { return wave.OverwriteLoss(at).English(); }
+};
 
 template <class T>
 Bytes Raw(const std::vector<T>& values) {
@@ -159,6 +162,8 @@ TEST_F(Formats, ConvertedEncodingsFollowTheRules) {
         EXPECT_EQ(wave.GetBitsPerSample(), 16) << c.name;
         EXPECT_EQ(wave.ConvertedFrom(), c.from) << c.name;
         EXPECT_EQ(sink.notes, std::vector<std::string>{"converted from " + std::string(c.from) + " samples to 16-bit"});
+        EXPECT_EQ(Loss(), "This file holds " + std::string(c.from) + " samples. Saving writes 16-bit samples over it.");
+        EXPECT_EQ(sink.unkeyed, 0) << c.name;
         // The same through the extensible form's sub-format.
         s.formatTag = 0xFFFE;
         s.fmtExtension = test::Extensible(c.tag, c.bits);
@@ -265,18 +270,18 @@ TEST_F(Formats, OverwritingAConvertedFileNeedsConsent) {
     const Bytes original = MakeWav(s);
     ASSERT_TRUE(Open(original));
     const std::string loss = "This file holds 24-bit samples. Saving writes 16-bit samples over it.";
-    EXPECT_EQ(wave.OverwriteLoss(), loss);
-    EXPECT_EQ(wave.OverwriteLoss(path), loss);
-    EXPECT_EQ(wave.OverwriteLoss(dir.File("other.wav")), "");
+    EXPECT_EQ(Loss(), loss);
+    EXPECT_EQ(Loss(path), loss);
+    EXPECT_EQ(Loss(dir.File("other.wav")), "");
     wave.SaveCopy(dir.File("other.wav"));
-    EXPECT_EQ(wave.OverwriteLoss(), loss) << "a copy elsewhere leaves the original as it was";
+    EXPECT_EQ(Loss(), loss) << "a copy elsewhere leaves the original as it was";
     wave.SaveFile();
     EXPECT_EQ(Saved(), test::Wav16({1, 2}));
-    EXPECT_EQ(wave.OverwriteLoss(), "") << "the file now holds what the editor holds";
+    EXPECT_EQ(Loss(), "") << "the file now holds what the editor holds";
     // Save As elsewhere makes the 16-bit file written the document's.
     ASSERT_TRUE(Open(original));
     wave.SaveFile(dir.File("other.wav"));
-    EXPECT_EQ(wave.OverwriteLoss(), "");
+    EXPECT_EQ(Loss(), "");
     EXPECT_EQ(wave.ConvertedFrom(), "");
     EXPECT_EQ(test::ReadBytes(path), original);
 }

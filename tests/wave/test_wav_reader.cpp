@@ -77,6 +77,7 @@ TEST_F(Reader, RejectsMalformedFilesWithTheirReason) {
         EXPECT_FALSE(Open(b)) << c.name;
         EXPECT_EQ(sink.messages, std::vector<std::string>{"Invalid File"}) << c.name;
         EXPECT_EQ(sink.reasons, std::vector<std::string>{c.reason}) << c.name;
+        EXPECT_EQ(sink.unkeyed, 0) << c.name << ": a reason the window cannot translate";
     }
 }
 

@@ -78,10 +78,10 @@ TEST_F(Sizes, PlainRiffUpTo4GiBRf64Beyond) {
         if (c.after != 0 || c.data / 2 > INT32_MAX) continue;
         // This reader takes either back.
         const WavParse p = ParseWav(ReadOnlyFile(SparseFile(dir.File("s.wav"), c.data)));
-        ASSERT_TRUE(p.layout) << p.reason;
+        ASSERT_TRUE(p.layout) << p.reason.English();
         EXPECT_EQ(p.layout->rf64, c.rf64);
         EXPECT_EQ(p.layout->sampleCount, static_cast<int64_t>(c.data / 2));
-        EXPECT_EQ(p.layout->notes.size(), c.rf64 ? 1u : 0u) << (p.layout->notes.empty() ? "" : p.layout->notes[0]);
+        EXPECT_EQ(p.layout->notes.size(), c.rf64 ? 1u : 0u) << (p.layout->notes.empty() ? "" : p.layout->notes[0].English());
     }
     // A read RF64 file's reserve takes the ds64 chunk back in place.
     Bytes reserved = plain;

@@ -278,7 +278,7 @@ TEST_F(Writer, SoundOfARangeAndItsPlayFile) {
     std::vector<std::string> errors;
     {
         PlayFileWriter writer;
-        writer.onError = [&](const std::string& e) { errors.push_back(e); };
+        writer.onError = [&](const Text& e) { errors.push_back(e.English()); };
         writer.Write(wave.SoundOf(1, 8), play);
         writer.Write(sound, play);
         writer.Wait();
@@ -299,7 +299,7 @@ TEST(PlayFile, FolderMadePrivateOnFirstPlayAndEverythingGoneAtTheEnd) {
     std::vector<std::string> errors;
     {
         PlayFileWriter writer;
-        writer.onError = [&](const std::string& e) { errors.push_back(e); };
+        writer.onError = [&](const Text& e) { errors.push_back(e.English()); };
         writer.Wait();
         EXPECT_FALSE(std::filesystem::exists(runtime)) << "nothing is made before anything plays";
         for (const std::string& folder : {runtime + "/sonvira", kept, runtime + "/sonvira"}) {
