@@ -241,7 +241,7 @@ void ApplyAsCommand(EditorState& state, const JournalEdit& e, const std::optiona
             std::copy(e.splices[k].samples.begin(), e.splices[k].samples.end(), buf + (r.at - 1 + shift));
             shift += r.inserted - r.removed;
         }
-        SetSelection(s, e);
+        edit.Select(e.selStart, e.selEnd);
         // Inside the command, so that the window's new journal has them with the samples.
         if (e.hasMarkers) s.wave.MutableMarkers() = e.markers;
     });
