@@ -8,7 +8,7 @@ declare -A groups=(
   [build]="cmake g++ make pkg-config libgtest-dev libgmock-dev libfftw3-dev libacl1-dev libattr1-dev libtbb-dev libsamplerate0-dev zlib1g-dev"
   [ui]="qt6-base-dev qt6-multimedia-dev libxkbcommon-dev gstreamer1.0-plugins-good qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libqt6svg6 libpulse-dev"
   [test]="clang libclang-rt-14-dev xvfb xauth xdotool imagemagick x11-apps pulseaudio pulseaudio-utils xdg-utils python3 desktop-file-utils appstream man-db groff-base dpkg-dev bash-completion sox ffmpeg sndfile-programs espeak-ng lintian dbus-daemon at-spi2-core python3-pyatspi"
-  [bench]="libbenchmark-dev sox hyperfine time"
+  [bench]="libbenchmark-dev sox hyperfine time xvfb xauth xdotool x11-apps"
 )
 
 wanted=()

@@ -68,6 +68,13 @@ std::string HourLongStereoFile(uint32_t hours) {
         }
         f.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
     }
+    // On the disk before any figure: reading pages the kernel is still writing back takes some
+    // ten times longer, which no user opening a file meets.
+    f.close();
+    if (FILE* written = std::fopen(path.c_str(), "rb")) {
+        ::fsync(::fileno(written));
+        std::fclose(written);
+    }
     return path;
 }
 

@@ -27,6 +27,7 @@
 #include "wave/error.h"
 #include "wave/fd_io.h"
 #include "wave/io_progress.h"
+#include "wave/parallel_read.h"
 
 namespace sonvira {
 
@@ -340,6 +341,7 @@ void ReportIo(int64_t done, int64_t total) {
 size_t ReadOnlyFile::ReadAt(int64_t offset, void* into, size_t size) const {
     if (offset < 0 || offset >= length_) return 0;
     if (static_cast<uint64_t>(length_ - offset) < size) size = static_cast<size_t>(length_ - offset);
+    if (size >= kParallelReadFrom) return ReadInParallel(fd_, path_, offset, into, size);
     auto* p = static_cast<char*>(into);
     size_t done = 0;
     while (done < size) {

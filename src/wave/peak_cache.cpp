@@ -2,6 +2,8 @@
 #include "wave/peak_cache.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 #include <limits>
 
 #include "wave/parallel.h"
@@ -10,23 +12,54 @@ namespace sonvira {
 
 namespace {
 
-int16_t MaxOfRun(const int16_t* p, int64_t n) {
-    int16_t m = std::numeric_limits<int16_t>::min();
-    for (int64_t i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
-    return m;
+// The finite values only: a float's NaN fails every comparison, its infinities are kept out.
+template <class T>
+bool Counts(T v) {
+    if constexpr (std::is_same_v<T, float>) return std::isfinite(v);
+    else return true;
+}
+
+// The largest finite value of p[0..n), minus infinity for none. Integers by a plain reduction
+// the compiler turns into packed compares.
+template <class T>
+double MaxOfRun(const T* p, int64_t n) {
+    if constexpr (std::is_floating_point_v<T>) {
+        constexpr T kInf = std::numeric_limits<T>::infinity();
+        T m = -kInf;
+        for (int64_t i = 0; i < n; ++i) m = p[i] > m && p[i] < kInf ? p[i] : m;
+        return m;
+    } else {
+        if (n <= 0) return -std::numeric_limits<double>::infinity();
+        T m = std::numeric_limits<T>::min();
+        for (int64_t i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
+        return m;
+    }
 }
 
 // Widens `r` by every C-th value of p[0..n).
-void WidenByStrided(PeakCache::Range& r, const int16_t* p, int64_t n, int C) {
-    int16_t lo = r.min, hi = r.max;
+template <class T>
+void WidenByStrided(PeakCache::Range& r, const T* p, int64_t n, int C) {
+    double lo = r.min, hi = r.max;
     for (int64_t i = 0; i < n; i += C) {
-        lo = p[i] < lo ? p[i] : lo;
-        hi = p[i] > hi ? p[i] : hi;
+        if (!Counts(p[i])) continue;
+        const auto v = static_cast<double>(p[i]);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
     }
     r = {lo, hi};
 }
 
-constexpr PeakCache::Range kEmptyRange{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
+constexpr PeakCache::Range kNone{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+
+// What an empty range reads as: the ends of the format's range, for integers.
+PeakCache::Range EmptyOf(const SampleFormat& f) {
+    if (f.IsFloat()) return kNone;
+    return {static_cast<double>(f.MaxValue()), static_cast<double>(f.MinValue())};
+}
+
+int64_t ValuesOf(const clsWaveFile& wave) {
+    return wave.HasSamples() ? wave.DLen() : 0;
+}
 
 }  // namespace
 
@@ -77,87 +110,98 @@ void PeakCache::Freshness::Made(uint64_t stamp, int64_t n) {
 
 void PeakCache::Refresh(const clsWaveFile& wave) {
     const uint64_t stamp = wave.Stamp();
-    const auto n = static_cast<int64_t>(wave.Samples().size());
+    const int64_t n = ValuesOf(wave);
     int64_t from = 0, to = 0;
-    if (!maxima_.Stale(stamp, n, from, to)) return;
+    if (!maxima_.Stale(stamp, n, from, to) && wave.Format().type == madeFor_) return;
+    if (wave.Format().type != madeFor_) from = 0, to = n;
+    madeFor_ = wave.Format().type;
     const int64_t blocks = (n + kBlock - 1) / kBlock;
     max_.resize(static_cast<size_t>(blocks));
     const int64_t b0 = from / kBlock, b1 = std::min(blocks, (to + kBlock - 1) / kBlock);
-    const int16_t* const p = wave.Samples().data();
     if (b1 > b0)
-        ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
-            for (int64_t k = b0 + b; k < b0 + e; ++k)
-                max_[static_cast<size_t>(k)] = MaxOfRun(p + k * kBlock, std::min(kBlock, n - k * kBlock));
-        }, 16);
+        wave.VisitValues([&](auto values) {
+            const auto* const p = values.data();
+            ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
+                for (int64_t k = b0 + b; k < b0 + e; ++k)
+                    max_[static_cast<size_t>(k)] = MaxOfRun(p + k * kBlock, std::min(kBlock, n - k * kBlock));
+            }, 16);
+        });
     maxima_.Made(stamp, n);
 }
 
 void PeakCache::RefreshLanes(const clsWaveFile& wave) {
     const uint64_t stamp = wave.Stamp();
-    const auto n = static_cast<int64_t>(wave.Samples().size());
+    const int64_t n = ValuesOf(wave);
     const int C = std::max<int>(wave.GetNoOfChannels(), 1);
+    const SampleType type = wave.Format().type;
     int64_t from = 0, to = 0;
-    if (!lanesFresh_.Stale(stamp, n, from, to) && C == lanesChannels_) return;
-    if (C != lanesChannels_) from = 0, to = n;
+    if (!lanesFresh_.Stale(stamp, n, from, to) && C == lanesChannels_ && type == lanesFor_) return;
+    if (C != lanesChannels_ || type != lanesFor_) from = 0, to = n;
     lanesChannels_ = C;
+    lanesFor_ = type;
     const int64_t blocks = (n + kLaneBlock - 1) / kLaneBlock;
     lanes_.resize(static_cast<size_t>(blocks * C * 2));
     const int64_t b0 = from / kLaneBlock, b1 = std::min(blocks, (to + kLaneBlock - 1) / kLaneBlock);
-    const int16_t* const p = wave.Samples().data();
     // A block's channel of offset i is (k * kLaneBlock + i) % C: blocks need not start on a frame.
     if (b1 > b0)
-        ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
-            for (int64_t k = b0 + b; k < b0 + e; ++k) {
-                const int64_t start = k * kLaneBlock, count = std::min(kLaneBlock, n - start);
-                for (int c = 0; c < C; ++c) {
-                    const int64_t skip = ((c - start) % C + C) % C;
-                    Range r = kEmptyRange;
-                    if (skip < count) WidenByStrided(r, p + start + skip, count - skip, C);
-                    lanes_[static_cast<size_t>(2 * (k * C + c))] = r.min;
-                    lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = r.max;
+        wave.VisitValues([&](auto values) {
+            const auto* const p = values.data();
+            ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
+                for (int64_t k = b0 + b; k < b0 + e; ++k) {
+                    const int64_t start = k * kLaneBlock, count = std::min(kLaneBlock, n - start);
+                    for (int c = 0; c < C; ++c) {
+                        const int64_t skip = ((c - start) % C + C) % C;
+                        Range r = kNone;
+                        if (skip < count) WidenByStrided(r, p + start + skip, count - skip, C);
+                        lanes_[static_cast<size_t>(2 * (k * C + c))] = r.min;
+                        lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = r.max;
+                    }
                 }
-            }
-        }, 64);
+            }, 64);
+        });
     lanesFresh_.Made(stamp, n);
 }
 
-int16_t PeakCache::Max(const clsWaveFile& wave, int64_t a, int64_t b) {
+double PeakCache::Max(const clsWaveFile& wave, int64_t a, int64_t b) {
     Refresh(wave);
-    const int16_t* const p = wave.Samples().data();
     a = std::clamp<int64_t>(a, 0, maxima_.size);
     b = std::clamp<int64_t>(b, a, maxima_.size);
     const int64_t ka = (a + kBlock - 1) / kBlock, kb = b / kBlock;  // the whole blocks inside
-    if (ka >= kb) return MaxOfRun(p + a, b - a);
-    const int16_t head = MaxOfRun(p + a, ka * kBlock - a);
-    const int16_t tail = MaxOfRun(p + kb * kBlock, b - kb * kBlock);
-    const int16_t mid = MaxOfRun(max_.data() + ka, kb - ka);
-    return std::max({head, mid, tail});
+    const double m = wave.VisitValues([&](auto values) {
+        const auto* const p = values.data();
+        if (ka >= kb) return MaxOfRun(p + a, b - a);
+        const double head = MaxOfRun(p + a, ka * kBlock - a);
+        const double tail = MaxOfRun(p + kb * kBlock, b - kb * kBlock);
+        const double mid = MaxOfRun(max_.data() + ka, kb - ka);
+        return std::max({head, mid, tail});
+    });
+    return m == -std::numeric_limits<double>::infinity() ? EmptyOf(wave.Format()).max : m;
 }
 
 PeakCache::Range PeakCache::ChannelRange(const clsWaveFile& wave, int channel, int64_t a, int64_t b) {
     RefreshLanes(wave);
     const int C = lanesChannels_;
-    if (channel < 0 || channel >= C) return kEmptyRange;
+    const Range empty = EmptyOf(wave.Format());
+    if (channel < 0 || channel >= C) return empty;
     const int64_t n = lanesFresh_.size;
-    // Samples [sa, sb) of the channel's values.
+    // Values [sa, sb) of the channel's values.
     const int64_t sa = std::clamp<int64_t>(a, 0, n / C) * C + channel;
     const int64_t sb = std::clamp<int64_t>(b, 0, n / C) * C;
-    Range r = kEmptyRange;
-    if (sa >= sb) return r;
-    const int16_t* const p = wave.Samples().data();
-    const int64_t ka = (sa + kLaneBlock - 1) / kLaneBlock, kb = sb / kLaneBlock;  // the whole blocks inside
-    if (ka >= kb) {
-        WidenByStrided(r, p + sa, sb - sa, C);
-        return r;
-    }
-    WidenByStrided(r, p + sa, ka * kLaneBlock - sa, C);
-    for (int64_t k = ka; k < kb; ++k) {
-        r.min = std::min(r.min, lanes_[static_cast<size_t>(2 * (k * C + channel))]);
-        r.max = std::max(r.max, lanes_[static_cast<size_t>(2 * (k * C + channel) + 1)]);
-    }
-    const int64_t tail = kb * kLaneBlock, first = tail + ((channel - tail) % C + C) % C;
-    if (first < sb) WidenByStrided(r, p + first, sb - first, C);
-    return r;
+    Range r = kNone;
+    if (sa >= sb) return empty;
+    wave.VisitValues([&](auto values) {
+        const auto* const p = values.data();
+        const int64_t ka = (sa + kLaneBlock - 1) / kLaneBlock, kb = sb / kLaneBlock;  // the whole blocks inside
+        if (ka >= kb) return WidenByStrided(r, p + sa, sb - sa, C);
+        WidenByStrided(r, p + sa, ka * kLaneBlock - sa, C);
+        for (int64_t k = ka; k < kb; ++k) {
+            r.min = std::min(r.min, lanes_[static_cast<size_t>(2 * (k * C + channel))]);
+            r.max = std::max(r.max, lanes_[static_cast<size_t>(2 * (k * C + channel) + 1)]);
+        }
+        const int64_t tail = kb * kLaneBlock, first = tail + ((channel - tail) % C + C) % C;
+        if (first < sb) WidenByStrided(r, p + first, sb - first, C);
+    });
+    return r.Empty() ? empty : r;
 }
 
 }  // namespace sonvira

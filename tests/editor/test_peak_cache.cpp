@@ -127,7 +127,7 @@ TEST(PeakCache, ChannelRangesFollowWritesForEveryWidth) {
                 for (int c = 0; c < C; ++c) {
                     PeakCache::Range want{32767, -32768};
                     for (int64_t f = a; f < b; ++f) {
-                        const int16_t v = w.Samples()[static_cast<size_t>(f * C + c)];
+                        const double v = w.Samples()[static_cast<size_t>(f * C + c)];
                         want = {std::min(want.min, v), std::max(want.max, v)};
                     }
                     ASSERT_EQ(peaks.ChannelRange(w, c, a, b), want)
