@@ -318,6 +318,8 @@ namespace {
 // The one place that sets what a command leaves as the selection (SelectionAfter).
 void LeaveSelection(Edit& edit, EditorState::Range found, EditorState::Range frames, int64_t lengthBefore) {
     EditorState& state = edit.state;
+    if (state.lngSelStart != found.start || state.lngSelEnd != found.end)
+        throw std::logic_error("a command leaves its selection through Edit::Select or LeaveSelection");
     EditorState::Range r = found;
     if (edit.SelectionRule() == SelectionAfter::Frames) r = frames;
     else if (edit.SelectionRule() == SelectionAfter::Placed) r = edit.PlacedSelection();

@@ -92,13 +92,6 @@ TEST(CommandRunner, SelectionEachCommandLeaves) {
         {"Insert Silence", [](EditorState& s) { InsertSilence(s, 2); }, {3, 6}},
         {"Compress", [](EditorState& s) { Compress(s, 0.5f); }, {4, 6}},
         {"Expand", [](EditorState& s) { Expand(s, 2.0f); }, {4, 16}},
-        // A body that writes the selection itself instead of stating it leaves it as found.
-        {"a body writing it", [](EditorState& s) {
-             RunCommand(s, [](Edit& edit) {
-                 edit.Record(Touch::Keep(1, 0));
-                 edit.state.lngSelEnd = 9;
-             });
-         }, found},
     };
     for (const Case& c : cases) {
         Doc doc(Ramp(20), 2);
@@ -107,6 +100,14 @@ TEST(CommandRunner, SelectionEachCommandLeaves) {
         EXPECT_EQ(doc.state.lngSelStart, c.left.start) << c.what;
         EXPECT_EQ(doc.state.lngSelEnd, c.left.end) << c.what;
     }
+    // A body that writes the selection itself, past the rule, fails in the tests at once.
+    Doc doc(Ramp(20), 2);
+    EXPECT_THROW(RunCommand(doc.state,
+                            [](Edit& edit) {
+                                edit.Record(Touch::Keep(1, 0));
+                                edit.state.lngSelEnd = 9;
+                            }),
+                 std::logic_error);
 }
 
 TEST(CommandRunner, OrderAroundTheBody) {
