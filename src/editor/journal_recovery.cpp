@@ -228,7 +228,7 @@ void ApplyConversion(EditorState& state, const JournalEdit& e, const std::vector
         edit.Reformat(*e.format, [&e](const SampleBuffer&, SampleBuffer& out) {
             out.assign(e.splices[0].samples.begin(), e.splices[0].samples.end());
         });
-        SetSelection(edit.state, e);
+        edit.Select(e.selStart, e.selEnd);
         if (e.hasMarkers) edit.state.wave.MutableMarkers() = e.markers;
     });
 }
