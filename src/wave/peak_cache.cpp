@@ -28,6 +28,36 @@ void WidenByStrided(PeakCache::Range& r, const int16_t* p, int64_t n, int C) {
 
 constexpr PeakCache::Range kEmptyRange{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
 
+// The lowest and highest value of each of C channels among p[0, n), whose first value is of
+// channel `first`, into out[0, C). The values are taken a run of W = lo.size() at a time (W a
+// multiple of C), each place of the run kept apart, so that the loop goes over whole vectors;
+// the places are then folded into their channels.
+void ChannelRanges(const int16_t* p, int64_t n, int C, int first, std::vector<int16_t>& lo, std::vector<int16_t>& hi,
+                   PeakCache::Range* out) {
+    const auto W = static_cast<int64_t>(lo.size());
+    int16_t* const l = lo.data();
+    int16_t* const h = hi.data();
+    std::fill(l, l + W, kEmptyRange.min);
+    std::fill(h, h + W, kEmptyRange.max);
+    int64_t i = 0;
+    for (; i + W <= n; i += W)
+        for (int64_t j = 0; j < W; ++j) {
+            const int16_t v = p[i + j];
+            l[j] = v < l[j] ? v : l[j];
+            h[j] = v > h[j] ? v : h[j];
+        }
+    for (int64_t j = 0; i + j < n; ++j) {
+        const int16_t v = p[i + j];
+        l[j] = v < l[j] ? v : l[j];
+        h[j] = v > h[j] ? v : h[j];
+    }
+    std::fill(out, out + C, kEmptyRange);
+    for (int64_t j = 0, c = first; j < W; ++j, c = c + 1 == C ? 0 : c + 1) {
+        out[c].min = std::min(out[c].min, l[j]);
+        out[c].max = std::max(out[c].max, h[j]);
+    }
+}
+
 }  // namespace
 
 void PeakCache::Changed(int64_t first, int64_t last) {
@@ -105,16 +135,18 @@ void PeakCache::RefreshLanes(const clsWaveFile& wave) {
     const int64_t b0 = from / kLaneBlock, b1 = std::min(blocks, (to + kLaneBlock - 1) / kLaneBlock);
     const int16_t* const p = wave.Samples().data();
     // A block's channel of offset i is (k * kLaneBlock + i) % C: blocks need not start on a frame.
+    // Runs of some 64 values, whole frames, fill a vector register or two.
+    const size_t run = static_cast<size_t>(C) * static_cast<size_t>(std::max(1, 64 / C));
     if (b1 > b0)
         ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
+            std::vector<int16_t> lo(run), hi(run);
+            std::vector<Range> ranges(static_cast<size_t>(C));
             for (int64_t k = b0 + b; k < b0 + e; ++k) {
                 const int64_t start = k * kLaneBlock, count = std::min(kLaneBlock, n - start);
+                ChannelRanges(p + start, count, C, static_cast<int>(start % C), lo, hi, ranges.data());
                 for (int c = 0; c < C; ++c) {
-                    const int64_t skip = ((c - start) % C + C) % C;
-                    Range r = kEmptyRange;
-                    if (skip < count) WidenByStrided(r, p + start + skip, count - skip, C);
-                    lanes_[static_cast<size_t>(2 * (k * C + c))] = r.min;
-                    lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = r.max;
+                    lanes_[static_cast<size_t>(2 * (k * C + c))] = ranges[static_cast<size_t>(c)].min;
+                    lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = ranges[static_cast<size_t>(c)].max;
                 }
             }
         }, 64);

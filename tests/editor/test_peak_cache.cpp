@@ -104,12 +104,12 @@ TEST(PeakCache, FollowsTheCommands) {
 }
 
 
-// Each channel's lowest and highest value per lane block: for 1, 2 and 3 channels (blocks that
+// Each channel's lowest and highest value per lane block: for 1, 2, 3 and 7 channels (blocks that
 // do not start on a frame), ranges cut anywhere, after said and unsaid writes.
 TEST(PeakCache, ChannelRangesFollowWritesForEveryWidth) {
     std::mt19937 gen(17);
     auto value = [&] { return static_cast<int16_t>(std::uniform_int_distribution<int>(-30000, 30000)(gen)); };
-    for (int16_t C : {1, 2, 3}) {
+    for (int16_t C : {1, 2, 3, 7}) {
         clsWaveFile w;
         w.Restore("", {}, 8000, 16, C, {}, {}, "", SampleBuffer(static_cast<size_t>(C) * 3001));
         for (auto& x : w.MutableSamples()) x = value();
