@@ -511,6 +511,10 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>&amp;Rechts auf beide</translation>
     </message>
     <message>
+        <source>&amp;Mix to Mono</source>
+        <translation>Zu &amp;Mono mischen</translation>
+    </message>
+    <message>
         <source>Channel &amp;Lanes</source>
         <translation>Kanal&amp;spuren</translation>
     </message>

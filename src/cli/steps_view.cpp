@@ -59,13 +59,22 @@ void PrintLanes(Context& c, const Args& a, std::ostream& o) {
     ParseInt32(a[0], W);
     const int C = std::max<int>(c.state.wave.GetNoOfChannels(), 1);
     const FrameSpan all = ShownFrames(c.state, {});
+    const bool isFloat = c.state.wave.Format().IsFloat();
+    // The held values: integers as they are, floats as `print samples` gives them.
+    auto value = [isFloat](std::string& buf, double v) {
+        if (isFloat) AppendG9(buf, static_cast<float>(v));
+        else buf += std::to_string(static_cast<int64_t>(v));
+    };
     for (int ch = 0; ch < C; ++ch) {
         const auto columns = LaneColumns(c.state, ch, all, W);
         std::string buf;
         for (int32_t x = 0; x < W; ++x) {
             const PeakCache::Range r = columns[static_cast<size_t>(x)];
-            buf += std::to_string(ch + 1) + ' ' + std::to_string(x) + ' ' + std::to_string(r.min) + ' ' +
-                   std::to_string(r.max) + '\n';
+            buf += std::to_string(ch + 1) + ' ' + std::to_string(x) + ' ';
+            value(buf, r.min);
+            buf += ' ';
+            value(buf, r.max);
+            buf += '\n';
             if (buf.size() > 60000) {
                 o << buf;
                 buf.clear();

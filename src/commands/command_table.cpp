@@ -452,6 +452,10 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "mnuRightToBoth", .parent = "mnuChannels", .caption = "&Right to Both", .itemGroup = G::File,
      .cliWord = "right-to-both", .help = "copies the right channel over the left in the whole file",
      .run = RunPlain<RightToBoth>},
+    {.name = "mnuMixToMono", .parent = "mnuChannels", .caption = "&Mix to Mono", .itemGroup = G::File,
+     .cliWord = "mix-to-mono",
+     .help = "makes the file mono, each frame the rounded mean of its channels (halves to even)",
+     .run = RunPlain<MixToMono>},
     // The CLI prints the figures with `print stats`.
     {.name = "mnuStatistics", .parent = "mnuTools", .caption = "S&tatistics", .itemGroup = G::File},
     // The analyser's figures are the views layer's: each front end binds its own.
@@ -503,7 +507,8 @@ constexpr const char* kHelpOrder[] = {
     "select", "press",  "release", "open", "save",      "saveas", "savecopy", "copy", "cut",  "delete",   "paste",
     "mode",   "amplify", "fade",   "reverse", "compress", "expand", "add", "fft", "playfile", "undo",
     "redo",   "normalize", "gain", "trim", "silence", "insert-silence", "analyse", "analyse-channel", "print",
-    "marker", "unmark", "channel", "swap-channels", "left-to-both", "right-to-both"};
+    "marker", "unmark", "channel", "swap-channels", "left-to-both", "right-to-both",
+    "mix-to-mono"};
 
 // The rows whose `field` is one of `order`, in that order.
 template <size_t N>

@@ -78,15 +78,29 @@ void ForChosenValues(const EditorState& state, int64_t first, int64_t last, cons
     for (int64_t i = first - 1 + (chosen ? *chosen : 0); i < last; i += step) visit(p[i]);
 }
 
-int16_t FrameMean(std::span<const int16_t> frame) {
+namespace {
+
+template <class T>
+T IntegerMean(std::span<const T> frame) {
     int64_t sum = 0;
-    for (int16_t v : frame) sum += v;
+    for (T v : frame) sum += v;
     const auto n = static_cast<int64_t>(frame.size());
     // Floor division, then the remainder against half the divisor; a tie goes to the even one.
     int64_t q = sum / n, r = sum % n;
     if (r < 0) q -= 1, r += n;
     if (2 * r > n || (2 * r == n && q % 2 != 0)) ++q;
-    return static_cast<int16_t>(q);
+    return static_cast<T>(q);
+}
+
+}  // namespace
+
+int16_t FrameMean(std::span<const int16_t> frame) { return IntegerMean(frame); }
+int32_t FrameMean(std::span<const int32_t> frame) { return IntegerMean(frame); }
+
+float FrameMean(std::span<const float> frame) {
+    double sum = 0;
+    for (float v : frame) sum += v;
+    return static_cast<float>(sum / static_cast<double>(frame.size()));
 }
 
 void SwapLeftRight(EditorState& state) {
@@ -99,6 +113,31 @@ void LeftToBoth(EditorState& state) {
 
 void RightToBoth(EditorState& state) {
     RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; }); });
+}
+
+void MixToMono(EditorState& state) {
+    RunCommand(state, [](Edit& edit) {
+        EditorState& state = edit.state;
+        RequireChannels(state);
+        const int64_t C = Channels(state);
+        const int64_t L = state.wave.DLen();
+        const int32_t selStart = static_cast<int32_t>((state.lngSelStart - 1) / C + 1);
+        const int32_t selEnd = static_cast<int32_t>((state.lngSelEnd - 1) / C + 1);
+        VisitType(state.wave.Format().type, [&](auto type) {
+            using T = typename decltype(type)::type;
+            edit.Rebuild((L + C - 1) / C, [C, L](const int16_t* oldUnits, int16_t* toUnits, int64_t b, int64_t e) {
+                const T* const old = reinterpret_cast<const T*>(oldUnits);
+                T* const to = reinterpret_cast<T*>(toUnits);
+                for (int64_t f = b; f < e; ++f)
+                    to[f] = FrameMean(std::span<const T>(old + f * C, static_cast<size_t>(std::min(C, L - f * C))));
+            });
+        });
+        state.wave.SetChannelCount(1);
+        state.lngSelStart = selStart;
+        state.lngSelEnd = selEnd;
+        edit.OnCancel([&state, chosen = state.intEditChannel] { state.intEditChannel = chosen; });
+        state.intEditChannel = 0;
+    });
 }
 
 }  // namespace sonvira

@@ -33,9 +33,16 @@ void ForChosenValues(const EditorState& state, int64_t first, int64_t last, cons
 void SwapLeftRight(EditorState& state);
 void LeftToBoth(EditorState& state);
 void RightToBoth(EditorState& state);
+// The document becomes mono, each frame the mean of its values (FrameMean); a last frame cut
+// short takes the mean of the values it has. The selection and the markers keep their frames;
+// the channel choice goes back to all. One undo step, which gives back every channel.
+void MixToMono(EditorState& state);
 
 // The mean of a frame's values, rounded, halves to even: how a frame of several channels
-// becomes one value (Mix to Mono, and a stereo source pasted or added into a mono file).
+// becomes one value (Mix to Mono, and a stereo source pasted or added into a mono file). Of
+// floats, the mean rounded once to float.
 int16_t FrameMean(std::span<const int16_t> frame);
+int32_t FrameMean(std::span<const int32_t> frame);
+float FrameMean(std::span<const float> frame);
 
 }  // namespace sonvira

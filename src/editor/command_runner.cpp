@@ -106,6 +106,17 @@ void Edit::MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCore
     state.wave.ReplaceSamples(std::move(fresh));
 }
 
+void Edit::Rebuild(int64_t newSize, const FillFrom& fill) {
+    SampleBuffer fresh;
+    const SampleBuffer* old = TakeWhole(Touch::ResizeFrom(1), static_cast<size_t>(newSize), fresh);
+    // Without the whole-buffer path the old samples stay in place until the new block replaces
+    // them, so a stop part-way has written nothing.
+    const int16_t* const from = old ? old->data() : state.wave.Units().data();
+    AppendInRounds(fresh, newSize, state.wave.UnitsPerValue(), Reporter(),
+                   [&](int64_t b, int64_t e) { fill(from, fresh.data(), b, e); });
+    state.wave.ReplaceSamples(std::move(fresh));
+}
+
 void Edit::Rearrange(Touch touch, std::span<const Piece> pieces) {
     int64_t newSize = 0;
     for (const Piece& p : pieces) newSize += p.count;
@@ -259,7 +270,7 @@ private:
     double base_ = 0.0, share_;
 };
 
-SampleChange ChangeOf(const Edit& edit, int64_t lengthBefore) {
+SampleChange ChangeOf(const Edit& edit, int64_t lengthBefore, int16_t channelsBefore) {
     const EditorState& state = edit.state;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     SampleChange c;
@@ -267,14 +278,16 @@ SampleChange ChangeOf(const Edit& edit, int64_t lengthBefore) {
     c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
     c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
     c.oldLength = lengthBefore;
+    // A new channel count starts the journal over from a copy, under an origin that says it.
+    c.restart = state.wave.GetNoOfChannels() != channelsBefore;
     return c;
 }
 
 // The journal learns the change while the command can still be cancelled: its copy reports.
-void Journal(Edit& edit, PhaseProgress& phases, int64_t lengthBefore) {
+void Journal(Edit& edit, PhaseProgress& phases, int64_t lengthBefore, int16_t channelsBefore) {
     EditorState& state = edit.state;
     if (!state.onSamplesChanged || !edit.Stated() || !state.wave.HasSamples()) return;
-    SampleChange c = ChangeOf(edit, lengthBefore);
+    SampleChange c = ChangeOf(edit, lengthBefore, channelsBefore);
     c.splices = SplicesOf(edit.Touched(), lengthBefore, static_cast<int64_t>(state.wave.Samples().size()));
     phases.Next();
     c.between = [&phases](int64_t done, int64_t total) { phases.Advance(done, total); };
@@ -285,13 +298,14 @@ void Journal(Edit& edit, PhaseProgress& phases, int64_t lengthBefore) {
 // A cancelled command leaves the document as it was: its step, if it has one, gives back the
 // samples it has written so far. Without a step (no room for one) they stay, and the journal
 // learns them as they stand.
-void AfterCancel(Edit& edit, bool wasChanged, int64_t lengthBefore, const std::function<void()>& onCancel) {
+void AfterCancel(Edit& edit, bool wasChanged, int64_t lengthBefore, int16_t channelsBefore,
+                 const std::function<void()>& onCancel) {
     EditorState& state = edit.state;
     if (!edit.Stated() || state.history.RevertCommand(state)) {
         state.blnChanged = wasChanged;
         if (onCancel) onCancel();
     } else if (state.onSamplesChanged && state.wave.HasSamples()) {
-        SampleChange c = ChangeOf(edit, lengthBefore);
+        SampleChange c = ChangeOf(edit, lengthBefore, channelsBefore);
         c.splices = {{c.first, c.resize ? lengthBefore - c.first + 1 : c.last - c.first + 1, c.last - c.first + 1}};
         state.onSamplesChanged(c);
     }
@@ -303,6 +317,7 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
                 RedrawErrors redrawErrors) {
     const bool wasChanged = state.blnChanged;
     const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
+    const int16_t channelsBefore = state.wave.GetNoOfChannels();
     const uint64_t before = state.wave.Stamp();
     state.blnChanged = true;
     PhaseProgress phases(progress, state.onSamplesChanged ? 0.5 : 1.0);
@@ -314,10 +329,10 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
         // reporting is put back from its step like one cancelled part-way.
         if (!edit.Skipped()) {
             phases.Advance(1, 1);
-            Journal(edit, phases, lengthBefore);
+            Journal(edit, phases, lengthBefore, channelsBefore);
         }
     } catch (const Error& e) {
-        if (e.Number() == kErrCancel) AfterCancel(edit, wasChanged, lengthBefore, edit.onCancel_);
+        if (e.Number() == kErrCancel) AfterCancel(edit, wasChanged, lengthBefore, channelsBefore, edit.onCancel_);
         else if (e.Number() == kErrTooLong && !edit.Stated()) state.blnChanged = wasChanged;  // refused before it began
         throw;
     }
@@ -370,7 +385,7 @@ void NoteStepWritten(EditorState& state, uint64_t before) {
     state.peaks.Accept(state.wave, before);
 }
 
-void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengthBefore) {
+void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengthBefore, int16_t channelsBefore) {
     if (!state.onSamplesChanged || !state.wave.HasSamples()) return;
     const History::Written& x = state.history.LastWritten();
     const int64_t len = static_cast<int64_t>(state.wave.Samples().size());
@@ -380,6 +395,7 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengt
     c.first = std::clamp<int64_t>(x.first, 1, len + 1);
     c.last = x.resize ? len : std::min<int64_t>(x.last, len);
     c.oldLength = lengthBefore;
+    c.restart = state.wave.GetNoOfChannels() != channelsBefore;
     state.onSamplesChanged(c);
 }
 
@@ -390,9 +406,10 @@ bool Exchange(EditorState& state, bool (History::*step)(EditorState&), SampleCha
     CurrentProgress().Advance(0, 1);
     const uint64_t before = state.wave.Stamp();
     const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
+    const int16_t channelsBefore = state.wave.GetNoOfChannels();
     if (!(state.history.*step)(state)) return false;
     NoteStepWritten(state, before);
-    NoteExchange(state, origin, lengthBefore);
+    NoteExchange(state, origin, lengthBefore, channelsBefore);
     state.Redraw();
     return true;
 }

@@ -137,6 +137,12 @@ public:
     void Rearrange(Touch touch, std::initializer_list<Piece> pieces) {
         Rearrange(touch, std::span<const Piece>(pieces.begin(), pieces.size()));
     }
+    // The buffer becomes `newSize` new values: fill(old, to, begin, end) writes values
+    // begin..end (0-based, end excluded) of the new buffer at `to` from the old buffer, which it
+    // only reads, both given as their units (wave_file.h). The pieces run on all cores; the step
+    // takes the old buffer whole.
+    using FillFrom = std::function<void(const int16_t* old, int16_t* to, int64_t begin, int64_t end)>;
+    void Rebuild(int64_t newSize, const FillFrom& fill);
     // The command did nothing after all: no redraw (Paste with an empty clipboard, a file Add
     // File rejected).
     void Skip() { skipped_ = true; }

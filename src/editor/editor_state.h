@@ -53,7 +53,8 @@ struct SampleChange {
     // A command's change as runs in ascending order, apart (the runner fills them from what the
     // body stated); empty after Undo and Redo.
     std::vector<SampleSplice> splices;
-    // The document starts over from a copy (a recovery): a journal starts from it as its base.
+    // The document starts over from a copy (a recovery), or its channel count changed: a journal
+    // starts from it as its base, with its format as it now stands.
     bool restart = false;
     // A command's change may still be cancelled while the journal copies its samples: called
     // between the rounds of that copy, it may throw the cancel error, which the journal passes

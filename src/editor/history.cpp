@@ -145,7 +145,7 @@ bool History::Take(EditorState& state, bool resize, size_t newSize, Block& out) 
         s.length = static_cast<int64_t>(n);
         s.selStart = state.lngSelStart;
         s.selEnd = state.lngSelEnd;
-        s.markers = state.wave.Markers();
+        HoldSide(s, state);
         steps_.push_back(std::move(s));
     } catch (const std::bad_alloc&) {
         Release(out);
@@ -191,7 +191,7 @@ void History::Record(EditorState& state, bool resize, int64_t first, int64_t cou
     s.selStart = state.lngSelStart;
     s.selEnd = state.lngSelEnd;
     try {
-        s.markers = state.wave.Markers();
+        HoldSide(s, state);
         if (Reusable(spare_, n)) {
             stored_ -= BytesOf(spare_);
             s.data.swap(spare_);
@@ -240,7 +240,7 @@ void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
     s.selEnd = state.lngSelEnd;
     s.stretched = how.Untouched();
     try {
-        s.markers = state.wave.Markers();
+        HoldSide(s, state);
         s.data.resize(n);
         CopyKept(how, state.wave, s.data.data());
         s.expand = how;
@@ -311,12 +311,26 @@ bool History::RevertCommand(EditorState& state) {
     state.lngSelStart = s.selStart;
     state.lngSelEnd = s.selEnd;
     state.wave.MutableMarkers() = std::move(s.markers);
+    state.wave.SetChannelCount(s.channels);
     stored_ -= bytes;
     steps_.pop_back();
     pos_ = steps_.size();
     awaitingEnd_ = false;
     RestoreAside();
     return true;
+}
+
+void History::HoldSide(Step& s, const EditorState& state) {
+    s.markers = state.wave.Markers();
+    s.channels = state.wave.GetNoOfChannels();
+}
+
+void History::SwapSide(Step& s, EditorState& state) {
+    std::swap(s.markers, state.wave.MutableMarkers());
+    const int16_t channels = state.wave.GetNoOfChannels();
+    state.wave.SetChannelCount(s.channels);
+    s.channels = channels;
+    if (state.intEditChannel > state.wave.GetNoOfChannels()) state.intEditChannel = 0;
 }
 
 void History::RestoreAside() {

@@ -164,8 +164,10 @@ private:
         int32_t otherSelStart = 1;
         int32_t otherSelEnd = 1;
         bool otherKnown = false;
-        // The markers of the side the step holds: every step carries them whole.
+        // The markers and the channel count of the side the step holds: every step carries them
+        // whole (Mix to Mono changes the count).
         MarkerSet markers;
+        int16_t channels = 0;
         // The stored block: data followed by extra (extra only holds what grew beyond data's
         // allocation, so that the larger block is never reallocated and copied).
         SampleBuffer data;
@@ -210,6 +212,11 @@ private:
     // The buffer's side takes the selection and the markers the step held, the step those of
     // the side it now holds.
     void TradeSides(EditorState& state, Step& s);
+    // The step takes the markers and the channel count of the document as it stands.
+    static void HoldSide(Step& s, const EditorState& state);
+    // The document and the step exchange them; a channel choice the new count lacks goes back
+    // to all channels.
+    static void SwapSide(Step& s, EditorState& state);
     void Finish(EditorState& state);
     // A step beyond the memory cap, kept in the spill file only.
     bool RecordOnDisk(EditorState& state, bool resize, int64_t first, int64_t count, const CopyReport& report,

@@ -52,7 +52,7 @@ bool History::RecordOnDisk(EditorState& state, bool resize, int64_t first, int64
     std::string why;
     bool ok = false;
     try {
-        s.markers = state.wave.Markers();
+        HoldSide(s, state);
         const SpillFile::PieceReport pieces = [&report](uint64_t done, uint64_t total) {
             if (report) report(static_cast<int64_t>(done), static_cast<int64_t>(total));
         };
@@ -351,7 +351,7 @@ void History::TradeSides(EditorState& state, Step& s) {
     s.otherSelStart = state.lngSelStart = toStart;
     s.otherSelEnd = state.lngSelEnd = toEnd;
     s.otherKnown = true;
-    std::swap(s.markers, state.wave.MutableMarkers());
+    SwapSide(s, state);
     awaitingEnd_ = false;
 }
 

@@ -459,6 +459,7 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
     const size_t shapePos = shapePos_;
     const auto exchanged = exchanged_;
     const uint64_t serial = serial_;
+    const auto origin = originRecord_;
     const bool fresh = !writer_;
     try {
         NoteChange(state, change);
@@ -468,6 +469,7 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
         shapePos_ = shapePos;
         exchanged_ = exchanged;
         serial_ = serial;
+        originRecord_ = origin;
         if (fresh) writer_.reset();
         throw;
     }
@@ -478,6 +480,7 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
     if (failedOnce_ || !state.wave.HasSamples()) return;
     try {
         const bool fresh = Start(state);
+        if (change.restart) originRecord_ = OriginRecord(state.wave);
         const auto len = static_cast<int64_t>(state.wave.Samples().size());
         ++serial_;
         std::vector<SampleSplice> splices = SplicesFor(state, change);

@@ -17,7 +17,7 @@ void Playback::PlayPart(const clsWaveFile& wave, int32_t lngStart, int32_t lngEn
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > wave.DLen()) ThrowOutOfRange();
     FinishCopy();
     const size_t n = static_cast<size_t>(lngEnd - lngStart) + 1;
-    PlaySound sound = PlaySound::Growing(n, wave.GetNoOfChannels(), wave.SamplesPerSecond());
+    PlaySound sound = PlaySound::Growing(n, wave.GetNoOfChannels(), wave.SamplesPerSecond(), wave.Format());
     copying_ = sound;
     source_ = &wave;
     next_ = static_cast<size_t>(lngStart) - 1;
@@ -30,16 +30,18 @@ void Playback::PlayPart(const clsWaveFile& wave, int32_t lngStart, int32_t lngEn
 
 bool Playback::CopyMore() {
     if (!source_) return false;
-    const SampleBuffer& from = source_->Samples();
     const size_t n = std::min(kSlice, copying_.Missing());
     // Bounded by the samples as they are now: a change that skipped FinishCopy gives stale
-    // values, never a read outside the buffer.
-    const size_t real = next_ < from.size() ? std::min(n, from.size() - next_) : 0;
-    if (real > 0) copying_.Append(from.data() + next_, real);
-    if (real < n) {
-        const std::vector<int16_t> silence(n - real, 0);
-        copying_.Append(silence.data(), silence.size());
-    }
+    // values, never a read outside the buffer. The values go as the document holds them.
+    source_->VisitValues([&](auto from) {
+        using T = typename decltype(from)::value_type;
+        const size_t real = next_ < from.size() ? std::min(n, from.size() - next_) : 0;
+        if (real > 0) copying_.Append(from.data() + next_, real);
+        if (real < n) {
+            const std::vector<T> silence(n - real, T{0});
+            copying_.Append(silence.data(), silence.size());
+        }
+    });
     next_ += n;
     if (copying_.Missing() > 0) return true;
     source_ = nullptr;

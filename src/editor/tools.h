@@ -53,12 +53,14 @@ void SilenceSelection(EditorState& state);
 void InsertSilence(EditorState& state, int64_t frames);
 
 // The level figures of one channel over a range.
+// Of the document's own values: NaN and infinities are left out; a wider document's levels are
+// against 2^(B-1), a float one's against 1.0.
 struct ChannelStatistics {
-    int32_t peak = 0;          // largest magnitude, 0..32768
+    double peak = 0;           // largest magnitude, 0..32768 for 16 bits
     double peakDb = 0;         // 20 log10(peak / 32767); -inf for silence
     double rmsDb = 0;          // 20 log10(rms / 32767); -inf for silence
     double dcOffset = 0;       // the mean sample value
-    int64_t clipped = 0;       // samples at -32768 or 32767
+    int64_t clipped = 0;       // samples at -32768 or 32767 (a float's at or beyond 1.0)
     int64_t samples = 0;       // samples of this channel in the range
 };
 struct Statistics {
@@ -68,6 +70,7 @@ struct Statistics {
     double seconds = 0;        // the range's length in time, by frames
     std::vector<ChannelStatistics> channels;
     int firstChannel = 0;      // of channels[0] (0-based): one channel alone while it is chosen
+    bool isFloat = false;      // the peak is a float value, not a whole number
 };
 
 // The figures of the selection, or of the whole file while the selection has fewer than 3

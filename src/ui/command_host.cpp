@@ -116,6 +116,7 @@ void CommandHost::Trapped(const std::function<void()>& body) {
         ShowFailure(std::current_exception());
     }
     UpdateHistoryCommands();
+    UpdateChannelCommands();
     m_w.m_files->UpdateCaption();
     m_w.m_nav->AnnounceSelection();
 }
@@ -263,6 +264,14 @@ void CommandHost::DisableAll() {
 void CommandHost::EnableFileCommands() {
     SetGroupEnabled(StateGroup::File, true);
     if (m_w.m_state.ClipUpper() >= 2) SetGroupEnabled(StateGroup::Paste, true);
+}
+
+void CommandHost::UpdateChannelCommands() {
+    const clsWaveFile& wave = m_w.m_state.wave;
+    const bool on = !m_busy && m_w.m_items.at(QStringLiteral("mnuChannels"))->isEnabled() && wave.HasSamples() &&
+                    wave.GetNoOfChannels() >= 2;
+    for (const CommandEntry& c : Commands())
+        if (c.parent && std::strcmp(c.parent, "mnuChannels") == 0) m_w.m_items.at(QString::fromLatin1(c.name))->setEnabled(on);
 }
 
 void CommandHost::DisableSelectionCommands() { SetGroupEnabled(StateGroup::Selection, false); }

@@ -187,6 +187,7 @@ void FileController::AfterRecovery() {
     if (state.bytPasteMode <= kPasteOverwrite)
         if (QAction* item = m_w.MenuItem(QString::fromLatin1(modes[state.bytPasteMode]))) item->setChecked(true);
     host.UpdateHistoryCommands();
+    host.UpdateChannelCommands();
     m_w.m_nav->Redraw();
     UpdateCaption();
 }

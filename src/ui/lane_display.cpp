@@ -27,6 +27,12 @@ int Channels(const EditorState& state) { return std::max<int>(state.wave.GetNoOf
 void DrawSelectionLanes(const EditorState& state, Canvas& sel, int columns, const ViewLook& look) {
     const EditorState::Range r = state.FrameSelection();
     if (r.start < 1 || r.end - r.start + 1 <= Channels(state)) return sel.Clear();
+    if (look.spectrogram) {
+        // A stand-in for picSel (a drag there) keeps its picture.
+        if (auto* view = dynamic_cast<WaveView*>(&sel))
+            look.spectrogram->Draw(state, *view, {r.start, r.end - r.start + 1}, 0.0f, true);
+        return;
+    }
     DrawLanes(state, sel, {.shown = {r.start, r.end - r.start + 1}, .columns = columns, .fitLevel = look.fitLevel,
                            .magnified = true});
 }
@@ -58,6 +64,10 @@ void DrawWaveOnly(const EditorState& state, WaveView& wave, LabelSink& labels, V
     DiscardingCanvas w(wave.Width(), wave.Height());
     DrawWaveView(state, w, labels, shown, peak);
     DrawWaveLanes(state, wave, shown, look);
+}
+
+void DrawSelectionView(const EditorState& state, WaveView& sel, const ViewLook& look) {
+    if (look.lanes) DrawSelectionLanes(state, sel, DeviceColumns(sel), look);
 }
 
 CursorPlaces CursorAt(const EditorState& state, int64_t index, const WaveView& wave, const WaveView& sel,

@@ -34,6 +34,8 @@ void DrawBothViews(const EditorState& state, WaveView& wave, Canvas& sel, LabelS
 // picWave and its time labels alone (zoom and scroll); `peak` as DrawWaveView takes it.
 void DrawWaveOnly(const EditorState& state, WaveView& wave, LabelSink& labels, VisibleRange shown,
                   const ViewLook& look, int16_t peak);
+// picSel alone in the lanes' look (the spectrogram's pieces arriving).
+void DrawSelectionView(const EditorState& state, WaveView& sel, const ViewLook& look);
 // Where the playback cursor stands for sample `index`, as the look draws it.
 CursorPlaces CursorAt(const EditorState& state, int64_t index, const WaveView& wave, const WaveView& sel,
                       VisibleRange shown, const ViewLook& look);

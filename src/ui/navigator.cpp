@@ -43,7 +43,7 @@ constexpr const char* kWholeFrameItems[] = {"mnuCut", "mnuDelete", "mnuInsert", 
 }  // namespace
 
 Navigator::Navigator(frmMain& window)
-    : m_w(window), m_spectrogram(std::make_unique<SpectrogramDisplay>([this] { RedrawWaveView(); },
+    : m_w(window), m_spectrogram(std::make_unique<SpectrogramDisplay>([this] { RedrawSpectrogram(); },
                                                         [this] { return m_w.m_host && m_w.m_host->Busy(); })) {}
 
 Navigator::~Navigator() = default;
@@ -109,6 +109,7 @@ void Navigator::DrawViews(Canvas& sel) {
 }
 
 void Navigator::ShowTimeLabels(bool on) {
+    m_timeLabels = on;
     for (size_t i : {kLabelStart, kLabelMid, kLabelEnd})
         m_w.m_labels.at(QString::fromLatin1(kViewLabels[i].name))->setVisible(on);
     if (m_ruler) m_ruler->setVisible(on && Look().lanes);
@@ -186,6 +187,12 @@ void Navigator::RedrawWaveView() {
     ShowTimeLabels(true);
     ShowStartLabel();
     UpdateScrollBar();
+}
+
+void Navigator::RedrawSpectrogram() {
+    if (m_w.m_host->Busy() || !m_timeLabels || !Look().spectrogram) return;
+    RedrawWaveView();
+    if (!m_w.m_pointer->Dragging()) DrawSelectionView(m_w.m_state, *m_w.m_picSel, Look());
 }
 
 int Navigator::ViewPixels() const { return m_w.m_picWave->width(); }

@@ -88,6 +88,9 @@ public:
     void Spectrogram();
     void SpectrogramSettings();
     SpectrogramDisplay& SpectrogramView() { return *m_spectrogram; }
+    // Both views again as the spectrogram's pieces arrive; not over the FFT plot, nor while
+    // a command runs.
+    void RedrawSpectrogram();
     // Before anything changes the samples: the spectrogram stops reading them.
     void HoldSpectrogram() { m_spectrogram->Stop(); }
     ViewLook Look() const;
@@ -134,6 +137,7 @@ private:
     // Whether the lanes are on for this file, by View > Channel Lanes alone.
     bool LanesChosen() const;
     std::unique_ptr<SpectrogramDisplay> m_spectrogram;
+    bool m_timeLabels = true;  // off while the FFT plot is shown
     TimeRuler* m_ruler = nullptr;
     QLabel* m_pointerTime = nullptr;
     QLabel* m_selectionTimes = nullptr;

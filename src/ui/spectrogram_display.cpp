@@ -89,7 +89,7 @@ bool SpectrogramDisplay::AskOptions(QWidget* parent) {
     return true;
 }
 
-void SpectrogramDisplay::Draw(const EditorState& state, WaveView& wave, VisibleRange shown, float top) {
+void SpectrogramDisplay::Draw(const EditorState& state, WaveView& wave, VisibleRange shown, float top, bool magnified) {
     if (m_busy()) return;
     const double ratio = wave.devicePixelRatioF();
     const SpectrogramLook look{.shown = shown,
@@ -97,7 +97,8 @@ void SpectrogramDisplay::Draw(const EditorState& state, WaveView& wave, VisibleR
                                .rows = std::max(1, static_cast<int>(std::lround(wave.height() * ratio))),
                                .top = top,
                                .logarithmic = m_logarithmic,
-                               .frameSize = m_frameSize};
+                               .frameSize = m_frameSize,
+                               .magnified = magnified};
     DrawSpectrogram(state, *m_cache, wave, look);
 }
 

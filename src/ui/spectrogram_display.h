@@ -24,7 +24,7 @@ class WaveView;
 
 class SpectrogramDisplay {
 public:
-    // `redraw` draws the waveform view again (on the window's thread); while `busy` (a command
+    // `redraw` draws both views again (on the window's thread); while `busy` (a command
     // owns the samples) the view keeps its picture.
     SpectrogramDisplay(std::function<void()> redraw, std::function<bool()> busy);
     ~SpectrogramDisplay();
@@ -40,8 +40,8 @@ public:
     // The frame size and axis asked for in a dialog over `parent`; false when cancelled.
     bool AskOptions(QWidget* parent);
 
-    // picWave as spectrogram lanes of `shown`, below `top` twips.
-    void Draw(const EditorState& state, WaveView& wave, VisibleRange shown, float top);
+    // picWave as spectrogram lanes of `shown`, below `top` twips; picSel when `magnified`.
+    void Draw(const EditorState& state, WaveView& wave, VisibleRange shown, float top, bool magnified = false);
     // Before the samples change: nothing is read of them until the next Draw.
     void Stop();
     // Whether pieces are still being made (tests).

@@ -330,6 +330,7 @@ void Transport::StopRecording() {
     m_w.m_host->AfterSelectionMoved();
     m_w.m_nav->Redraw();
     m_w.m_host->UpdateHistoryCommands();
+    m_w.m_host->UpdateChannelCommands();
     m_w.m_files->UpdateCaption();
 }
 

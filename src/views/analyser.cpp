@@ -92,38 +92,55 @@ std::vector<float> Hann(int64_t n) {
     return w;
 }
 
+// A held value as the transform takes it: NaN and infinities as silence.
+template <class T>
+float ValueOf(T v) {
+    if constexpr (std::is_same_v<T, float>) return std::isfinite(v) ? v : 0.0f;
+    else return static_cast<float>(v);
+}
+// The sum of values, wide enough for any of them: exact for 16-bit values, as ever.
+template <class T>
+using SumOf = std::conditional_t<std::is_same_v<T, int16_t>, int32_t, std::conditional_t<std::is_same_v<T, int32_t>, int64_t, double>>;
+
 // The samples of one channel, or the mean of all, frame by frame.
+template <class T>
 struct Source {
-    const int16_t* data;
+    const T* data;
     int channels;
     int channel;  // 0: mixed
 
     // in[j] = w[j] * value of frame t + j, j < count.
     void Fill(float* in, const float* w, int64_t t, int64_t count) const {
-        const int16_t* p = data + t * channels;
+        const T* p = data + t * channels;
         if (channels == 1) {
-            for (int64_t j = 0; j < count; ++j) in[j] = w[j] * static_cast<float>(p[j]);
+            for (int64_t j = 0; j < count; ++j) in[j] = w[j] * ValueOf(p[j]);
         } else if (channel > 0) {
-            const int16_t* q = p + (channel - 1);
-            for (int64_t j = 0; j < count; ++j) in[j] = w[j] * static_cast<float>(q[j * channels]);
+            const T* q = p + (channel - 1);
+            for (int64_t j = 0; j < count; ++j) in[j] = w[j] * ValueOf(q[j * channels]);
         } else if (channels == 2) {
             for (int64_t j = 0; j < count; ++j)
-                in[j] = w[j] * (0.5f * static_cast<float>(int32_t{p[2 * j]} + p[2 * j + 1]));
+                in[j] = w[j] * (0.5f * static_cast<float>(Finite(p[2 * j]) + Finite(p[2 * j + 1])));
         } else {
             const float inv = 1.0f / static_cast<float>(channels);
             for (int64_t j = 0; j < count; ++j) {
-                int32_t s = 0;
-                for (int c = 0; c < channels; ++c) s += p[j * channels + c];
+                SumOf<T> s = 0;
+                for (int c = 0; c < channels; ++c) s += Finite(p[j * channels + c]);
                 in[j] = w[j] * (inv * static_cast<float>(s));
             }
         }
+    }
+    // The value as the sum takes it: NaN and infinities as 0.
+    static SumOf<T> Finite(T v) {
+        if constexpr (std::is_same_v<T, float>) return std::isfinite(v) ? v : 0.0;
+        else return v;
     }
 };
 
 // Sums |X(k)|^2 of frames first..end-1 (each `hop` frames after the last) into `power`.
 // `report` (the calling thread's run only) between a few frames may throw the cancel error;
 // every run ends early once `stop` is set.
-void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, int32_t n, int64_t hop,
+template <class Src>
+void SumFrames(const Src& src, fftwf_plan plan, const std::vector<float>& w, int32_t n, int64_t hop,
                int64_t first, int64_t end, std::vector<double>& power, const std::function<void(int64_t, int64_t)>& report,
                const std::atomic<bool>& stop) {
     auto in = RealBuffer(static_cast<size_t>(n));
@@ -147,7 +164,8 @@ void SumFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w, 
 
 // The power of every frame summed per bin, in runs on threads of their own for a long
 // selection; the first run reports, and a failure in any run stops them all and is rethrown.
-std::vector<std::vector<double>> SumAllFrames(const Source& src, fftwf_plan plan, const std::vector<float>& w,
+template <class Src>
+std::vector<std::vector<double>> SumAllFrames(const Src& src, fftwf_plan plan, const std::vector<float>& w,
                                               int32_t n, int64_t hop, int64_t frames, size_t bins) {
     const int64_t runs = frames >= kRuns * kFramesPerThread ? kRuns : 1;
     std::vector<std::vector<double>> power(static_cast<size_t>(runs), std::vector<double>(bins, 0.0));
@@ -188,8 +206,9 @@ bool ValidAnalyserFrame(int32_t size) {
     return size >= kAnalyserMinFrame && size <= kAnalyserMaxFrame && (size & (size - 1)) == 0;
 }
 
-AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, int32_t rate,
-                               const AnalyserSettings& settings) {
+template <class T>
+AnalyserResult AnalyseSpectrum(std::span<const T> samples, int channels, int32_t rate, const AnalyserSettings& settings,
+                               double fullScale) {
     const int32_t n = settings.frameSize;
     if (!ValidAnalyserFrame(n)) Refuse(Message("The frame size must be a power of two from %1 to %2", 256, 65536));
     if (channels < 1) Refuse(Message("The file has no channels"));
@@ -206,7 +225,7 @@ AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, i
         double windowSum = 0;
         for (float x : w) windowSum += x;
         const fftwf_plan plan = PlanFor(n);
-        const Source src{samples.data(), channels, settings.channel};
+        const Source<T> src{samples.data(), channels, settings.channel};
         const size_t bins = static_cast<size_t>(n / 2 + 1);
 
         const std::vector<std::vector<double>> power = SumAllFrames(src, plan, w, n, hop, frames, bins);
@@ -217,7 +236,7 @@ AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, i
         res.frames = frames;
         res.db.resize(bins);
         // A sine of amplitude A centred on bin k gives |X(k)| = A * windowSum / 2 in every frame.
-        const double full = windowSum * 32767.0;
+        const double full = windowSum * fullScale;
         for (size_t k = 0; k < bins; ++k) {
             double p = 0;
             for (const auto& run : power) p += run[k];
@@ -232,16 +251,26 @@ AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, i
     }
 }
 
+AnalyserResult AnalyseSpectrum(std::span<const int16_t> samples, int channels, int32_t rate,
+                               const AnalyserSettings& settings) {
+    return AnalyseSpectrum<int16_t>(samples, channels, rate, settings, 32767.0);
+}
+
 AnalyserResult AnalyseSelection(const EditorState& state, const AnalyserSettings& settings) {
     const clsWaveFile& w = state.wave;
     const int32_t L = w.DLen();
     const SampleRange r = state.SelectionCounts() ? WholeFrameSelection(state) : SampleRange{1, L};
-    const auto& s = w.Samples();
     // Mixed channels stand for the channel chosen for editing, when one is.
     AnalyserSettings use = settings;
     if (const auto chosen = ChosenChannel(state); use.channel == 0 && chosen) use.channel = *chosen + 1;
-    return AnalyseSpectrum(std::span<const int16_t>(s.data() + (r.first - 1), static_cast<size_t>(r.Count())),
-                           std::max<int>(w.GetNoOfChannels(), 1), w.SamplesPerSecond(), use);
+    // 16-bit levels are against 32767 as they always were; wider ones against the format's
+    // full scale, 2^(B-1) or 1.0.
+    const double full = w.Format().type == SampleType::kInt16 ? 32767.0 : w.Format().FullScale();
+    return w.VisitValues([&](auto values) {
+        using T = typename decltype(values)::value_type;
+        return AnalyseSpectrum<T>(values.subspan(static_cast<size_t>(r.first - 1), static_cast<size_t>(r.Count())),
+                                  std::max<int>(w.GetNoOfChannels(), 1), w.SamplesPerSecond(), use, full);
+    });
 }
 
 std::string AnalyserCsv(const AnalyserResult& result) {

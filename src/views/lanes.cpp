@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wave/sample_reading.h"
+
 namespace sonvira {
 
 namespace {
@@ -21,16 +23,18 @@ std::optional<std::pair<int64_t, int64_t>> SelectedFrames(const EditorState& sta
 }
 
 // Half a lane's height per unit of value: full scale, or the file's largest magnitude.
+// Full scale is the format's own: 2^(B-1), or 1.0 for floats.
 double ValueScale(const EditorState& state, double halfLane, bool fitLevel) {
-    if (!fitLevel) return halfLane / 32768.0;
+    const double full = halfLane / state.wave.Format().FullScale();
+    if (!fitLevel) return full;
     const int C = ChannelsOf(state);
     const int64_t frames = state.wave.DLen() / C;
-    int32_t peak = 0;
+    double peak = 0;
     for (int c = 0; c < C; ++c) {
         const PeakCache::Range r = state.peaks.ChannelRange(state.wave, c, 0, frames);
-        if (r.min <= r.max) peak = std::max({peak, -int32_t{r.min}, int32_t{r.max}});
+        if (!r.Empty()) peak = std::max({peak, -r.min, r.max});
     }
-    return peak > 0 ? halfLane / peak : halfLane / 32768.0;
+    return peak > 0 ? halfLane / peak : full;
 }
 
 struct LanePlace {
@@ -54,6 +58,7 @@ void DrawColumns(const EditorState& state, Canvas& view, int channel, FrameSpan 
     const float W = view.Width(), px = W / static_cast<float>(columns);
     for (int c = 0; c < columns; ++c) {
         const PeakCache::Range r = cols[static_cast<size_t>(c)];
+        if (r.Empty()) continue;  // a column of NaN and infinities only
         const FrameSpan f = ColumnFrames(c, columns, span.count);
         const int64_t a = span.first + f.first, b = a + f.count - 1;
         const Rgb colour = sel && a <= sel->second && b >= sel->first ? colours.selected : colours.plain;
@@ -72,16 +77,21 @@ void DrawColumns(const EditorState& state, Canvas& view, int channel, FrameSpan 
 void DrawPoints(const EditorState& state, Canvas& view, int channel, FrameSpan span, LanePlace lane, double scale,
                 TraceColours colours, std::optional<std::pair<int64_t, int64_t>> sel) {
     const int C = ChannelsOf(state);
-    const int16_t* p = state.wave.Samples().data();
     const float W = view.Width();
-    for (int64_t i = 0; i < span.count; ++i) {
-        const int64_t frame = span.first + i;
-        const auto x = static_cast<float>((static_cast<double>(i) + 0.5) * W / static_cast<double>(span.count));
-        const auto y = static_cast<float>(lane.centre - p[frame * C + channel] * scale);
-        const Rgb colour = sel && frame >= sel->first && frame <= sel->second ? colours.selected : colours.plain;
-        if (i == 0) view.MoveTo(span.count == 1 ? 0.0f : x, y);
-        view.LineTo(span.count == 1 ? W : x, y, colour);
-    }
+    state.wave.VisitValues([&](auto values) {
+        bool first = true;
+        for (int64_t i = 0; i < span.count; ++i) {
+            const int64_t frame = span.first + i;
+            const auto v = values[static_cast<size_t>(frame * C + channel)];
+            if (!IsFiniteValue(v)) continue;  // the line joins the values beside it
+            const auto x = static_cast<float>((static_cast<double>(i) + 0.5) * W / static_cast<double>(span.count));
+            const auto y = static_cast<float>(lane.centre - static_cast<double>(v) * scale);
+            const Rgb colour = sel && frame >= sel->first && frame <= sel->second ? colours.selected : colours.plain;
+            if (first) view.MoveTo(span.count == 1 ? 0.0f : x, y);
+            first = false;
+            view.LineTo(span.count == 1 ? W : x, y, colour);
+        }
+    });
 }
 
 void DrawFrame(const EditorState& state, Canvas& view, const LaneOptions& o, int lanes) {

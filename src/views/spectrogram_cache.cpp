@@ -46,7 +46,7 @@ void SpectrogramCache::Stop() {
     stop_ = true;
     {
         std::lock_guard lock(mutex_);
-        queue_.clear();
+        for (auto& q : queue_) q.clear();
     }
     group_->group.wait();
     std::lock_guard lock(mutex_);
@@ -68,10 +68,13 @@ const uint8_t* SpectrogramCache::Column(int channel, int level, int64_t column) 
     return it->second->levels.data() + static_cast<size_t>(column % kSpectrogramPieceColumns) * Bins();
 }
 
-void SpectrogramCache::Want(const std::vector<Wanted>& wanted) {
+void SpectrogramCache::Want(const std::vector<Wanted>& wanted, int view) {
+    view = std::clamp(view, 0, kViews - 1);
     std::unique_lock lock(mutex_);
     const uint64_t ask = ++asks_;
-    const std::set<Key> before(queue_.begin(), queue_.end());
+    lastAsk_[view] = ask;
+    const std::set<Key> before(queue_[view].begin(), queue_[view].end());
+    const std::set<Key> other(queue_[1 - view].begin(), queue_[1 - view].end());
     std::set<Key> queued;
     std::deque<Key> next;
     for (const Wanted& w : wanted) {
@@ -85,8 +88,8 @@ void SpectrogramCache::Want(const std::vector<Wanted>& wanted) {
         }
     }
     for (const Key& key : before)
-        if (!queued.count(key)) pieces_.erase(key);
-    queue_ = std::move(next);
+        if (!queued.count(key) && !other.count(key)) pieces_.erase(key);
+    queue_[view] = std::move(next);
     Evict();
     lock.unlock();
     StartWorkers();
@@ -97,7 +100,7 @@ void SpectrogramCache::Evict() {
     std::vector<std::pair<uint64_t, Key>> old;
     for (const auto& [key, piece] : pieces_) {
         if (!piece->ready) continue;
-        if (piece->asked == asks_) continue;
+        if (piece->asked == lastAsk_[0] || piece->asked == lastAsk_[1]) continue;
         bytes += piece->levels.size();
         old.emplace_back(piece->asked, key);
     }
@@ -112,7 +115,7 @@ void SpectrogramCache::Evict() {
 void SpectrogramCache::StartWorkers() {
     std::unique_lock lock(mutex_);
     const int most = std::max(1, tbb::this_task_arena::max_concurrency());
-    const int more = std::min<int>(most - workers_, static_cast<int>(queue_.size()));
+    const int more = std::min<int>(most - workers_, static_cast<int>(Queued()));
     workers_ += std::max(more, 0);
     lock.unlock();
     for (int i = 0; i < more; ++i) group_->group.run([this] { Drain(); });
@@ -124,13 +127,17 @@ void SpectrogramCache::Drain() {
         Piece* piece = nullptr;
         {
             std::lock_guard lock(mutex_);
-            if (stop_ || queue_.empty()) {
+            // The waveform view's pieces first; one both views asked for is made once.
+            auto& queue = queue_[0].empty() ? queue_[1] : queue_[0];
+            if (stop_ || queue.empty()) {
                 --workers_;
                 return;
             }
-            key = queue_.front();
-            queue_.pop_front();
-            piece = pieces_.at(key).get();
+            key = queue.front();
+            queue.pop_front();
+            const auto it = pieces_.find(key);
+            if (it == pieces_.end() || it->second->started || it->second->ready) continue;
+            piece = it->second.get();
             piece->started = true;
         }
         try {
@@ -168,7 +175,7 @@ void SpectrogramCache::Make(const Key& key, Piece& piece) {
 
 bool SpectrogramCache::Busy() const {
     std::lock_guard lock(mutex_);
-    return workers_ > 0 || !queue_.empty();
+    return workers_ > 0 || Queued() > 0;
 }
 
 void SpectrogramCache::Wait() { group_->group.wait(); }

@@ -47,19 +47,21 @@ public:
     // is not ready. Valid until the next Use, Drop or Want.
     const uint8_t* Column(int channel, int level, int64_t column) const;
     // The pieces holding columns first..last of `level` that are not ready are made next, in
-    // this order, after those of the same call before; the pieces asked for by earlier calls and
-    // not yet begun are forgotten. Pieces beyond the budget that no call since has asked for go.
+    // this order; those an earlier call for the same view asked for and not yet begun are
+    // forgotten. Each view (0: the waveform view, whose pieces come first; 1: the selection view)
+    // asks for itself. Pieces beyond the budget that neither view's last call asked for go.
     struct Wanted {
         int channel, level;
         int64_t first, last;
     };
-    void Want(const std::vector<Wanted>& wanted);
+    static constexpr int kViews = 2;
+    void Want(const std::vector<Wanted>& wanted, int view = 0);
     // Whether a piece is being made or waits to be.
     bool Busy() const;
     // Waits until no piece is being made or waits (tests, benchmarks).
     void Wait();
 
-    // The bytes of ready pieces kept beyond what the last Want asked for.
+    // The bytes of ready pieces kept beyond what the views' last calls asked for.
     static constexpr size_t kBudgetBytes = size_t{256} << 20;
 
 private:
@@ -84,8 +86,10 @@ private:
     int32_t frameSize_ = kSpectrogramDefaultFrame;
     mutable std::mutex mutex_;
     std::map<Key, std::unique_ptr<Piece>> pieces_;
-    std::deque<Key> queue_;
+    std::deque<Key> queue_[kViews];
     uint64_t asks_ = 0;
+    uint64_t lastAsk_[kViews] = {};
+    size_t Queued() const { return queue_[0].size() + queue_[1].size(); }
     int workers_ = 0;
     std::atomic<bool> stop_{false};
     struct Group;  // the workers' task group

@@ -157,20 +157,23 @@ std::string HzText(const std::string& label) {
     return label.back() == 'k' ? label.substr(0, label.size() - 1) + " kHz" : label + " Hz";
 }
 
-void DrawFrequencyLabels(Canvas& view, const FrequencyAxis& axis, float laneTop, float laneHeight) {
-    constexpr float kLabelHeight = 200.0f;
-    float above = laneTop + kNameClear;  // the lowest edge a label may not rise above
-    const std::vector<GridLine> grid = FrequencyGrid(axis);
-    // From the top down, each label below the one before.
-    for (auto it = grid.rbegin(); it != grid.rend(); ++it) {
-        if (it->label.empty()) continue;
-        const auto y = static_cast<float>(laneTop + (1.0 - axis.ToUnit(it->value)) * laneHeight);
-        if (y - kLabelHeight / 2 < above || y > laneTop + laneHeight - 120.0f) continue;
-        above = y + kLabelHeight / 2 + 20.0f;
+void DrawFrequencyLabels(Canvas& view, const FrequencyAxis& axis, float laneTop, float clear, float laneHeight) {
+    constexpr float kLabelHeight = 200.0f, kGap = 20.0f;
+    std::vector<GridLine> grid = FrequencyGrid(axis);
+    // The decades of a logarithmic axis first, the lines between them where there is room.
+    auto decade = [&](const GridLine& g) { return axis.logarithmic && std::fabs(std::log10(g.value) - std::round(std::log10(g.value))) < 1e-9; };
+    std::stable_partition(grid.begin(), grid.end(), decade);
+    std::vector<float> placed;
+    for (const GridLine& g : grid) {
+        if (g.label.empty()) continue;
+        const auto y = static_cast<float>(laneTop + (1.0 - axis.ToUnit(g.value)) * laneHeight);
+        if (y - kLabelHeight / 2 < laneTop + clear || y > laneTop + laneHeight - 120.0f) continue;
+        if (std::any_of(placed.begin(), placed.end(), [&](float p) { return std::fabs(p - y) < kLabelHeight + kGap; })) continue;
+        placed.push_back(y);
         view.MoveTo(0.0f, y);
         view.LineTo(45.0f, y, kLaneLabel);
-        const std::string text = HzText(it->label);
-        view.FillRect(60.0f, y - kLabelHeight / 2, 95.0f * static_cast<float>(text.size()), kLabelHeight, kLabelBack);
+        const std::string text = HzText(g.label);
+        view.FillRect(60.0f, y - kLabelHeight / 2, 110.0f * static_cast<float>(text.size()), kLabelHeight, kLabelBack);
         view.Text(70.0f, y - kLabelHeight / 2, kLaneLabel, text);
     }
 }
@@ -211,7 +214,7 @@ void DrawSpectrogram(const EditorState& state, SpectrogramCache& cache, Canvas& 
         const int r1 = static_cast<int>(std::lround((top + laneH) / H * look.rows));
         if (r1 <= r0) continue;
         std::vector<uint32_t> pixels = LanePicture(cache, c, span.first, span.count, look.columns, r1 - r0, axis, binHz, missing);
-        if (sel.start >= 1 && selLast > selFirst) {
+        if (!look.magnified && sel.start >= 1 && selLast > selFirst) {
             const double perFrame = look.columns / static_cast<double>(span.count);
             TintSelection(pixels, look.columns, r1 - r0, static_cast<int>(std::floor((selFirst - span.first) * perFrame)),
                           static_cast<int>(std::ceil((selLast + 1 - span.first) * perFrame)));
@@ -222,18 +225,19 @@ void DrawSpectrogram(const EditorState& state, SpectrogramCache& cache, Canvas& 
             view.MoveTo(0.0f, top);
             view.LineTo(W, top, kLaneSeparator);
         }
-        DrawFrequencyLabels(view, axis, top, laneH);
-        view.Text(kNameLeft, top + kNameTop, state.intEditChannel == c + 1 ? kLaneChosenLabel : kLaneLabel, LaneName(c, C));
+        DrawFrequencyLabels(view, axis, top, look.magnified ? 0.0f : kNameClear, laneH);
+        if (!look.magnified)
+            view.Text(kNameLeft, top + kNameTop, state.intEditChannel == c + 1 ? kLaneChosenLabel : kLaneLabel, LaneName(c, C));
     }
-    DrawLegend(view, look.top);
-    if (sel.start >= 1 && selLast == selFirst)
+    if (!look.magnified) DrawLegend(view, look.top);
+    if (!look.magnified && sel.start >= 1 && selLast == selFirst)
         if (const auto x = LaneX(selFirst, span, W)) {
             view.MoveTo(*x, look.top);
             view.LineTo(*x, H, kLaneClick);
         }
     for (const Marker& m : state.wave.Markers().points)
         if (const auto x = LaneX(m.frame, span, W)) view.Mark(*x, kMarkerColour, m.name);
-    cache.Want(missing);
+    cache.Want(missing, look.magnified ? 1 : 0);
 }
 
 }  // namespace sonvira

@@ -32,6 +32,8 @@ struct SpectrogramLook {
     float top = 0.0f;          // twips at the top left to the time ruler
     bool logarithmic = false;
     int32_t frameSize = kSpectrogramDefaultFrame;
+    // The selection view: no names, legend or selection tint, its own queue in the cache.
+    bool magnified = false;
 };
 
 // The samples of `state` as the cache takes them.

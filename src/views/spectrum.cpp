@@ -448,9 +448,12 @@ std::vector<float> SpectrumOfInput(const Input& input, Meter& meter) {
     return re;
 }
 
-Input SamplesInput(const int16_t* samples, int32_t n) {
-    return {n, [samples](float* to, int32_t from, int32_t count) {
-                for (int32_t k = 0; k < count; ++k) to[k] = samples[from + k];
+// Each value as its 16-bit reading, so that the spectrum of a wider file is that of the file
+// converted to 16 bits.
+template <class T>
+Input SamplesInput(const T* samples, int32_t n, int bits) {
+    return {n, [samples, bits](float* to, int32_t from, int32_t count) {
+                for (int32_t k = 0; k < count; ++k) to[k] = Reading16(samples[from + k], bits);
             }};
 }
 
@@ -460,28 +463,31 @@ Input SelectionInput(const EditorState& state) {
     const int32_t S = state.lngSelStart, E = state.lngSelEnd;
     if (S < 1 || E > L || S > E) ThrowOutOfRange();
     const int64_t C = state.wave.GetNoOfChannels();
-    const int16_t* p = state.wave.Samples().data();
-    if (C < 2) return SamplesInput(p + (S - 1), E - S + 1);
-    // Interleaved values are no spectrum of any channel: the transform takes the rounded mean
-    // of each frame the selection touches (of the values it has, for a part frame at the end),
-    // straight into its array.
-    const int64_t first = (S - 1) / C, last = (E - 1) / C;
-    return {static_cast<int32_t>(last - first + 1), [p, first, C, L](float* to, int32_t from, int32_t count) {
-                for (int32_t k = 0; k < count; ++k) {
-                    const int64_t frame = first + from + k;
-                    const int64_t begin = frame * C, end = std::min<int64_t>(begin + C, L);
-                    int64_t sum = 0;
-                    for (int64_t v = begin; v < end; ++v) sum += p[v];
-                    to[k] = static_cast<int16_t>(MeanHalfEven(sum, end - begin));
-                }
-            }};
+    const int bits = state.wave.Format().bits;
+    return state.wave.VisitValues([&](auto values) -> Input {
+        const auto* const p = values.data();
+        if (C < 2) return SamplesInput(p + (S - 1), E - S + 1, bits);
+        // Interleaved values are no spectrum of any channel: the transform takes the rounded mean
+        // of each frame the selection touches (of the values it has, for a part frame at the end),
+        // straight into its array.
+        const int64_t first = (S - 1) / C, last = (E - 1) / C;
+        return {static_cast<int32_t>(last - first + 1), [p, first, C, L, bits](float* to, int32_t from, int32_t count) {
+                    for (int32_t k = 0; k < count; ++k) {
+                        const int64_t frame = first + from + k;
+                        const int64_t begin = frame * C, end = std::min<int64_t>(begin + C, L);
+                        int64_t sum = 0;
+                        for (int64_t v = begin; v < end; ++v) sum += Reading16(p[v], bits);
+                        to[k] = static_cast<int16_t>(MeanHalfEven(sum, end - begin));
+                    }
+                }};
+    });
 }
 
 }  // namespace
 
 std::vector<float> SpectrumOf(const int16_t* samples, int32_t n) {
     Meter meter(SpectrumWork(n));
-    auto magnitudes = SpectrumOfInput(SamplesInput(samples, n), meter);
+    auto magnitudes = SpectrumOfInput(SamplesInput(samples, n, 16), meter);
     meter.End();
     return magnitudes;
 }

@@ -5,29 +5,33 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "wave/numeric.h"
 #include "wave/parallel.h"
+#include "wave/sample_reading.h"
 
 namespace sonvira {
 
 namespace {
 
-// The lowest value of p[0..n), or the highest sample value when n is 0. A plain reduction the
-// compiler turns into packed compares.
-int16_t MinOfRun(const int16_t* p, size_t n) {
-    int16_t m = std::numeric_limits<int16_t>::max();
-    for (size_t i = 0; i < n; ++i) m = p[i] < m ? p[i] : m;
+// The lowest finite value of p[0..n), or the highest value of T when there is none. A plain
+// reduction the compiler turns into packed compares.
+template <class T>
+T MinOfRun(const T* p, size_t n) {
+    T m = std::numeric_limits<T>::max();
+    for (size_t i = 0; i < n; ++i) m = p[i] < m && IsFiniteValue(p[i]) ? p[i] : m;
     return m;
 }
 
 // The lowest value on all cores: the lowest of each block's. Only a file without a positive
 // sample needs it; the peaks come from the block maxima (wave/peak_cache.h).
-int16_t MinOf(const int16_t* p, size_t n) {
+template <class T>
+T MinOf(const T* p, size_t n) {
     constexpr size_t kBlock = size_t{1} << 18;
     if (n <= kBlock) return MinOfRun(p, n);
-    std::vector<int16_t> of((n + kBlock - 1) / kBlock);
+    std::vector<T> of((n + kBlock - 1) / kBlock);
     ForEachRange(static_cast<int64_t>(of.size()), [&](int64_t b, int64_t e) {
         for (auto k = static_cast<size_t>(b); k < static_cast<size_t>(e); ++k)
             of[k] = MinOfRun(p + k * kBlock, std::min(kBlock, n - k * kBlock));
@@ -37,29 +41,41 @@ int16_t MinOf(const int16_t* p, size_t n) {
 
 // (halfHeight / peak) in single precision. A peak of 0 has no scale of its own: all zeros
 // give a flat line at the centre, and negative samples are scaled by their largest magnitude
-// so that they stay in the view.
-float VerticalScale(double halfHeight, int16_t peak, const int16_t* p, size_t n) {
+// so that they stay in the view. Values count as their 16-bit reading.
+template <class T>
+float VerticalScale(double halfHeight, int16_t peak, const T* p, size_t n, int bits) {
     if (peak != 0) return static_cast<float>(halfHeight / peak);
-    const int16_t low = MinOf(p, n);
+    const int16_t low = Reading16(MinOf(p, n), bits);
     if (low == 0) return 0.0f;
     return static_cast<float>(halfHeight / -static_cast<double>(low));
 }
 
-// One plot of samples p[0..n) at x = d / sx for d = 1, 1 + k, ... with y = H / 2 + sy * s - 1.
-// `colourAt(d)` gives the colour of the segment ending at the d-th sample.
-template <typename ColourAt>
-void Plot(Canvas& view, const int16_t* p, int32_t n, float sy, ColourAt colourAt) {
+// One plot of values p[0..n) at x = d / sx for d = 1, 1 + k, ... with y = H / 2 + sy * s - 1,
+// s the 16-bit reading of the value; NaN and infinities are left out (the line joins the
+// points beside them). `colourAt(d)` gives the colour of the segment ending at the d-th sample.
+template <typename T, typename ColourAt>
+void Plot(Canvas& view, const T* p, int32_t n, float sy, int bits, ColourAt colourAt) {
     const float W = view.Width();
     const float H = view.Height();
     const float sx = static_cast<float>(static_cast<double>(n) / static_cast<double>(W));
     const double halfH = static_cast<double>(H) / 2.0;
     const int64_t k = PlotStep(n);
     for (int64_t d = 1; d <= n; d += k) {
-        const double s = p[d - 1];
+        if (!IsFiniteValue(p[d - 1])) continue;
+        const double s = Reading16(p[d - 1], bits);
         const auto x = static_cast<float>(static_cast<double>(d) / static_cast<double>(sx));
         const auto y = static_cast<float>(halfH + static_cast<double>(sy) * s - 1.0);
         view.LineTo(x, y, colourAt(d));
     }
+}
+
+// A largest value as the peak cache gives it, read as 16 bits.
+int16_t PeakReading(const clsWaveFile& wave, double max) {
+    return wave.VisitValues([&](auto values) -> int16_t {
+        using T = typename decltype(values)::value_type;
+        if constexpr (std::is_same_v<T, float>) return Reading16(static_cast<float>(max));
+        else return Reading16(static_cast<T>(max), wave.Format().bits);
+    });
 }
 
 // Full scale plots against the largest sample value instead of the peak.
@@ -94,7 +110,9 @@ int32_t PlotStep(int32_t count) {
     return k == 0 ? 1 : k;
 }
 
-int16_t WavePeak(const EditorState& state) { return state.peaks.Max(state.wave, 0, state.wave.DLen()); }
+int16_t WavePeak(const EditorState& state) {
+    return PeakReading(state.wave, state.peaks.Max(state.wave, 0, state.wave.DLen()));
+}
 
 std::vector<LevelTick> LevelScale(float height, float minGap) {
     static constexpr int kLevels[] = {0, -3, -6, -12, -18, -24, -30, -36, -42, -48, -60, -72, -84};
@@ -124,21 +142,22 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     const double rate = wave.GetSampleRate();
     const int32_t S = state.lngSelStart;
     const int32_t E = state.lngSelEnd;
-    const int16_t* data = wave.Samples().data();
 
     // Both peaks from the block maxima: the part before the selection, the selection and the
     // part after it (each clamped to the buffer).
     const int64_t a = std::clamp<int64_t>(static_cast<int64_t>(S) - 1, 0, L);
     const int64_t b = std::clamp<int64_t>(E, a, L);
     PeakCache& peaks = state.peaks;
-    const int16_t selPeak = peaks.Max(wave, a, b);
-    const int16_t peak = std::max({peaks.Max(wave, 0, a), selPeak, peaks.Max(wave, b, L)});
+    const double selMax = peaks.Max(wave, a, b);
+    const int16_t selPeak = PeakReading(wave, selMax);
+    const int16_t peak = PeakReading(wave, std::max({peaks.Max(wave, 0, a), selMax, peaks.Max(wave, b, L)}));
 
     labels.SetCaption(kViewLabels[kLabelMonoStereo].name, channels == 1   ? "Mono"
                                                       : channels == 2 ? "Stereo"
                                                                       : std::to_string(channels) + " Channels");
     labels.SetCaption(kViewLabels[kLabelSampleRate].name, "Sample Rate: " + FormatNumber(rate / channels));
-    labels.SetCaption(kViewLabels[kLabelBitsPerSample].name, "Bits per Sample: " + std::to_string(wave.GetBitsPerSample()));
+    labels.SetCaption(kViewLabels[kLabelBitsPerSample].name, "Bits per Sample: " + std::to_string(wave.GetBitsPerSample()) +
+                                                                 (wave.Format().IsFloat() ? " (float)" : ""));
     DrawWaveView(state, picWave, labels, shown, fullScale ? kFullScalePeak : peak);
 
     // A marker stands at the first sample of its frame, where the plot puts that sample.
@@ -162,9 +181,13 @@ void DrawWave(const EditorState& state, Canvas& picWave, Canvas& picSel, LabelSi
     labels.SetCaption(kViewLabels[kLabelSelEnd].name, FormatTime(E / rate));
     labels.SetCaption(kViewLabels[kLabelSelMid].name, FormatTime(CheckedAdd32(E, S) / rate / 2.0));
     if (S < 1 || E > L) ThrowOutOfRange();
-    const float sy = VerticalScale(picSel.Height() / 2.0, fullScale ? kFullScalePeak : selPeak, data + (S - 1),
-                                   static_cast<size_t>(n));
-    Plot(picSel, data + (S - 1), n, sy, [](int64_t) { return kLightCyan; });
+    wave.VisitValues([&](auto values) {
+        const auto* const data = values.data();
+        const int bits = wave.Format().bits;
+        const float sy = VerticalScale(picSel.Height() / 2.0, fullScale ? kFullScalePeak : selPeak, data + (S - 1),
+                                       static_cast<size_t>(n), bits);
+        Plot(picSel, data + (S - 1), n, sy, bits, [](int64_t) { return kLightCyan; });
+    });
 }
 
 void DrawWaveView(const EditorState& state, Canvas& picWave, LabelSink& labels, VisibleRange shown, int16_t peak) {
@@ -173,7 +196,6 @@ void DrawWaveView(const EditorState& state, Canvas& picWave, LabelSink& labels, 
     const double rate = wave.GetSampleRate();
     const int32_t S = state.lngSelStart;
     const int32_t E = state.lngSelEnd;
-    const int16_t* data = wave.Samples().data();
     const bool whole = IsWhole(shown, L);
     // The whole file keeps the layout's start caption; a zoomed view names its own edges.
     const int64_t first = whole ? 1 : std::clamp<int64_t>(shown.first, 1, L);
@@ -190,13 +212,17 @@ void DrawWaveView(const EditorState& state, Canvas& picWave, LabelSink& labels, 
 
     picWave.Clear();
     // The scale is the whole file's, so that the height stays while scrolling.
-    const float sy = VerticalScale(picWave.Height() / 2.0, peak, data, static_cast<size_t>(L));
-    // The colour of a segment is that of the index it ends at: blue past the start up to the
-    // end, green elsewhere.
-    const int64_t offset = first - 1;
-    Plot(picWave, data + offset, static_cast<int32_t>(count), sy, [&](int64_t d) {
-        const int64_t i = d + offset;
-        return i > S && i <= E ? kBlue : kGreen;
+    wave.VisitValues([&](auto values) {
+        const auto* const data = values.data();
+        const int bits = wave.Format().bits;
+        const float sy = VerticalScale(picWave.Height() / 2.0, peak, data, static_cast<size_t>(L), bits);
+        // The colour of a segment is that of the index it ends at: blue past the start up to the
+        // end, green elsewhere.
+        const int64_t offset = first - 1;
+        Plot(picWave, data + offset, static_cast<int32_t>(count), sy, bits, [&](int64_t d) {
+            const int64_t i = d + offset;
+            return i > S && i <= E ? kBlue : kGreen;
+        });
     });
 }
 

@@ -2,6 +2,8 @@
 #include "wave/peak_cache.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 #include <limits>
 
 #include "wave/parallel.h"
@@ -10,52 +12,86 @@ namespace sonvira {
 
 namespace {
 
-int16_t MaxOfRun(const int16_t* p, int64_t n) {
-    int16_t m = std::numeric_limits<int16_t>::min();
-    for (int64_t i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
-    return m;
+// The finite values only: a float's NaN fails every comparison, its infinities are kept out.
+template <class T>
+bool Counts(T v) {
+    if constexpr (std::is_same_v<T, float>) return std::isfinite(v);
+    else return true;
+}
+
+// The largest finite value of p[0..n), minus infinity for none. Integers by a plain reduction
+// the compiler turns into packed compares.
+template <class T>
+double MaxOfRun(const T* p, int64_t n) {
+    if constexpr (std::is_floating_point_v<T>) {
+        constexpr T kInf = std::numeric_limits<T>::infinity();
+        T m = -kInf;
+        for (int64_t i = 0; i < n; ++i) m = p[i] > m && p[i] < kInf ? p[i] : m;
+        return m;
+    } else {
+        if (n <= 0) return -std::numeric_limits<double>::infinity();
+        T m = std::numeric_limits<T>::min();
+        for (int64_t i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
+        return m;
+    }
 }
 
 // Widens `r` by every C-th value of p[0..n).
-void WidenByStrided(PeakCache::Range& r, const int16_t* p, int64_t n, int C) {
-    int16_t lo = r.min, hi = r.max;
+template <class T>
+void WidenByStrided(PeakCache::Range& r, const T* p, int64_t n, int C) {
+    double lo = r.min, hi = r.max;
     for (int64_t i = 0; i < n; i += C) {
-        lo = p[i] < lo ? p[i] : lo;
-        hi = p[i] > hi ? p[i] : hi;
+        if (!Counts(p[i])) continue;
+        const auto v = static_cast<double>(p[i]);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
     }
     r = {lo, hi};
 }
 
-constexpr PeakCache::Range kEmptyRange{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
+constexpr PeakCache::Range kNone{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
 
-// The lowest and highest value of each of C channels among p[0, n), whose first value is of
-// channel `first`, into out[0, C). The values are taken a run of W = lo.size() at a time (W a
+// What an empty range reads as: the ends of the format's range, for integers.
+PeakCache::Range EmptyOf(const SampleFormat& f) {
+    if (f.IsFloat()) return kNone;
+    return {static_cast<double>(f.MaxValue()), static_cast<double>(f.MinValue())};
+}
+
+// The lowest and highest finite value of each of C channels among p[0, n), whose first value is
+// of channel `first`, into out[0, C). The values are taken a run of W = lo.size() at a time (W a
 // multiple of C), each place of the run kept apart, so that the loop goes over whole vectors;
-// the places are then folded into their channels.
-void ChannelRanges(const int16_t* p, int64_t n, int C, int first, std::vector<int16_t>& lo, std::vector<int16_t>& hi,
+// the places are then folded into their channels. A float's NaN fails both compares and its
+// infinities one each, so only finite values count.
+template <class T>
+void ChannelRanges(const T* p, int64_t n, int C, int64_t first, std::vector<T>& lo, std::vector<T>& hi,
                    PeakCache::Range* out) {
+    constexpr bool kFloat = std::is_floating_point_v<T>;
+    constexpr T kLow = kFloat ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
+    constexpr T kHigh = kFloat ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
     const auto W = static_cast<int64_t>(lo.size());
-    int16_t* const l = lo.data();
-    int16_t* const h = hi.data();
-    std::fill(l, l + W, kEmptyRange.min);
-    std::fill(h, h + W, kEmptyRange.max);
+    T* const l = lo.data();
+    T* const h = hi.data();
+    std::fill(l, l + W, kHigh);
+    std::fill(h, h + W, kLow);
+    const auto widen = [&](int64_t j, T v) {
+        l[j] = v < l[j] && (!kFloat || v > kLow) ? v : l[j];
+        h[j] = v > h[j] && (!kFloat || v < kHigh) ? v : h[j];
+    };
     int64_t i = 0;
     for (; i + W <= n; i += W)
-        for (int64_t j = 0; j < W; ++j) {
-            const int16_t v = p[i + j];
-            l[j] = v < l[j] ? v : l[j];
-            h[j] = v > h[j] ? v : h[j];
-        }
-    for (int64_t j = 0; i + j < n; ++j) {
-        const int16_t v = p[i + j];
-        l[j] = v < l[j] ? v : l[j];
-        h[j] = v > h[j] ? v : h[j];
+        for (int64_t j = 0; j < W; ++j) widen(j, p[i + j]);
+    for (int64_t j = 0; i + j < n; ++j) widen(j, p[i + j]);
+    std::fill(out, out + C, kNone);
+    // Only the places that took a value: an integer place that took none still reads as full.
+    for (int64_t j = 0, c = first; j < std::min(W, n); ++j, c = c + 1 == C ? 0 : c + 1) {
+        if (kFloat && l[j] > h[j]) continue;
+        out[c].min = std::min(out[c].min, static_cast<double>(l[j]));
+        out[c].max = std::max(out[c].max, static_cast<double>(h[j]));
     }
-    std::fill(out, out + C, kEmptyRange);
-    for (int64_t j = 0, c = first; j < W; ++j, c = c + 1 == C ? 0 : c + 1) {
-        out[c].min = std::min(out[c].min, l[j]);
-        out[c].max = std::max(out[c].max, h[j]);
-    }
+}
+
+int64_t ValuesOf(const clsWaveFile& wave) {
+    return wave.HasSamples() ? wave.DLen() : 0;
 }
 
 }  // namespace
@@ -107,89 +143,101 @@ void PeakCache::Freshness::Made(uint64_t stamp, int64_t n) {
 
 void PeakCache::Refresh(const clsWaveFile& wave) {
     const uint64_t stamp = wave.Stamp();
-    const auto n = static_cast<int64_t>(wave.Samples().size());
+    const int64_t n = ValuesOf(wave);
     int64_t from = 0, to = 0;
-    if (!maxima_.Stale(stamp, n, from, to)) return;
+    if (!maxima_.Stale(stamp, n, from, to) && wave.Format().type == madeFor_) return;
+    if (wave.Format().type != madeFor_) from = 0, to = n;
+    madeFor_ = wave.Format().type;
     const int64_t blocks = (n + kBlock - 1) / kBlock;
     max_.resize(static_cast<size_t>(blocks));
     const int64_t b0 = from / kBlock, b1 = std::min(blocks, (to + kBlock - 1) / kBlock);
-    const int16_t* const p = wave.Samples().data();
     if (b1 > b0)
-        ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
-            for (int64_t k = b0 + b; k < b0 + e; ++k)
-                max_[static_cast<size_t>(k)] = MaxOfRun(p + k * kBlock, std::min(kBlock, n - k * kBlock));
-        }, 16);
+        wave.VisitValues([&](auto values) {
+            const auto* const p = values.data();
+            ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
+                for (int64_t k = b0 + b; k < b0 + e; ++k)
+                    max_[static_cast<size_t>(k)] = MaxOfRun(p + k * kBlock, std::min(kBlock, n - k * kBlock));
+            }, 16);
+        });
     maxima_.Made(stamp, n);
 }
 
 void PeakCache::RefreshLanes(const clsWaveFile& wave) {
     const uint64_t stamp = wave.Stamp();
-    const auto n = static_cast<int64_t>(wave.Samples().size());
+    const int64_t n = ValuesOf(wave);
     const int C = std::max<int>(wave.GetNoOfChannels(), 1);
+    const SampleType type = wave.Format().type;
     int64_t from = 0, to = 0;
-    if (!lanesFresh_.Stale(stamp, n, from, to) && C == lanesChannels_) return;
-    if (C != lanesChannels_) from = 0, to = n;
+    if (!lanesFresh_.Stale(stamp, n, from, to) && C == lanesChannels_ && type == lanesFor_) return;
+    if (C != lanesChannels_ || type != lanesFor_) from = 0, to = n;
     lanesChannels_ = C;
+    lanesFor_ = type;
     const int64_t blocks = (n + kLaneBlock - 1) / kLaneBlock;
     lanes_.resize(static_cast<size_t>(blocks * C * 2));
     const int64_t b0 = from / kLaneBlock, b1 = std::min(blocks, (to + kLaneBlock - 1) / kLaneBlock);
-    const int16_t* const p = wave.Samples().data();
     // A block's channel of offset i is (k * kLaneBlock + i) % C: blocks need not start on a frame.
-    // Runs of some 64 values, whole frames, fill a vector register or two.
+    // Runs of some 64 values, whole frames, fill a few vector registers.
     const size_t run = static_cast<size_t>(C) * static_cast<size_t>(std::max(1, 64 / C));
     if (b1 > b0)
-        ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
-            std::vector<int16_t> lo(run), hi(run);
-            std::vector<Range> ranges(static_cast<size_t>(C));
-            for (int64_t k = b0 + b; k < b0 + e; ++k) {
-                const int64_t start = k * kLaneBlock, count = std::min(kLaneBlock, n - start);
-                ChannelRanges(p + start, count, C, static_cast<int>(start % C), lo, hi, ranges.data());
-                for (int c = 0; c < C; ++c) {
-                    lanes_[static_cast<size_t>(2 * (k * C + c))] = ranges[static_cast<size_t>(c)].min;
-                    lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = ranges[static_cast<size_t>(c)].max;
+        wave.VisitValues([&](auto values) {
+            using T = std::remove_const_t<typename decltype(values)::element_type>;
+            const T* const p = values.data();
+            ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
+                std::vector<T> lo(run), hi(run);
+                std::vector<Range> ranges(static_cast<size_t>(C));
+                for (int64_t k = b0 + b; k < b0 + e; ++k) {
+                    const int64_t start = k * kLaneBlock, count = std::min(kLaneBlock, n - start);
+                    ChannelRanges(p + start, count, C, start % C, lo, hi, ranges.data());
+                    for (int c = 0; c < C; ++c) {
+                        lanes_[static_cast<size_t>(2 * (k * C + c))] = ranges[static_cast<size_t>(c)].min;
+                        lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = ranges[static_cast<size_t>(c)].max;
+                    }
                 }
-            }
-        }, 64);
+            }, 64);
+        });
     lanesFresh_.Made(stamp, n);
 }
 
-int16_t PeakCache::Max(const clsWaveFile& wave, int64_t a, int64_t b) {
+double PeakCache::Max(const clsWaveFile& wave, int64_t a, int64_t b) {
     Refresh(wave);
-    const int16_t* const p = wave.Samples().data();
     a = std::clamp<int64_t>(a, 0, maxima_.size);
     b = std::clamp<int64_t>(b, a, maxima_.size);
     const int64_t ka = (a + kBlock - 1) / kBlock, kb = b / kBlock;  // the whole blocks inside
-    if (ka >= kb) return MaxOfRun(p + a, b - a);
-    const int16_t head = MaxOfRun(p + a, ka * kBlock - a);
-    const int16_t tail = MaxOfRun(p + kb * kBlock, b - kb * kBlock);
-    const int16_t mid = MaxOfRun(max_.data() + ka, kb - ka);
-    return std::max({head, mid, tail});
+    const double m = wave.VisitValues([&](auto values) {
+        const auto* const p = values.data();
+        if (ka >= kb) return MaxOfRun(p + a, b - a);
+        const double head = MaxOfRun(p + a, ka * kBlock - a);
+        const double tail = MaxOfRun(p + kb * kBlock, b - kb * kBlock);
+        const double mid = MaxOfRun(max_.data() + ka, kb - ka);
+        return std::max({head, mid, tail});
+    });
+    return m == -std::numeric_limits<double>::infinity() ? EmptyOf(wave.Format()).max : m;
 }
 
 PeakCache::Range PeakCache::ChannelRange(const clsWaveFile& wave, int channel, int64_t a, int64_t b) {
     RefreshLanes(wave);
     const int C = lanesChannels_;
-    if (channel < 0 || channel >= C) return kEmptyRange;
+    const Range empty = EmptyOf(wave.Format());
+    if (channel < 0 || channel >= C) return empty;
     const int64_t n = lanesFresh_.size;
-    // Samples [sa, sb) of the channel's values.
+    // Values [sa, sb) of the channel's values.
     const int64_t sa = std::clamp<int64_t>(a, 0, n / C) * C + channel;
     const int64_t sb = std::clamp<int64_t>(b, 0, n / C) * C;
-    Range r = kEmptyRange;
-    if (sa >= sb) return r;
-    const int16_t* const p = wave.Samples().data();
-    const int64_t ka = (sa + kLaneBlock - 1) / kLaneBlock, kb = sb / kLaneBlock;  // the whole blocks inside
-    if (ka >= kb) {
-        WidenByStrided(r, p + sa, sb - sa, C);
-        return r;
-    }
-    WidenByStrided(r, p + sa, ka * kLaneBlock - sa, C);
-    for (int64_t k = ka; k < kb; ++k) {
-        r.min = std::min(r.min, lanes_[static_cast<size_t>(2 * (k * C + channel))]);
-        r.max = std::max(r.max, lanes_[static_cast<size_t>(2 * (k * C + channel) + 1)]);
-    }
-    const int64_t tail = kb * kLaneBlock, first = tail + ((channel - tail) % C + C) % C;
-    if (first < sb) WidenByStrided(r, p + first, sb - first, C);
-    return r;
+    Range r = kNone;
+    if (sa >= sb) return empty;
+    wave.VisitValues([&](auto values) {
+        const auto* const p = values.data();
+        const int64_t ka = (sa + kLaneBlock - 1) / kLaneBlock, kb = sb / kLaneBlock;  // the whole blocks inside
+        if (ka >= kb) return WidenByStrided(r, p + sa, sb - sa, C);
+        WidenByStrided(r, p + sa, ka * kLaneBlock - sa, C);
+        for (int64_t k = ka; k < kb; ++k) {
+            r.min = std::min(r.min, lanes_[static_cast<size_t>(2 * (k * C + channel))]);
+            r.max = std::max(r.max, lanes_[static_cast<size_t>(2 * (k * C + channel) + 1)]);
+        }
+        const int64_t tail = kb * kLaneBlock, first = tail + ((channel - tail) % C + C) % C;
+        if (first < sb) WidenByStrided(r, p + first, sb - first, C);
+    });
+    return r.Empty() ? empty : r;
 }
 
 }  // namespace sonvira

@@ -6,7 +6,8 @@
 // (Changed, ChangedFrom) and then Accept()s; a buffer whose stamp is not the accepted one was
 // written by someone who did not say where, and is read whole again. Either way the peaks are those of the samples as they
 // stand. The same holds for each channel's lowest and highest value per smaller block, which
-// the channel lanes draw from.
+// the channel lanes draw from. The values are the document's own, of any held type, given as
+// doubles (exact for every type); NaN and infinities are left out.
 
 #include <cstdint>
 #include <vector>
@@ -29,14 +30,16 @@ public:
     // were known up to `before`, they are now known up to the present stamp.
     void Accept(const clsWaveFile& wave, uint64_t before);
 
-    // The largest of samples [a, b) (0-based) of `wave`, the lowest sample value when the range
-    // is empty.
-    int16_t Max(const clsWaveFile& wave, int64_t a, int64_t b);
+    // The largest of values [a, b) (0-based) of `wave`; the lowest value of its format (minus
+    // infinity for floats) when the range holds none.
+    double Max(const clsWaveFile& wave, int64_t a, int64_t b);
 
     // The lowest and highest value of channel `channel` (0-based) among frames [a, b) (0-based)
-    // of `wave`; {32767, -32768} when the range holds none.
+    // of `wave`; {highest, lowest} of its format ({inf, -inf} for floats) when the range holds
+    // none.
     struct Range {
-        int16_t min, max;
+        double min, max;
+        bool Empty() const { return min > max; }
         bool operator==(const Range&) const = default;
     };
     Range ChannelRange(const clsWaveFile& wave, int channel, int64_t a, int64_t b);
@@ -57,11 +60,13 @@ private:
     void Refresh(const clsWaveFile& wave);
     void RefreshLanes(const clsWaveFile& wave);
 
-    std::vector<int16_t> max_;  // of block k: samples [k * kBlock, (k + 1) * kBlock)
+    std::vector<double> max_;  // of block k: values [k * kBlock, (k + 1) * kBlock)
     Freshness maxima_;
+    SampleType madeFor_ = SampleType::kInt16;  // the held type the tables were made from
     // Of lane block k and channel c: lanes_[2 * (k * C + c)] the lowest, + 1 the highest.
-    std::vector<int16_t> lanes_;
+    std::vector<double> lanes_;
     int lanesChannels_ = 0;
+    SampleType lanesFor_ = SampleType::kInt16;
     Freshness lanesFresh_;
 };
 

@@ -277,6 +277,33 @@ std::vector<uint8_t> ConvertedHeader16(const WavFormat& source) {
     return h;
 }
 
+void SetFmtChannels(std::vector<uint8_t>& head, int16_t channels) {
+    auto put = [&head](size_t at, uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) head[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t size = U32(head.data() + at + 4);
+        const size_t body = at + 8;
+        if (!IdIs(head.data() + at, "fmt ")) {
+            at = body + static_cast<size_t>(Padded(size));
+            continue;
+        }
+        const auto old = static_cast<uint32_t>(U16(head.data() + body + 2));
+        const auto ch = static_cast<uint32_t>(std::max<int16_t>(channels, 1));
+        if (size < 16 || body + size > head.size() || old == 0 || old == ch) return;
+        const uint32_t align = U16(head.data() + body + 12) / old * ch;
+        put(body + 2, ch, 2);
+        put(body + 8, U32(head.data() + body + 4) * align, 4);
+        put(body + 12, align, 2);
+        if (U16(head.data() + body) == 0xFFFE && size >= 24) {
+            // Speaker positions that named the old channels cannot name the new ones.
+            const bool named = U32(head.data() + body + 20) != 0;
+            put(body + 20, named && ch == 1 ? 0x4u : 0u, 4);
+        }
+        return;
+    }
+}
+
 WavParse ParseWav(const ReadOnlyFile& file) {
     WavParse r;
     WavLayout l;

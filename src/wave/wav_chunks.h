@@ -63,6 +63,13 @@ std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, u
 // (a 5.1 file keeps its layout), else the plain 44-byte one.
 std::vector<uint8_t> ConvertedHeader16(const WavFormat& source);
 
+// Makes the fmt chunk of a kept head (RIFF or RF64 at 0, up to the data chunk) say `channels`:
+// the block align and byte rate follow, keeping the bytes per value, and an extensible fmt's
+// speaker mask names front centre for one channel (nothing for another count, or when it named
+// nothing). A fmt that already says `channels` keeps its bytes; a head without a readable fmt
+// chunk stays as it is.
+void SetFmtChannels(std::vector<uint8_t>& head, int16_t channels);
+
 // Reads the structure of `file`. Never throws for malformed content: such a file gets a short,
 // plain reason. A failed read is an Error.
 WavParse ParseWav(const ReadOnlyFile& file);

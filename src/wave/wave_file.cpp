@@ -405,8 +405,10 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
     // Odd data at the end of the file gets its pad byte only where the file read had one.
     const bool pad = (dataSize & 1) != 0 && (blnPadAfterData_ || !(trailer.empty() && markerChunks.empty()));
     const uint64_t following = dataSize + (pad ? 1 : 0) + trailer.size() + markerChunks.size();
-    const std::vector<uint8_t> header =
+    std::vector<uint8_t> header =
         SizedHeader(kept, dataSize, following, values / static_cast<uint64_t>(std::max<int16_t>(intChannels_, 1)));
+    // The kept fmt describes the file as read; the channel count may have changed since.
+    SetFmtChannels(header, intChannels_);
     // The kept header's data size field follows the last save, as the file now has it.
     std::copy(header.end() - 4, header.end(), kept.end() - 4);
     // Asked before the write: the rename gives the target a new identity.
@@ -440,6 +442,8 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
 
 void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::string& path) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
+    // Wider values go through the sound, which writes their 16-bit reading.
+    if (format_.type != SampleType::kInt16) return sonvira::WritePlayFile(SoundOf(lngStart, lngEnd), path);
     const std::span<const int16_t> values(intData_.data() + (lngStart - 1), static_cast<size_t>(lngEnd - lngStart) + 1);
     sonvira::WritePlayFile(values, intChannels_, lngSampleRate_, path);
 }
@@ -447,8 +451,8 @@ void clsWaveFile::WritePlayFile(int32_t lngStart, int32_t lngEnd, const std::str
 PlaySound clsWaveFile::SoundOf(int32_t lngStart, int32_t lngEnd) const {
     if (lngStart < 1 || lngEnd < lngStart || lngEnd > DLen()) ThrowOutOfRange();
     const size_t n = static_cast<size_t>(lngEnd - lngStart) + 1;
-    PlaySound sound = PlaySound::Growing(n, intChannels_, lngSampleRate_);
-    sound.Append(intData_.data() + (lngStart - 1), n);
+    PlaySound sound = PlaySound::Growing(n, intChannels_, lngSampleRate_, format_);
+    VisitValues([&](auto values) { sound.Append(values.data() + (lngStart - 1), n); });
     return sound;
 }
 

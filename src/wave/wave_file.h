@@ -78,6 +78,9 @@ public:
     }
 
     int16_t GetNoOfChannels() const { return intChannels_; }
+    // The samples now stand in frames of `channels` values (Mix to Mono and its Undo); Save
+    // writes the kept header with a fmt chunk to match.
+    void SetChannelCount(int16_t channels) { intChannels_ = channels; }
     int16_t GetBitsPerSample() const { return format_.bits; }
     // Channels times samples per second per channel; overflow error when that leaves 32 bits.
     int32_t GetSampleRate() const { return CheckedMul32(intChannels_, lngSampleRate_); }

@@ -236,6 +236,24 @@ struct Model {
     void SwapLeftRight() { EveryFrame([](int16_t& l, int16_t& r) { std::swap(l, r); }); }
     void LeftToBoth() { EveryFrame([](int16_t& l, int16_t& r) { r = l; }); }
     void RightToBoth() { EveryFrame([](int16_t& l, int16_t& r) { l = r; }); }
+    // Each frame (and a part frame at the end) becomes the rounded mean of its values, halves
+    // to even; the selection keeps its frames, the choice of channel goes back to all.
+    void MixToMono() {
+        changed = true;
+        ToFrames();
+        if (!tail.empty()) fr.push_back(tail);
+        a.assign(1, 0);
+        for (size_t k = 1; k < fr.size(); ++k) {
+            double sum = 0;
+            for (int16_t v : fr[k]) sum += v;
+            a.push_back(static_cast<int16_t>(R(sum / static_cast<double>(fr[k].size()))));
+        }
+        S = (S - 1) / C + 1;
+        E = (E - 1) / C + 1;
+        rate /= C;
+        C = 1;
+        chan = 0;
+    }
     void Reverse() {
         changed = true;
         if (C >= 2) {

@@ -203,6 +203,7 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuReverse", {}}, {"mnuCompress", {"1/4"}}, {"mnuCompress", {"3/4"}}, {"mnuExpand", {"4/3"}},
         {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
         {"mnuGain", {"6"}}, {"mnuSwapChannels", {}}, {"mnuLeftToBoth", {}}, {"mnuRightToBoth", {}},
+        {"mnuMixToMono", {}},
     };
     // The rows with a core function that change neither samples nor files (the marker rows
     // change the markers alone, at once). FFT has no core function: the views draw it, and
@@ -235,7 +236,7 @@ TEST_P(CancelPoints, LongPassesCancelledInsideTheirRoundsLeaveEverythingAsBefore
     const std::vector<Case> cases = {
         {"mnuExpand", {"2"}}, {"mnuExpand", {"4/3"}}, {"mnuCompress", {"1/2"}}, {"mnuReverse", {}},
         {"mnuPaste", {}, kPasteMix}, {"mnuPaste", {}, kPasteInsert}, {"mnuAddFile", {"@other"}},
-        {"mnuDelete", {}}, {"mnuNormalize", {"-1"}},
+        {"mnuDelete", {}}, {"mnuNormalize", {"-1"}}, {"mnuMixToMono", {}},
     };
     const Place places[] = {{"start", 1001, 395000}, {"middle", 150001, 250000}, {"end", 300001, 400000}};
     for (const Place& place : places)

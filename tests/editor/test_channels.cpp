@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
+#include <tuple>
 
 #include "editor/channels.h"
 #include "editor/command_runner.h"
+#include "editor/disk_budget.h"
 #include "editor/edits.h"
 #include "editor/tools.h"
 #include "support/error_of.h"
@@ -157,6 +160,111 @@ TEST(ChannelTools, StereoSourceIntoMonoTakesEachFramesMean) {
     // The means 50, 50 (50.5 to even) and -8 (-7.5 to even), written as mono writes: clip frame
     // k + 1 after the selection's frame k.
     EXPECT_EQ(Samples(p.Buffer().begin(), p.Buffer().begin() + 5), (Samples{0, 50, -8, 0, 0}));
+}
+
+// Under each kind of step: the whole buffer taken by the step, copied into it, written to the
+// spill file, or none kept at all (a cap too small, nothing to undo).
+TEST(MixToMono, EachFrameBecomesItsMeanAndUndoGivesBackEveryChannel) {
+    struct Case {
+        int C;
+        Samples start;
+        Samples want;
+    };
+    const Case cases[] = {
+        // Halves to even either way, the extremes, and a part frame at the end alone.
+        {2, {1, 2, 3, 4, -1, -2, -3, -4, -32768, -32767, 32767, 32767, 5}, {2, 4, -2, -4, -32768, 32767, 5}},
+        // A third is no half; a part frame of two values takes their mean.
+        {3, {1, 1, 0, 2, 2, 1, -5, -5, -4, 7, 8}, {1, 2, -5, 8}},
+    };
+    enum Kind { Taken, Copied, Spilled, None };
+    for (const Case& k : cases)
+        for (const Kind kind : {Taken, Copied, Spilled, None}) {
+            SCOPED_TRACE(std::to_string(k.C) + " channels, step kind " + std::to_string(kind));
+            Doc d(k.start, static_cast<uint16_t>(k.C), 8000);
+            auto budget = std::make_shared<DiskBudget>(d.dir.File("cache"), uint64_t{1} << 30);
+            budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
+            // A buffer with room to spare cannot be taken whole by its step: it is copied.
+            if (kind == Copied) d.state.wave.MutableSamples().reserve(4096);
+            if (kind == Spilled) d.state.history.SpillTo(d.dir.File("cache"), budget);
+            if (kind == Spilled || kind == None) d.state.history.SetCapBytes(4);
+            d.state.wave.MutableMarkers().points.push_back({1, "second frame", "", 0, false, false, {}});
+            d.Select(k.C + 1, 2 * k.C);  // the second frame
+            SetEditChannel(d.state, 2);
+            MixToMono(d.state);
+            EXPECT_EQ(Samples(d.Buffer().begin(), d.Buffer().end()), k.want);
+            EXPECT_EQ(d.state.wave.GetNoOfChannels(), 1);
+            EXPECT_EQ(d.state.wave.GetSampleRate(), 8000);
+            EXPECT_EQ(std::tie(d.state.lngSelStart, d.state.lngSelEnd), std::make_tuple(2, 2));
+            EXPECT_EQ(d.state.intEditChannel, 0);
+            ASSERT_EQ(d.state.wave.Markers().points.size(), 1u);
+            EXPECT_EQ(d.state.wave.Markers().points[0].frame, 1);
+            EXPECT_TRUE(d.state.blnChanged);
+            EXPECT_EQ(ErrorOf([&] { MixToMono(d.state); }), kErrOutOfRange);
+            if (kind == None) {
+                EXPECT_FALSE(d.state.history.CanUndo());
+                continue;
+            }
+            ASSERT_TRUE(Undo(d.state));
+            EXPECT_EQ(Samples(d.Buffer().begin(), d.Buffer().end()), k.start);
+            EXPECT_EQ(d.state.wave.GetNoOfChannels(), k.C);
+            EXPECT_EQ(std::tie(d.state.lngSelStart, d.state.lngSelEnd), std::make_tuple(k.C + 1, 2 * k.C));
+            EXPECT_FALSE(d.state.blnChanged);
+            ASSERT_TRUE(Redo(d.state));
+            EXPECT_EQ(Samples(d.Buffer().begin(), d.Buffer().end()), k.want);
+            EXPECT_EQ(d.state.wave.GetNoOfChannels(), 1);
+        }
+}
+
+// The kept head of each file holds a fmt for its own channels: Save writes one for mono, and
+// after Undo the file's own bytes again.
+TEST(MixToMono, SaveWritesAMonoFmtAndAfterUndoTheFilesOwnBytes) {
+    struct Case {
+        const char* what;
+        uint16_t channels, bits;
+        bool extensible;
+        uint32_t mask, monoMask;
+    };
+    const Case cases[] = {
+        {"plain 16-bit stereo", 2, 16, false, 0, 0},
+        {"plain 8-bit stereo", 2, 8, false, 0, 0},
+        {"extensible stereo", 2, 16, true, 0x3, 0x4},
+        {"extensible 5.1", 6, 16, true, 0x3F, 0x4},
+        {"extensible stereo naming no speakers", 2, 16, true, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::WavShape shape;
+        shape.channels = k.channels;
+        shape.rate = 11025;
+        shape.bits = k.bits;
+        if (k.extensible) shape.formatTag = 0xFFFE, shape.fmtExtension = test::Extensible(1, k.bits, k.mask);
+        shape.between = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'x'});
+        const size_t frames = 5, bytes = k.bits / 8;
+        for (size_t i = 0; i < frames * k.channels * bytes; ++i) shape.data.push_back(static_cast<uint8_t>(i * 37));
+        const test::Bytes original = test::MakeWav(shape);
+        Doc d({0}, 1);
+        const std::string path = d.Write("in.wav", original), copy = d.dir.File("copy.wav");
+        ASSERT_TRUE(d.state.wave.OpenFile(path, d.sink));
+        MixToMono(d.state);
+        const Samples mono(d.Buffer().begin(), d.Buffer().end());
+        d.state.wave.SaveCopy(copy);
+        test::Bytes saved = test::ReadBytes(copy);
+        // Only the fmt's channel fields change: channels, byte rate, block align, the mask.
+        test::WavShape want = shape;
+        want.channels = 1;
+        if (k.extensible) want.fmtExtension = test::Extensible(1, k.bits, k.monoMask);
+        ASSERT_GE(saved.size(), frames * bytes);
+        want.data.assign(saved.end() - static_cast<std::ptrdiff_t>(frames * bytes), saved.end());
+        EXPECT_EQ(saved, test::MakeWav(want));
+        clsWaveFile back;
+        ASSERT_TRUE(back.OpenFile(copy, d.sink));
+        EXPECT_EQ(back.GetNoOfChannels(), 1);
+        // 8-bit values load less the file's own mean, which differs from the stereo file's.
+        if (k.bits == 16) EXPECT_EQ(Samples(back.Samples().begin(), back.Samples().end()), mono);
+        ASSERT_TRUE(Undo(d.state));
+        d.state.wave.SaveCopy(copy);
+        EXPECT_EQ(test::ReadBytes(copy), original);
+    }
 }
 
 }  // namespace

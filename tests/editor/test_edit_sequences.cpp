@@ -115,11 +115,13 @@ TEST_F(EditSequences, MatchTheModelSampleForSample) {
                 }
                 case 15: {
                     if (m.C < 2) break;
-                    const int tool = pick(0, 2);
+                    // Mix to Mono seldom: the rest of the program is mono.
+                    const int tool = pick(0, 12) == 0 ? 3 : pick(0, 2);
                     what = "channel tool " + std::to_string(tool);
                     if (tool == 0) SwapLeftRight(st), m.SwapLeftRight();
                     else if (tool == 1) LeftToBoth(st), m.LeftToBoth();
-                    else RightToBoth(st), m.RightToBoth();
+                    else if (tool == 2) RightToBoth(st), m.RightToBoth();
+                    else MixToMono(st), m.MixToMono();
                     break;
                 }
                 default: {
@@ -142,8 +144,11 @@ TEST_F(EditSequences, MatchTheModelSampleForSample) {
             ASSERT_EQ(st.intClip, m.clip) << "program " << program << " step " << step << " " << what;
             ASSERT_EQ(st.lngClipRate, m.clipRate);
             ASSERT_EQ(st.intClipChannels, m.clipChannels);
+            ASSERT_EQ(st.wave.GetNoOfChannels(), m.C) << "program " << program << " step " << step;
+            ASSERT_EQ(st.intEditChannel, m.chan) << "program " << program << " step " << step;
             // No edit makes a part frame; one the file came with may only be deleted.
-            ASSERT_TRUE(m.L() % m.C == 0 || m.L() % m.C == partFrame) << "program " << program << " step " << step;
+            ASSERT_TRUE(m.L() % m.C == 0 || m.L() % m.C == partFrame || m.C == 1)
+                << "program " << program << " step " << step;
             ASSERT_EQ(st.blnChanged, m.changed);
         }
     }

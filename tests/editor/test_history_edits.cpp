@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/disk_budget.h"
 #include "editor/document.h"
@@ -80,7 +81,7 @@ protected:
         const float amps[] = {1.2f, 1.5f, 2.0f};
         const float comps[] = {0.25f, 0.5f, 0.75f};
         const float exps[] = {static_cast<float>(4.0 / 3.0), 2.0f, 4.0f};
-        const int op = L > 300 ? 1 : Pick(0, 15);
+        const int op = L > 300 ? 1 : Pick(0, 17);
         before = test::Snap(state);
         switch (op) {
         case 0: what += "cut"; Cut(state); break;
@@ -111,6 +112,17 @@ protected:
         case 12: { const double db = Pick(-600, 400) / 10.0; what += "gain " + std::to_string(db); Gain(state, db); break; }
         case 13: what += "trim"; TrimToSelection(state); break;
         case 14: what += "silence"; SilenceSelection(state); break;
+        case 16: case 17:
+            // The channel tools, Mix to Mono now and then; a mono file takes a silence.
+            if (state.wave.GetNoOfChannels() >= 2) {
+                const int tool = op == 17 && Pick(0, 1) ? 3 : Pick(0, 2);
+                const char* names[] = {"swap", "left to both", "right to both", "mix to mono"};
+                void (*tools[])(EditorState&) = {SwapLeftRight, LeftToBoth, RightToBoth, MixToMono};
+                what += names[tool];
+                tools[tool](state);
+                break;
+            }
+            [[fallthrough]];
         default: { const int n = Pick(1, 20); what += "insert silence " + std::to_string(n); InsertSilence(state, n); break; }
         }
         return what;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What undo has to bring back: the samples, the length and the selection, compared bit for bit.
+// What undo has to bring back: the samples, the length, the selection, the markers and the
+// channel count, compared bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,12 @@ struct Snapshot {
     SampleBuffer samples;
     int32_t selStart = 0, selEnd = 0;
     MarkerSet markers;
+    int16_t channels = 0;
 };
 
-inline Snapshot Snap(const EditorState& s) { return {s.wave.Samples(), s.lngSelStart, s.lngSelEnd, s.wave.Markers()}; }
+inline Snapshot Snap(const EditorState& s) {
+    return {s.wave.Samples(), s.lngSelStart, s.lngSelEnd, s.wave.Markers(), s.wave.GetNoOfChannels()};
+}
 
 // Names the first difference rather than dumping two buffers.
 inline ::testing::AssertionResult Same(const Snapshot& got, const Snapshot& want) {
@@ -32,6 +36,8 @@ inline ::testing::AssertionResult Same(const Snapshot& got, const Snapshot& want
         return ::testing::AssertionFailure() << "selection " << got.selStart << ".." << got.selEnd
                                              << ", expected " << want.selStart << ".." << want.selEnd;
     if (!(got.markers == want.markers)) return ::testing::AssertionFailure() << "the markers differ";
+    if (got.channels != want.channels)
+        return ::testing::AssertionFailure() << got.channels << " channels, expected " << want.channels;
     return ::testing::AssertionSuccess();
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/document.h"
 #include "editor/edits.h"
@@ -119,6 +120,14 @@ TEST(JournalAgain, RecoverAfterRecoverGivesTheSameDocumentAtEveryCrash) {
         Amplify(s, 2.0f);
     };
     const Steps undo = [](EditorState& s) { Undo(s); };
+    // A new channel count: the journal starts over from a copy under the new format.
+    const Steps mono = [](EditorState& s) { MixToMono(s); };
+    const Steps monoAndBack = [](EditorState& s) {
+        MixToMono(s);
+        Undo(s);
+        Redo(s);
+        Undo(s);
+    };
     struct Case {
         const char* what;
         std::vector<Steps> sessions;  // the first opens the file
@@ -132,6 +141,9 @@ TEST(JournalAgain, RecoverAfterRecoverGivesTheSameDocumentAtEveryCrash) {
         {"a change of length in every session", {cut, insert, repro, cut, insert}},
         {"never compacted, an Undo into the recovered steps", {cut, amplifyPart, undo, insert}, false, 2},
         {"the original gone after the first crash", {repro, insert, nothing, cut}, true},
+        {"mixed to mono after a change of length, then edits and crashes", {cut, mono, insert, nothing}},
+        {"mixed to mono as the first edit, the original gone", {mono, nothing, cut}, true},
+        {"mixed to mono and back by Undo, then edits", {monoAndBack, amplifyPart, nothing}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -158,7 +170,7 @@ TEST(JournalAgain, RecoverAfterRecoverGivesTheSameDocumentAtEveryCrash) {
                 EXPECT_EQ(state.lngSelStart, reference.lngSelStart);
                 EXPECT_EQ(state.lngSelEnd, reference.lngSelEnd);
             }
-            EXPECT_EQ(state.wave.GetNoOfChannels(), 2);
+            EXPECT_EQ(state.wave.GetNoOfChannels(), reference.wave.GetNoOfChannels());
             if (i > 0) EXPECT_TRUE(state.blnChanged);
             if (i == 0 && k.originalGoes) std::filesystem::remove(doc.state.wave.Path());
         }

@@ -130,7 +130,7 @@ const std::set<QString> kKnownFileCommands = Names({"mnuSave", "mnuSaveAs", "mnu
                                                 "keyExtendFrameLeft", "keyExtendFrameRight", "keyExtendHome",
                                                 "keyExtendEnd", "keyMoveLeft", "keyMoveRight",
                                                 "mnuEditChannel", "mnuChannels", "mnuSwapChannels", "mnuLeftToBoth",
-                                                "mnuRightToBoth", "mnuChannelLanes", "mnuFitLevel", "mnuLoopPlay",
+                                                "mnuRightToBoth", "mnuMixToMono", "mnuChannelLanes", "mnuFitLevel", "mnuLoopPlay",
                                                 "mnuPlaySelection", "btnPlay"});
 const std::set<QString> kKnownPaste = Names({"mnuPaste", "btnPaste"});
 // Off whenever nothing plays: every procedure leaves it so.
@@ -641,10 +641,11 @@ private slots:
         const QString b = Write("b.wav", test::Wav16(Ramp(2000, 7)));
         OpenFile(b);
         QCOMPARE(W().windowTitle(), QStringLiteral("b.wav[*] - Sonvira"));
+        // The channel tools need two channels or more.
         QCOMPARE(EnabledNames(W()), [] {
             auto s = kAlways;
             s.insert(kFileCommands.begin(), kFileCommands.end());
-            return s;
+            return Minus(s, Names({"mnuSwapChannels", "mnuLeftToBoth", "mnuRightToBoth", "mnuMixToMono"}));
         }());
         for (const char* label : {"lblSelStart", "lblSelMid", "lblSelEnd"}) QCOMPARE(W().Label(label)->text(), QString());
         QVERIFY(W().Label("lblEnd")->text() != QString());

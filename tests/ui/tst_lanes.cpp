@@ -184,6 +184,33 @@ private slots:
         QVERIFY(W().Ruler()->isVisible());
     }
 
+    // Mix to Mono changes what the window shows of the channels: one plot, no channel chosen,
+    // the channel tools off; Undo brings back the lanes and the tools.
+    void mixToMonoLeavesOnePlotAndUndoTheLanes() {
+        Open(test::Wav16(LeftTone(4410), 2));
+        W().MenuItem("mnuEditChannelRight")->trigger();
+        QCOMPARE(W().State().intEditChannel, int16_t(2));
+        QVERIFY(W().MenuItem("mnuMixToMono")->isEnabled());
+        W().MenuItem("mnuMixToMono")->trigger();
+        QCOMPARE(W().State().wave.GetNoOfChannels(), int16_t(1));
+        QCOMPARE(W().State().wave.DLen(), 4410);
+        QCOMPARE(W().State().intEditChannel, int16_t(0));
+        QVERIFY(W().MenuItem("mnuEditChannelAll")->isChecked());
+        QVERIFY(!W().MenuItem("mnuChannelLanes")->isChecked());
+        QVERIFY(!W().Ruler()->isVisible());
+        for (const char* tool : {"mnuMixToMono", "mnuSwapChannels", "mnuLeftToBoth", "mnuRightToBoth"})
+            QVERIFY2(!W().MenuItem(tool)->isEnabled(), tool);
+        QVERIFY(!W().MenuItem("mnuCut")->text().contains(QStringLiteral("all channels")));
+        W().MenuItem("mnuUndo")->trigger();
+        QCOMPARE(W().State().wave.GetNoOfChannels(), int16_t(2));
+        const std::vector<int16_t> tone = LeftTone(4410);
+        QVERIFY(std::equal(tone.begin(), tone.end(), W().State().wave.Samples().begin()));
+        QVERIFY(W().MenuItem("mnuChannelLanes")->isChecked());
+        QVERIFY(W().Ruler()->isVisible());
+        QVERIFY(W().MenuItem("mnuMixToMono")->isEnabled());
+        QVERIFY(m_services->messages.empty());
+    }
+
     void loopPlayGoesRoundUntilStop() {
         Open(test::Wav16(LeftTone(4410), 2));
         W().State().lngSelStart = 201;

@@ -2,7 +2,7 @@
 // View > Spectrogram seen from the window's picture: a tone on the left shows as a bright row at
 // its frequency's height in the left lane, the silent right lane in the floor colour; the
 // logarithmic axis moves the row; an edit, Undo and Redo show the samples as they now stand; and
-// the item is remembered.
+// the item is remembered; the selection view shows the selection's part.
 
 #include <QAction>
 #include <QTest>
@@ -111,6 +111,21 @@ private slots:
         QVERIFY2(std::abs(ToneHeight(image) - 0.25) < 0.02, qPrintable(QString::number(ToneHeight(image))));
         if (const QString shots = qEnvironmentVariable("SONVIRA_SCREENSHOT_DIR"); !shots.isEmpty())
             W().grab().save(shots + QStringLiteral("/spectrogram.png"));
+    }
+
+    // The selection view shows the selection's spectrogram, below the lanes' full height.
+    void theSelectionViewShowsItsStretch() {
+        Open(test::Wav16(LeftTone(), 2));
+        W().MenuItem("mnuSpectrogram")->trigger();
+        W().MenuItem("mnuSelectAll")->trigger();
+        (void)Settled();
+        const QImage sel = W().PicSel()->grab().toImage();
+        const int lane = sel.height() / 2;
+        int best = 0;
+        for (int y = 0; y < lane; ++y)
+            if (Brightness(sel.pixel(sel.width() / 2, y)) > Brightness(sel.pixel(sel.width() / 2, best))) best = y;
+        QVERIFY2(std::abs(best - lane * 3 / 4) <= 2, qPrintable(QString::number(best)));
+        QCOMPARE(sel.pixel(sel.width() / 2, lane + lane / 2), qRgb(0, 0, 0));
     }
 
     void editsUndoAndRedoShowTheSamplesAsTheyStand() {

@@ -170,7 +170,15 @@ TEST(Spectrogram, TheCacheFillsInWithoutWaitingAndStartsAgainOnNewSamples) {
     DrawSpectrogram(state, cache, view, look);
     ASSERT_EQ(view.lanes.size(), 2u);
     EXPECT_EQ(view.lanes[0].At(50, 50), Argb(kSpectrogramPending));  // nothing waited for
+    // The selection view asks for its pieces without forgetting those of the waveform view.
+    PixelCanvas sel(100, 200);
+    SpectrogramLook magnified = look;
+    magnified.shown = {8001, 8000};
+    magnified.magnified = true;
+    DrawSpectrogram(state, cache, sel, magnified);
     cache.Wait();
+    DrawSpectrogram(state, cache, sel, magnified);
+    EXPECT_NEAR(BrightestRow(sel.lanes[0], 50), 75, 2);
     DrawSpectrogram(state, cache, view, look);
     const PixelCanvas::Lane& left = view.lanes[0];
     EXPECT_NEAR(BrightestRow(left, 50), left.rows * 3 / 4, 2);
@@ -178,7 +186,7 @@ TEST(Spectrogram, TheCacheFillsInWithoutWaitingAndStartsAgainOnNewSamples) {
     EXPECT_EQ(view.lanes[1].At(50, 10), Argb(SpectrogramColour(kSpectrogramFloorDb)));
     // Zoomed in, the coarser level stands in at once.
     SpectrogramLook zoomed = look;
-    zoomed.shown = {8001, 8000};
+    zoomed.shown = {1, 16000};
     DrawSpectrogram(state, cache, view, zoomed);
     EXPECT_NEAR(BrightestRow(view.lanes[0], 50), left.rows * 3 / 4, 2);
     cache.Stop();
