@@ -104,15 +104,24 @@ float FrameMean(std::span<const float> frame) {
 }
 
 void SwapLeftRight(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { std::swap(p[0], p[1]); }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](int16_t* p, int) { std::swap(p[0], p[1]); });
+        edit.Replayable(ReplayableCommand::SwapLeftRight);
+    });
 }
 
 void LeftToBoth(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[1] = p[0]; }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](int16_t* p, int) { p[1] = p[0]; });
+        edit.Replayable(ReplayableCommand::LeftToBoth);
+    });
 }
 
 void RightToBoth(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; });
+        edit.Replayable(ReplayableCommand::RightToBoth);
+    });
 }
 
 void MixToMono(EditorState& state) {

@@ -34,9 +34,15 @@ struct SampleSplice {
 // A length-keeping command whose result follows from the document before it and these fields
 // alone: its journal record names it instead of holding its samples, and recovery runs it again.
 struct ReplayableCommand {
-    enum Kind : uint8_t { None = 0, Amplify = 1, Fade = 2, Reverse = 3 };
+    enum Kind : uint8_t {
+        None = 0, Amplify = 1, Fade = 2, Reverse = 3, Gain = 4, Normalize = 5, Silence = 6,
+        SwapLeftRight = 7, LeftToBoth = 8, RightToBoth = 9,
+        Last = RightToBoth
+    };
     Kind kind = None;
-    float factor = 0;  // Amplify's factor; Fade's 1 (in) or 0 (out)
+    // Amplify's factor; Fade's 1 (in) or 0 (out); Gain's and Normalize's level in tenths of a dB
+    // (whole numbers, which a float holds exactly).
+    float factor = 0;
     // The selection and the channel choice before the command.
     int32_t selStart = 1, selEnd = 1;
     int16_t channel = 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "editor/journal.h"
+#include "editor/tools.h"
 #include "wave/fd_io.h"
 
 namespace sonvira {
@@ -29,6 +30,25 @@ uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n) {
         done += piece;
     }
     return static_cast<uint32_t>(c);
+}
+
+bool CanReplay(const ReplayableCommand& c, int64_t length, int channels) {
+    using K = ReplayableCommand;
+    if (c.kind == K::None || c.kind > K::Last || !std::isfinite(c.factor) || c.channel < 0 || c.channel > channels)
+        return false;
+    const bool inFile = c.selStart >= 1 && c.selStart <= c.selEnd && c.selEnd <= length;
+    const bool tenths = c.factor == std::nearbyint(c.factor);
+    switch (c.kind) {
+        case K::Amplify: return inFile;
+        case K::Fade: return inFile && (c.factor == 0 || c.factor == 1);
+        case K::Gain: return inFile && tenths && c.factor >= kGainMinDb * 10 && c.factor <= kGainMaxDb * 10;
+        case K::Normalize:
+            return inFile && tenths && c.factor >= kNormalizeMinDb * 10 && c.factor <= kNormalizeMaxDb * 10;
+        case K::Reverse:
+        case K::Silence: return inFile && c.factor == 0;
+        // The channel tools take every frame, whatever the selection.
+        default: return channels >= 2 && c.factor == 0;
+    }
 }
 
 void PutMarkers(Out& o, const MarkerSet& m) {
@@ -177,11 +197,19 @@ bool ParseCommand(const uint8_t* p, size_t n, JournalEdit& e, int64_t before) {
     uint8_t kind = 0;
     ReplayableCommand c;
     if (!(in.Get(kind) && in.Get(c.factor) && in.Get(c.selStart) && in.Get(c.selEnd) && in.Get(c.channel))) return false;
-    if (kind == ReplayableCommand::None || kind > ReplayableCommand::Reverse || !std::isfinite(c.factor)) return false;
+    if (kind == ReplayableCommand::None || kind > ReplayableCommand::Last || !std::isfinite(c.factor)) return false;
     c.kind = static_cast<ReplayableCommand::Kind>(kind);
     if (!ParseChange(In(p + kCommandHead, n - kCommandHead), e, before)) return false;
     e.command = c;
     return e.origin == SampleChange::Command && !e.base && e.splices.empty();
+}
+
+// The length may change with the step: it is checked when the step is exchanged.
+bool ParseStep(const uint8_t* p, size_t n, JournalEdit& e) {
+    if (n < kStepHead) return false;
+    In in(p, kStepHead);
+    if (!in.Get(e.step) || e.step == 0 || !ParseChange(In(p + kStepHead, n - kStepHead), e, 0)) return false;
+    return e.origin != SampleChange::Command && !e.base && e.splices.empty();
 }
 
 // `previous` is the record before, none when it is the first after the origin.
@@ -305,6 +333,8 @@ bool ReadRecord(int fd, int64_t at, int64_t size, JournalContents& c, bool& have
             e.serial = c.edits.size() + 1;
         } else if (h->kind == kCommand) {
             if (!ParseCommand(payload.data(), payload.size(), e, before)) return false;
+        } else if (h->kind == kStep) {
+            if (!ParseStep(payload.data(), payload.size(), e)) return false;
         } else if (h->kind == kTake) {
             if (!ParseTake(in, e, c.edits.empty() ? nullptr : &c.edits.back())) return false;
         } else if (h->kind != kChange || !ParseChange(in, e, before)) {

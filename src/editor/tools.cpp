@@ -124,6 +124,9 @@ void RequireLevel(double db, double lo, double hi, bool gain) {
 
 double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0); }
 
+// The level as the journal names it: RoundToTenthDb(tenths / 10.0) is RoundToTenthDb(db).
+float TenthsOfDb(double db) { return static_cast<float>(std::nearbyint(db * 10.0)); }
+
 }  // namespace
 
 void Normalize(EditorState& state, double db) {
@@ -142,6 +145,7 @@ void Normalize(EditorState& state, double db) {
             for (int16_t& v : piece) v = ScaleSample(v, f);
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
     });
 }
 
@@ -157,6 +161,7 @@ int64_t Gain(EditorState& state, double db) {
         const int64_t own = ChosenChannel(state) ? CountGainClamps(state, db) : 0;
         clamped = ApplyInRange(edit, r, [f, &range](std::span<int16_t> piece) { return ScaleBlock(piece, f, range); });
         if (ChosenChannel(state)) clamped = own;
+        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
     });
     return clamped;
 }
@@ -193,6 +198,7 @@ void SilenceSelection(EditorState& state) {
             std::fill(piece.begin(), piece.end(), int16_t{0});
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Silence);
     });
 }
 
