@@ -52,12 +52,25 @@ class TstSpectrogram : public QObject, test::WindowFixture {
         return f;
     }
 
-    // A screenshot of picWave once every piece has come and been drawn.
+    static bool HasPending(const QImage& image) {
+        const QRgb pending = qRgb(kSpectrogramPending.r, kSpectrogramPending.g, kSpectrogramPending.b);
+        for (int y = image.height() / 8; y < image.height(); y += image.height() / 8)
+            for (int x = 0; x < image.width(); x += 5)
+                if (image.pixel(x, y) == pending) return true;
+        return false;
+    }
+
+    // A screenshot of picWave once every piece has come and both views show it; what is still
+    // pending after 20 s fails the checks that follow.
     QImage Settled() {
-        // A picture still pending fails the checks that follow.
-        (void)QTest::qWaitFor([&] { return !W().SpectrogramView().Busy(); }, 20000);
-        QTest::qWait(120);  // the redraw after the last piece
-        return W().PicWave()->grab().toImage();
+        QImage image;
+        (void)QTest::qWaitFor([&] {
+            if (W().SpectrogramView().Busy()) return false;
+            QTest::qWait(60);
+            image = W().PicWave()->grab().toImage();
+            return !HasPending(image) && !HasPending(W().PicSel()->grab().toImage());
+        }, 20000);
+        return image;
     }
 
     struct Lanes {
@@ -126,6 +139,14 @@ private slots:
             if (Brightness(sel.pixel(sel.width() / 2, y)) > Brightness(sel.pixel(sel.width() / 2, best))) best = y;
         QVERIFY2(std::abs(best - lane * 3 / 4) <= 2, qPrintable(QString::number(best)));
         QCOMPARE(sel.pixel(sel.width() / 2, lane + lane / 2), qRgb(0, 0, 0));
+    }
+
+    // The analyser's run (as any command's) stops the pieces under way; they are made after it.
+    void aCommandThatLeavesTheSamplesLetsThePictureFinish() {
+        Open(test::Wav16(LeftTone(), 2));
+        W().MenuItem("mnuSpectrogram")->trigger();
+        W().MenuItem("mnuSpectrum")->trigger();
+        QVERIFY(!HasPending(Settled()));
     }
 
     void editsUndoAndRedoShowTheSamplesAsTheyStand() {
