@@ -30,7 +30,8 @@ struct SampleSplice {
 };
 
 // The samples one command, Undo or Redo changed: first..last (1-based) with the length kept, or
-// everything from first to the new end.
+// everything from first to the new end. Counted in units of the buffer, as the journal keeps
+// them (two per value of a 4-byte type, wave_file.h).
 // A length-keeping command whose result follows from the document before it and these fields
 // alone: its journal record names it instead of holding its samples, and recovery runs it again.
 struct ReplayableCommand {
@@ -77,8 +78,10 @@ public:
     int32_t lngSelStart = 1;
     int32_t lngSelEnd = 1;
     uint8_t bytPasteMode = kPasteMix;
-    // Index 0 is unused after a Copy; the upper index (size - 1) is the number of samples held.
+    // Value 0 is unused after a Copy; the values of clipFormat follow, UnitsPerValue units each
+    // (so value j starts at unit j k, aligned for its type).
     std::vector<int16_t> intClip;
+    SampleFormat clipFormat = SampleFormat::Int(16);
     int32_t lngClipRate = 0;
     // Channels of the file the clipboard was copied from; 0 until the first Copy.
     int16_t intClipChannels = 0;
@@ -112,7 +115,9 @@ public:
     void Initialise();
 
     // The clipboard's upper index; below 2 means empty.
-    int32_t ClipUpper() const { return static_cast<int32_t>(intClip.size()) - 1; }
+    int32_t ClipUpper() const {
+        return static_cast<int32_t>(intClip.size() / static_cast<size_t>(clipFormat.UnitsPerValue())) - 1;
+    }
 
     // Pointer pressed over the waveform view at X twips, the view W twips wide. Returns false
     // and changes nothing while no file is loaded.

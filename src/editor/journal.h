@@ -48,6 +48,7 @@ struct JournalOrigin {
     std::vector<uint8_t> trailer;
     std::string convertedFrom;
     EightBitOrigin origin8;
+    SampleFormat format;  // held when the journal began
 };
 
 // One run of a journaled change: the samples at..at+removed-1 of the document before it (1-based)
@@ -82,6 +83,8 @@ struct JournalEdit {
     int16_t clipChannels = 0;
     bool hasMarkers = false;
     MarkerSet markers;
+    // The held format after the edit; none in a journal of the first versions (the origin's).
+    std::optional<SampleFormat> format;
     // A piece of a take while it was recorded: `splices[0]` holds its values at the take's place;
     // with them the take holds `takeTotal` values, in a document `takeBefore` long without it.
     // Growing: the take went on; Kept: it stays as it is (no command of its own follows);

@@ -82,6 +82,22 @@ void PutMarkers(Out& o, const MarkerSet& m) {
     }
 }
 
+uint8_t FormatCode(const SampleFormat& f) {
+    if (f.IsFloat()) return 5;
+    return f.bits == 8 ? 1 : f.bits == 24 ? 3 : f.bits == 32 ? 4 : 2;
+}
+
+std::optional<SampleFormat> FormatOfCode(uint8_t code) {
+    switch (code) {
+        case 1: return SampleFormat::Int(8);
+        case 2: return SampleFormat::Int(16);
+        case 3: return SampleFormat::Int(24);
+        case 4: return SampleFormat::Int(32);
+        case 5: return SampleFormat::Float32();
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace journal_format
 
 namespace {
@@ -92,17 +108,25 @@ using namespace journal_format;
 bool GetEightBitOrigin(In& in, EightBitOrigin& e) {
     if (in.AtEnd()) return true;
     std::array<uint64_t, 4> words{};
-    if (!(in.Get(e.mean) && in.Get(words) && in.AtEnd())) return false;
+    if (!(in.Get(e.mean) && in.Get(words))) return false;
     for (size_t b = 0; b < 256; ++b) e.bytes[b] = (words[b / 64] >> (b % 64)) & 1;
     return true;
 }
 
 bool ParseOrigin(In in, JournalOrigin& o) {
-    return in.GetString(o.path) && in.Get(o.identity.device) && in.Get(o.identity.inode) &&
-           in.Get(o.identity.size) && in.Get(o.identity.mtimeNs) && in.Get(o.samplesPerSecond) &&
-           in.Get(o.bitsPerSample) && in.Get(o.channels) && in.GetVector(o.header) &&
-           in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && GetEightBitOrigin(in, o.origin8) && o.channels >= 1 &&
-           o.samplesPerSecond >= 1 && (o.bitsPerSample == 8 || o.bitsPerSample == 16);
+    if (!(in.GetString(o.path) && in.Get(o.identity.device) && in.Get(o.identity.inode) &&
+          in.Get(o.identity.size) && in.Get(o.identity.mtimeNs) && in.Get(o.samplesPerSecond) &&
+          in.Get(o.bitsPerSample) && in.Get(o.channels) && in.GetVector(o.header) &&
+          in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && GetEightBitOrigin(in, o.origin8) && o.channels >= 1 &&
+          o.samplesPerSecond >= 1))
+        return false;
+    // A journal of the first versions ends here: its document is 8- or 16-bit.
+    uint8_t code = FormatCode(SampleFormat::Int(o.bitsPerSample));
+    if (!in.AtEnd() && !(in.Get(code) && in.AtEnd())) return false;
+    const auto f = FormatOfCode(code);
+    if (!f || f->bits != o.bitsPerSample) return false;
+    o.format = *f;
+    return true;
 }
 
 bool ParseEdit(In in, JournalEdit& e) {
@@ -173,6 +197,8 @@ bool ParseChange(In in, JournalEdit& e, int64_t before) {
     e.base = (flags & kBase) != 0;
     e.hasClip = (flags & kHasClip) != 0;
     e.hasMarkers = (flags & kHasMarkers) != 0;
+    if ((flags >> 4) != 0 && !FormatOfCode(static_cast<uint8_t>(flags >> 4))) return false;
+    e.format = FormatOfCode(static_cast<uint8_t>(flags >> 4));
     int64_t end = 1, grown = 0;  // where the previous run ended (before), the length it added
     for (uint64_t k = 0; k < runs; ++k) {
         JournalSplice run;

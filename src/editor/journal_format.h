@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/editor_state.h"
 #include "wave/markers.h"
+#include "wave/sample_format.h"
 
 namespace sonvira::journal_format {
 
@@ -28,6 +30,11 @@ constexpr uint32_t kStep = 6;
 constexpr size_t kStepHead = 8;
 
 enum ChangeFlags : uint8_t { kChanged = 1, kBase = 2, kHasClip = 4, kHasMarkers = 8 };
+// The upper four bits of a change's flags (and the origin's last byte) name the document's held
+// format after it: 0 in a journal written before there were others (the origin's format, taken
+// from its bits), else FormatCode's. Every run counts units of the buffer (wave_file.h).
+uint8_t FormatCode(const SampleFormat& f);
+std::optional<SampleFormat> FormatOfCode(uint8_t code);
 // A record longer than this is a damaged length, not an edit (the buffer holds at most 2^31
 // samples, the clipboard as many).
 constexpr uint64_t kMaxPayload = uint64_t{9} << 30;

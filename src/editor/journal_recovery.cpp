@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <stdexcept>
 #include <utility>
 
 #include "editor/command_runner.h"
@@ -220,22 +221,39 @@ Touch TouchFor(const std::vector<SampleSplice>& runs, int64_t len) {
     return Touch::ResizeFrom(static_cast<int32_t>(runs.front().at));
 }
 
+// A conversion's record holds the whole buffer in its new format: one command, one undo step.
+void ApplyConversion(EditorState& state, const JournalEdit& e, const std::vector<SampleSplice>& runs, int64_t len) {
+    if (runs.size() != 1 || runs[0].at != 1 || runs[0].removed != len) throw std::runtime_error("not a whole copy");
+    RunCommand(state, [&](Edit& edit) {
+        edit.Reformat(*e.format, [&e](const SampleBuffer&, SampleBuffer& out) {
+            out.assign(e.splices[0].samples.begin(), e.splices[0].samples.end());
+        });
+        SetSelection(edit.state, e);
+        if (e.hasMarkers) edit.state.wave.MutableMarkers() = e.markers;
+    });
+}
+
 // Runs the edit, whose `runs` fit the document, as a command, so that it is one undo step.
 void ApplyAsCommand(EditorState& state, const JournalEdit& e, const std::optional<std::vector<SampleSplice>>& runs) {
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    if (e.format && !(*e.format == state.wave.Format())) return ApplyConversion(state, e, *runs, len);
+    // The runs count units of the buffer; the command states values, k units each.
+    const int64_t k = state.wave.UnitsPerValue();
+    std::vector<SampleSplice> inValues(*runs);
+    for (SampleSplice& r : inValues) r = {(r.at - 1) / k + 1, r.removed / k, r.inserted / k};
     RunCommand(state, [&](Edit& edit) {
         EditorState& s = edit.state;
-        const Touch touch = TouchFor(*runs, len);
+        const Touch touch = TouchFor(inValues, len / k);
         if (touch.resize) {
             // The samples between the runs are laid out anew; the runs' own go into the gaps.
             std::vector<Piece> pieces;
             int64_t from = 0;
-            for (const SampleSplice& r : *runs) {
+            for (const SampleSplice& r : inValues) {
                 if (r.at - 1 > from) pieces.push_back(Piece::Copied(from, r.at - 1 - from));
                 if (r.inserted > 0) pieces.push_back(Piece::ZeroRun(r.inserted));
                 from = r.at - 1 + r.removed;
             }
-            if (len > from) pieces.push_back(Piece::Copied(from, len - from));
+            if (len / k > from) pieces.push_back(Piece::Copied(from, len / k - from));
             edit.Rearrange(touch, pieces);
         } else {
             edit.Record(touch);
@@ -255,6 +273,9 @@ void ApplyAsCommand(EditorState& state, const JournalEdit& e, const std::optiona
 
 void SetClip(EditorState& state, const JournalEdit& e) {
     state.intClip = e.clip;
+    // Copied in the document as the record left it (the journal keeps no format of its own for it).
+    const SampleFormat f = e.format.value_or(state.wave.Format());
+    state.clipFormat = e.clip.size() % static_cast<size_t>(f.UnitsPerValue()) == 0 ? f : SampleFormat::Int(16);
     state.lngClipRate = e.clipRate;
     state.intClipChannels = e.clipChannels;
     ++state.clipGeneration;
@@ -267,8 +288,9 @@ bool StartFromCopy(EditorState& state, const JournalContents& c, std::vector<Jou
     const JournalOrigin& o = c.origin;
     if (!Valid(*from, o.channels)) return false;
     SampleBuffer samples(from->splices[0].samples);
-    state.wave.Restore(o.path, o.identity, o.samplesPerSecond, o.bitsPerSample, o.channels, o.header, o.trailer,
-                       o.convertedFrom, std::move(samples), o.origin8);
+    const SampleFormat f = from->format.value_or(o.format);
+    state.wave.Restore(o.path, o.identity, o.samplesPerSecond, f.bits, o.channels, o.header, o.trailer,
+                       o.convertedFrom, std::move(samples), o.origin8, f.type);
     state.wave.MutableMarkers() = MarkerSet{};
     for (auto it = c.edits.begin(); it != from + 1; ++it) {
         if (it->hasMarkers && Valid(*it, o.channels)) state.wave.MutableMarkers() = it->markers;

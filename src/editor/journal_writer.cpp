@@ -352,7 +352,7 @@ std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleCha
     ReserveLarge(o.bytes, size);  // a whole-file edit's record is a copy of the file
     o.Put(static_cast<uint8_t>(origin));
     o.Put(static_cast<uint8_t>((state.blnChanged ? kChanged : 0) | (base ? kBase : 0) | (clip ? kHasClip : 0) |
-                               (withMarkers ? kHasMarkers : 0)));
+                               (withMarkers ? kHasMarkers : 0) | FormatCode(state.wave.Format()) << 4));
     o.Put(static_cast<int64_t>(buf.size()));
     o.Put(serial_);
     o.Put(static_cast<int64_t>(std::time(nullptr)));
@@ -431,6 +431,7 @@ std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
     for (size_t b = 0; b < 256; ++b) words[b / 64] |= static_cast<uint64_t>(w.Origin8().bytes[b]) << (b % 64);
     o.Put(w.Origin8().mean);
     o.Put(words);
+    o.Put(FormatCode(w.Format()));
     return std::move(o.bytes);
 }
 
