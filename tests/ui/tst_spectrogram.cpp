@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // View > Spectrogram seen from the window's picture: a tone on the left shows as a bright row at
 // its frequency's height in the left lane, the silent right lane in the floor colour; the
-// logarithmic axis moves the row; an edit, Undo and Redo show the samples as they now stand; and
-// the item is remembered; the selection view shows the selection's part.
+// logarithmic axis moves the row; the selection view shows the selection's stretch; an edit,
+// Undo and Redo show the samples as they now stand; the item and the settings dialog's choices
+// are remembered.
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -164,6 +168,24 @@ private slots:
         QVERIFY(Brightness(Settled().pixel(tone)) > 500);
         W().MenuItem("mnuRedo")->trigger();
         QVERIFY(Brightness(Settled().pixel(tone)) < 200);
+    }
+
+    // View > Spectrogram Settings: the frame size and the axis chosen in its dialog, remembered.
+    void theSettingsDialogChoosesFrameAndAxis() {
+        Open(test::Wav16(LeftTone(), 2));
+        QTimer::singleShot(0, this, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog && dialog->objectName() == QStringLiteral("dlgSpectrogram"));
+            dialog->findChild<QComboBox*>(QStringLiteral("frameSize"))->setCurrentText(QStringLiteral("512"));
+            dialog->findChild<QComboBox*>(QStringLiteral("axis"))->setCurrentIndex(1);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        W().MenuItem("mnuSpectrogramSettings")->trigger();
+        QCOMPARE(W().SpectrogramView().FrameSize(), 512);
+        QVERIFY(W().SpectrogramView().Logarithmic());
+        OpenWindow(WithSettings());
+        QCOMPARE(W().SpectrogramView().FrameSize(), 512);
+        QVERIFY(W().SpectrogramView().Logarithmic());
     }
 
     void theItemIsRememberedAndOffBringsTheTracesBack() {
