@@ -4,12 +4,13 @@
 //   - the edit alone, with no journal;
 //   - the same edit journaled: what the journal costs the thread that ran the edit (copying the
 //     changed samples into a record; in the window that thread is the command's worker, never
-//     the window's own), and the disk work of its writer thread (write and fdatasync), beside a
-//     copy of the bytes into new memory and a plain append + fdatasync of the same bytes in the
-//     same iteration. Medians: the disk is shared with whatever else runs.
+//     the window's own), and the disk work of its writer thread (from the record queued to it
+//     written and synced), beside a copy of the bytes into new memory and a plain append +
+//     fdatasync of the same bytes in the same iteration. Medians: the disk is shared with
+//     whatever else runs.
 // Edits: an Amplify of 1000 samples in the middle, a Cut of 1000 samples near the start (a
-// change of length, written as a run removed), and a whole-file Amplify (whose journal is
-// compacted into one copy every few edits, as it would be after many).
+// change of length, written as a run removed), and whole-file edits that the journal names
+// instead of copying: Amplify, Gain, Normalize, Silence, and the Undo of a whole-file Amplify.
 //
 //   bench_journal [--samples=N] [--folder=DIR] [benchmark flags]
 
@@ -29,7 +30,9 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "editor/command_runner.h"
 #include "editor/edits.h"
+#include "editor/tools.h"
 #include "editor/journal.h"
 #include "wave/large_buffer.h"
 
@@ -71,9 +74,13 @@ int32_t N() { return static_cast<int32_t>(g_samples); }
 
 struct Edit {
     const char* name;
-    int64_t written;  // samples its journal record holds
+    int64_t written;  // samples its journal record would hold as a copy
     std::function<void(EditorState&)> run;
+    // Untimed, before `run` (with the journal, when there is one).
+    std::function<void(EditorState&)> prepare = {};
 };
+
+void WholeFile(EditorState& s) { s.lngSelStart = 1, s.lngSelEnd = N(); }
 
 const std::vector<Edit>& Edits() {
     static const std::vector<Edit> edits = {
@@ -89,12 +96,34 @@ const std::vector<Edit>& Edits() {
          }},
         {"amplify_whole", g_samples,
          [](EditorState& s) {
-             s.lngSelStart = 1, s.lngSelEnd = N();
+             WholeFile(s);
+             Amplify(s, 1.5f);
+         }},
+        {"gain_whole", g_samples,
+         [](EditorState& s) {
+             WholeFile(s);
+             Gain(s, 2.5);
+         }},
+        {"normalize_whole", g_samples,
+         [](EditorState& s) {
+             WholeFile(s);
+             Normalize(s, -1.0);
+         }},
+        {"silence_whole", g_samples,
+         [](EditorState& s) {
+             WholeFile(s);
+             SilenceSelection(s);
+         }},
+        {"undo_amplify_whole", g_samples, [](EditorState& s) { Undo(s); },
+         [](EditorState& s) {
+             WholeFile(s);
              Amplify(s, 1.5f);
          }},
     };
     return edits;
 }
+
+bool Whole(const Edit& e) { return e.written == g_samples; }
 
 void EditAlone(benchmark::State& st, const Edit& e) {
     Document& doc = Doc();
@@ -102,6 +131,7 @@ void EditAlone(benchmark::State& st, const Edit& e) {
     for (auto _ : st) {
         st.PauseTiming();
         doc.Reset();
+        if (e.prepare) e.prepare(doc.state);
         st.ResumeTiming();
         e.run(doc.state);
         benchmark::ClobberMemory();
@@ -130,18 +160,21 @@ void WriteAndSync(int fd, size_t bytes) {
 
 // The edit with its journal: the time of the edit on its thread (timed), with the journal's
 // share of it and the writer's disk work after it as counters (medians: the disk is shared).
-// Beside the disk work, in the same iteration, a plain append + fdatasync of as many bytes to a
-// file of its own: a busy disk slows both alike.
+// The disk work runs from the moment the record is queued (the writer may start on it while the
+// command still ends) to the moment it is written and synced. Beside it, in the same iteration,
+// a plain append + fdatasync of as many bytes to a file of its own: a busy disk slows both alike.
 void Journaled(benchmark::State& st, const Edit& e) {
     Document& doc = Doc();
     DocumentJournal journal(g_folder);
     journal.Attach(doc.state);
     double noted = 0;
+    Clock::time_point queued{};
     std::vector<double> notes, disks, plains;
     const auto note = doc.state.onSamplesChanged;
     doc.state.onSamplesChanged = [&](const SampleChange& c) {
         const auto t = Clock::now();
         note(c);
+        queued = Clock::now();
         noted += Since(t);
     };
     const std::string plainPath = g_folder + "/plain.bin";
@@ -149,24 +182,26 @@ void Journaled(benchmark::State& st, const Edit& e) {
     if (plain < 0) Die("cannot create " + plainPath);
     // The journal's file and origin exist before the first timed edit, as after a first edit.
     doc.Reset();
+    if (e.prepare) e.prepare(doc.state);
     e.run(doc.state);
     journal.Flush();
     for (auto _ : st) {
         st.PauseTiming();
         doc.Reset();
+        if (e.prepare) e.prepare(doc.state);
+        journal.Flush();
         noted = 0;
         const int64_t before = journal.DiskBytes();
         st.ResumeTiming();
         e.run(doc.state);
         st.PauseTiming();
         notes.push_back(noted);
-        auto t = Clock::now();
         journal.Flush();
-        disks.push_back(Since(t));
+        disks.push_back(Since(queued));
         // A compaction rewrites the file: its size then stands for what was written.
         const int64_t after = journal.DiskBytes();
         const auto bytes = static_cast<size_t>(after > before ? after - before : after);
-        t = Clock::now();
+        const auto t = Clock::now();
         WriteAndSync(plain, bytes);
         plains.push_back(Since(t));
         st.ResumeTiming();
@@ -196,8 +231,7 @@ void MemcpyBench(benchmark::State& st, int64_t samples) {
 
 void RegisterAll() {
     for (const Edit& e : Edits()) {
-        const bool whole = e.written == g_samples;
-        const int iterations = whole ? 6 : 20;
+        const int iterations = Whole(e) ? 8 : 20;
         bench::Register(iterations, std::string("edit/") + e.name, [&e](benchmark::State& st) { EditAlone(st, e); });
         bench::Register(iterations, std::string("journaled/") + e.name,
                         [&e](benchmark::State& st) { Journaled(st, e); });
@@ -210,26 +244,30 @@ void RegisterAll() {
 }
 
 void PrintTable(const RecordingReporter& rep) {
-    const bench::Table table{52, 9, 3, 7, 2, 0, 0};
+    const bench::Table table{52, 9, 3, 7, 2, 1, 6};
     auto counter = [&rep](const std::string& name, const char* key) {
         const auto* f = rep.Find(name);
         if (!f) return 0.0;
         const auto it = f->counters.find(key);
         return it == f->counters.end() ? 0.0 : static_cast<double>(it->second) / 1e3;
     };
-    table.Heading("journaled vs the edit alone", "journaled", "alone", false);
+    // The whole-file edits are named: they carry the targets.
+    table.Heading("journaled vs the edit alone", "journaled", "alone", true);
     for (const Edit& e : Edits())
-        table.Row(e.name, rep.Seconds(std::string("journaled/") + e.name), rep.Seconds(std::string("edit/") + e.name), 0);
+        table.Row(e.name, rep.Seconds(std::string("journaled/") + e.name), rep.Seconds(std::string("edit/") + e.name),
+                  Whole(e) ? 1.2 : 0);
     table.Heading("the edit's thread: journal's share vs a copy", "journal", "copy", false);
     for (const Edit& e : Edits()) {
-        const std::string size = e.written == g_samples ? "whole" : "1000";
+        const std::string size = Whole(e) ? "whole" : "1000";
         table.Row(e.name, counter(std::string("journaled/") + e.name, "note_ms"), rep.Seconds("baseline/memcpy_" + size), 0);
     }
-    table.Heading("writer thread: disk work vs append + fdatasync", "journal", "plain", false);
+    table.Heading("writer thread: disk work vs append + fdatasync", "journal", "plain", true);
     for (const Edit& e : Edits())
         table.Row(e.name, counter(std::string("journaled/") + e.name, "disk_ms"),
-                  counter(std::string("journaled/") + e.name, "plain_ms"), 0);
-    std::printf("\ntargets: the small edits' disk work <= 50 ms; their share of the edit's thread <= 16 ms\n");
+                  counter(std::string("journaled/") + e.name, "plain_ms"), 1.3);
+    std::printf("\njournal size after each edit's iterations (MiB):");
+    for (const Edit& e : Edits()) std::printf(" %s %.3f", e.name, counter(std::string("journaled/") + e.name, "journal_MiB") * 1e3);
+    std::printf("\n\ntargets: the small edits' disk work <= 50 ms; their share of the edit's thread <= 16 ms\n");
     for (const char* name : {"amplify_1000_middle", "cut_1000_near_start"}) {
         const double d = counter(std::string("journaled/") + name, "disk_ms") * 1e3;
         const double n = counter(std::string("journaled/") + name, "note_ms") * 1e3;

@@ -2,7 +2,8 @@
 // Feeds arbitrary bytes to clsWaveFile::OpenFile through a file. The reader's decision and the
 // loaded state are compared with a plain reading of the rules (chunks walked from offset 12 to
 // "data", the format from the first fmt chunk, sizes that do not match the file read as far as
-// it goes, other encodings converted to 16 bits, the chunks after the samples kept); an accepted
+// it goes, 24-bit, 32-bit and float samples held as they are in 4 bytes, 64-bit floats as 32-bit
+// ones, A-law and mu-law converted to 16 bits, the chunks after the samples kept); an accepted
 // file is saved, the written bytes are checked against the writer's rules and reopened; a
 // rejected one must leave the object exactly as the previously loaded file left it.
 
@@ -66,7 +67,7 @@ struct Expected {
     int32_t rate;
     int16_t bits;
     bool converted;
-    std::vector<int16_t> samples;
+    std::vector<int16_t> samples;  // the held values as 16-bit units, two for a 4-byte value
     bool padAfterData = false;  // odd data whose pad byte the file has: a save keeps it
 };
 
@@ -125,30 +126,31 @@ int16_t MuLaw(uint8_t code) {
     return static_cast<int16_t>(u & 0x80 ? -mag : mag);
 }
 
-int16_t Decode(Coding c, const Bytes& f, int64_t at) {
+// The held units of the value at `at`: a 16-bit one, or the two halves of a 4-byte one.
+void Decode(Coding c, const Bytes& f, int64_t at, std::vector<int16_t>& out) {
+    uint32_t held = 0;
     switch (c) {
+        case Coding::kPcm16: return out.push_back(Le16(f, at));
+        case Coding::kALaw: return out.push_back(ALaw(At(f, at)));
+        case Coding::kMuLaw: return out.push_back(MuLaw(At(f, at)));
         case Coding::kInt24: {
             int32_t v = At(f, at) | At(f, at + 1) << 8 | At(f, at + 2) << 16;
             if (v & 0x800000) v -= 0x1000000;
-            return Clamped(v / 256.0);
-        }
-        case Coding::kInt32: return Clamped(Le32(f, at) / 65536.0);
-        case Coding::kFloat32: {
-            const uint32_t u = U32(f, at);
-            float x;
-            std::memcpy(&x, &u, 4);
-            return Clamped(static_cast<double>(x) * 32768.0);
+            held = static_cast<uint32_t>(v);
+            break;
         }
         case Coding::kFloat64: {
             const uint64_t u = U32(f, at) | static_cast<uint64_t>(U32(f, at + 4)) << 32;
             double x;
             std::memcpy(&x, &u, 8);
-            return Clamped(x * 32768.0);
+            const float y = static_cast<float>(x);
+            std::memcpy(&held, &y, 4);
+            break;
         }
-        case Coding::kALaw: return ALaw(At(f, at));
-        case Coding::kMuLaw: return MuLaw(At(f, at));
-        default: return 0;
+        default: held = U32(f, at);  // 32-bit integers and floats as they stand
     }
+    out.push_back(static_cast<int16_t>(held & 0xFFFF));
+    out.push_back(static_cast<int16_t>(held >> 16));
 }
 
 int Width(Coding c) {
@@ -221,7 +223,9 @@ std::optional<Expected> Judge(const Bytes& file) {
     else if (kind == 6 && bits == 8) coding = Coding::kALaw;
     else if (kind == 7 && bits == 8) coding = Coding::kMuLaw;
     else return std::nullopt;
-    const bool converted = coding != Coding::kPcm8 && coding != Coding::kPcm16;
+    const bool converted = coding == Coding::kFloat64 || coding == Coding::kALaw || coding == Coding::kMuLaw;
+    const bool floats = coding == Coding::kFloat32 || coding == Coding::kFloat64;
+    const int16_t heldBits = coding == Coding::kPcm8 ? 8 : coding == Coding::kInt24 ? 24 : coding == Coding::kInt32 || floats ? 32 : 16;
 
     uint64_t S = U32(file, D + 4);
     if (rf64 && S == 0xFFFFFFFFu) S = data64;
@@ -232,30 +236,32 @@ std::optional<Expected> Judge(const Bytes& file) {
     const int64_t bytes = cut ? available : static_cast<int64_t>(S);
     const int w = Width(coding);
     int64_t count;
-    if (!cut && !rf64 && !converted) count = coding == Coding::kPcm8 ? bytes : static_cast<int64_t>(std::nearbyint(bytes / 2.0));
+    if (!cut && !rf64 && !converted && w <= 2) count = coding == Coding::kPcm8 ? bytes : static_cast<int64_t>(std::nearbyint(bytes / 2.0));
     else count = bytes / (static_cast<int64_t>(channels) * w) * channels;
     if (count < 1 || count > INT32_MAX) return std::nullopt;
 
-    Expected e{{}, {}, static_cast<int16_t>(channels), rate, converted ? int16_t{16} : bits, converted, {}};
+    Expected e{{}, {}, static_cast<int16_t>(channels), rate, heldBits, converted, {}};
     if (coding == Coding::kPcm8) {
         e.samples = Convert8(file, D + 8, count);
     } else {
-        for (int64_t k = 0; k < count; ++k)
-            e.samples.push_back(coding == Coding::kPcm16 ? Le16(file, D + 8 + 2 * k) : Decode(coding, file, D + 8 + w * k));
+        for (int64_t k = 0; k < count; ++k) Decode(coding, file, D + 8 + w * k, e.samples);
     }
     if (converted) {
-        e.header = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+        // A fresh header of the held format: 16-bit PCM, or 32-bit floats for 64-bit ones.
+        const uint8_t heldTag = floats ? 3 : 1;
+        const uint32_t bytes = heldBits / 8u;
+        e.header = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, heldTag, 0};
         PutLe(e.header, channels, 2);
         PutLe(e.header, static_cast<uint32_t>(rate), 4);
-        PutLe(e.header, static_cast<uint32_t>(rate) * channels * 2, 4);
-        PutLe(e.header, channels * 2u, 2);
-        PutLe(e.header, 16, 2);
+        PutLe(e.header, static_cast<uint32_t>(rate) * channels * bytes, 4);
+        PutLe(e.header, channels * bytes, 2);
+        PutLe(e.header, static_cast<uint32_t>(heldBits), 2);
         e.header.insert(e.header.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
         if (tag == 0xFFFE || channels > 2) {  // the layout is kept: an extensible fmt with the mask
             const uint32_t mask = tag == 0xFFFE ? U32(file, fmt + 8 + 20) : 0;
-            Bytes ext = {22, 0, 16, 0};
+            Bytes ext = {22, 0, static_cast<uint8_t>(heldBits), 0};
             for (int i = 0; i < 4; ++i) ext.push_back(static_cast<uint8_t>(mask >> (8 * i)));
-            ext.insert(ext.end(), {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71});
+            ext.insert(ext.end(), {heldTag, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71});
             e.header.insert(e.header.begin() + 36, ext.begin(), ext.end());
             e.header[16] = 40;
             e.header[20] = 0xFE;
@@ -377,21 +383,25 @@ void CheckLoaded(const clsWaveFile& w, const Expected& e, const std::string& pat
     CHECK(w.Samples() == e.samples);
 }
 
-// The saved bytes: the kept header with both size fields brought up to date, the samples, a pad
-// byte after odd sample data when chunks follow, then the kept chunks.
+// The saved bytes: the kept header with both size fields brought up to date, the samples in the
+// file's width, a pad byte after odd sample data when chunks follow, then the kept chunks.
 void CheckSaved(const Bytes& out, const Expected& e, const clsWaveFile& w, const Bytes& in) {
     const auto& s = w.Samples();
-    const bool wide = w.GetBitsPerSample() == 16;
-    const int64_t n = static_cast<int64_t>(s.size()) * (wide ? 2 : 1);
+    const int width = w.GetBitsPerSample() / 8;
+    const int64_t n = static_cast<int64_t>(w.DLen()) * width;
     const auto h = static_cast<int64_t>(e.header.size());
     const int64_t pad = (n & 1) && (e.padAfterData || !e.trailer.empty()) ? 1 : 0;
     CHECK(static_cast<int64_t>(out.size()) == h + n + pad + static_cast<int64_t>(e.trailer.size()));
     CHECK(Le32(out, 4) == static_cast<int64_t>(out.size()) - 8 && Le32(out, h - 4) == n);
     CHECK(std::equal(out.begin(), out.begin() + 4, e.header.begin()));
     CHECK(std::equal(out.begin() + 8, out.begin() + h - 4, e.header.begin() + 8));
-    for (size_t k = 0; k < s.size(); ++k) {
-        if (wide) {
+    for (size_t k = 0; k < static_cast<size_t>(w.DLen()); ++k) {
+        if (width == 2) {
             CHECK(Le16(out, h + 2 * k) == s[k]);
+        } else if (width > 2) {
+            // The held 4 bytes, of which a 24-bit value writes its low three.
+            const uint32_t held = static_cast<uint16_t>(s[2 * k]) | static_cast<uint32_t>(static_cast<uint16_t>(s[2 * k + 1])) << 16;
+            for (int b = 0; b < width; ++b) CHECK(out[h + width * k + b] == static_cast<uint8_t>(held >> (8 * b)));
         } else {
             // Unedited 8-bit samples go back to the bytes they were read from.
             CHECK(h + static_cast<int64_t>(k) < static_cast<int64_t>(in.size()) && out[h + k] == in[h + k]);
@@ -472,6 +482,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(again.OpenFile(p.saved, sink) && sink.count == 0 && sink.notes == notes);
     CheckLoaded(again, *reloaded, p.saved);
     CHECK(again.Trailer() == wave.Trailer());
-    if (wave.GetBitsPerSample() == 16) CHECK(again.Samples() == wave.Samples());
+    if (wave.GetBitsPerSample() != 8) CHECK(again.Samples() == wave.Samples());
     return 0;
 }

@@ -686,6 +686,10 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>von %1-Bit-Gleitkomma-Abtastwerten in %2 Bit umgewandelt</translation>
     </message>
     <message>
+        <source>converted from %1-bit float samples to %2-bit float</source>
+        <translation>von %1-Bit-Gleitkomma-Abtastwerten in %2-Bit-Gleitkomma umgewandelt</translation>
+    </message>
+    <message>
         <source>converted from A-law samples to %1-bit</source>
         <translation>von A-law-Abtastwerten in %1 Bit umgewandelt</translation>
     </message>
@@ -700,6 +704,10 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>This file holds %1-bit float samples. Saving writes %2-bit samples over it.</source>
         <translation>Diese Datei enthält %1-Bit-Gleitkomma-Abtastwerte. Speichern überschreibt sie mit %2-Bit-Abtastwerten.</translation>
+    </message>
+    <message>
+        <source>This file holds %1-bit float samples. Saving writes %2-bit float samples over it.</source>
+        <translation>Diese Datei enthält %1-Bit-Gleitkomma-Abtastwerte. Speichern überschreibt sie mit %2-Bit-Gleitkomma-Abtastwerten.</translation>
     </message>
     <message>
         <source>This file holds A-law samples. Saving writes %1-bit samples over it.</source>

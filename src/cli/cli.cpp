@@ -126,7 +126,7 @@ void PrintHelp(const std::vector<Step>& steps, const Registry& r, std::ostream& 
            "       sonvira-cli [--width TW --height TW] [--progress] --new RATE CHANNELS BITS TIME [STEP ...]\n"
            "       sonvira-cli --help | --version\n"
            "\n"
-           "Loads FILE (a WAV file; other encodings than 8/16-bit PCM converted) as Open does, runs the\n"
+           "Loads FILE (a WAV file; 64-bit float, A-law and mu-law samples converted) as Open does, runs the\n"
            "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
            "--width/--height say otherwise. --new starts on a new untitled file of TIME\n"
            "(h:m:s.mmm, m:s or s) of silence instead, as File > New does: RATE one of\n"

@@ -9,6 +9,7 @@
 
 #include "editor/channels.h"
 #include "editor/command_runner.h"
+#include "editor/convert_format.h"
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/marker_edits.h"
@@ -146,6 +147,10 @@ std::string CheckChannel(const CommandArgs& a) {
                                                             : "expected all or a channel number from 1, got '" + a[0] + "'";
 }
 std::string CheckTime(const CommandArgs& a) { return ParseTimeText(a[0]).error; }
+std::string CheckFormat(const CommandArgs& a) {
+    return FormatOfWord(a[0]) ? std::string()
+                              : "expected int16, int24, int32, float32 or uint8, got '" + a[0] + "'";
+}
 std::string ExpectFrame(const CommandArgs& a) {
     int32_t f = 0;
     return ParseInt32(a[0], f) && f >= 0 ? std::string() : "expected a frame (0 or more), got '" + a[0] + "'";
@@ -189,11 +194,14 @@ void WritePlayFile(CommandContext& c) {
     c.state.wave.WritePlayFile(c.state.lngSelStart, c.state.lngSelEnd, c.args.at(0));
 }
 
+void ConvertTo(CommandContext& c) { ConvertFormat(c.state, *FormatOfWord(c.args.at(0))); }
+
 void NormalizeTo(CommandContext& c) { Normalize(c.state, DoubleArg(c.args.at(0))); }
 
 void GainBy(CommandContext& c) {
     const int64_t clamped = Gain(c.state, DoubleArg(c.args.at(0)));
-    if (clamped > 0) c.note = std::to_string(clamped) + " samples clamped";
+    if (clamped > 0)
+        c.note = std::to_string(clamped) + (c.state.wave.Format().IsFloat() ? " samples beyond full scale" : " samples clamped");
 }
 
 void ChooseChannel(CommandContext& c) {
@@ -496,6 +504,11 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {.name = "cliUnmark", .kind = K::CliOnly, .cliWord = "unmark", .params = "FRAME",
      .help = "deletes the markers at frame FRAME (fails when there is none)", .check = ExpectFrame,
      .run = UnmarkFrame},
+    {.name = "cliConvert", .kind = K::CliOnly, .cliWord = "convert", .params = "FORMAT",
+     .help = "converts every sample to FORMAT (int16, int24, int32, float32, uint8) as one undoable step: "
+             "integers widened exactly, narrowed rounded and clamped, floats scaled by full scale; save "
+             "writes the new format",
+     .check = CheckFormat, .run = ConvertTo},
 });
 
 // The order users see that the table's own order cannot give: the toolbar's buttons by key, and
@@ -508,7 +521,7 @@ constexpr const char* kHelpOrder[] = {
     "mode",   "amplify", "fade",   "reverse", "compress", "expand", "add", "fft", "playfile", "undo",
     "redo",   "normalize", "gain", "trim", "silence", "insert-silence", "analyse", "analyse-channel", "print",
     "marker", "unmark", "channel", "swap-channels", "left-to-both", "right-to-both",
-    "mix-to-mono"};
+    "mix-to-mono", "convert"};
 
 // The rows whose `field` is one of `order`, in that order.
 template <size_t N>

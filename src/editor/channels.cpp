@@ -20,21 +20,25 @@ void RequireChannels(const EditorState& state) {
         throw Error(kErrOutOfRange, Message("The file has only one channel"));
 }
 
-// Runs frame(p) over every frame of the file, p its first value, in place and on all cores,
-// after the whole file went into the undo step.
-void ForEveryFrame(Edit& edit, void (*frame)(int16_t* p, int C)) {
+// Runs frame(p) over every frame of the file, p its first value (of the held type), in place
+// and on all cores, after the whole file went into the undo step.
+template <class Frame>
+void ForEveryFrame(Edit& edit, Frame frame) {
     EditorState& state = edit.state;
     RequireChannels(state);
     const int32_t L = state.wave.DLen();
     const int C = Channels(state);
     const int64_t frames = L / C;
     edit.Record(Touch::Keep(1, frames * C));
-    int16_t* const p = edit_detail::Block(state.wave, 1, L).data();
-    ForEachRound(
-        frames, [&edit](int64_t done, int64_t total) { edit.progress.Advance(done, total); },
-        [&](int64_t b, int64_t e) {
-            for (int64_t f = b; f < e; ++f) frame(p + f * C, C);
-        });
+    VisitType(state.wave.Format().type, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        T* const p = edit_detail::ValueBlock<T>(state.wave, 1, L).data();
+        ForEachRound(
+            frames, [&edit](int64_t done, int64_t total) { edit.progress.Advance(done, total); },
+            [&](int64_t b, int64_t e) {
+                for (int64_t f = b; f < e; ++f) frame(p + f * C);
+            });
+    });
 }
 
 }  // namespace
@@ -57,25 +61,11 @@ std::string EditChannelText(const EditorState& state) {
 }
 
 SampleOp OnChosenChannel(const EditorState& state, int64_t first, SampleOp op) {
-    const auto chosen = ChosenChannel(state);
-    if (!chosen) return op;
-    const int64_t C = Channels(state);
-    // The channel of offset 0 of the run.
-    const int64_t base = (first - 1) % C;
-    return [op = std::move(op), C, base, c = *chosen](std::span<int16_t> piece, int64_t offset) {
-        std::vector<int16_t> all(piece.begin(), piece.end());
-        op(std::span<int16_t>(all), offset);
-        const auto n = static_cast<int64_t>(piece.size());
-        const int64_t skip = ((c - (base + offset)) % C + C) % C;
-        for (int64_t i = skip; i < n; i += C) piece[static_cast<size_t>(i)] = all[static_cast<size_t>(i)];
-    };
+    return OnChosenChannelOf<int16_t>(state, first, std::move(op));
 }
 
 void ForChosenValues(const EditorState& state, int64_t first, int64_t last, const std::function<void(int16_t)>& visit) {
-    const auto chosen = ChosenChannel(state);
-    const int64_t step = chosen ? Channels(state) : 1;
-    const int16_t* p = state.wave.Samples().data();
-    for (int64_t i = first - 1 + (chosen ? *chosen : 0); i < last; i += step) visit(p[i]);
+    ForChosenValuesOf<int16_t>(state, first, last, visit);
 }
 
 namespace {
@@ -104,15 +94,24 @@ float FrameMean(std::span<const float> frame) {
 }
 
 void SwapLeftRight(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { std::swap(p[0], p[1]); }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](auto* p) { std::swap(p[0], p[1]); });
+        edit.Replayable(ReplayableCommand::SwapLeftRight);
+    });
 }
 
 void LeftToBoth(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[1] = p[0]; }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](auto* p) { p[1] = p[0]; });
+        edit.Replayable(ReplayableCommand::LeftToBoth);
+    });
 }
 
 void RightToBoth(EditorState& state) {
-    RunCommand(state, [](Edit& edit) { ForEveryFrame(edit, [](int16_t* p, int) { p[0] = p[1]; }); });
+    RunCommand(state, [](Edit& edit) {
+        ForEveryFrame(edit, [](auto* p) { p[0] = p[1]; });
+        edit.Replayable(ReplayableCommand::RightToBoth);
+    });
 }
 
 void MixToMono(EditorState& state) {

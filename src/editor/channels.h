@@ -3,9 +3,13 @@
 // The channel the length-keeping commands work on, and the tools that move whole channels:
 // Swap Left and Right, Left to Both, Right to Both and Mix to Mono.
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "editor/command_runner.h"
 #include "editor/editor_state.h"
@@ -25,6 +29,32 @@ std::string EditChannelText(const EditorState& state);
 // whole run, so a fade on one channel is that channel's part of the fade on all. `op` itself
 // when every channel is chosen.
 SampleOp OnChosenChannel(const EditorState& state, int64_t first, SampleOp op);
+// The same over values of any held type T.
+template <class T>
+using ValueOp = std::function<void(std::span<T> piece, int64_t offset)>;
+template <class T>
+ValueOp<T> OnChosenChannelOf(const EditorState& state, int64_t first, ValueOp<T> op) {
+    const auto chosen = ChosenChannel(state);
+    if (!chosen) return op;
+    const int64_t C = std::max<int64_t>(state.wave.GetNoOfChannels(), 1);
+    const int64_t base = (first - 1) % C;  // the channel of offset 0 of the run
+    return [op = std::move(op), C, base, c = *chosen](std::span<T> piece, int64_t offset) {
+        std::vector<T> all(piece.begin(), piece.end());
+        op(std::span<T>(all), offset);
+        const auto n = static_cast<int64_t>(piece.size());
+        const int64_t skip = ((c - (base + offset)) % C + C) % C;
+        for (int64_t i = skip; i < n; i += C) piece[static_cast<size_t>(i)] = all[static_cast<size_t>(i)];
+    };
+}
+// The chosen channel's values (every value when all are chosen) among values [first, last]
+// (1-based, first on a frame) of the held type T.
+template <class T, class Visit>
+void ForChosenValuesOf(const EditorState& state, int64_t first, int64_t last, Visit visit) {
+    const auto chosen = ChosenChannel(state);
+    const int64_t step = chosen ? std::max<int64_t>(state.wave.GetNoOfChannels(), 1) : 1;
+    const T* p = reinterpret_cast<const T*>(state.wave.Units().data());
+    for (int64_t i = first - 1 + (chosen ? *chosen : 0); i < last; i += step) visit(p[i]);
+}
 // The values of the chosen channel among samples [first, last] (1-based, first on a frame)
 // call visit(value) in order; every value when all channels are chosen.
 void ForChosenValues(const EditorState& state, int64_t first, int64_t last, const std::function<void(int16_t)>& visit);

@@ -74,15 +74,21 @@ void Edit::Map(int64_t first, int64_t last, const SampleOp& op) { MapRuns(first,
 void Edit::MapEach(int64_t first, int64_t last, const SampleOp& op) { MapRuns(first, last, op, true); }
 
 // One pass for both: serially a round is one piece, run on the command's thread; on all cores a
-// round's pieces run at once.
+// round's pieces run at once. The pieces hold whole values of the held type: their bounds lie on
+// the grid of kPiece units, an even number.
 void Edit::MapRuns(int64_t first, int64_t last, const SampleOp& op, bool allCores) {
     const int64_t round = allCores ? 0 : kPiece;
+    edit_detail::RequireBlock(state.wave, first, last);
+    const int64_t k = state.wave.UnitsPerValue();
     SampleBuffer fresh;
     const auto* old = TakeWhole(Touch::Keep(static_cast<int32_t>(first), static_cast<int32_t>(last)),
-                                state.wave.Samples().size(), fresh);
+                                state.wave.ValueCount(), fresh);
+    first = (first - 1) * k + 1;
+    last *= k;
     const int64_t total = last - first + 1;
     if (!old) {
-        const std::span<int16_t> run = edit_detail::Block(state.wave, first, last);
+        const std::span<int16_t> run = std::span<int16_t>(state.wave.MutableUnits())
+                                           .subspan(static_cast<size_t>(first - 1), static_cast<size_t>(total));
         ForEachRound(
             total, Reporter(),
             [&](int64_t b, int64_t e) { op(run.subspan(static_cast<size_t>(b), static_cast<size_t>(e - b)), b); },
@@ -117,11 +123,30 @@ void Edit::Rebuild(int64_t newSize, const FillFrom& fill) {
     state.wave.ReplaceSamples(std::move(fresh));
 }
 
-void Edit::Rearrange(Touch touch, std::span<const Piece> pieces) {
+void Edit::Reformat(const SampleFormat& to, const std::function<void(const SampleBuffer&, SampleBuffer&)>& fill) {
+    const int64_t n = state.wave.DLen();
+    const int64_t from = state.wave.UnitsPerValue(), k = to.UnitsPerValue();
+    SampleBuffer fresh;
+    // The room is asked for in values of the old format.
+    const SampleBuffer* old = TakeWhole(Touch::ResizeFrom(1), static_cast<size_t>((n * k + from - 1) / from), fresh);
+    if (!old) old = &state.wave.Units();  // the step holds a copy: the buffer is read in place
+    fill(*old, fresh);
+    state.wave.ReplaceSamples(std::move(fresh), to);
+}
+
+void Edit::Rearrange(Touch touch, std::span<const Piece> given) {
+    // The pieces count values; the buffer holds k units of each, moved as they stand.
+    const int64_t k = state.wave.UnitsPerValue();
+    std::vector<Piece> scaled;
+    if (k > 1) {
+        scaled.assign(given.begin(), given.end());
+        for (Piece& p : scaled) p.from *= k, p.count *= k, p.width *= k;
+    }
+    const std::span<const Piece> pieces = k > 1 ? std::span<const Piece>(scaled) : given;
     int64_t newSize = 0;
     for (const Piece& p : pieces) newSize += p.count;
     SampleBuffer fresh;
-    if (const auto* old = TakeWhole(touch, static_cast<size_t>(newSize), fresh)) {
+    if (const auto* old = TakeWhole(touch, static_cast<size_t>(newSize / k), fresh)) {
         int64_t done = 0;
         for (const Piece& p : pieces) {
             const int64_t base = done;
@@ -158,9 +183,10 @@ void Edit::RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize) {
     // move takes them back and the buffer has its old length again; after them it has its new
     // one: so a step that holds only the changed runs finds everything else whole.
     clsWaveFile& w = state.wave;
-    const int64_t oldSize = w.DLen();
-    if (newSize > oldSize) w.changeSize(static_cast<int32_t>(newSize));
-    int16_t* base = edit_detail::Block(w, 1, w.DLen()).data();
+    const int64_t k = w.UnitsPerValue();
+    const int64_t oldSize = static_cast<int64_t>(w.Units().size());
+    if (newSize > oldSize) w.changeSize(static_cast<int32_t>(newSize / k));
+    int16_t* base = w.MutableUnits().data();
     std::vector<int64_t> to;
     to.reserve(pieces.size());
     int64_t next = 0;
@@ -183,12 +209,12 @@ void Edit::RearrangeInPlace(std::span<const Piece> pieces, int64_t newSize) {
             if (first[i].kind == Piece::Copy && to[i] < first[i].from) move(i);
     } catch (...) {
         for (auto i = moved.rbegin(); i != moved.rend(); ++i) edit_detail::MoveRun(base, to[*i], first[*i].from, first[*i].count);
-        if (newSize > oldSize) w.changeSize(static_cast<int32_t>(oldSize));
+        if (newSize > oldSize) w.changeSize(static_cast<int32_t>(oldSize / k));
         throw;
     }
     if (newSize < oldSize) {
-        w.changeSize(static_cast<int32_t>(newSize));
-        base = edit_detail::Block(w, 1, w.DLen()).data();
+        w.changeSize(static_cast<int32_t>(newSize / k));
+        base = w.MutableUnits().data();
     }
     FillPieces(pieces, to, base, newSize);
 }
@@ -212,9 +238,21 @@ void Edit::FillPieces(std::span<const Piece> pieces, const std::vector<int64_t>&
 
 namespace {
 
+// A statement in values as one in units of the buffer, which the journal counts: each value is
+// k units.
+struct UnitTouch {
+    bool resize;
+    int64_t first, last, removed, inserted, keepFrom, keepTo;
+};
+UnitTouch InUnits(const Touch& t, int64_t k) {
+    const auto at = [k](int64_t i) { return (i - 1) * k + 1; };
+    return {t.resize, at(t.first), int64_t{t.last} * k, t.removed < 0 ? t.removed : t.removed * k,
+            t.inserted < 0 ? t.inserted : t.inserted * k, at(t.keepFrom), int64_t{t.keepTo} * k};
+}
+
 // The runs of a stated change, from the buffer's lengths before and after it. A statement that
 // does not fit the lengths counts as a change of everything from its first sample on.
-std::vector<SampleSplice> SplicesOf(const Touch& t, int64_t before, int64_t after) {
+std::vector<SampleSplice> SplicesOf(const UnitTouch& t, int64_t before, int64_t after) {
     const int64_t first = std::clamp<int64_t>(t.first, 1, std::min(before, after) + 1);
     if (!t.resize) {
         const int64_t last = std::min<int64_t>(t.last, after);
@@ -270,13 +308,15 @@ private:
     double base_ = 0.0, share_;
 };
 
+// In units of the buffer, as the journal keeps them.
 SampleChange ChangeOf(const Edit& edit, int64_t lengthBefore, int16_t channelsBefore) {
     const EditorState& state = edit.state;
-    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const auto len = static_cast<int64_t>(state.wave.Units().size());
+    const UnitTouch t = InUnits(edit.Touched(), state.wave.UnitsPerValue());
     SampleChange c;
-    c.resize = edit.Touched().resize;
-    c.first = std::clamp<int64_t>(edit.Touched().first, 1, len + 1);
-    c.last = c.resize ? len : std::min<int64_t>(edit.Touched().last, len);
+    c.resize = t.resize;
+    c.first = std::clamp<int64_t>(t.first, 1, len + 1);
+    c.last = c.resize ? len : std::min<int64_t>(t.last, len);
     c.oldLength = lengthBefore;
     // A new channel count starts the journal over from a copy, under an origin that says it.
     c.restart = state.wave.GetNoOfChannels() != channelsBefore;
@@ -288,7 +328,8 @@ void Journal(Edit& edit, PhaseProgress& phases, int64_t lengthBefore, int16_t ch
     EditorState& state = edit.state;
     if (!state.onSamplesChanged || !edit.Stated() || !state.wave.HasSamples()) return;
     SampleChange c = ChangeOf(edit, lengthBefore, channelsBefore);
-    c.splices = SplicesOf(edit.Touched(), lengthBefore, static_cast<int64_t>(state.wave.Samples().size()));
+    c.splices = SplicesOf(InUnits(edit.Touched(), state.wave.UnitsPerValue()), lengthBefore,
+                          static_cast<int64_t>(state.wave.Units().size()));
     phases.Next();
     c.between = [&phases](int64_t done, int64_t total) { phases.Advance(done, total); };
     c.command = edit.Replay();
@@ -316,7 +357,7 @@ void AfterCancel(Edit& edit, bool wasChanged, int64_t lengthBefore, int16_t chan
 void RunCommand(EditorState& state, Progress& progress, const std::function<void(Edit&)>& body,
                 RedrawErrors redrawErrors) {
     const bool wasChanged = state.blnChanged;
-    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
+    const auto lengthBefore = static_cast<int64_t>(state.wave.Units().size());
     const int16_t channelsBefore = state.wave.GetNoOfChannels();
     const uint64_t before = state.wave.Stamp();
     state.blnChanged = true;
@@ -387,8 +428,8 @@ void NoteStepWritten(EditorState& state, uint64_t before) {
 
 void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengthBefore, int16_t channelsBefore) {
     if (!state.onSamplesChanged || !state.wave.HasSamples()) return;
-    const History::Written& x = state.history.LastWritten();
-    const int64_t len = static_cast<int64_t>(state.wave.Samples().size());
+    const History::Written& x = state.history.LastWrittenUnits();
+    const int64_t len = static_cast<int64_t>(state.wave.Units().size());
     SampleChange c;
     c.origin = origin;
     c.resize = x.resize;
@@ -405,7 +446,7 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengt
 bool Exchange(EditorState& state, bool (History::*step)(EditorState&), SampleChange::Origin origin) {
     CurrentProgress().Advance(0, 1);
     const uint64_t before = state.wave.Stamp();
-    const auto lengthBefore = static_cast<int64_t>(state.wave.Samples().size());
+    const auto lengthBefore = static_cast<int64_t>(state.wave.Units().size());
     const int16_t channelsBefore = state.wave.GetNoOfChannels();
     if (!(state.history.*step)(state)) return false;
     NoteStepWritten(state, before);

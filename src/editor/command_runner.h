@@ -131,6 +131,23 @@ public:
     // The same for an `op` that reads and writes only the piece it is given (and its offset):
     // the pieces run on all cores, with the same result as Map's one after another.
     void MapEach(int64_t first, int64_t last, const SampleOp& op);
+    // MapEach over values of the held type: make(std::type_identity<T>) gives the op over
+    // pieces of T, std::function<void(std::span<T>, int64_t offset)>.
+    template <class Make>
+    void MapValues(int64_t first, int64_t last, Make make) {
+        VisitType(state.wave.Format().type, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            constexpr int64_t k = sizeof(T) / sizeof(int16_t);
+            if constexpr (k == 1) {
+                MapEach(first, last, make(tag));
+            } else {
+                auto op = make(tag);
+                MapEach(first, last, [&op](std::span<int16_t> units, int64_t offset) {
+                    op(std::span<T>(reinterpret_cast<T*>(units.data()), units.size() / k), offset / k);
+                });
+            }
+        });
+    }
     // The buffer becomes `pieces` laid end to end. In place the pieces must stay apart: a run
     // that moves reads nothing another moved run writes, and a reversed run stays where it is.
     void Rearrange(Touch touch, std::span<const Piece> pieces);
@@ -143,6 +160,9 @@ public:
     // takes the old buffer whole.
     using FillFrom = std::function<void(const int16_t* old, int16_t* to, int64_t begin, int64_t end)>;
     void Rebuild(int64_t newSize, const FillFrom& fill);
+    // The whole buffer becomes values of `to`: fill(old, out) writes them into `out` (empty,
+    // with room reserved where it could be) from the old units, which the step holds.
+    void Reformat(const SampleFormat& to, const std::function<void(const SampleBuffer& old, SampleBuffer& out)>& fill);
     // The command did nothing after all: no redraw (Paste with an empty clipboard, a file Add
     // File rejected).
     void Skip() { skipped_ = true; }

@@ -16,6 +16,7 @@
 #include "editor/edits.h"
 #include "editor/expand_undo.h"
 #include "editor/marker_edits.h"
+#include "editor/value_rules.h"
 #include "wave/numeric.h"
 #include "wave/parallel.h"
 
@@ -36,14 +37,21 @@ void AmplifyBody(Edit& edit, float sngFactor) {
     const int64_t last = std::min<int64_t>(E, w.HasSamples() ? w.DLen() : 0);
     if (first <= last) {
         const double f = sngFactor;
-        auto amplify = [f](std::span<int16_t> piece, int64_t) {
-            for (int16_t& v : piece) {
-                const double r = RoundSmall(static_cast<double>(v) * f);  // the product is exact
-                // A product that does not fit is an overflow: that sample keeps its value.
-                v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
-            }
-        };
-        edit.MapEach(first, last, OnChosenChannel(state, first, amplify));
+        const SampleFormat fmt = w.Format();
+        edit.MapValues(first, last, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return OnChosenChannelOf<T>(state, first, [f, fmt, sngFactor](std::span<T> piece, int64_t) {
+                if constexpr (std::is_same_v<T, int16_t>) {
+                    for (int16_t& v : piece) {
+                        const double r = RoundSmall(static_cast<double>(v) * f);  // the product is exact
+                        // A product that does not fit is an overflow: that sample keeps its value.
+                        v = (r >= -32768.0 && r <= 32767.0) ? static_cast<int16_t>(r) : v;
+                    }
+                } else {
+                    for (T& v : piece) v = value_rules::Amplified(v, sngFactor, fmt);
+                }
+            });
+        });
     }
 }
 
@@ -53,18 +61,26 @@ void FadeBody(Edit& edit, int16_t intFadeIn) {
     edit_detail::RequireSelection(state);
     const auto [S, E] = state.FrameSelection();
     const edit_detail::FadeCurve curve(E - S + 1, intFadeIn);
-    auto fade = [&curve](std::span<int16_t> piece, int64_t at) {
-        constexpr size_t kRun = 4096;
-        float g[kRun];
-        for (size_t k0 = 0; k0 < piece.size(); k0 += kRun) {
-            const size_t count = std::min(kRun, piece.size() - k0);
-            curve.Fill(at + static_cast<int64_t>(k0), g, static_cast<int64_t>(count));
-            // 0 <= g <= 1, so the exact product always rounds into range.
-            int16_t* v = piece.data() + k0;
-            for (size_t k = 0; k < count; ++k) v[k] = static_cast<int16_t>(RoundSmall(static_cast<double>(v[k]) * g[k]));
-        }
-    };
-    edit.MapEach(S, E, OnChosenChannel(state, S, fade));
+    const SampleFormat fmt = state.wave.Format();
+    edit.MapValues(S, E, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        return OnChosenChannelOf<T>(state, S, [&curve, fmt](std::span<T> piece, int64_t at) {
+            constexpr size_t kRun = 4096;
+            float g[kRun];
+            for (size_t k0 = 0; k0 < piece.size(); k0 += kRun) {
+                const size_t count = std::min(kRun, piece.size() - k0);
+                curve.Fill(at + static_cast<int64_t>(k0), g, static_cast<int64_t>(count));
+                // 0 <= g <= 1, so the exact product always rounds into range.
+                T* v = piece.data() + k0;
+                if constexpr (std::is_same_v<T, int16_t>) {
+                    for (size_t k = 0; k < count; ++k)
+                        v[k] = static_cast<int16_t>(RoundSmall(static_cast<double>(v[k]) * g[k]));
+                } else {
+                    for (size_t k = 0; k < count; ++k) v[k] = value_rules::Faded(v[k], g[k], fmt);
+                }
+            }
+        });
+    });
 }
 
 void ReverseBody(Edit& edit) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "editor/edit_support.h"
 #include "editor/expand_undo.h"
 #include "editor/marker_edits.h"
+#include "editor/value_rules.h"
 #include "wave/numeric.h"
 #include "wave/parallel.h"
 
@@ -189,13 +192,15 @@ void Compress(Edit& edit, float sngFactor) {
     const double f = sngFactor;
     const edit_detail::CompressPlan plan = edit_detail::PlanCompress(S, E, Lf, sngFactor);
     const int64_t count = plan.count, newLenF = plan.newLen, s = plan.s, selEndF = plan.selEnd;
-    std::vector<int16_t> oldE(static_cast<size_t>(C));
+    // The values move as units: a frame of C values is U of them.
+    const int64_t k = wave.UnitsPerValue(), U = C * k;
+    std::vector<int16_t> oldE(static_cast<size_t>(U));
     // From frame E on the old values only move down s frames, and E counts among the replaced.
     edit.Record(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), (E - S + 1) * C, (E - s - S + 1) * C));
     marker_moves::Compress(wave.MutableMarkers(), S, E, plan, sngFactor);
 
-    const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
-    WithWidth(C, [&](auto w) {
+    const int64_t block = std::max<int64_t>(1, kParallelBlock / U);
+    WithWidth(U, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
         // The selection's writes run behind their sources and end at frame E at
         // the latest, so only E itself needs keeping.
@@ -219,7 +224,7 @@ void Compress(Edit& edit, float sngFactor) {
             },
             [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         // Frames E.. and any part frame after them move down s frames.
-        edit_detail::MoveRunOrBack(p, (E - 1) * C, (E - s - 1) * C, sp.L - (E - 1) * C,
+        edit_detail::MoveRunOrBack(p, (E - 1) * U, (E - s - 1) * U, (sp.L - (E - 1) * C) * k,
                                    [&](int64_t done, int64_t total) { edit.progress.Advance(done, total); });
         CopyFrame(w, FrameAt(p, w, E - s), oldE.data());
     });
@@ -240,7 +245,7 @@ void Expand(Edit& edit, float sngFactor) {
     const auto newL = static_cast<int32_t>(sp.L + shift * C);
     // The stretch writes frames up to `top` at most; the rest only moves up.
     const int64_t changedTo = std::min<int64_t>(newL, std::max(E + shift, plan.top) * C);
-    edit_detail::ReserveFor(wave, newL);
+    edit_detail::ReserveFor(wave, int64_t{newL} * wave.UnitsPerValue());
     const std::optional<ExpandUndo> undo = PlanExpandUndo(wave, state.lngSelStart, state.lngSelEnd, sngFactor);
     edit.RecordExpand(Touch::Splice(static_cast<int32_t>(sp.FirstValue()), changedTo - sp.FirstValue() + 1 - shift * C,
                                     changedTo - sp.FirstValue() + 1),
@@ -255,14 +260,16 @@ void Expand(Edit& edit, float sngFactor) {
 }
 
 void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, const StretchReport& report) {
+    // Over units, as the undo step counts them: a frame of C values is C k units.
+    const int64_t k = wave.UnitsPerValue();
     Span sp;
-    sp.C = wave.GetNoOfChannels();
-    sp.L = wave.DLen();
+    sp.C = wave.GetNoOfChannels() * k;
+    sp.L = static_cast<int64_t>(wave.Units().size());
     sp.whole = sp.L / sp.C;
     const int64_t C = sp.C;
     const edit_detail::ExpandPlan plan = edit_detail::PlanExpand(S, E, sp.whole, sngFactor);
     const int64_t newLenF = plan.newLen, shift = plan.shift, top = plan.top, steps = plan.steps;
-    wave.changeSize(CheckedAdd32(sp.L, shift * C));
+    wave.changeSize(CheckedAdd32(sp.L / k, shift * C / k));
     const int64_t block = std::max<int64_t>(1, kParallelBlock / C);
     WithWidth(C, [&](auto w) {
         int16_t* p = wave.MutableSamples().data();
@@ -309,18 +316,61 @@ struct PasteRates {
     int64_t d;        // rate step, 1..32767
 };
 
-// The clipboard as frames of the open file's C channels: its own values when the counts agree,
-// else mapped into `mapped` once, before any write.
-const int16_t* ClipFrames(const EditorState& state, int64_t K, int64_t C, int64_t ubF, std::vector<int16_t>& mapped) {
-    const int16_t* clip = state.intClip.data() + 1;
-    if (K == C) return clip;
+// One value of format `from` as a value of `to`, by the conversion rules (sample_format.h).
+template <class T, class S>
+T Converted(S x, const SampleFormat& from, const SampleFormat& to) {
+    if constexpr (std::is_same_v<S, T>)
+        if (from.FullScale() == to.FullScale()) return x;
+    return FromDouble<T>(ConvertValue(static_cast<double>(x), from, to), to);
+}
+
+// The values of a source frame of K channels as the open file's C channels: as they are when
+// the counts agree, a mono value in every channel, else the rounded mean of the frame (floats:
+// the mean in double).
+template <class T>
+void MapFrame(const T* in, int64_t K, T* out, int64_t C) {
+    if (K == C) {
+        std::memcpy(out, in, static_cast<size_t>(C) * sizeof(T));
+        return;
+    }
+    T v = in[0];
+    if (K > 1) {
+        if constexpr (std::is_same_v<T, float>) {
+            double sum = 0;
+            for (int64_t c = 0; c < K; ++c) sum += in[c];
+            v = static_cast<float>(sum / static_cast<double>(K));
+        } else {
+            int64_t sum = 0;
+            for (int64_t c = 0; c < K; ++c) sum += in[c];
+            v = static_cast<T>(MeanHalfEven(sum, K));
+        }
+    }
+    std::fill(out, out + C, v);
+}
+
+// `frames` source frames of K channels at `in`, of format `from`, as frames of C channels of the
+// open file's format T: each value converted, then the frame mapped, into `out` once, before
+// any write. Null (nothing to do) when the source is already as the file holds it.
+template <class T>
+const T* AsFileFrames(const int16_t* units, const SampleFormat& from, int64_t K, const SampleFormat& to, int64_t C,
+                      int64_t frames, std::vector<T>& out) {
+    if (K == C && from.type == to.type && from.FullScale() == to.FullScale())
+        return reinterpret_cast<const T*>(units);
     try {
-        mapped.resize(static_cast<size_t>(ubF * C));
+        out.resize(static_cast<size_t>(frames * C));
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-    for (int64_t k = 0; k < ubF; ++k) MapFrame(clip + k * K, K, mapped.data() + k * C, C);
-    return mapped.data();
+    VisitType(from.type, [&](auto tag) {
+        using S = typename decltype(tag)::type;
+        const S* in = reinterpret_cast<const S*>(units);
+        std::vector<T> frame(static_cast<size_t>(K));
+        for (int64_t k = 0; k < frames; ++k) {
+            for (int64_t c = 0; c < K; ++c) frame[static_cast<size_t>(c)] = Converted<T>(in[k * K + c], from, to);
+            MapFrame(frame.data(), K, out.data() + k * C, C);
+        }
+    });
+    return out.data();
 }
 
 // What the paste mode does before the clipboard is written, with its record: Mix halves every
@@ -332,8 +382,11 @@ void PrepareMode(Edit& edit, const Span& sp, int64_t S, int64_t E, int64_t ubF, 
     switch (state.bytPasteMode) {
     case kPasteMix:
         // Every value halved, rounding to even: the mix's first pass.
-        edit.MapEach(1, sp.L, [](std::span<int16_t> piece, int64_t) {
-            for (int16_t& v : piece) v = static_cast<int16_t>(HalfEven(v));
+        edit.MapValues(1, sp.L, [](auto tag) {
+            using T = typename decltype(tag)::type;
+            return std::function<void(std::span<T>, int64_t)>([](std::span<T> piece, int64_t) {
+                for (T& v : piece) v = value_rules::Halved(v);
+            });
         });
         return;
     case kPasteInsert: {
@@ -367,18 +420,18 @@ void PrepareMode(Edit& edit, const Span& sp, int64_t S, int64_t E, int64_t ubF, 
 
 // Writes the clipboard's frames from frame S as the rates say, plain or mixed onto the halved
 // buffer. The stop test comes first in each pass and ends the whole loop.
-template <class W>
-void WriteClip(W w, Edit& edit, const int16_t* clip, int64_t S, int64_t ubF, const PasteRates& r, bool mix) {
+template <class T, class W>
+void WriteClip(W w, Edit& edit, const T* clip, int64_t S, int64_t ubF, const PasteRates& r, bool mix) {
     clsWaveFile& wave = edit.state.wave;
+    const SampleFormat fmt = wave.Format();
     const int64_t C = w.n(), d = r.d;
-    int16_t* p = wave.MutableSamples().data();
+    T* p = reinterpret_cast<T*>(wave.MutableUnits().data());
     const int64_t frames = wave.DLen() / C;
     auto put = [&](int64_t target, int64_t k) {
-        int16_t* to = p + (target - 1) * C;
-        const int16_t* from = clip + (k - 1) * C;
-        // rounded(c / 2 + h); only 32767 / 2 + 16384 leaves the range, and stays at the top.
-        for (int64_t c = 0; c < w.n(); ++c)
-            to[c] = mix ? static_cast<int16_t>(std::min(HalfEven(from[c] + 2 * to[c]), 32767)) : from[c];
+        T* to = p + (target - 1) * C;
+        const T* from = clip + (k - 1) * C;
+        // rounded(c / 2 + h); only the top of the range can be left, and the value stays there.
+        for (int64_t c = 0; c < w.n(); ++c) to[c] = mix ? value_rules::MixedOnto(from[c], to[c], fmt) : from[c];
     };
     // A long clipboard reports between rounds of frames.
     const int64_t round = std::max<int64_t>(1, RoundOf() / C);
@@ -416,12 +469,17 @@ void Paste(Edit& edit) {
     const Span sp = SelectedFrames(state);
     if (sp.whole < 1) return RecordNothing(edit);
     const int64_t S = std::min(sp.first, sp.whole), E = std::max(sp.last, S);
-    // Everything that can fail is worked out before the first write.
-    std::vector<int16_t> mapped;
-    const int16_t* clip = ClipFrames(state, K, C, ubF, mapped);
-    PrepareMode(edit, sp, S, E, ubF, r);
-    const bool mix = state.bytPasteMode == kPasteMix;
-    WithWidth(C, [&](auto w) { WriteClip(w, edit, clip, S, ubF, r, mix); });
+    // Everything that can fail is worked out before the first write. The clipboard's values
+    // start at its unit k, k units each, so that they are aligned for their type.
+    VisitType(wave.Format().type, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        std::vector<T> mapped;
+        const int64_t k = state.clipFormat.UnitsPerValue();
+        const T* clip = AsFileFrames<T>(state.intClip.data() + k, state.clipFormat, K, wave.Format(), C, ubF, mapped);
+        PrepareMode(edit, sp, S, E, ubF, r);
+        const bool mix = state.bytPasteMode == kPasteMix;
+        WithWidth(C, [&](auto w) { WriteClip<T>(w, edit, clip, S, ubF, r, mix); });
+    });
 }
 
 void AddFile(Edit& edit, const clsWaveFile& added) {
@@ -438,26 +496,30 @@ void AddFile(Edit& edit, const clsWaveFile& added) {
     // The run-out test is monotone in the frame number: frames 1..mixed are mixed, the rest of
     // the file only halved.
     const int64_t mixed = std::clamp<int64_t>(thinning ? Mf / d : Mf * d - 1, 0, Lf);
-    const int16_t* in = added.Samples().data();
     // Each frame is mixed from its own source frame alone, so the pieces go on all cores; a piece
-    // may start or end inside a frame.
-    edit.MapEach(1, L, [&](std::span<int16_t> piece, int64_t at) {
-        const int64_t end = at + static_cast<int64_t>(piece.size());
-        const auto out = [&piece, at](int64_t v) -> int16_t& { return piece[static_cast<size_t>(v - at)]; };
-        std::vector<int16_t> frame(K == C ? 0 : static_cast<size_t>(C));
-        int64_t v = at;
-        for (int64_t i = at / C + 1; i <= mixed && v < end; ++i) {
-            int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
-            if (k == 0) k = 1;  // d >= 4 rounds the first frames to 0: take the first frame
-            const int16_t* source = in + (k - 1) * K;
-            if (K != C) {
-                MapFrame(source, K, frame.data(), C);
-                source = frame.data();
+    // may start or end inside a frame. The added values come in the file's format first.
+    edit.MapValues(1, L, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        auto converted = std::make_shared<std::vector<T>>();
+        const T* in = AsFileFrames<T>(added.Units().data(), added.Format(), K, wave.Format(), K, Mf, *converted);
+        return std::function<void(std::span<T>, int64_t)>([=](std::span<T> piece, int64_t at) {
+            const int64_t end = at + static_cast<int64_t>(piece.size());
+            const auto out = [&piece, at](int64_t v) -> T& { return piece[static_cast<size_t>(v - at)]; };
+            std::vector<T> frame(K == C ? 0 : static_cast<size_t>(C));
+            int64_t v = at;
+            for (int64_t i = at / C + 1; i <= mixed && v < end; ++i) {
+                int64_t k = thinning ? i * d : QuotientEven(i + 1, d);
+                if (k == 0) k = 1;  // d >= 4 rounds the first frames to 0: take the first frame
+                const T* source = in + (k - 1) * K;
+                if (K != C) {
+                    MapFrame(source, K, frame.data(), C);
+                    source = frame.data();
+                }
+                for (int64_t c = v - (i - 1) * C; c < C && v < end; ++c, ++v) out(v) = value_rules::Added(source[c], out(v));
             }
-            for (int64_t c = v - (i - 1) * C; c < C && v < end; ++c, ++v)
-                out(v) = static_cast<int16_t>(HalfEven(source[c] + out(v)));
-        }
-        for (; v < end; ++v) out(v) = static_cast<int16_t>(HalfEven(out(v)));
+            for (; v < end; ++v) out(v) = value_rules::Halved(out(v));
+            (void)converted;  // kept alive with the pass
+        });
     });
 }
 

@@ -233,8 +233,20 @@ void GatherUp(int64_t lo, int64_t hi, int64_t block, Reach reach, Run run, Betwe
     }
 }
 
-// Samples first..last (1-based, inclusive) as one block; out-of-range error unless
-// 1 <= first <= last <= DLen.
+// Out-of-range error unless 1 <= first <= last <= DLen.
+inline void RequireBlock(const clsWaveFile& wave, int64_t first, int64_t last) {
+    if (first < 1 || last < first || last > wave.DLen()) ThrowOutOfRange();
+}
+
+// Values first..last of the held type T, as RequireBlock checks them.
+template <class T>
+std::span<T> ValueBlock(clsWaveFile& wave, int64_t first, int64_t last) {
+    RequireBlock(wave, first, last);
+    return std::span<T>(reinterpret_cast<T*>(wave.MutableUnits().data()) + (first - 1), static_cast<size_t>(last - first + 1));
+}
+
+// Samples first..last (1-based, inclusive) of a 16-bit document as one block; out-of-range
+// error unless 1 <= first <= last <= DLen.
 inline std::span<int16_t> Block(clsWaveFile& wave, int64_t first, int64_t last) {
     if (first < 1 || last < first || last > wave.DLen()) ThrowOutOfRange();
     return std::span<int16_t>(wave.MutableSamples())

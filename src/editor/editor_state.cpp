@@ -15,6 +15,7 @@ void EditorState::Initialise() {
     wave = clsWaveFile();
     bytPasteMode = kPasteMix;
     intClip.assign(2, 0);
+    clipFormat = SampleFormat::Int(16);
     lngClipRate = 0;
     intClipChannels = 0;
     lngSelStart = 1;

@@ -30,13 +30,20 @@ struct SampleSplice {
 };
 
 // The samples one command, Undo or Redo changed: first..last (1-based) with the length kept, or
-// everything from first to the new end.
+// everything from first to the new end. Counted in units of the buffer, as the journal keeps
+// them (two per value of a 4-byte type, wave_file.h).
 // A length-keeping command whose result follows from the document before it and these fields
 // alone: its journal record names it instead of holding its samples, and recovery runs it again.
 struct ReplayableCommand {
-    enum Kind : uint8_t { None = 0, Amplify = 1, Fade = 2, Reverse = 3 };
+    enum Kind : uint8_t {
+        None = 0, Amplify = 1, Fade = 2, Reverse = 3, Gain = 4, Normalize = 5, Silence = 6,
+        SwapLeftRight = 7, LeftToBoth = 8, RightToBoth = 9,
+        Last = RightToBoth
+    };
     Kind kind = None;
-    float factor = 0;  // Amplify's factor; Fade's 1 (in) or 0 (out)
+    // Amplify's factor; Fade's 1 (in) or 0 (out); Gain's and Normalize's level in tenths of a dB
+    // (whole numbers, which a float holds exactly).
+    float factor = 0;
     // The selection and the channel choice before the command.
     int32_t selStart = 1, selEnd = 1;
     int16_t channel = 0;
@@ -71,8 +78,10 @@ public:
     int32_t lngSelStart = 1;
     int32_t lngSelEnd = 1;
     uint8_t bytPasteMode = kPasteMix;
-    // Index 0 is unused after a Copy; the upper index (size - 1) is the number of samples held.
+    // Value 0 is unused after a Copy; the values of clipFormat follow, UnitsPerValue units each
+    // (so value j starts at unit j k, aligned for its type).
     std::vector<int16_t> intClip;
+    SampleFormat clipFormat = SampleFormat::Int(16);
     int32_t lngClipRate = 0;
     // Channels of the file the clipboard was copied from; 0 until the first Copy.
     int16_t intClipChannels = 0;
@@ -106,7 +115,9 @@ public:
     void Initialise();
 
     // The clipboard's upper index; below 2 means empty.
-    int32_t ClipUpper() const { return static_cast<int32_t>(intClip.size()) - 1; }
+    int32_t ClipUpper() const {
+        return static_cast<int32_t>(intClip.size() / static_cast<size_t>(clipFormat.UnitsPerValue())) - 1;
+    }
 
     // Pointer pressed over the waveform view at X twips, the view W twips wide. Returns false
     // and changes nothing while no file is loaded.

@@ -25,17 +25,19 @@ void Copy(EditorState& state) {
     edit_detail::RequireSelection(state);
     const auto [S, E] = state.FrameSelection();
     const int32_t n = E - S + 1;
+    const int64_t k = state.wave.UnitsPerValue();
     std::vector<int16_t> clip;
     try {
-        clip.resize(static_cast<size_t>(n) + 1, 0);  // index 0 unused
+        clip.resize(static_cast<size_t>((n + 1) * k), 0);  // value 0 unused, so that the rest align
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-    const auto from = Block(state.wave, S, E);
-    std::memcpy(clip.data() + 1, from.data(), from.size_bytes());
+    edit_detail::RequireBlock(state.wave, S, E);
+    std::memcpy(clip.data() + k, state.wave.Units().data() + (S - 1) * k, static_cast<size_t>(n * k) * sizeof(int16_t));
     const int32_t rate = state.wave.GetSampleRate();
     // Nothing of the old clipboard survives, and a failure above leaves it whole.
     state.intClip = std::move(clip);
+    state.clipFormat = state.wave.Format();
     ++state.clipGeneration;
     state.lngClipRate = rate;
     state.intClipChannels = state.wave.GetNoOfChannels();
@@ -55,7 +57,7 @@ void DeleteBody(Edit& edit) {
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
         edit.Record(Touch::ResizeFrom(1));
         state.wave.changeSize(1);
-        state.wave.PutD(1, 0);
+        state.wave.VisitValues([](auto v) { v[0] = 0; });
         state.wave.changeSize(C);
         marker_moves::Remove(state.wave.MutableMarkers(), 1, L / C);
         state.lngSelStart = 1;
@@ -76,8 +78,10 @@ void Cut(EditorState& state) {
     RunCommand(state, [](Edit& edit) {
         EditorState& s = edit.state;
         // A cancelled Cut leaves the clipboard as it was too.
-        edit.OnCancel([&s, clip = s.intClip, rate = s.lngClipRate, channels = s.intClipChannels]() mutable {
+        edit.OnCancel([&s, clip = s.intClip, format = s.clipFormat, rate = s.lngClipRate,
+                       channels = s.intClipChannels]() mutable {
             s.intClip.swap(clip);
+            s.clipFormat = format;
             ++s.clipGeneration;
             s.lngClipRate = rate;
             s.intClipChannels = channels;

@@ -24,11 +24,13 @@ std::optional<ExpandUndo> PlanExpandUndo(const clsWaveFile& wave, int32_t selSta
     u.selStart = selStart;
     u.selEnd = selEnd;
     u.factor = f;
-    u.C = wave.GetNoOfChannels() >= 2 ? wave.GetNoOfChannels() : 1;
-    u.L = wave.DLen();
+    // Over units: a value of a 4-byte type is two of them, moved together with its frame.
+    const int64_t channels = wave.GetNoOfChannels() >= 2 ? wave.GetNoOfChannels() : 1;
+    u.C = channels * wave.UnitsPerValue();
+    u.L = static_cast<int64_t>(wave.Units().size());
     u.positions = u.L / u.C;
-    u.S = (selStart - 1) / u.C + 1;
-    u.E = std::min<int64_t>((selEnd - 1) / u.C + 1, u.positions);
+    u.S = (selStart - 1) / channels + 1;
+    u.E = std::min<int64_t>((selEnd - 1) / channels + 1, u.positions);
     if (u.S > u.E) return std::nullopt;
     const edit_detail::ExpandPlan plan = PlanOf(u);
     u.newL = u.L + plan.shift * u.C;
@@ -226,7 +228,7 @@ void UndoExpand(clsWaveFile& wave, const ExpandUndo& u, std::span<const int16_t>
     }
     std::copy(kept.begin(), kept.begin() + u.countA, p + (u.firstA - 1));
     std::copy(kept.begin() + u.countA, kept.begin() + u.countA + u.countB, p + (u.firstB - 1));
-    wave.changeSize(static_cast<int32_t>(u.L));
+    wave.changeSize(static_cast<int32_t>(u.L / wave.UnitsPerValue()));
 }
 
 }  // namespace sonvira

@@ -7,7 +7,8 @@
 // The few old samples that the stretch overwrites for good (its top step, which lands on the
 // moved rest or past the new end) are what the step keeps.
 //
-// All of it over positions: samples in mono, whole frames in a file of two or more channels.
+// All of it over positions: samples in mono, whole frames in a file of two or more channels; the
+// counts of values are units of the buffer (two per value of a 4-byte type).
 
 #include <cstdint>
 #include <functional>

@@ -312,6 +312,7 @@ bool History::RevertCommand(EditorState& state) {
     state.lngSelEnd = s.selEnd;
     state.wave.MutableMarkers() = std::move(s.markers);
     state.wave.SetChannelCount(s.channels);
+    state.wave.MutableFormat() = s.format;
     stored_ -= bytes;
     steps_.pop_back();
     pos_ = steps_.size();
@@ -323,6 +324,7 @@ bool History::RevertCommand(EditorState& state) {
 void History::HoldSide(Step& s, const EditorState& state) {
     s.markers = state.wave.Markers();
     s.channels = state.wave.GetNoOfChannels();
+    s.format = state.wave.Format();
 }
 
 void History::SwapSide(Step& s, EditorState& state) {
@@ -330,6 +332,7 @@ void History::SwapSide(Step& s, EditorState& state) {
     const int16_t channels = state.wave.GetNoOfChannels();
     state.wave.SetChannelCount(s.channels);
     s.channels = channels;
+    s.format = std::exchange(state.wave.MutableFormat(), s.format);
     if (state.intEditChannel > state.wave.GetNoOfChannels()) state.intEditChannel = 0;
 }
 

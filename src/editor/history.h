@@ -100,6 +100,8 @@ public:
         int64_t last = 0;
     };
     Written LastWritten() const;
+    // The same in units of the buffer (the journal's count).
+    const Written& LastWrittenUnits() const { return written_; }
 
     bool CanUndo() const { return pos_ > 0; }
     bool CanRedo() const { return pos_ < steps_.size(); }
@@ -164,10 +166,11 @@ private:
         int32_t otherSelStart = 1;
         int32_t otherSelEnd = 1;
         bool otherKnown = false;
-        // The markers and the channel count of the side the step holds: every step carries them
-        // whole (Mix to Mono changes the count).
+        // The markers, the channel count and the format of the side the step holds: every step
+        // carries them whole (Mix to Mono changes the count, Convert the format).
         MarkerSet markers;
         int16_t channels = 0;
+        SampleFormat format;
         // The stored block: data followed by extra (extra only holds what grew beyond data's
         // allocation, so that the larger block is never reallocated and copied).
         SampleBuffer data;

@@ -7,15 +7,17 @@
 // (path, identity, format, kept chunks), then one record per command, Undo or Redo with what it
 // changed (runs of "these samples replaced those n at i", so that a change of length writes only
 // what it removed or inserted), the selection, the paste mode and, when they changed, the
-// clipboard and the markers. Every record carries its length and a CRC-32; the reader stops at
-// the first record that is short or does not check, so a torn tail costs only the edit being
-// written. The file is written by a worker thread and synced after every batch, never more than a
-// moment after the edit. Once it holds a few copies of the document it is replaced, by rename,
-// with a file of one whole copy.
+// clipboard and the markers. A large command that can run again, and an Undo or Redo of a step
+// that recovery rebuilds too, is named instead of copied. Every record carries its length and a
+// CRC-32; the reader stops at the first record that is short or does not check, so a torn tail
+// costs only the edit being written. The file is written by a worker thread and synced after
+// every batch, never more than a moment after the edit. Once it holds a few copies of the
+// document it is replaced, by rename, with a file of one whole copy.
 //
 // Beside every journal `ID.journal` lies `ID.lock`, locked by the window for its lifetime; a
 // journal whose lock is free belongs to no running window.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -46,6 +48,7 @@ struct JournalOrigin {
     std::vector<uint8_t> trailer;
     std::string convertedFrom;
     EightBitOrigin origin8;
+    SampleFormat format;  // held when the journal began
 };
 
 // One run of a journaled change: the samples at..at+removed-1 of the document before it (1-based)
@@ -80,6 +83,8 @@ struct JournalEdit {
     int16_t clipChannels = 0;
     bool hasMarkers = false;
     MarkerSet markers;
+    // The held format after the edit; none in a journal of the first versions (the origin's).
+    std::optional<SampleFormat> format;
     // A piece of a take while it was recorded: `splices[0]` holds its values at the take's place;
     // with them the take holds `takeTotal` values, in a document `takeBefore` long without it.
     // Growing: the take went on; Kept: it stays as it is (no command of its own follows);
@@ -89,6 +94,9 @@ struct JournalEdit {
     int64_t takeBefore = 0, takeTotal = 0;
     // A command to run again over the state before it, in place of its samples.
     std::optional<ReplayableCommand> command;
+    // An Undo or Redo named by the step it exchanges, in place of its samples: the serial of the
+    // record that made that step (0: the record holds its samples).
+    uint64_t step = 0;
     // Holds the whole buffer: the document can be rebuilt from here without the original.
     bool Whole() const {
         return take == Take::None && splices.size() == 1 && splices[0].at == 1 &&
@@ -179,6 +187,28 @@ private:
     std::thread worker_;
 };
 
+namespace journal_detail {
+
+// Keeps `steps`, one entry a step of the history and `pos` its current state, in line with a
+// history of `undo` and `redo` steps: the history drops its oldest steps at the front and its
+// farthest redo steps at the back; steps it holds that were never told are unknown (T{}).
+template <class T>
+void AlignSteps(std::deque<T>& steps, size_t& pos, size_t undo, size_t redo) {
+    pos = std::min(pos, steps.size());
+    while (pos > undo) {
+        steps.pop_front();
+        --pos;
+    }
+    while (pos < undo) {
+        steps.emplace_front();
+        ++pos;
+    }
+    while (steps.size() - pos > redo) steps.pop_back();
+    while (steps.size() - pos < redo) steps.emplace_back();
+}
+
+}  // namespace journal_detail
+
 // One window's journal: its lock, and the journal file while the document has unsaved changes.
 class DocumentJournal {
 public:
@@ -226,6 +256,9 @@ private:
     struct Shape {
         std::vector<SampleSplice> splices;
         int64_t before = 0, after = 0;  // lengths
+        // The serial of the record that made the step, while recovery from this file rebuilds
+        // the step too (0: it does not, such as a step made before the file's base).
+        uint64_t serial = 0;
     };
     void TakeLock(const std::string& folder);
     // Makes the writer when there is none (true then: the next record is the file's first).
@@ -239,6 +272,9 @@ private:
                                 const std::function<void(int64_t, int64_t)>& between = {});
     void NoteChange(const EditorState& state, const SampleChange& change);
     std::vector<uint8_t> CommandRecord(const EditorState& state, const ReplayableCommand& command);
+    std::vector<uint8_t> StepRecord(const EditorState& state, SampleChange::Origin origin, uint64_t step);
+    // Recovery from the file rebuilds none of the steps there are now.
+    void ForgetSteps();
 
     std::vector<std::string> madeFolders_;  // gone again at the end when no journal was written
     int folderFd_ = -1;
@@ -255,8 +291,10 @@ private:
     int64_t appended_ = 0;  // payload bytes since the file's first record
     std::deque<std::optional<Shape>> shapes_;
     size_t shapePos_ = 0;
-    // What the last Undo or Redo used (set by Track for SplicesFor).
+    // What the last Undo or Redo used (set by Track for SplicesFor), and the serial of the step
+    // it exchanged (0 when recovery could not exchange it).
     std::optional<std::vector<SampleSplice>> exchanged_;
+    uint64_t exchangedStep_ = 0;
 };
 
 // A journal whose window is gone, locked for this process while it is looked at.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "editor/journal.h"
+#include "editor/tools.h"
 #include "wave/fd_io.h"
 
 namespace sonvira {
@@ -29,6 +30,25 @@ uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n) {
         done += piece;
     }
     return static_cast<uint32_t>(c);
+}
+
+bool CanReplay(const ReplayableCommand& c, int64_t length, int channels) {
+    using K = ReplayableCommand;
+    if (c.kind == K::None || c.kind > K::Last || !std::isfinite(c.factor) || c.channel < 0 || c.channel > channels)
+        return false;
+    const bool inFile = c.selStart >= 1 && c.selStart <= c.selEnd && c.selEnd <= length;
+    const bool tenths = c.factor == std::nearbyint(c.factor);
+    switch (c.kind) {
+        case K::Amplify: return inFile;
+        case K::Fade: return inFile && (c.factor == 0 || c.factor == 1);
+        case K::Gain: return inFile && tenths && c.factor >= kGainMinDb * 10 && c.factor <= kGainMaxDb * 10;
+        case K::Normalize:
+            return inFile && tenths && c.factor >= kNormalizeMinDb * 10 && c.factor <= kNormalizeMaxDb * 10;
+        case K::Reverse:
+        case K::Silence: return inFile && c.factor == 0;
+        // The channel tools take every frame, whatever the selection.
+        default: return channels >= 2 && c.factor == 0;
+    }
 }
 
 void PutMarkers(Out& o, const MarkerSet& m) {
@@ -62,6 +82,22 @@ void PutMarkers(Out& o, const MarkerSet& m) {
     }
 }
 
+uint8_t FormatCode(const SampleFormat& f) {
+    if (f.IsFloat()) return 5;
+    return f.bits == 8 ? 1 : f.bits == 24 ? 3 : f.bits == 32 ? 4 : 2;
+}
+
+std::optional<SampleFormat> FormatOfCode(uint8_t code) {
+    switch (code) {
+        case 1: return SampleFormat::Int(8);
+        case 2: return SampleFormat::Int(16);
+        case 3: return SampleFormat::Int(24);
+        case 4: return SampleFormat::Int(32);
+        case 5: return SampleFormat::Float32();
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace journal_format
 
 namespace {
@@ -72,17 +108,25 @@ using namespace journal_format;
 bool GetEightBitOrigin(In& in, EightBitOrigin& e) {
     if (in.AtEnd()) return true;
     std::array<uint64_t, 4> words{};
-    if (!(in.Get(e.mean) && in.Get(words) && in.AtEnd())) return false;
+    if (!(in.Get(e.mean) && in.Get(words))) return false;
     for (size_t b = 0; b < 256; ++b) e.bytes[b] = (words[b / 64] >> (b % 64)) & 1;
     return true;
 }
 
 bool ParseOrigin(In in, JournalOrigin& o) {
-    return in.GetString(o.path) && in.Get(o.identity.device) && in.Get(o.identity.inode) &&
-           in.Get(o.identity.size) && in.Get(o.identity.mtimeNs) && in.Get(o.samplesPerSecond) &&
-           in.Get(o.bitsPerSample) && in.Get(o.channels) && in.GetVector(o.header) &&
-           in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && GetEightBitOrigin(in, o.origin8) && o.channels >= 1 &&
-           o.samplesPerSecond >= 1 && (o.bitsPerSample == 8 || o.bitsPerSample == 16);
+    if (!(in.GetString(o.path) && in.Get(o.identity.device) && in.Get(o.identity.inode) &&
+          in.Get(o.identity.size) && in.Get(o.identity.mtimeNs) && in.Get(o.samplesPerSecond) &&
+          in.Get(o.bitsPerSample) && in.Get(o.channels) && in.GetVector(o.header) &&
+          in.GetVector(o.trailer) && in.GetString(o.convertedFrom) && GetEightBitOrigin(in, o.origin8) && o.channels >= 1 &&
+          o.samplesPerSecond >= 1))
+        return false;
+    // A journal of the first versions ends here: its document is 8- or 16-bit.
+    uint8_t code = FormatCode(SampleFormat::Int(o.bitsPerSample));
+    if (!in.AtEnd() && !(in.Get(code) && in.AtEnd())) return false;
+    const auto f = FormatOfCode(code);
+    if (!f || f->bits != o.bitsPerSample) return false;
+    o.format = *f;
+    return true;
 }
 
 bool ParseEdit(In in, JournalEdit& e) {
@@ -153,6 +197,8 @@ bool ParseChange(In in, JournalEdit& e, int64_t before) {
     e.base = (flags & kBase) != 0;
     e.hasClip = (flags & kHasClip) != 0;
     e.hasMarkers = (flags & kHasMarkers) != 0;
+    if ((flags >> 4) != 0 && !FormatOfCode(static_cast<uint8_t>(flags >> 4))) return false;
+    e.format = FormatOfCode(static_cast<uint8_t>(flags >> 4));
     int64_t end = 1, grown = 0;  // where the previous run ended (before), the length it added
     for (uint64_t k = 0; k < runs; ++k) {
         JournalSplice run;
@@ -177,11 +223,19 @@ bool ParseCommand(const uint8_t* p, size_t n, JournalEdit& e, int64_t before) {
     uint8_t kind = 0;
     ReplayableCommand c;
     if (!(in.Get(kind) && in.Get(c.factor) && in.Get(c.selStart) && in.Get(c.selEnd) && in.Get(c.channel))) return false;
-    if (kind == ReplayableCommand::None || kind > ReplayableCommand::Reverse || !std::isfinite(c.factor)) return false;
+    if (kind == ReplayableCommand::None || kind > ReplayableCommand::Last || !std::isfinite(c.factor)) return false;
     c.kind = static_cast<ReplayableCommand::Kind>(kind);
     if (!ParseChange(In(p + kCommandHead, n - kCommandHead), e, before)) return false;
     e.command = c;
     return e.origin == SampleChange::Command && !e.base && e.splices.empty();
+}
+
+// The length may change with the step: it is checked when the step is exchanged.
+bool ParseStep(const uint8_t* p, size_t n, JournalEdit& e) {
+    if (n < kStepHead) return false;
+    In in(p, kStepHead);
+    if (!in.Get(e.step) || e.step == 0 || !ParseChange(In(p + kStepHead, n - kStepHead), e, 0)) return false;
+    return e.origin != SampleChange::Command && !e.base && e.splices.empty();
 }
 
 // `previous` is the record before, none when it is the first after the origin.
@@ -305,6 +359,8 @@ bool ReadRecord(int fd, int64_t at, int64_t size, JournalContents& c, bool& have
             e.serial = c.edits.size() + 1;
         } else if (h->kind == kCommand) {
             if (!ParseCommand(payload.data(), payload.size(), e, before)) return false;
+        } else if (h->kind == kStep) {
+            if (!ParseStep(payload.data(), payload.size(), e)) return false;
         } else if (h->kind == kTake) {
             if (!ParseTake(in, e, c.edits.empty() ? nullptr : &c.edits.back())) return false;
         } else if (h->kind != kChange || !ParseChange(in, e, before)) {

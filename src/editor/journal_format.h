@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/editor_state.h"
 #include "wave/markers.h"
+#include "wave/sample_format.h"
 
 namespace sonvira::journal_format {
 
@@ -21,8 +24,17 @@ constexpr uint32_t kTake = 4;  // a piece of a take while it is recorded
 // A command named with its arguments, then a change without runs: recovery runs it again.
 constexpr uint32_t kCommand = 5;
 constexpr size_t kCommandHead = 15;
+// An Undo or Redo named by the serial of the record that made its step, then a change without
+// runs: recovery exchanges the step it rebuilt from that record.
+constexpr uint32_t kStep = 6;
+constexpr size_t kStepHead = 8;
 
 enum ChangeFlags : uint8_t { kChanged = 1, kBase = 2, kHasClip = 4, kHasMarkers = 8 };
+// The upper four bits of a change's flags (and the origin's last byte) name the document's held
+// format after it: 0 in a journal written before there were others (the origin's format, taken
+// from its bits), else FormatCode's. Every run counts units of the buffer (wave_file.h).
+uint8_t FormatCode(const SampleFormat& f);
+std::optional<SampleFormat> FormatOfCode(uint8_t code);
 // A record longer than this is a damaged length, not an edit (the buffer holds at most 2^31
 // samples, the clipboard as many).
 constexpr uint64_t kMaxPayload = uint64_t{9} << 30;
@@ -79,6 +91,9 @@ private:
 };
 
 uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n);
+// Whether `c` runs again as it ran over a document of `length` values in `channels`: the writer
+// names only such a command, and recovery runs only such a record.
+bool CanReplay(const ReplayableCommand& c, int64_t length, int channels);
 void PutMarkers(Out& o, const MarkerSet& m);
 
 }  // namespace sonvira::journal_format

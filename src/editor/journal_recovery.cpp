@@ -9,15 +9,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <stdexcept>
 #include <utility>
 
 #include "editor/command_runner.h"
 #include "editor/document.h"
+#include "editor/channels.h"
 #include "editor/edits.h"
+#include "editor/journal_format.h"
+#include "editor/tools.h"
 #include "wave/error.h"
 #include "wave/fd_io.h"
 
 namespace sonvira {
+
+using journal_format::CanReplay;
 
 OrphanJournal::OrphanJournal(int folderFd, std::string folder, std::string stem, int lockFd)
     : folderFd_(folderFd), folder_(std::move(folder)), stem_(std::move(stem)),
@@ -214,22 +221,39 @@ Touch TouchFor(const std::vector<SampleSplice>& runs, int64_t len) {
     return Touch::ResizeFrom(static_cast<int32_t>(runs.front().at));
 }
 
+// A conversion's record holds the whole buffer in its new format: one command, one undo step.
+void ApplyConversion(EditorState& state, const JournalEdit& e, const std::vector<SampleSplice>& runs, int64_t len) {
+    if (runs.size() != 1 || runs[0].at != 1 || runs[0].removed != len) throw std::runtime_error("not a whole copy");
+    RunCommand(state, [&](Edit& edit) {
+        edit.Reformat(*e.format, [&e](const SampleBuffer&, SampleBuffer& out) {
+            out.assign(e.splices[0].samples.begin(), e.splices[0].samples.end());
+        });
+        SetSelection(edit.state, e);
+        if (e.hasMarkers) edit.state.wave.MutableMarkers() = e.markers;
+    });
+}
+
 // Runs the edit, whose `runs` fit the document, as a command, so that it is one undo step.
 void ApplyAsCommand(EditorState& state, const JournalEdit& e, const std::optional<std::vector<SampleSplice>>& runs) {
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    if (e.format && !(*e.format == state.wave.Format())) return ApplyConversion(state, e, *runs, len);
+    // The runs count units of the buffer; the command states values, k units each.
+    const int64_t k = state.wave.UnitsPerValue();
+    std::vector<SampleSplice> inValues(*runs);
+    for (SampleSplice& r : inValues) r = {(r.at - 1) / k + 1, r.removed / k, r.inserted / k};
     RunCommand(state, [&](Edit& edit) {
         EditorState& s = edit.state;
-        const Touch touch = TouchFor(*runs, len);
+        const Touch touch = TouchFor(inValues, len / k);
         if (touch.resize) {
             // The samples between the runs are laid out anew; the runs' own go into the gaps.
             std::vector<Piece> pieces;
             int64_t from = 0;
-            for (const SampleSplice& r : *runs) {
+            for (const SampleSplice& r : inValues) {
                 if (r.at - 1 > from) pieces.push_back(Piece::Copied(from, r.at - 1 - from));
                 if (r.inserted > 0) pieces.push_back(Piece::ZeroRun(r.inserted));
                 from = r.at - 1 + r.removed;
             }
-            if (len > from) pieces.push_back(Piece::Copied(from, len - from));
+            if (len / k > from) pieces.push_back(Piece::Copied(from, len / k - from));
             edit.Rearrange(touch, pieces);
         } else {
             edit.Record(touch);
@@ -249,6 +273,9 @@ void ApplyAsCommand(EditorState& state, const JournalEdit& e, const std::optiona
 
 void SetClip(EditorState& state, const JournalEdit& e) {
     state.intClip = e.clip;
+    // Copied in the document as the record left it (the journal keeps no format of its own for it).
+    const SampleFormat f = e.format.value_or(state.wave.Format());
+    state.clipFormat = e.clip.size() % static_cast<size_t>(f.UnitsPerValue()) == 0 ? f : SampleFormat::Int(16);
     state.lngClipRate = e.clipRate;
     state.intClipChannels = e.clipChannels;
     ++state.clipGeneration;
@@ -261,8 +288,9 @@ bool StartFromCopy(EditorState& state, const JournalContents& c, std::vector<Jou
     const JournalOrigin& o = c.origin;
     if (!Valid(*from, o.channels)) return false;
     SampleBuffer samples(from->splices[0].samples);
-    state.wave.Restore(o.path, o.identity, o.samplesPerSecond, o.bitsPerSample, o.channels, o.header, o.trailer,
-                       o.convertedFrom, std::move(samples), o.origin8);
+    const SampleFormat f = from->format.value_or(o.format);
+    state.wave.Restore(o.path, o.identity, o.samplesPerSecond, f.bits, o.channels, o.header, o.trailer,
+                       o.convertedFrom, std::move(samples), o.origin8, f.type);
     state.wave.MutableMarkers() = MarkerSet{};
     for (auto it = c.edits.begin(); it != from + 1; ++it) {
         if (it->hasMarkers && Valid(*it, o.channels)) state.wave.MutableMarkers() = it->markers;
@@ -291,7 +319,56 @@ bool StartFromCopy(EditorState& state, const JournalContents& c, std::vector<Jou
 }
 
 bool Fits(const EditorState& state, const JournalEdit& e) {
-    return Valid(e, state.wave.GetNoOfChannels()) && Fit(e, static_cast<int64_t>(state.wave.Samples().size()));
+    // A named step's length is checked once it is exchanged.
+    return Valid(e, state.wave.GetNoOfChannels()) &&
+           (e.step != 0 || Fit(e, static_cast<int64_t>(state.wave.Samples().size())));
+}
+
+// The record that made each step of the rebuilt history, kept in line with it as the writer
+// keeps its own: a named Undo or Redo exchanges only the step of the record it names.
+class RebuiltSteps {
+public:
+    explicit RebuiltSteps(const History& history) : history_(history) {}
+    // A command made a step; 0 for one no named record can name (a take's).
+    void Made(uint64_t serial) {
+        serials_.resize(std::min(pos_, serials_.size()));
+        serials_.push_back(serial);
+        pos_ = serials_.size();
+        Align();
+    }
+    void Exchanged(bool undo) {
+        if (undo && pos_ > 0) --pos_;
+        else if (!undo && pos_ < serials_.size()) ++pos_;
+        Align();
+    }
+    // Whether the next Undo (or Redo) exchanges the step the record `serial` made.
+    bool Next(bool undo, uint64_t serial) const {
+        if (undo) return pos_ > 0 && pos_ <= serials_.size() && serials_[pos_ - 1] == serial;
+        return pos_ < serials_.size() && serials_[pos_] == serial;
+    }
+
+private:
+    void Align() { journal_detail::AlignSteps(serials_, pos_, history_.UndoCount(), history_.RedoCount()); }
+    const History& history_;
+    std::deque<uint64_t> serials_;
+    size_t pos_ = 0;
+};
+
+void RunNamed(EditorState& state, const ReplayableCommand& c) {
+    using K = ReplayableCommand;
+    switch (c.kind) {
+        case K::Amplify: return Amplify(state, c.factor);
+        case K::Fade: return Fade(state, static_cast<int16_t>(c.factor));
+        case K::Reverse: return Reverse(state);
+        case K::Gain: Gain(state, c.factor / 10.0); return;
+        case K::Normalize: return Normalize(state, c.factor / 10.0);
+        case K::Silence: return SilenceSelection(state);
+        case K::SwapLeftRight: return SwapLeftRight(state);
+        case K::LeftToBoth: return LeftToBoth(state);
+        case K::RightToBoth: return RightToBoth(state);
+        case K::None: break;
+    }
+    ThrowOutOfRange();
 }
 
 // Runs a named command again over the state before it, with the selection and the channel
@@ -299,37 +376,51 @@ bool Fits(const EditorState& state, const JournalEdit& e) {
 bool ReplayCommand(EditorState& state, const JournalEdit& e) {
     const ReplayableCommand& c = *e.command;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    const bool fade = c.factor == 0 || c.factor == 1;
-    if (e.length != len || c.selStart < 1 || c.selStart > len || c.selEnd < c.selStart || c.selEnd > len ||
-        c.channel < 0 || c.channel > state.wave.GetNoOfChannels() ||
-        (c.kind == ReplayableCommand::Fade && !fade) || (c.kind == ReplayableCommand::Reverse && c.factor != 0))
-        return false;
+    if (e.length != len || !CanReplay(c, len, state.wave.GetNoOfChannels())) return false;
     const int16_t channel = state.intEditChannel;
-    const MarkerSet markers = e.hasMarkers ? state.wave.Markers() : MarkerSet{};
     state.lngSelStart = c.selStart;
     state.lngSelEnd = c.selEnd;
     state.intEditChannel = c.channel;
-    // Inside the command's record, so that the window's new journal has them too.
-    if (e.hasMarkers) state.wave.MutableMarkers() = e.markers;
     bool ran = true;
     try {
-        // They refuse what they cannot do before they write anything.
-        if (c.kind == ReplayableCommand::Amplify) Amplify(state, c.factor);
-        else if (c.kind == ReplayableCommand::Fade) Fade(state, static_cast<int16_t>(c.factor));
-        else Reverse(state);
+        // They refuse what they cannot do before they write anything. The markers move with the
+        // command (Reverse mirrors them) as they moved when it ran.
+        RunNamed(state, c);
     } catch (const std::exception&) {
         ran = false;
-        if (e.hasMarkers) state.wave.MutableMarkers() = markers;
     }
     state.intEditChannel = channel;
-    if (ran) SetSelection(state, e);
-    return ran;
+    if (!ran) return false;
+    SetSelection(state, e);
+    if (e.hasMarkers) state.wave.MutableMarkers() = e.markers;
+    return true;
+}
+
+// A named Undo or Redo: the step rebuilt from the record it names, exchanged again.
+bool ExchangeStep(EditorState& state, const JournalEdit& e, RebuiltSteps& steps) {
+    const bool undo = e.origin == SampleChange::Undo;
+    if (!steps.Next(undo, e.step) || !(undo ? Undo(state) : Redo(state))) return false;
+    if (static_cast<int64_t>(state.wave.Samples().size()) != e.length) {
+        // Not the step the journal named after all: back to the document before it.
+        if (undo) Redo(state);
+        else Undo(state);
+        return false;
+    }
+    steps.Exchanged(undo);
+    SetSelection(state, e);
+    if (e.hasMarkers) state.wave.MutableMarkers() = e.markers;
+    return true;
 }
 
 // Replays one edit: an Undo or Redo as one when the history gives what the journal holds, else
 // as a command. False, with the document as it was, when the edit does not fit it.
-bool Replay(EditorState& state, const JournalEdit& e) {
-    if (e.command) return ReplayCommand(state, e);
+bool Replay(EditorState& state, const JournalEdit& e, RebuiltSteps& steps) {
+    if (e.step != 0) return ExchangeStep(state, e, steps);
+    if (e.command) {
+        if (!ReplayCommand(state, e)) return false;
+        steps.Made(e.serial);
+        return true;
+    }
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     const auto runs = Fit(e, len);
     if (!runs) return false;
@@ -339,6 +430,7 @@ bool Replay(EditorState& state, const JournalEdit& e) {
         if (undo) Undo(state);
         else Redo(state);
         if (Matches(state, e, *runs)) {
+            steps.Exchanged(undo);
             SetSelection(state, e);
             if (e.hasMarkers) state.wave.MutableMarkers() = e.markers;
             return true;
@@ -352,6 +444,7 @@ bool Replay(EditorState& state, const JournalEdit& e) {
     } catch (const std::exception&) {
         return false;
     }
+    steps.Made(e.serial);
     return true;
 }
 
@@ -361,7 +454,7 @@ struct PendingTake {
 };
 
 // Puts the take in as one command, as its end would have.
-bool ApplyTake(EditorState& state, PendingTake& take) {
+bool ApplyTake(EditorState& state, PendingTake& take, RebuiltSteps& steps) {
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     const auto n = static_cast<int64_t>(take.values.size());
     if (n == 0) return true;
@@ -377,11 +470,13 @@ bool ApplyTake(EditorState& state, PendingTake& take) {
     } catch (const std::exception&) {
         return false;
     }
+    steps.Made(0);
     return true;
 }
 
 // A piece of a take joins the take it continues; a take kept as it stands goes in at once.
-bool ReplayTake(EditorState& state, const JournalEdit& e, std::optional<PendingTake>& pending, bool& applied) {
+bool ReplayTake(EditorState& state, const JournalEdit& e, std::optional<PendingTake>& pending, bool& applied,
+                RebuiltSteps& steps) {
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     const int64_t channels = std::max<int16_t>(state.wave.GetNoOfChannels(), 1);
     const JournalSplice& piece = e.splices[0];
@@ -392,7 +487,7 @@ bool ReplayTake(EditorState& state, const JournalEdit& e, std::optional<PendingT
     if (e.take == JournalEdit::Take::Dropped) {
         pending.reset();
     } else if (e.take == JournalEdit::Take::Kept) {
-        applied = ApplyTake(state, *pending);
+        applied = ApplyTake(state, *pending, steps);
         pending.reset();
         return applied;
     }
@@ -405,12 +500,13 @@ const JournalEdit* ReplayFrom(EditorState& state, const JournalContents& c, size
                               bool& clipSet, bool& takeLast) {
     const JournalEdit* last = start > 0 ? &c.edits[start - 1] : nullptr;
     std::optional<PendingTake> pending;
+    RebuiltSteps steps(state.history);
     for (size_t i = start; i < c.edits.size(); ++i) {
         const JournalEdit& e = c.edits[i];
         bool ok = true;
         if (e.take != JournalEdit::Take::None) {
             bool applied = false;
-            ok = ReplayTake(state, e, pending, applied);
+            ok = ReplayTake(state, e, pending, applied, steps);
             takeLast = takeLast || applied;
         } else {
             // A take that ends normally is one command of its own, which holds all of it.
@@ -421,7 +517,7 @@ const JournalEdit* ReplayFrom(EditorState& state, const JournalContents& c, size
                 state.bytPasteMode = e.pasteMode;
                 // Before the edit, so that the window's new journal writes the clipboard with it.
                 if (e.hasClip) SetClip(state, e), clipSet = true;
-                ok = Replay(state, e);
+                ok = Replay(state, e, steps);
             }
             if (!ok) state.bytPasteMode = mode;
             else last = &e, takeLast = false;
@@ -435,7 +531,7 @@ const JournalEdit* ReplayFrom(EditorState& state, const JournalContents& c, size
         result.lastTime = e.time;
     }
     // A take the program was killed in: what was journaled of it.
-    if (pending && !pending->values.empty()) takeLast = ApplyTake(state, *pending) || takeLast;
+    if (pending && !pending->values.empty()) takeLast = ApplyTake(state, *pending, steps) || takeLast;
     return last;
 }
 

@@ -108,9 +108,18 @@ bool JournalWriter::WriteRecord(int fd, const Item& item, int& err, int64_t& wri
     std::memcpy(head, &kRecordMagic, 4);
     std::memcpy(head + 4, &kind, 4);
     std::memcpy(head + 8, &length, 8);
-    if (!(WriteAll(fd, head, sizeof head, err) && WriteAll(fd, payload, static_cast<size_t>(length), err) &&
-          WriteAll(fd, reinterpret_cast<const uint8_t*>(&crc), 4, err)))
+    // A small record (a named command, an edit of a few samples) goes in one write.
+    constexpr uint64_t kSmall = 1 << 16;
+    if (length <= kSmall) {
+        std::array<uint8_t, sizeof head + kSmall + 4> whole;
+        std::memcpy(whole.data(), head, sizeof head);
+        if (length > 0) std::memcpy(whole.data() + sizeof head, payload, static_cast<size_t>(length));
+        std::memcpy(whole.data() + sizeof head + length, &crc, 4);
+        if (!WriteAll(fd, whole.data(), static_cast<size_t>(sizeof head + length + 4), err)) return false;
+    } else if (!(WriteAll(fd, head, sizeof head, err) && WriteAll(fd, payload, static_cast<size_t>(length), err) &&
+                 WriteAll(fd, reinterpret_cast<const uint8_t*>(&crc), 4, err))) {
         return false;
+    }
     written += static_cast<int64_t>(sizeof head + length + 4);
     return true;
 }
@@ -249,24 +258,17 @@ void DocumentJournal::Attach(EditorState& state) {
 }
 
 void DocumentJournal::Align(const History& history) {
-    // The history drops its oldest steps at the front and its farthest redo steps at the back;
-    // steps it holds that were never told here are unknown.
-    const size_t undo = history.UndoCount(), redo = history.RedoCount();
-    shapePos_ = std::min(shapePos_, shapes_.size());
-    while (shapePos_ > undo) {
-        shapes_.pop_front();
-        --shapePos_;
-    }
-    while (shapePos_ < undo) {
-        shapes_.emplace_front();
-        ++shapePos_;
-    }
-    while (shapes_.size() - shapePos_ > redo) shapes_.pop_back();
-    while (shapes_.size() - shapePos_ < redo) shapes_.emplace_back();
+    journal_detail::AlignSteps(shapes_, shapePos_, history.UndoCount(), history.RedoCount());
+}
+
+void DocumentJournal::ForgetSteps() {
+    for (auto& sh : shapes_)
+        if (sh) sh->serial = 0;
 }
 
 void DocumentJournal::Track(const EditorState& state, const SampleChange& change) {
     exchanged_.reset();
+    exchangedStep_ = 0;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
     switch (change.origin) {
         case SampleChange::Command:
@@ -283,6 +285,8 @@ void DocumentJournal::Track(const EditorState& state, const SampleChange& change
                 break;
             }
             --shapePos_;
+            if (const auto& sh = shapes_[shapePos_]; sh && sh->after == change.oldLength && sh->before == len)
+                exchangedStep_ = sh->serial;
             if (const auto& sh = shapes_[shapePos_];
                 sh && sh->after == change.oldLength && sh->before == len && len != change.oldLength) {
                 // Undo puts the removed samples back where the inserted ones stood.
@@ -301,9 +305,10 @@ void DocumentJournal::Track(const EditorState& state, const SampleChange& change
                 shapePos_ = 0;
                 break;
             }
-            if (const auto& sh = shapes_[shapePos_];
-                sh && sh->before == change.oldLength && sh->after == len && len != change.oldLength)
-                exchanged_ = sh->splices;
+            if (const auto& sh = shapes_[shapePos_]; sh && sh->before == change.oldLength && sh->after == len) {
+                exchangedStep_ = sh->serial;
+                if (len != change.oldLength) exchanged_ = sh->splices;
+            }
             ++shapePos_;
             break;
     }
@@ -347,7 +352,7 @@ std::vector<uint8_t> DocumentJournal::Record(const EditorState& state, SampleCha
     ReserveLarge(o.bytes, size);  // a whole-file edit's record is a copy of the file
     o.Put(static_cast<uint8_t>(origin));
     o.Put(static_cast<uint8_t>((state.blnChanged ? kChanged : 0) | (base ? kBase : 0) | (clip ? kHasClip : 0) |
-                               (withMarkers ? kHasMarkers : 0)));
+                               (withMarkers ? kHasMarkers : 0) | FormatCode(state.wave.Format()) << 4));
     o.Put(static_cast<int64_t>(buf.size()));
     o.Put(serial_);
     o.Put(static_cast<int64_t>(std::time(nullptr)));
@@ -399,6 +404,14 @@ std::vector<uint8_t> DocumentJournal::CommandRecord(const EditorState& state, co
     return std::move(o.bytes);
 }
 
+std::vector<uint8_t> DocumentJournal::StepRecord(const EditorState& state, SampleChange::Origin origin, uint64_t step) {
+    Out o;
+    o.Put(step);
+    const std::vector<uint8_t> change = Record(state, origin, {}, false);
+    o.bytes.insert(o.bytes.end(), change.begin(), change.end());
+    return std::move(o.bytes);
+}
+
 namespace {
 
 std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
@@ -418,6 +431,7 @@ std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
     for (size_t b = 0; b < 256; ++b) words[b / 64] |= static_cast<uint64_t>(w.Origin8().bytes[b]) << (b % 64);
     o.Put(w.Origin8().mean);
     o.Put(words);
+    o.Put(FormatCode(w.Format()));
     return std::move(o.bytes);
 }
 
@@ -480,6 +494,8 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
     if (failedOnce_ || !state.wave.HasSamples()) return;
     try {
         const bool fresh = Start(state);
+        // Recovery from a new file starts with no steps: those made before it are not in it.
+        if (fresh) ForgetSteps();
         if (change.restart) originRecord_ = OriginRecord(state.wave);
         const auto len = static_cast<int64_t>(state.wave.Samples().size());
         ++serial_;
@@ -491,16 +507,26 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
         int64_t inserted = 0;
         for (const SampleSplice& r : splices) inserted += r.inserted;
         // A large command that can run again is named, not copied: no second copy of the file.
-        const bool named = change.command.kind != ReplayableCommand::None && change.origin == SampleChange::Command &&
-                           !change.restart && !ownCopy && change.oldLength == len &&
-                           inserted * 2 >= nameCommandsFrom;
+        // So is an Undo or Redo of a step that recovery makes too: it exchanges its own.
+        const bool large = inserted * 2 >= nameCommandsFrom && !change.restart && !ownCopy;
+        const bool command = change.origin == SampleChange::Command && change.oldLength == len &&
+                             CanReplay(change.command, len, state.wave.GetNoOfChannels());
+        const uint64_t step = change.origin != SampleChange::Command && !fresh ? exchangedStep_ : 0;
+        const bool named = large && (command || step != 0);
         if (named) inserted = 0;
         // Past a few copies of the document the journal becomes one copy: many whole-file edits
         // must not grow it without end. A document that starts over from a copy starts its
         // journal over from it too.
         const int64_t copy = len * 2 + 4096;
         const bool compact = change.restart || (!fresh && appended_ + inserted * 2 > kCompactCopies * copy);
-        if (named && !compact) return Write(kCommand, CommandRecord(state, change.command), fresh, false);
+        // Recovery from a copy starts with no steps; otherwise a command's step is rebuilt too.
+        if (compact || ownCopy) ForgetSteps();
+        else if (change.origin == SampleChange::Command && shapePos_ > 0 && shapes_[shapePos_ - 1])
+            shapes_[shapePos_ - 1]->serial = serial_;
+        if (named && !compact)
+            return Write(step ? kStep : kCommand,
+                         step ? StepRecord(state, change.origin, step) : CommandRecord(state, change.command), fresh,
+                         false);
         Write(kChange,
               compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true, change.between)
                       : Record(state, change.origin, splices, false, change.between),

@@ -14,6 +14,7 @@
 #include "editor/edit_support.h"
 #include "editor/marker_edits.h"
 #include "editor/time_text.h"
+#include "editor/value_rules.h"
 #include "wave/numeric.h"
 #include "wave/parallel.h"
 
@@ -101,16 +102,48 @@ int32_t PeakMagnitude(std::span<const int16_t> block, const edit_detail::Between
 
 // Runs `op` over the range as a command that keeps the length, and leaves the selection on the
 // range. Returns what op returned summed over its pieces. `op` works value by value on the piece
-// it is given, so the pieces run on all cores and the result is the same on any number.
+// it is given, so the pieces run on all cores and the result is the same on any number. `op` is
+// generic over the held type: op(std::span<T>) returns an int64_t.
 template <class Op>
 int64_t ApplyInRange(Edit& edit, SampleRange r, Op op) {
     std::atomic<int64_t> total{0};
-    edit.MapEach(r.first, r.last, OnChosenChannel(edit.state, r.first, [&](std::span<int16_t> piece, int64_t) {
-        total.fetch_add(op(piece), std::memory_order_relaxed);
-    }));
+    edit.MapValues(r.first, r.last, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        return OnChosenChannelOf<T>(edit.state, r.first, [&](std::span<T> piece, int64_t) {
+            total.fetch_add(op(piece), std::memory_order_relaxed);
+        });
+    });
     edit.state.lngSelStart = r.first;
     edit.state.lngSelEnd = r.last;
     return total.load();
+}
+
+// The largest magnitude of a wider document's values in the range (NaN and infinities left
+// out), on the chosen channel or all.
+double WidePeak(const EditorState& state, SampleRange r) {
+    double peak = 0;
+    state.wave.VisitValues([&](auto v) {
+        using T = typename decltype(v)::value_type;
+        ForChosenValuesOf<T>(state, r.first, r.last, [&peak](T x) {
+            const double m = std::fabs(static_cast<double>(x));
+            if (std::isfinite(m)) peak = std::max(peak, m);
+        });
+    });
+    return peak;
+}
+
+// Normalize and Gain on a wider document: every value scaled by f, clamped to an integer range
+// (floats not); returns the clamped values, or the floats left beyond full scale.
+int64_t ScaleWide(Edit& edit, SampleRange r, double f) {
+    const SampleFormat fmt = edit.state.wave.Format();
+    return ApplyInRange(edit, r, [f, fmt](auto piece) {
+        int64_t beyond = 0;
+        for (auto& v : piece) {
+            beyond += value_rules::ScaledBeyond(v, f, fmt);
+            v = value_rules::Scaled(v, f, fmt);
+        }
+        return beyond;
+    });
 }
 
 // The limits are a negative floor and a ceiling of 0 dB or more, as the keys write them.
@@ -124,6 +157,9 @@ void RequireLevel(double db, double lo, double hi, bool gain) {
 
 double GainFactor(double db) { return std::pow(10.0, RoundToTenthDb(db) / 20.0); }
 
+// The level as the journal names it: RoundToTenthDb(tenths / 10.0) is RoundToTenthDb(db).
+float TenthsOfDb(double db) { return static_cast<float>(std::nearbyint(db * 10.0)); }
+
 }  // namespace
 
 void Normalize(EditorState& state, double db) {
@@ -131,6 +167,14 @@ void Normalize(EditorState& state, double db) {
         EditorState& state = edit.state;
         RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, false);
         const SampleRange r = WholeFrameSelection(state);
+        if (state.wave.Format().type != SampleType::kInt16) {
+            const double peak = WidePeak(state, r);
+            const SampleFormat& fmt = state.wave.Format();
+            const double top = fmt.IsFloat() ? 1.0 : static_cast<double>(fmt.MaxValue());
+            const double target = top * std::pow(10.0, RoundToTenthDb(db) / 20.0);
+            ScaleWide(edit, r, peak > 0 ? target / peak : 1.0);
+            return;
+        }
         int32_t peak = 0;
         if (ChosenChannel(state)) ForChosenValues(state, r.first, r.last, [&peak](int16_t v) { peak = std::max(peak, std::abs(int32_t{v})); });
         else peak = PeakMagnitude(Block(state.wave, r.first, r.last),
@@ -138,10 +182,12 @@ void Normalize(EditorState& state, double db) {
         const double target = kFullScale * std::pow(10.0, RoundToTenthDb(db) / 20.0);
         // |v| <= peak, so |v * f| <= target <= 32767: no sample can leave the range.
         const double f = peak > 0 ? target / peak : 1.0;
-        ApplyInRange(edit, r, [f](std::span<int16_t> piece) {
-            for (int16_t& v : piece) v = ScaleSample(v, f);
+        ApplyInRange(edit, r, [f](auto piece) {
+            if constexpr (std::is_same_v<typename decltype(piece)::value_type, int16_t>)
+                for (int16_t& v : piece) v = ScaleSample(v, f);
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
     });
 }
 
@@ -152,11 +198,21 @@ int64_t Gain(EditorState& state, double db) {
         RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, true);
         const SampleRange r = WholeFrameSelection(state);
         const double f = GainFactor(db);
+        if (state.wave.Format().type != SampleType::kInt16) {
+            const int64_t own = ChosenChannel(state) ? CountGainClamps(state, db) : 0;
+            clamped = ScaleWide(edit, r, f);
+            if (ChosenChannel(state)) clamped = own;
+            return;
+        }
         const Unclamped range(f);
         // On one channel the pieces' counts include the others: count that channel's alone.
         const int64_t own = ChosenChannel(state) ? CountGainClamps(state, db) : 0;
-        clamped = ApplyInRange(edit, r, [f, &range](std::span<int16_t> piece) { return ScaleBlock(piece, f, range); });
+        clamped = ApplyInRange(edit, r, [f, &range](auto piece) {
+            if constexpr (std::is_same_v<typename decltype(piece)::value_type, int16_t>) return ScaleBlock(piece, f, range);
+            else return int64_t{0};
+        });
         if (ChosenChannel(state)) clamped = own;
+        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
     });
     return clamped;
 }
@@ -164,6 +220,16 @@ int64_t Gain(EditorState& state, double db) {
 int64_t CountGainClamps(const EditorState& state, double db) {
     RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, true);
     const SampleRange r = WholeFrameSelection(state);
+    if (state.wave.Format().type != SampleType::kInt16) {
+        const double f = GainFactor(db);
+        const SampleFormat fmt = state.wave.Format();
+        int64_t n = 0;
+        state.wave.VisitValues([&](auto v) {
+            using T = typename decltype(v)::value_type;
+            ForChosenValuesOf<T>(state, r.first, r.last, [&](T x) { n += value_rules::ScaledBeyond(x, f, fmt); });
+        });
+        return n;
+    }
     const Unclamped range(GainFactor(db));
     if (ChosenChannel(state)) {
         int64_t n = 0;
@@ -189,10 +255,11 @@ void TrimToSelection(EditorState& state) {
 
 void SilenceSelection(EditorState& state) {
     RunCommand(state, [](Edit& edit) {
-        ApplyInRange(edit, WholeFrameSelection(edit.state), [](std::span<int16_t> piece) {
-            std::fill(piece.begin(), piece.end(), int16_t{0});
+        ApplyInRange(edit, WholeFrameSelection(edit.state), [](auto piece) {
+            std::fill(piece.begin(), piece.end(), typename decltype(piece)::value_type{0});
             return int64_t{0};
         });
+        edit.Replayable(ReplayableCommand::Silence);
     });
 }
 

@@ -228,8 +228,10 @@ void CommandHost::RunOffThread(const std::function<void()>& work) {
 }
 
 void CommandHost::HoldViews(bool held) {
-    // The command may change the samples the spectrogram reads: it stops before the command starts.
+    // The command may change the samples the spectrogram reads: it stops before the command
+    // starts and goes on after it.
     if (held) m_w.m_nav->HoldSpectrogram();
+    else m_w.m_nav->ResumeSpectrogram();
     m_w.m_picWave->stretchOnResize = m_w.m_picSel->stretchOnResize = held;
     m_w.m_tools->HoldAnalyser(held);
 }

@@ -97,7 +97,10 @@ bool Navigator::LanesChosen() const {
 }
 
 ViewLook Navigator::Look() const {
-    const bool spectrogram = m_w.m_state.wave.HasSamples() && m_spectrogram->On();
+    // A take that grows every few hundredths of a second is drawn as its trace until it ends:
+    // its spectrogram would start again at each piece.
+    const bool recording = m_w.m_transport && m_w.m_transport->Recording();
+    const bool spectrogram = m_w.m_state.wave.HasSamples() && m_spectrogram->On() && !recording;
     const bool lanes = spectrogram || LanesChosen();
     return {lanes, m_fullScale, m_fitLevel, m_ruler && lanes ? m_ruler->HeightTwips() : 0.0f,
             spectrogram ? m_spectrogram.get() : nullptr};

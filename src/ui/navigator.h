@@ -93,6 +93,7 @@ public:
     void RedrawSpectrogram();
     // Before anything changes the samples: the spectrogram stops reading them.
     void HoldSpectrogram() { m_spectrogram->Stop(); }
+    void ResumeSpectrogram() { m_spectrogram->Resume(); }
     ViewLook Look() const;
     // Both views in the current look, `sel` standing for picSel; the readouts follow.
     void DrawViews(Canvas& sel);

@@ -102,6 +102,14 @@ void SpectrogramDisplay::Draw(const EditorState& state, WaveView& wave, VisibleR
     DrawSpectrogram(state, *m_cache, wave, look);
 }
 
-void SpectrogramDisplay::Stop() { m_cache->Stop(); }
+void SpectrogramDisplay::Stop() {
+    m_interrupted = m_interrupted || m_cache->Busy();
+    m_cache->Stop();
+}
+
+void SpectrogramDisplay::Resume() {
+    if (m_interrupted && m_on) m_timer.start();
+    m_interrupted = false;
+}
 
 }  // namespace sonvira

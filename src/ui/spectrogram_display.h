@@ -44,6 +44,9 @@ public:
     void Draw(const EditorState& state, WaveView& wave, VisibleRange shown, float top, bool magnified = false);
     // Before the samples change: nothing is read of them until the next Draw.
     void Stop();
+    // After a command: the pieces Stop left unmade are asked for again by a redraw (the
+    // samples may be as they were, and then nothing else draws the view again).
+    void Resume();
     // Whether pieces are still being made (tests).
     bool Busy() const { return m_cache->Busy(); }
 
@@ -56,6 +59,7 @@ private:
     QObject m_context;  // the window thread's end of the pieces' arrival
     QTimer m_timer;
     std::atomic<bool> m_posted{false};
+    bool m_interrupted = false;
     std::unique_ptr<SpectrogramCache> m_cache;  // last: it stops before the rest goes
 };
 

@@ -49,4 +49,18 @@ Text OverwriteLossText(const std::string& from, int bits) {
     return Message("This file holds %1 samples. Saving writes %2-bit samples over it.", from, bits);
 }
 
+Text ConvertedNote(const std::string& from, const SampleFormat& to) {
+    int width = 0;
+    if (to.IsFloat() && KindOf(from, width) == Kind::kFloat)
+        return Message("converted from %1-bit float samples to %2-bit float", width, to.bits);
+    return ConvertedNote(from, to.bits);
+}
+
+Text OverwriteLossText(const std::string& from, const SampleFormat& to) {
+    int width = 0;
+    if (to.IsFloat() && KindOf(from, width) == Kind::kFloat)
+        return Message("This file holds %1-bit float samples. Saving writes %2-bit float samples over it.", width, to.bits);
+    return OverwriteLossText(from, to.bits);
+}
+
 }  // namespace sonvira

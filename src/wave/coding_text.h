@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "wave/sample_format.h"
 #include "wave/text.h"
 
 namespace sonvira {
@@ -13,5 +14,8 @@ namespace sonvira {
 Text ConvertedNote(const std::string& from, int bits);
 // The warning before a save writes over that file: "This file holds 24-bit samples. ...".
 Text OverwriteLossText(const std::string& from, int bits);
+// The same for a document held in `to` (64-bit floats are held as 32-bit ones).
+Text ConvertedNote(const std::string& from, const SampleFormat& to);
+Text OverwriteLossText(const std::string& from, const SampleFormat& to);
 
 }  // namespace sonvira

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -96,7 +97,53 @@ int BytesPerSample(SampleCoding coding) {
     return 1;
 }
 
-bool IsConverted(SampleCoding coding) { return coding != SampleCoding::kPcm8 && coding != SampleCoding::kPcm16; }
+namespace {
+std::atomic<bool> g_wideHeld{true};
+}  // namespace
+
+bool WideHeld() { return g_wideHeld.load(std::memory_order_relaxed); }
+void SetWideHeld(bool held) { g_wideHeld.store(held, std::memory_order_relaxed); }
+
+SampleFormat HeldFormat(SampleCoding coding) {
+    const bool wide = WideHeld();
+    switch (coding) {
+        case SampleCoding::kPcm8: return SampleFormat::Int(8);
+        case SampleCoding::kInt24: return SampleFormat::Int(wide ? 24 : 16);
+        case SampleCoding::kInt32: return SampleFormat::Int(wide ? 32 : 16);
+        case SampleCoding::kFloat32:
+        case SampleCoding::kFloat64: return wide ? SampleFormat::Float32() : SampleFormat::Int(16);
+        case SampleCoding::kPcm16:
+        case SampleCoding::kALaw:
+        case SampleCoding::kMuLaw: break;
+    }
+    return SampleFormat::Int(16);
+}
+
+bool IsConverted(SampleCoding coding) {
+    switch (coding) {
+        case SampleCoding::kPcm8:
+        case SampleCoding::kPcm16: return false;
+        case SampleCoding::kInt24:
+        case SampleCoding::kInt32:
+        case SampleCoding::kFloat32: return !WideHeld();
+        case SampleCoding::kFloat64:
+        case SampleCoding::kALaw:
+        case SampleCoding::kMuLaw: break;
+    }
+    return true;
+}
+
+void DecodeWide(SampleCoding coding, const uint8_t* in, size_t count, void* out) {
+    if (coding == SampleCoding::kInt24) {
+        auto* to = static_cast<int32_t*>(out);
+        for (size_t i = 0; i < count; ++i) to[i] = Le24(in + 3 * i);
+    } else if (coding == SampleCoding::kFloat64) {
+        auto* to = static_cast<float*>(out);
+        for (size_t i = 0; i < count; ++i) to[i] = static_cast<float>(Bits<8>(in + 8 * i));
+    } else {
+        std::memcpy(out, in, count * 4);
+    }
+}
 
 const char* DescribeCoding(SampleCoding coding) {
     switch (coding) {

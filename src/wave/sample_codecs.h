@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "wave/sample_format.h"
+
 namespace sonvira {
 
 enum class SampleCoding { kPcm8, kPcm16, kInt24, kInt32, kFloat32, kFloat64, kALaw, kMuLaw };
@@ -17,8 +19,21 @@ enum class SampleCoding { kPcm8, kPcm16, kInt24, kInt32, kFloat32, kFloat64, kAL
 // Bytes one sample of `coding` takes in the file.
 int BytesPerSample(SampleCoding coding);
 
-// True for the encodings that are held as 16-bit samples only after a conversion.
+// The format a file of `coding` is held in: 8- and 16-bit, 24- and 32-bit integers and 32-bit
+// floats as they are, 64-bit floats as 32-bit ones, A-law and mu-law as 16-bit.
+SampleFormat HeldFormat(SampleCoding coding);
+
+// True for the encodings that are held only after a conversion.
 bool IsConverted(SampleCoding coding);
+
+// Whether 24-bit, 32-bit and float files are held in their own format (else read as 16-bit).
+bool WideHeld();
+void SetWideHeld(bool held);
+
+// Converts `count` values of a wider encoding the document holds from `in` (little-endian) into
+// `out`, of the held type: 24-bit integers sign-extended to 32 bits, 64-bit floats rounded to
+// 32-bit ones.
+void DecodeWide(SampleCoding coding, const uint8_t* in, size_t count, void* out);
 
 // "24-bit", "32-bit float", "A-law" ...: how the user reads the file's own encoding.
 const char* DescribeCoding(SampleCoding coding);

@@ -178,7 +178,7 @@ Text MeasureData(const ReadOnlyFile& file, const RiffHeader& h, bool sizesMatch,
     const bool unset = (!h.rf64 && claimed == kUnsetSize) || (claimed == 0 && !sizesMatch);
     cut = unset || claimed > static_cast<uint64_t>(available);
     const int64_t bytes = cut ? available : static_cast<int64_t>(claimed);
-    l.wholeFrames = cut || h.rf64 || IsConverted(f.coding);
+    l.wholeFrames = cut || h.rf64 || BytesPerSample(f.coding) > 2 || IsConverted(f.coding);
     const int width = BytesPerSample(f.coding);
     if (!l.wholeFrames) {
         l.sampleBytes = bytes;
@@ -258,14 +258,18 @@ std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, u
     return h;
 }
 
-std::vector<uint8_t> ConvertedHeader16(const WavFormat& source) {
-    std::vector<uint8_t> h = PlainHeader16(source.channels, source.rate, 0);
+std::vector<uint8_t> ConvertedHeader16(const WavFormat& source) { return ConvertedHeader(source, SampleFormat::Int(16)); }
+
+std::vector<uint8_t> ConvertedHeader(const WavFormat& source, const SampleFormat& to) {
+    std::vector<uint8_t> h = PlainHeader(source.channels, source.rate, to.bits, 0);
+    const uint8_t tag = to.IsFloat() ? 3 : 1;
+    h[20] = tag;
     if (source.tag != 0xFFFE && source.channels <= 2) return h;
     const uint32_t mask = source.tag == 0xFFFE ? source.channelMask : 0;
-    // fmt grows by 24 bytes: cbSize 22, valid bits, the mask and the PCM sub-format GUID.
-    std::vector<uint8_t> ext = {22, 0, 16, 0};
+    // fmt grows by 24 bytes: cbSize 22, valid bits, the mask and the sub-format GUID.
+    std::vector<uint8_t> ext = {22, 0, static_cast<uint8_t>(to.bits), 0};
     for (int i = 0; i < 4; ++i) ext.push_back(static_cast<uint8_t>(mask >> (8 * i)));
-    ext.push_back(0x01);
+    ext.push_back(tag);
     ext.push_back(0x00);
     ext.insert(ext.end(), kGuidTail, kGuidTail + 14);
     h.insert(h.begin() + 36, ext.begin(), ext.end());
@@ -275,6 +279,32 @@ std::vector<uint8_t> ConvertedHeader16(const WavFormat& source) {
     const uint32_t riff = 60;
     for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
     return h;
+}
+
+void RetagFormat(std::vector<uint8_t>& header, const SampleFormat& to) {
+    const auto put = [&header](size_t at, uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) header[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    for (size_t p = 12; p + 8 <= header.size();) {
+        const uint32_t size = U32(header.data() + p + 4);
+        if (std::memcmp(header.data() + p, "fmt ", 4) == 0 && size >= 16 && p + 8 + size <= header.size()) {
+            const size_t b = p + 8;
+            const uint32_t channels = U16(header.data() + b + 2), rate = U32(header.data() + b + 4);
+            const uint32_t align = channels * static_cast<uint32_t>(to.bits / 8);
+            const uint16_t tag = to.IsFloat() ? 3 : 1;
+            if (U16(header.data() + b) == 0xFFFE && size >= 40) {
+                put(b + 18, static_cast<uint32_t>(to.bits), 2);  // valid bits
+                put(b + 24, tag, 2);                             // the sub-format's tag
+            } else {
+                put(b, tag, 2);
+            }
+            put(b + 8, rate * align, 4);
+            put(b + 12, align, 2);
+            put(b + 14, static_cast<uint32_t>(to.bits), 2);
+            return;
+        }
+        p += 8 + static_cast<size_t>(Padded(size));
+    }
 }
 
 void SetFmtChannels(std::vector<uint8_t>& head, int16_t channels) {

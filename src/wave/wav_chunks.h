@@ -62,6 +62,12 @@ std::vector<uint8_t> PlainHeader(int16_t channels, int32_t rate, int16_t bits, u
 // source's channel mask when the source had the extensible form or has more than two channels
 // (a 5.1 file keeps its layout), else the plain 44-byte one.
 std::vector<uint8_t> ConvertedHeader16(const WavFormat& source);
+// The same for samples of `to` (a float format has the float tag).
+std::vector<uint8_t> ConvertedHeader(const WavFormat& source, const SampleFormat& to);
+
+// The fmt chunk of a kept header (RIFF at 0) rewritten for samples of `to`: the tag (or the
+// extensible sub-format and valid bits), block align, byte rate and bits; the rest as it was.
+void RetagFormat(std::vector<uint8_t>& header, const SampleFormat& to);
 
 // Makes the fmt chunk of a kept head (RIFF or RF64 at 0, up to the data chunk) say `channels`:
 // the block align and byte rate follow, keeping the bytes per value, and an extensible fmt's

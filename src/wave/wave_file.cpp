@@ -133,6 +133,28 @@ void LoadConverted(const ReadOnlyFile& file, int64_t at, SampleCoding coding, si
     }
 }
 
+// Values held in a 4-byte type, two units each: 32-bit ones read as they stand, 24-bit ones and
+// 64-bit floats decoded in blocks on all cores.
+void LoadWide(const ReadOnlyFile& file, int64_t at, SampleCoding coding, size_t count, SampleBuffer& out) {
+    ResizeForLoad(out, 2 * count);  // values past the end of the file read 0
+    const size_t width = static_cast<size_t>(BytesPerSample(coding));
+    if (width == 4) {
+        file.ReadAt(at, out.data(), 4 * count);
+        return;
+    }
+    std::vector<uint8_t> block(std::min(count, size_t{1} << 20) * width);
+    for (size_t done = 0; done < count;) {
+        const size_t k = std::min(block.size() / width, count - done);
+        const size_t got = file.ReadAt(at + static_cast<int64_t>(done * width), block.data(), k * width);
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.begin() + static_cast<std::ptrdiff_t>(k * width), 0);
+        uint8_t* const to = reinterpret_cast<uint8_t*>(out.data()) + 4 * done;
+        ForEachRange(static_cast<int64_t>(k), [&](int64_t b, int64_t e) {
+            DecodeWide(coding, block.data() + static_cast<size_t>(b) * width, static_cast<size_t>(e - b), to + 4 * b);
+        });
+        done += k;
+    }
+}
+
 // Appends the chunk as it stands in the file, with its pad byte (0 when the file lacks it).
 void AppendChunk(const ReadOnlyFile& file, const ChunkSpan& c, std::vector<uint8_t>& to) {
     const size_t from = to.size();
@@ -186,8 +208,8 @@ KeptBytes ReadKeptBytes(const ReadOnlyFile& file, const WavLayout& l) {
     KeptBytes k;
     MarkerReader markers;
     if (IsConverted(l.format.coding)) {
-        // Written back as plain 16-bit PCM: a fresh header, and every other chunk after the samples.
-        k.header = ConvertedHeader16(l.format);
+        // Written back in the held format: a fresh header, and every other chunk after the samples.
+        k.header = ConvertedHeader(l.format, HeldFormat(l.format.coding));
         k.bareHeader = k.header;
         for (const ChunkSpan& c : l.before)
             if (KeptWhenConverted(c)) {
@@ -223,6 +245,8 @@ EightBitOrigin LoadSamples(const ReadOnlyFile& file, const WavLayout& l, SampleB
     } else if (l.format.coding == SampleCoding::kPcm16) {
         ResizeForLoad(samples, count);  // the last byte of odd-sized data may be missing: 0
         file.ReadAt(l.dataAt + 8, samples.data(), count * 2);
+    } else if (HeldFormat(l.format.coding).type != SampleType::kInt16) {
+        LoadWide(file, l.dataAt + 8, l.format.coding, count, samples);
     } else {
         LoadConverted(file, l.dataAt + 8, l.format.coding, count, samples);
     }
@@ -293,11 +317,18 @@ void clsWaveFile::changeSize(int32_t length) {
 }
 
 void clsWaveFile::NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t samples) {
-    if (rate < 1 || channels < 1 || (bits != 8 && bits != 16) || samples < 1) ThrowOutOfRange();
-    if (static_cast<int64_t>(rate) * channels * (bits / 8) > INT32_MAX) ThrowOverflow();
+    if (bits != 8 && bits != 16) ThrowOutOfRange();
+    NewFile(rate, channels, SampleFormat::Int(bits), samples);
+}
+
+void clsWaveFile::NewFile(int32_t rate, int16_t channels, const SampleFormat& format, int32_t samples) {
+    const bool known = format.IsFloat() ? format.bits == 32
+                                        : format.bits == 8 || format.bits == 16 || format.bits == 24 || format.bits == 32;
+    if (rate < 1 || channels < 1 || !known || samples < 1) ThrowOutOfRange();
+    if (static_cast<int64_t>(rate) * channels * (format.bits / 8) > INT32_MAX) ThrowOverflow();
     SampleBuffer silence;
     try {
-        silence.assign(static_cast<size_t>(samples), 0);
+        silence.assign(static_cast<size_t>(samples) * static_cast<size_t>(format.UnitsPerValue()), 0);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     } catch (const std::length_error&) {
@@ -305,12 +336,17 @@ void clsWaveFile::NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t 
     }
     strPath_.clear();
     identity_ = FileIdentity();
-    bytHeader_ = PlainHeader(channels, rate, bits, 0);
+    WavFormat plain;
+    plain.channels = channels;
+    plain.rate = rate;
+    plain.tag = 1;
+    bytHeader_ = format.bits <= 16 ? PlainHeader(channels, rate, format.bits, 0) : ConvertedHeader(plain, format);
+    headerFormat_ = format;
     bytTrailer_.clear();
     strConvertedFrom_.clear();
     intChannels_ = channels;
     lngSampleRate_ = rate;
-    format_ = SampleFormat::Int(bits);
+    format_ = format;
     intData_ = std::move(silence);
     origin8_ = EightBitOrigin();
     blnPadAfterData_ = false;
@@ -350,19 +386,20 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     strConvertedFrom_ = converted ? DescribeCoding(fmt.coding) : "";
     intChannels_ = fmt.channels;
     lngSampleRate_ = fmt.rate;
-    format_ = SampleFormat::Int(converted ? 16 : fmt.bits);
+    format_ = HeldFormat(fmt.coding);
+    headerFormat_ = format_;
     intData_ = std::move(samples);
     origin8_ = origin8;
     blnPadAfterData_ = l.padAfterData;
     stamp_ = 0;
-    if (converted) messages.ShowNote(ConvertedNote(strConvertedFrom_, 16));
+    if (converted) messages.ShowNote(ConvertedNote(strConvertedFrom_, format_));
     for (const Text& note : l.notes) messages.ShowNote(note);
     return true;
 }
 
 Text clsWaveFile::OverwriteLoss(const std::string& Path) const {
     if (strConvertedFrom_.empty() || !SameFile(Path.empty() ? strPath_ : Path, strPath_)) return {};
-    return OverwriteLossText(strConvertedFrom_, 16);
+    return OverwriteLossText(strConvertedFrom_, format_);
 }
 
 void clsWaveFile::SaveFile(IfChanged ifChanged) {
@@ -395,6 +432,12 @@ bool clsWaveFile::SaveCopy(const std::string& Path) {
 void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince) {
     const auto values = static_cast<uint64_t>(DLen());
     const uint64_t dataSize = values * static_cast<uint64_t>(format_.bits / 8);
+    // A conversion since the header was read: its fmt chunk describes the samples as they are now.
+    if (!(headerFormat_ == format_)) {
+        RetagFormat(bytHeader_, format_);
+        RetagFormat(bytBareHeader_, format_);
+        headerFormat_ = format_;
+    }
     // Markers as the file had them are written as the file had them, byte for byte.
     const bool rewrite = markersRewritten_ || markers_ != markersRead_;
     std::vector<uint8_t>& kept = rewrite ? bytBareHeader_ : bytHeader_;
@@ -430,7 +473,7 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
     // The file that was read now holds what the object holds.
     if (overOriginal) strConvertedFrom_.clear();
     if (kind == Target::NewPath) {
-        // The object is the file it was saved as: Save writes there, and it holds 16-bit samples.
+        // The object is the file it was saved as: Save writes there, and it holds what was written.
         strPath_ = target;
         identity_ = out.Written();
         strConvertedFrom_.clear();

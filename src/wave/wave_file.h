@@ -54,6 +54,8 @@ public:
         return static_cast<int32_t>(intData_.size() / static_cast<size_t>(format_.UnitsPerValue()));
     }
 
+    // DLen, or 0 without samples.
+    size_t ValueCount() const { return intData_.size() / static_cast<size_t>(format_.UnitsPerValue()); }
     // The held type and the file's bits per value.
     const SampleFormat& Format() const { return format_; }
     // 16-bit units per value: 1, or 2 for a 4-byte type.
@@ -89,6 +91,8 @@ public:
     // and `rate`, holding `samples` silent values (at least one). Out-of-range error, the
     // object unchanged, for another format; out of memory when the samples do not fit.
     void NewFile(int32_t rate, int16_t channels, int16_t bits, int32_t samples);
+    // The same in any held format: 8, 16, 24 or 32-bit integers, or 32-bit floats.
+    void NewFile(int32_t rate, int16_t channels, const SampleFormat& format, int32_t samples);
 
     // Reads the WAV file at Path. True when it was loaded, after a note went to `messages` for
     // each conversion or repair; false after "Invalid File" and its reason went to `messages`,
@@ -154,6 +158,7 @@ public:
         lngSampleRate_ = samplesPerSecond;
         intChannels_ = channels;
         bytHeader_ = std::move(header);
+        headerFormat_ = {};  // taken as 16-bit: a save of a wider document writes its fmt chunk anew
         bytTrailer_ = std::move(trailer);
         strConvertedFrom_ = std::move(convertedFrom);
         origin8_ = origin8;
@@ -172,6 +177,11 @@ public:
     SampleBuffer& MutableSamples() {
         stamp_ = 0;
         return intData_;
+    }
+    // The units taken as values of another format: the history's exchange of a conversion's step.
+    SampleFormat& MutableFormat() {
+        stamp_ = 0;
+        return format_;
     }
     const SampleBuffer& Units() const { return intData_; }
     SampleBuffer& MutableUnits() { return MutableSamples(); }
@@ -207,7 +217,6 @@ public:
 
 private:
     enum class Target { Opened, NewPath, Copy };
-    size_t ValueCount() const { return intData_.size() / static_cast<size_t>(format_.UnitsPerValue()); }
     int16_t GetWide(int32_t Index) const;
     void PutWide(int32_t Index, int16_t Data);
     void WriteFile(const std::string& target, Target kind, const FileIdentity& unchangedSince);
@@ -217,6 +226,7 @@ private:
     FileIdentity identity_;  // of the file at strPath_ as last read or written
     int32_t lngSampleRate_ = 0;
     SampleFormat format_{SampleType::kInt16, 0};
+    SampleFormat headerFormat_{SampleType::kInt16, 0};  // what the kept header's fmt chunk describes
     int16_t intChannels_ = 0;
     SampleBuffer intData_;
     std::vector<uint8_t> bytHeader_;

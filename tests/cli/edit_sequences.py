@@ -6,8 +6,9 @@ the edits written here on its own (plain Python, no code shared with the editor)
 Each seed makes a small file (mono or stereo, 8 or 16 bits, odd and tiny lengths, values at the
 rounding and overflow edges), sometimes a clipboard copied from a file of another rate or
 channel count, and a run of steps: selections by number and by pointer, at the edges and of
-1 to 4 values, every edit command, paste in each mode, add, markers, undo and redo one at a time
-and in long runs. The CLI prints the selection, the history counts, every sample, the changed
+1 to 4 values, every edit command, paste in each mode, add, markers, the channel the
+length-keeping commands work on and the channel tools (Mix to Mono among them), undo and redo
+one at a time and in long runs. The CLI prints the selection, the history counts, every sample, the changed
 flag and the markers after each step; the first step where the CLI and the model part is
 reported with the whole command line to run it again. Markers are held by the history: the
 model knows where a marker step puts one and that sample-only commands leave them, takes the
@@ -68,6 +69,19 @@ def write_wav(path, values, channels, rate, bits):
             f.writeframes(struct.pack("<%dh" % len(values), *values))
         else:
             f.writeframes(bytes(values))
+
+
+def fmt_channels(path):
+    """The channel count a WAV file's fmt chunk states."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    at = 12
+    while at + 8 <= len(blob):
+        size = struct.unpack("<I", blob[at + 4:at + 8])[0]
+        if blob[at:at + 4] == b"fmt ":
+            return struct.unpack("<H", blob[at + 10:at + 12])[0]
+        at += 8 + size + (size & 1)
+    return None
 
 
 def data_chunk(path):
@@ -146,6 +160,7 @@ class Doc:
         self.rate = rate  # per channel
         self.fmt = fmt  # what the values are held as (sample_formats)
         self.sel = [1, 1]
+        self.chan = 0  # the channel amplify, fade, gain, normalize and silence work on; 0: all
         self.clip = None  # (values, interleaved rate, channels, format)
         self.mode = "mix"
         self.undo = []
@@ -234,14 +249,14 @@ class Doc:
 
     def record(self, command, moves=True):
         """An edit: one step. `moves`: it may move the markers (the CLI's positions count)."""
-        before = (list(self.v), list(self.sel), self.marks, self.fmt)
+        before = (list(self.v), list(self.sel), self.marks, self.fmt, self.ch)
         command()
         old = before[0]
         changed = abs(len(self.v) - len(old)) + sum(1 for a, b in zip(old, self.v) if a != b)
         self.biggest = max(self.biggest, changed)
         if moves:
             self.marks = ("at", self.state)
-        self.undo.append((before, (list(self.v), list(self.sel), self.marks, self.fmt)))
+        self.undo.append((before, (list(self.v), list(self.sel), self.marks, self.fmt, self.ch)))
         # The saved state among the steps a new edit drops can never come back.
         if self.saved is not None and self.saved > len(self.undo) - 1:
             self.saved = None
@@ -252,20 +267,25 @@ class Doc:
         self.record(lambda: None, moves=False)
         before, after = self.undo[-1]
         self.marks = ("add", before[2], frame, name)
-        self.undo[-1] = (before, (after[0], after[1], self.marks, after[3]))
+        self.undo[-1] = (before, (after[0], after[1], self.marks, after[3], after[4]))
 
     def back_at_saved(self):
         self.changed = self.saved != len(self.undo)
 
+    def take_side(self, side):
+        self.v, self.sel, self.marks, self.fmt, self.ch = list(side[0]), list(side[1]), side[2], side[3], side[4]
+        if self.chan > self.ch:  # the chosen channel is gone
+            self.chan = 0
+
     def do_undo(self):
         step = self.undo.pop()
-        self.v, self.sel, self.marks, self.fmt = list(step[0][0]), list(step[0][1]), step[0][2], step[0][3]
+        self.take_side(step[0])
         self.redo.append(step)
         self.back_at_saved()
 
     def do_redo(self):
         step = self.redo.pop()
-        self.v, self.sel, self.marks, self.fmt = list(step[1][0]), list(step[1][1]), step[1][2], step[1][3]
+        self.take_side(step[1])
         self.undo.append(step)
         self.back_at_saved()
 
@@ -377,22 +397,28 @@ class Doc:
 
     # ---- Amplify, Fade
 
+    def chosen(self, i):
+        """Whether value i (1-based) is of the channel the length-keeping commands work on."""
+        return self.chan == 0 or self.ch < 2 or (i - 1) % self.ch == self.chan - 1
+
     def amplify(self, factor):
         s, e = self.frames_of(*self.sel)
         f = f32(factor)
         for i in range(s, e + 1):
             r = fmts.times_single(self.fmt, self.v[i - 1], f)
-            if fmts.fits(self.fmt, r):
+            if fmts.fits(self.fmt, r) and self.chosen(i):
                 self.v[i - 1] = r
 
     def fade(self, fade_in):
+        """On one channel each value fades as it does in the fade of every channel."""
         s, e = self.frames_of(*self.sel)
         n = e - s + 1
         for i in range(n):
             e1 = math.exp(1.0)
             ratio = (math.exp((n - i) / n) - 1) / (e1 - 1)
             g = f32(abs(ratio - fade_in))
-            self.v[s + i - 1] = fmts.times_single(self.fmt, self.v[s + i - 1], g)
+            if self.chosen(s + i):
+                self.v[s + i - 1] = fmts.times_single(self.fmt, self.v[s + i - 1], g)
 
     # ---- Reverse, Compress, Expand
 
@@ -452,7 +478,8 @@ class Doc:
 
     def scale(self, factor):
         s, e = self.frames_of(*self.sel)
-        self.v[s - 1:e] = [fmts.clamped(self.fmt, x * factor) for x in self.v[s - 1:e]]
+        self.v[s - 1:e] = [fmts.clamped(self.fmt, x * factor) if self.chosen(i) else x
+                           for i, x in enumerate(self.v[s - 1:e], s)]
         self.sel = [s, e]
 
     def gain(self, db):
@@ -461,14 +488,35 @@ class Doc:
     def normalize(self, db):
         s, e = self.frames_of(*self.sel)
         self.sel = [s, e]
-        peak = max(abs(x) for x in self.v[s - 1:e])
+        peak = max((abs(x) for i, x in enumerate(self.v[s - 1:e], s) if self.chosen(i)), default=0)
         if peak:
             self.scale(fmts.full_scale(self.fmt) * 10 ** (db / 20) / peak)
 
     def silence(self):
         s, e = self.frames_of(*self.sel)
-        self.v[s - 1:e] = [0] * (e - s + 1)
+        self.v[s - 1:e] = [0 if self.chosen(i) else x for i, x in enumerate(self.v[s - 1:e], s)]
         self.sel = [s, e]
+
+    # ---- the channel tools: every whole frame of the file
+
+    def channel_tool(self, tool):
+        frames = self.frames()
+        if tool == "swap-channels":
+            frames = [(f[1], f[0]) + f[2:] for f in frames]
+        elif tool == "left-to-both":
+            frames = [(f[0], f[0]) + f[2:] for f in frames]
+        else:
+            frames = [(f[1], f[1]) + f[2:] for f in frames]
+        self.set_frames(frames, self.tail())
+
+    def mix_to_mono(self):
+        """Each frame, a part frame at the end too, becomes the rounded mean of its values; the
+        selection keeps its frames and the channel choice goes back to all."""
+        c = self.ch
+        self.v = [fmts.held(self.fmt, sum(self.v[i:i + c]) / len(self.v[i:i + c])) for i in range(0, len(self.v), c)]
+        self.sel = [(x - 1) // c + 1 for x in self.sel]
+        self.ch = 1
+        self.chan = 0
 
     def trim(self):
         s, e = self.frames_of(*self.sel)
@@ -643,6 +691,13 @@ def random_step(rng, doc, adds, max_len, save_to=None, wide=False):
         name = "m%d" % doc.state
         doc.mark(frame, name)
         return ["marker", str(frame), name]
+    if r < 0.395:
+        n = rng.choice(["all", "all", "1", "2", str(doc.ch)])
+        doc.chan = 0 if n == "all" else int(n)
+        if doc.chan > doc.ch:  # refused: the file has no such channel
+            doc.chan = 0
+            return ["channel", "all"]
+        return ["channel", n]
     if r < 0.40:
         mode = rng.choice(["mix", "insert", "overwrite"])
         doc.mode = mode
@@ -656,6 +711,10 @@ def random_step(rng, doc, adds, max_len, save_to=None, wide=False):
         choices.append("add")
     if wide:
         choices.append("convert")
+    if doc.ch >= 2:
+        choices += ["swap-channels", "left-to-both", "right-to-both"]
+        if rng.random() < 0.3:
+            choices.append("mix-to-mono")
     what = rng.choice(choices)
     grows = what in ("expand", "insert-silence") or (what == "paste" and doc.mode == "insert")
     if grows and n > max_len:
@@ -690,6 +749,12 @@ def random_step(rng, doc, adds, max_len, save_to=None, wide=False):
         db = rng.choice([rng.randint(-600, 0), 0, -1, -10, -60])
         doc.record(lambda: doc.normalize(db / 10), moves=False)
         return ["normalize", "%.1f" % (db / 10)]
+    if what in ("swap-channels", "left-to-both", "right-to-both"):
+        doc.record(lambda: doc.channel_tool(what), moves=False)
+        return [what]
+    if what == "mix-to-mono":
+        doc.record(doc.mix_to_mono, moves=False)
+        return [what]
     if what == "convert":
         name = rng.choice([k for k, f in sorted(fmts.NAMES.items()) if f != doc.fmt])
         doc.record(lambda: doc.convert(fmts.NAMES[name]), moves=False)
@@ -871,6 +936,8 @@ def run_seed(cli, seed, steps, workdir, keep, large=False, cap=None, wide=False)
         ok = named is not None and named[0] == doc.fmt and data == fmts.pack(doc.v, doc.fmt)
     if not ok:
         return "seed %d: the saved file differs from the model\n  %s" % (seed, command)
+    if fmt_channels(out_path) != doc.ch:
+        return "seed %d: the saved file has %s channels, model %d\n  %s" % (seed, fmt_channels(out_path), doc.ch, command)
     # A step that changed more samples than the cap holds was kept, as the history counts show:
     # it can only have been on disk.
     if cap is not None and doc.biggest * (2 if fmts.held_as(doc.fmt) == INT16 else 4) > cap:

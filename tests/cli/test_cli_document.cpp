@@ -96,18 +96,19 @@ TEST_F(Cli, SaveAsThenSaveAndOpen) {
 
 TEST_F(Cli, ConvertedFileNotesOnStderrAndRefusesSaveOverItself) {
     test::WavShape s;
-    s.bits = 24;
-    s.data = {0, 1, 0, 0, 2, 0};
+    s.bits = 8;
+    s.formatTag = 6;  // A-law, held as 16-bit
+    s.data = {0xD5, 0x55};
     const test::Bytes original = test::MakeWav(s);
     const std::string in = Write("in.wav", original);
     const std::string out = dir.File("out.wav");
     auto r = RunCli({in, "print", "samples", "savecopy", out, "save"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "1\n2\n");
-    EXPECT_EQ(r.err, "note: converted from 24-bit samples to 16-bit\n"
-                     "sonvira-cli: step 3 (save): This file holds 24-bit samples. Saving writes 16-bit samples over it.\n");
+    EXPECT_EQ(r.out, "8\n-8\n");
+    EXPECT_EQ(r.err, "note: converted from A-law samples to 16-bit\n"
+                     "sonvira-cli: step 3 (save): This file holds A-law samples. Saving writes 16-bit samples over it.\n");
     EXPECT_EQ(test::ReadBytes(in), original);
-    EXPECT_EQ(test::ReadBytes(out), test::Wav16({1, 2}));
+    EXPECT_EQ(test::ReadBytes(out), test::Wav16({8, -8}));
 }
 
 TEST_F(Cli, ExitStatuses) {

@@ -39,7 +39,7 @@ cases=(
   "a.wav amplify |1.2 1.5 2"
   "a.wav compress |1/2 1/4 3/4"
   "a.wav expand |2 4 4/3"
-  "a.wav print |changed clip history info lanes markers samples selection spectrum stats views"
+  "a.wav print |changed clip format history info lanes markers samples selection spectrum stats views"
   "a.wav saveas |a.wav b.wav sub"
   "a.wav add sub/|sub/c.wav"
   "a.wav open b|b.wav"

@@ -204,6 +204,7 @@ TEST_P(CancelPoints, EveryCommandCancelledAtEachPointLeavesEverythingAsBefore) {
         {"mnuExpand", {"4"}}, {"mnuFade", {"in"}}, {"mnuFade", {"out"}}, {"mnuNormalize", {"-1"}},
         {"mnuGain", {"6"}}, {"mnuSwapChannels", {}}, {"mnuLeftToBoth", {}}, {"mnuRightToBoth", {}},
         {"mnuMixToMono", {}},
+        {"cliConvert", {"int24"}}, {"cliConvert", {"float32"}},
     };
     // The rows with a core function that change neither samples nor files (the marker rows
     // change the markers alone, at once). FFT has no core function: the views draw it, and

@@ -199,8 +199,9 @@ TEST(Document, SaveOverAConvertedFileFailsWithTheReasonUnlessAgreed) {
     EditorState s;
     s.messages = &sink;
     test::WavShape shape;
-    shape.bits = 24;
-    shape.data = {0, 1, 0, 0, 2, 0};
+    shape.bits = 8;
+    shape.formatTag = 6;  // A-law, held as 16-bit
+    shape.data = {0xD5, 0x55};
     const test::Bytes original = test::MakeWav(shape);
     const std::string path = dir.File("a.wav");
     test::WriteBytes(path, original);
@@ -208,16 +209,16 @@ TEST(Document, SaveOverAConvertedFileFailsWithTheReasonUnlessAgreed) {
     s.blnChanged = true;
     try {
         SaveDocument(s);
-        FAIL() << "saved over the 24-bit file";
+        FAIL() << "saved over the A-law file";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "This file holds 24-bit samples. Saving writes 16-bit samples over it.");
+        EXPECT_EQ(std::string(e.what()), "This file holds A-law samples. Saving writes 16-bit samples over it.");
     }
     EXPECT_EQ(test::ReadBytes(path), original);
     EXPECT_TRUE(s.blnChanged);
     SaveCopyDocument(s, dir.File("b.wav"));
-    EXPECT_EQ(test::ReadBytes(dir.File("b.wav")), test::Wav16({1, 2}));
+    EXPECT_EQ(test::ReadBytes(dir.File("b.wav")), test::Wav16({8, -8}));
     SaveDocument(s, {}, true);
-    EXPECT_EQ(test::ReadBytes(path), test::Wav16({1, 2}));
+    EXPECT_EQ(test::ReadBytes(path), test::Wav16({8, -8}));
 }
 
 }  // namespace

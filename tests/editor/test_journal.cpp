@@ -2,12 +2,15 @@
 // The recovery journal: what it rebuilds, what a torn or damaged tail costs, and a kill of the
 // writing process at random moments.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,6 @@
 #include "editor/journal.h"
 #include "editor/marker_edits.h"
 #include "editor/tools.h"
-#include "support/ready_pipe.h"
 #include "test_edits_fixture.h"
 
 namespace sonvira::test {
@@ -58,6 +60,21 @@ void Edits(EditorState& s, int rounds = 1, const std::function<void(int)>& after
         Undo(s);
         if (afterRound) afterRound(r);
     }
+}
+
+// More whole-file edits for the kill test: a Gain and a Normalize, their Undo and Redo, and a
+// Silence taken back.
+void ToolEdits(EditorState& s, int round) {
+    s.lngSelStart = 1;
+    s.lngSelEnd = s.wave.DLen();
+    Gain(s, -1.5);
+    Normalize(s, -0.5);
+    Undo(s);
+    Redo(s);
+    s.lngSelStart = 700 + round;
+    s.lngSelEnd = 30000;
+    SilenceSelection(s);
+    Undo(s);
 }
 
 struct Snapshot {
@@ -536,46 +553,100 @@ TEST_F(JournalTest, AFullDiskIsToldOnceAndTheEditsGoOn) {
     EXPECT_GE(r.edits, 1u);
 }
 
+// The writer of the kill test below, started by it in a process of its own (the test program
+// run again): it journals the edits of one round until it is killed.
+TEST(JournalKillChild, JournalsTheEditsUntilKilled) {
+    const char* folder = std::getenv("SONVIRA_KILL_FOLDER");
+    if (!folder) GTEST_SKIP() << "run by JournalTest.AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing";
+    const int round = std::atoi(std::getenv("SONVIRA_KILL_ROUND"));
+    const int ready = std::atoi(std::getenv("SONVIRA_KILL_READY"));
+    // Told: started, two rounds on disk (late rounds), done.
+    const auto tell = [ready](char what) {
+        if (write(ready, &what, 1) != 1) _exit(4);
+    };
+    RecordingSink sink;
+    EditorState state;
+    state.messages = &sink;
+    if (!OpenDocument(state, std::getenv("SONVIRA_KILL_FILE"))) _exit(3);
+    // Every fourth round names the commands that can run again instead of copying them.
+    if (round % 4 == 0) DocumentJournal::nameCommandsFrom = 0;
+    const bool late = round % 2 == 1;
+    DocumentJournal journal(folder);
+    journal.Attach(state);
+    tell('s');
+    Edits(state, 3, [&](int r) {
+        ToolEdits(state, r);
+        if (!late || r != 1) return;
+        journal.Flush();
+        tell('l');
+    });
+    journal.Flush();
+    tell('d');
+    pause();
+    _exit(0);
+}
+
 TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Its children are forked while the journal's and the passes' threads live; under the
-    // sanitizers' allocator such a child can inherit a lock one of them held, and hang.
-    GTEST_SKIP() << "forks a threaded process, which the address sanitizer's allocator cannot";
-#endif
-    // The children write, the parent kills and reads; the expected states are computed only
-    // after the last fork, so that no worker thread of the parent's lives through one.
+    // Each writer is this program run again, forked and at once replaced: no child is a copy of
+    // this process, whose pass threads may hold a lock of the allocator's at the fork.
+    std::vector<std::string> env;
+    for (char** e = ::environ; *e; ++e) env.emplace_back(*e);
+    const size_t inherited = env.size();
     std::mt19937 rng(18);
     std::vector<std::pair<size_t, Snapshot>> seen;
     int offered = 0, compacted = 0;
+    std::chrono::steady_clock::duration writing{};
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (int round = 0; round < 50; ++round) {
         std::filesystem::remove_all(folder);
         // Every other round is killed only once two rounds of edits are on disk, so that kills
         // also fall while a compacted journal grows and is compacted again, however slow the
         // machine (a sanitizer build).
         const bool late = round % 2 == 1;
-        ReadyPipe ready;
-        const pid_t pid = ready.Fork();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        env.resize(inherited);
+        for (const std::string& v :
+             {"SONVIRA_KILL_FOLDER=" + folder, "SONVIRA_KILL_FILE=" + doc.state.wave.Path(),
+              "SONVIRA_KILL_ROUND=" + std::to_string(round), "SONVIRA_KILL_READY=" + std::to_string(fds[1])})
+            env.push_back(v);
+        std::vector<char*> envp;
+        for (std::string& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        char program[] = "test_editor", filter[] = "--gtest_filter=JournalKillChild.*";
+        char* argv[] = {program, filter, nullptr};
+        const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            // Every fourth round names the commands that can run again instead of copying them.
-            if (round % 4 == 0) DocumentJournal::nameCommandsFrom = 0;
-            DocumentJournal journal(folder);
-            journal.Attach(doc.state);
-            Edits(doc.state, 3, [&](int r) {
-                if (!late || r != 1) return;
-                journal.Flush();
-                ready.Tell(4);
-            });
-            journal.Flush();
-            pause();
-            _exit(0);
+            // Nothing but calls that take no lock before the exec.
+            close(fds[0]);
+            dup2(quiet, 1);
+            execve("/proc/self/exe", argv, envp.data());
+            _exit(5);
         }
-        if (late) {
-            ASSERT_TRUE(ready.Wait());
+        close(fds[1]);
+        // The first round times the whole writing; the kills of the others fall anywhere in it.
+        const auto told = [&](char what) {
+            for (char byte = 0; read(fds[0], &byte, 1) == 1;)
+                if (byte == what) return true;
+            return false;
+        };
+        bool ready = told('s');
+        const auto start = std::chrono::steady_clock::now();
+        if (round == 0) {
+            ready = ready && told('d');
+            writing = std::chrono::steady_clock::now() - start;
+        } else if (ready) {
+            ready = !late || told('l');
+            // A late round has a third of its edits left.
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(writing).count() * (late ? 1 : 3);
+            usleep(std::uniform_int_distribution<useconds_t>(0, static_cast<useconds_t>(us * 2 / 5 + 1))(rng));
         }
-        usleep(std::uniform_int_distribution<useconds_t>(late ? 0 : 1000, 12000)(rng));
+        close(fds[0]);
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(ready) << "round " << round << ": the writer ended untold, status " << status;
         if (!std::filesystem::exists(folder)) continue;
         const std::string path = OnlyJournal();
         if (path.empty()) continue;
@@ -589,9 +660,10 @@ TEST_F(JournalTest, AKillAtAnyMomentRecoversTheLastCompleteEditOrNothing) {
         }
         seen.emplace_back(r.edits, Of(r.state));
     }
+    close(quiet);
     std::vector<Snapshot> expected{Of(doc.state)};
     doc.state.onSamplesChanged = [&](const SampleChange&) { expected.push_back(Of(doc.state)); };
-    Edits(doc.state, 3);
+    Edits(doc.state, 3, [&](int r) { ToolEdits(doc.state, r); });
     for (const auto& [edits, snapshot] : seen) {
         ASSERT_LT(edits, expected.size());
         EXPECT_TRUE(snapshot == expected[edits]) << edits << " edits";

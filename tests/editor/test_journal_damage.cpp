@@ -278,7 +278,7 @@ TEST(JournalCommand, ANamedCommandWhoseFieldsCannotStandEndsTheReplayAtTheEditBe
         std::function<void(std::string&, size_t)> damage;
     };
     const Case cases[] = {
-        {"an unknown command", 1, [](std::string& b, size_t at) { PutChecked(b, at, 0, uint8_t{9}); }},
+        {"an unknown command", 1, [](std::string& b, size_t at) { PutChecked(b, at, 0, uint8_t{ReplayableCommand::Last + 1}); }},
         {"a factor that is not a number", 1, [](std::string& b, size_t at) { PutChecked(b, at, 1, std::nanf("")); }},
         {"a selection past the end", 4, [](std::string& b, size_t at) { PutChecked(b, at, 9, int32_t{1} << 30); }},
         {"a selection that ends before it starts", 2, [](std::string& b, size_t at) { PutChecked(b, at, 5, int32_t{1401}); }},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The sound player's test program against a private PulseAudio with a null sink.
-# usage: e2e_player.sh TST_SOUNDPLAYER OUTDIR
+# A test program of the sound server's side (the sound player's, the monitor inputs') against a
+# private PulseAudio with a null sink.
+# usage: e2e_player.sh TST_PROGRAM OUTDIR
 set -euo pipefail
 program=$(realpath "$1") out=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)

@@ -660,24 +660,25 @@ private slots:
         QVERIFY(m_services->messages.empty());
     }
 
-    // A 24-bit file opens converted with a notice that blocks nothing; Save over it asks first
+    // An A-law file opens converted with a notice that blocks nothing; Save over it asks first
     // (No saves nothing), a copy elsewhere does not; after a Yes the file is plain 16-bit.
     void convertedFileNoticeAndSaveQuestion() {
         test::WavShape s;
         s.channels = 4;
-        s.bits = 24;
-        s.data = {0x00, 0x01, 0x00, 0x80, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80};
+        s.bits = 8;
+        s.formatTag = 6;  // A-law, held as 16-bit
+        s.data = {0xD5, 0x55, 0xAA, 0x2A};
         const test::Bytes original = test::MakeWav(s);
         const QString a = Write("a.wav", original);
         OpenFile(a);
         QVERIFY(m_services->messages.empty());
-        QCOMPARE(W().Label("lblNotice")->text(), QStringLiteral("Note: converted from 24-bit samples to 16-bit"));
+        QCOMPARE(W().Label("lblNotice")->text(), QStringLiteral("Note: converted from A-law samples to 16-bit"));
         QCOMPARE(W().Label("lblMonoStereo")->text(), QStringLiteral("4 Channels"));
         QCOMPARE(W().Label("lblBitsperSample")->text(), QStringLiteral("Bits per Sample: 16"));
-        QVERIFY(Samples() == (std::vector<int16_t>{1, 2, -1, -32768}));
+        QVERIFY(Samples() == (std::vector<int16_t>{8, -8, 32256, -32256}));
 
         const QString question = QStringLiteral(
-            "This file holds 24-bit samples. Saving writes 16-bit samples over it. Save anyway?");
+            "This file holds A-law samples. Saving writes 16-bit samples over it. Save anyway?");
         W().MenuItem("mnuSave")->trigger();
         QCOMPARE(m_services->questions.size(), size_t(1));
         QCOMPARE(m_services->questions[0].text, question);
@@ -694,7 +695,7 @@ private slots:
         saved.channels = 4;
         saved.formatTag = 0xFFFE;
         saved.fmtExtension = test::Extensible(1, 16);
-        saved.data = test::Samples16({1, 2, -1, -32768});
+        saved.data = test::Samples16({8, -8, 32256, -32256});
         QCOMPARE(test::ReadBytes(File("b.wav").toStdString()), test::MakeWav(saved));
 
         m_services->yesNoAnswers.push_back(true);

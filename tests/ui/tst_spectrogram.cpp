@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // View > Spectrogram seen from the window's picture: a tone on the left shows as a bright row at
 // its frequency's height in the left lane, the silent right lane in the floor colour; the
-// logarithmic axis moves the row; an edit, Undo and Redo show the samples as they now stand; and
-// the item is remembered; the selection view shows the selection's part.
+// logarithmic axis moves the row; the selection view shows the selection's stretch; an edit,
+// Undo and Redo show the samples as they now stand; the item and the settings dialog's choices
+// are remembered.
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -52,12 +56,25 @@ class TstSpectrogram : public QObject, test::WindowFixture {
         return f;
     }
 
-    // A screenshot of picWave once every piece has come and been drawn.
+    static bool HasPending(const QImage& image) {
+        const QRgb pending = qRgb(kSpectrogramPending.r, kSpectrogramPending.g, kSpectrogramPending.b);
+        for (int y = image.height() / 8; y < image.height(); y += image.height() / 8)
+            for (int x = 0; x < image.width(); x += 5)
+                if (image.pixel(x, y) == pending) return true;
+        return false;
+    }
+
+    // A screenshot of picWave once every piece has come and both views show it; what is still
+    // pending after 20 s fails the checks that follow.
     QImage Settled() {
-        // A picture still pending fails the checks that follow.
-        (void)QTest::qWaitFor([&] { return !W().SpectrogramView().Busy(); }, 20000);
-        QTest::qWait(120);  // the redraw after the last piece
-        return W().PicWave()->grab().toImage();
+        QImage image;
+        (void)QTest::qWaitFor([&] {
+            if (W().SpectrogramView().Busy()) return false;
+            QTest::qWait(60);
+            image = W().PicWave()->grab().toImage();
+            return !HasPending(image) && !HasPending(W().PicSel()->grab().toImage());
+        }, 20000);
+        return image;
     }
 
     struct Lanes {
@@ -128,6 +145,14 @@ private slots:
         QCOMPARE(sel.pixel(sel.width() / 2, lane + lane / 2), qRgb(0, 0, 0));
     }
 
+    // The analyser's run (as any command's) stops the pieces under way; they are made after it.
+    void aCommandThatLeavesTheSamplesLetsThePictureFinish() {
+        Open(test::Wav16(LeftTone(), 2));
+        W().MenuItem("mnuSpectrogram")->trigger();
+        W().MenuItem("mnuSpectrum")->trigger();
+        QVERIFY(!HasPending(Settled()));
+    }
+
     void editsUndoAndRedoShowTheSamplesAsTheyStand() {
         Open(test::Wav16(LeftTone(), 2));
         W().MenuItem("mnuSpectrogram")->trigger();
@@ -143,6 +168,24 @@ private slots:
         QVERIFY(Brightness(Settled().pixel(tone)) > 500);
         W().MenuItem("mnuRedo")->trigger();
         QVERIFY(Brightness(Settled().pixel(tone)) < 200);
+    }
+
+    // View > Spectrogram Settings: the frame size and the axis chosen in its dialog, remembered.
+    void theSettingsDialogChoosesFrameAndAxis() {
+        Open(test::Wav16(LeftTone(), 2));
+        QTimer::singleShot(0, this, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog && dialog->objectName() == QStringLiteral("dlgSpectrogram"));
+            dialog->findChild<QComboBox*>(QStringLiteral("frameSize"))->setCurrentText(QStringLiteral("512"));
+            dialog->findChild<QComboBox*>(QStringLiteral("axis"))->setCurrentIndex(1);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        W().MenuItem("mnuSpectrogramSettings")->trigger();
+        QCOMPARE(W().SpectrogramView().FrameSize(), 512);
+        QVERIFY(W().SpectrogramView().Logarithmic());
+        OpenWindow(WithSettings());
+        QCOMPARE(W().SpectrogramView().FrameSize(), 512);
+        QVERIFY(W().SpectrogramView().Logarithmic());
     }
 
     void theItemIsRememberedAndOffBringsTheTracesBack() {

@@ -127,8 +127,15 @@ TEST_F(Formats, TinyFileClaimingGigabytesOpensSmall) {
     EXPECT_LT(wave.Samples().capacity(), 64u);
 }
 
+// Wider files read as 16-bit, as the 16-bit reading of views and `convert int16` gives them.
+struct SixteenBitReading {
+    SixteenBitReading() { SetWideHeld(false); }
+    ~SixteenBitReading() { SetWideHeld(true); }
+};
+
 // The conversion rules, each at the values that decide it: halves to even, the clamp, NaN.
 TEST_F(Formats, ConvertedEncodingsFollowTheRules) {
+    const SixteenBitReading reading;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -184,20 +191,20 @@ TEST(Codecs, GDot711TablesAreOddSymmetricAndMonotonic) {
 
 TEST_F(Formats, ConvertedFileIsWrittenAsPlainPcmWithItsOtherChunks) {
     WavShape s;
-    s.formatTag = 3;
-    s.bits = 32;
+    s.formatTag = 6;  // A-law
+    s.bits = 8;
     s.channels = 2;
     s.rate = 48000;
     s.beforeFmt = test::Chunk("bext", Bytes(3, 'b'));
     s.between = test::Chunk("fact", {2, 0, 0, 0});
     const Bytes list = test::Chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x', 0});
     s.between.insert(s.between.end(), list.begin(), list.end());
-    s.data = Raw<float>({0.5f, -0.5f, 0.25f, -0.25f});
+    s.data = {0xD5, 0x55, 0xAA, 0x2A};
     s.after = test::Chunk("cue ", Bytes(4, 9));
     ASSERT_TRUE(Open(MakeWav(s)));
     const std::string other = dir.File("out.wav");
     wave.SaveFile(other);
-    Bytes expect = test::Wav16({16384, -16384, 8192, -8192}, 2, 48000);
+    Bytes expect = test::Wav16({8, -8, 32256, -32256}, 2, 48000);
     for (const Bytes& c : {test::Chunk("bext", Bytes(3, 'b')), list, s.after}) expect.insert(expect.end(), c.begin(), c.end());
     test::Set32(expect, 4, static_cast<uint32_t>(expect.size() - 8));
     EXPECT_EQ(test::ReadBytes(other), expect);
@@ -223,9 +230,10 @@ TEST_F(Formats, AConvertedFileKeepsItsChannelMask) {
         SCOPED_TRACE(c.name);
         WavShape s;
         s.channels = c.channels;
-        s.bits = 24;
-        if (c.extensible) s.formatTag = 0xFFFE, s.fmtExtension = test::Extensible(1, 24, c.mask);
-        s.data = Bytes(3u * c.channels, 0);
+        s.bits = 8;
+        s.formatTag = 6;  // A-law
+        if (c.extensible) s.formatTag = 0xFFFE, s.fmtExtension = test::Extensible(6, 8, c.mask);
+        s.data = Bytes(c.channels, 0xD5);
         ASSERT_TRUE(Open(MakeWav(s)));
         const std::string other = dir.File("out.wav");
         wave.SaveFile(other);
@@ -265,18 +273,19 @@ TEST_F(Formats, MisalignedChunksAndAnOddTrailingByteSayWhat) {
 
 TEST_F(Formats, OverwritingAConvertedFileNeedsConsent) {
     WavShape s;
-    s.bits = 24;
-    s.data = {0, 1, 0, 0, 2, 0};
+    s.bits = 8;
+    s.formatTag = 6;
+    s.data = {0xD5, 0x55};
     const Bytes original = MakeWav(s);
     ASSERT_TRUE(Open(original));
-    const std::string loss = "This file holds 24-bit samples. Saving writes 16-bit samples over it.";
+    const std::string loss = "This file holds A-law samples. Saving writes 16-bit samples over it.";
     EXPECT_EQ(Loss(), loss);
     EXPECT_EQ(Loss(path), loss);
     EXPECT_EQ(Loss(dir.File("other.wav")), "");
     wave.SaveCopy(dir.File("other.wav"));
     EXPECT_EQ(Loss(), loss) << "a copy elsewhere leaves the original as it was";
     wave.SaveFile();
-    EXPECT_EQ(Saved(), test::Wav16({1, 2}));
+    EXPECT_EQ(Saved(), test::Wav16({8, -8}));
     EXPECT_EQ(Loss(), "") << "the file now holds what the editor holds";
     // Save As elsewhere makes the 16-bit file written the document's.
     ASSERT_TRUE(Open(original));
