@@ -125,7 +125,7 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "expected a frame (%1 or more), got '%2'"),
     QT_TRANSLATE_NOOP("sonvira::Core", "expected a rate of %1, got '%2'"),
     QT_TRANSLATE_NOOP("sonvira::Core", "expected %1 or %2 channels, got '%3'"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "expected %1 or %2 bits, got '%3'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected %1, %2, %3 or %4 bits, got '%5'"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the length '%1' is too long"),
     QT_TRANSLATE_NOOP("sonvira::Core", "The frame size must be a power of two from %1 to %2"),
     QT_TRANSLATE_NOOP("sonvira::Core", "The file has no channels"),
