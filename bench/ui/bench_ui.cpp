@@ -3,6 +3,8 @@
 //  - mouse release to repainted views on a 1-hour and a 3-hour stereo file (at most 16 ms),
 //    against DrawWave into the recording canvas on the same document and against one plain
 //    pass over the hour's samples for its peak (what every redraw read before the block maxima);
+//  - the redraw after a whole-file command (every sample read again for the views), at most
+//    100 ms, as nothing after a command's samples are written that cannot be cancelled may take;
 //  - Play Selection of the whole hour until the window goes on, against writing its playback file;
 //  - start to the first painted frmMain, against a bare Qt window of the same size.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -252,6 +254,24 @@ void BM_ResizeToRepaintedViews(benchmark::State& st) {
     QCoreApplication::processEvents();
 }
 
+// What the window does after a whole-file command has written its samples: both views drawn
+// again from every sample of the hour (the block maxima and the lanes' ranges read anew) and
+// painted. It cannot be cancelled, so it must stay short.
+void BM_RedrawAfterWholeFileChange(benchmark::State& st) {
+    frmMain& w = *Doc().window;
+    EditorState& state = w.State();
+    const auto n = static_cast<int64_t>(state.wave.Samples().size());
+    for (auto _ : st) {
+        const uint64_t before = state.wave.Stamp();
+        state.wave.MutableSamples();  // a new stamp: the samples changed
+        state.peaks.Changed(1, n);
+        state.peaks.Accept(state.wave, before);
+        state.Redraw();
+        w.PicWave()->repaint();
+        w.PicSel()->repaint();
+    }
+}
+
 // The redraw's read before the block maxima: every sample of the hour for its peak.
 void BM_PeakPassOverAnHour(benchmark::State& st) {
     const auto& v = Doc().window->State().wave.Samples();
@@ -362,6 +382,7 @@ void BM_StartToFirstPaint_BareWindow(benchmark::State& st) {
 BENCHMARK(BM_ReleaseToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReleaseToRepaintedViewsMaximised)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ResizeToRepaintedViews)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RedrawAfterWholeFileChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PeakPassOverAnHour)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawWaveIntoRecordingCanvas)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZoomScrollRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -417,6 +438,7 @@ int main(int argc, char** argv) {
     reporter.Absolute("release to repainted views, 3 hours", "BM_ReleaseToRepaintedViews3h", 16);
     reporter.Absolute("release to repainted views, maximised, 1 hour", "BM_ReleaseToRepaintedViewsMaximised", 16);
     reporter.Absolute("resize to repainted views, 1 hour", "BM_ResizeToRepaintedViews", 16);
+    reporter.Absolute("redraw after a whole-file change, 1 hour", "BM_RedrawAfterWholeFileChange", 100);
     reporter.Ratio("release to repainted views / one peak pass over 1 hour", "BM_ReleaseToRepaintedViews",
                    "BM_PeakPassOverAnHour", "(the redraw's read before the block maxima)");
     reporter.Ratio("Play Selection of 1 hour / writing its playback file", "BM_PlaySelectionOfAnHour",

@@ -132,8 +132,7 @@ void MixToMono(EditorState& state) {
             });
         });
         state.wave.SetChannelCount(1);
-        state.lngSelStart = selStart;
-        state.lngSelEnd = selEnd;
+        edit.Select(selStart, selEnd);
         edit.OnCancel([&state, chosen = state.intEditChannel] { state.intEditChannel = chosen; });
         state.intEditChannel = 0;
     });

@@ -228,7 +228,7 @@ void ApplyConversion(EditorState& state, const JournalEdit& e, const std::vector
         edit.Reformat(*e.format, [&e](const SampleBuffer&, SampleBuffer& out) {
             out.assign(e.splices[0].samples.begin(), e.splices[0].samples.end());
         });
-        SetSelection(edit.state, e);
+        edit.Select(e.selStart, e.selEnd);
         if (e.hasMarkers) edit.state.wave.MutableMarkers() = e.markers;
     });
 }
@@ -265,7 +265,7 @@ void ApplyAsCommand(EditorState& state, const JournalEdit& e, const std::optiona
             std::copy(e.splices[k].samples.begin(), e.splices[k].samples.end(), buf + (r.at - 1 + shift));
             shift += r.inserted - r.removed;
         }
-        SetSelection(s, e);
+        edit.Select(e.selStart, e.selEnd);
         // Inside the command, so that the window's new journal has them with the samples.
         if (e.hasMarkers) s.wave.MutableMarkers() = e.markers;
     });

@@ -104,8 +104,7 @@ int64_t RecordingTake::Finish() {
             edit.Rearrange(Touch::Splice(P, 0, count),
                            {Piece::Copied(0, P - 1), Piece::ZeroRun(count), Piece::Copied(P - 1, L - P + 1)});
             std::memcpy(state.wave.MutableUnits().data() + (P - 1) * k, take.data(), take.size() * sizeof(int16_t));
-            state.lngSelStart = P;
-            state.lngSelEnd = P + count - 1;
+            edit.Select(P, P + count - 1);
         });
     } catch (const Error& e) {
         if (e.Number() != kErrOutOfMemory) throw;

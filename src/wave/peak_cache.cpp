@@ -57,6 +57,39 @@ PeakCache::Range EmptyOf(const SampleFormat& f) {
     return {static_cast<double>(f.MaxValue()), static_cast<double>(f.MinValue())};
 }
 
+// The lowest and highest finite value of each of C channels among p[0, n), whose first value is
+// of channel `first`, into out[0, C). The values are taken a run of W = lo.size() at a time (W a
+// multiple of C), each place of the run kept apart, so that the loop goes over whole vectors;
+// the places are then folded into their channels. A float's NaN fails both compares and its
+// infinities one each, so only finite values count.
+template <class T>
+void ChannelRanges(const T* p, int64_t n, int C, int64_t first, std::vector<T>& lo, std::vector<T>& hi,
+                   PeakCache::Range* out) {
+    constexpr bool kFloat = std::is_floating_point_v<T>;
+    constexpr T kLow = kFloat ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
+    constexpr T kHigh = kFloat ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
+    const auto W = static_cast<int64_t>(lo.size());
+    T* const l = lo.data();
+    T* const h = hi.data();
+    std::fill(l, l + W, kHigh);
+    std::fill(h, h + W, kLow);
+    const auto widen = [&](int64_t j, T v) {
+        l[j] = v < l[j] && (!kFloat || v > kLow) ? v : l[j];
+        h[j] = v > h[j] && (!kFloat || v < kHigh) ? v : h[j];
+    };
+    int64_t i = 0;
+    for (; i + W <= n; i += W)
+        for (int64_t j = 0; j < W; ++j) widen(j, p[i + j]);
+    for (int64_t j = 0; i + j < n; ++j) widen(j, p[i + j]);
+    std::fill(out, out + C, kNone);
+    // Only the places that took a value: an integer place that took none still reads as full.
+    for (int64_t j = 0, c = first; j < std::min(W, n); ++j, c = c + 1 == C ? 0 : c + 1) {
+        if (kFloat && l[j] > h[j]) continue;
+        out[c].min = std::min(out[c].min, static_cast<double>(l[j]));
+        out[c].max = std::max(out[c].max, static_cast<double>(h[j]));
+    }
+}
+
 int64_t ValuesOf(const clsWaveFile& wave) {
     return wave.HasSamples() ? wave.DLen() : 0;
 }
@@ -143,18 +176,21 @@ void PeakCache::RefreshLanes(const clsWaveFile& wave) {
     lanes_.resize(static_cast<size_t>(blocks * C * 2));
     const int64_t b0 = from / kLaneBlock, b1 = std::min(blocks, (to + kLaneBlock - 1) / kLaneBlock);
     // A block's channel of offset i is (k * kLaneBlock + i) % C: blocks need not start on a frame.
+    // Runs of some 64 values, whole frames, fill a few vector registers.
+    const size_t run = static_cast<size_t>(C) * static_cast<size_t>(std::max(1, 64 / C));
     if (b1 > b0)
         wave.VisitValues([&](auto values) {
-            const auto* const p = values.data();
+            using T = std::remove_const_t<typename decltype(values)::element_type>;
+            const T* const p = values.data();
             ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
+                std::vector<T> lo(run), hi(run);
+                std::vector<Range> ranges(static_cast<size_t>(C));
                 for (int64_t k = b0 + b; k < b0 + e; ++k) {
                     const int64_t start = k * kLaneBlock, count = std::min(kLaneBlock, n - start);
+                    ChannelRanges(p + start, count, C, start % C, lo, hi, ranges.data());
                     for (int c = 0; c < C; ++c) {
-                        const int64_t skip = ((c - start) % C + C) % C;
-                        Range r = kNone;
-                        if (skip < count) WidenByStrided(r, p + start + skip, count - skip, C);
-                        lanes_[static_cast<size_t>(2 * (k * C + c))] = r.min;
-                        lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = r.max;
+                        lanes_[static_cast<size_t>(2 * (k * C + c))] = ranges[static_cast<size_t>(c)].min;
+                        lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = ranges[static_cast<size_t>(c)].max;
                     }
                 }
             }, 64);

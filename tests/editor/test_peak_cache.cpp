@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "editor/command_runner.h"
@@ -104,12 +108,12 @@ TEST(PeakCache, FollowsTheCommands) {
 }
 
 
-// Each channel's lowest and highest value per lane block: for 1, 2 and 3 channels (blocks that
+// Each channel's lowest and highest value per lane block: for 1, 2, 3 and 7 channels (blocks that
 // do not start on a frame), ranges cut anywhere, after said and unsaid writes.
 TEST(PeakCache, ChannelRangesFollowWritesForEveryWidth) {
     std::mt19937 gen(17);
     auto value = [&] { return static_cast<int16_t>(std::uniform_int_distribution<int>(-30000, 30000)(gen)); };
-    for (int16_t C : {1, 2, 3}) {
+    for (int16_t C : {1, 2, 3, 7}) {
         clsWaveFile w;
         w.Restore("", {}, 8000, 16, C, {}, {}, "", SampleBuffer(static_cast<size_t>(C) * 3001));
         for (auto& x : w.MutableSamples()) x = value();
@@ -132,6 +136,50 @@ TEST(PeakCache, ChannelRangesFollowWritesForEveryWidth) {
                     }
                     ASSERT_EQ(peaks.ChannelRange(w, c, a, b), want)
                         << C << " channels, channel " << c << ", frames [" << a << ", " << b << ")";
+                }
+            }
+        }
+    }
+}
+
+// The same over 32-bit and float values, with NaN and infinities among the floats and runs of
+// lane blocks where a channel has nothing else: only finite values count, a range with none is
+// empty.
+TEST(PeakCache, ChannelRangesOfWiderValuesCountFiniteValuesOnly) {
+    std::mt19937 gen(29);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf};
+    for (int16_t C : {1, 2, 3}) {
+        const size_t n = static_cast<size_t>(C) * 4001;
+        for (const bool floats : {false, true}) {
+            SCOPED_TRACE(testing::Message() << C << " channels, " << (floats ? "float" : "32-bit"));
+            std::vector<int32_t> ints(n);
+            std::vector<float> reals(n);
+            for (size_t i = 0; i < n; ++i) {
+                ints[i] = std::uniform_int_distribution<int32_t>(INT32_MIN, INT32_MAX)(gen);
+                const bool blank = i / PeakCache::kLaneBlock % 5 == 2 && i % C == 0;  // channel 0 has no finite value
+                reals[i] = blank || i % 7 == 3 ? odd[i % 3] : std::uniform_real_distribution<float>(-1.5f, 1.5f)(gen);
+            }
+            clsWaveFile w;
+            w.Restore("", {}, 8000, 16, C, {}, {}, "", SampleBuffer(n));
+            SampleBuffer units(2 * n);
+            std::memcpy(units.data(), floats ? static_cast<const void*>(reals.data()) : ints.data(), 4 * n);
+            w.ReplaceSamples(std::move(units), floats ? SampleFormat::Float32() : SampleFormat::Int(32));
+            PeakCache peaks;
+            const int64_t frames = static_cast<int64_t>(n) / C;
+            for (int k = 0; k < 60; ++k) {
+                const int64_t a = k == 0 ? 0 : std::uniform_int_distribution<int64_t>(0, frames)(gen);
+                const int64_t b = k == 0 ? frames : std::uniform_int_distribution<int64_t>(a, frames)(gen);
+                for (int c = 0; c < C; ++c) {
+                    PeakCache::Range want{kInf, -kInf};
+                    for (int64_t f = a; f < b; ++f) {
+                        const size_t i = static_cast<size_t>(f * C + c);
+                        const double v = floats ? static_cast<double>(reals[i]) : static_cast<double>(ints[i]);
+                        if (std::isfinite(v)) want = {std::min(want.min, v), std::max(want.max, v)};
+                    }
+                    const PeakCache::Range got = peaks.ChannelRange(w, c, a, b);
+                    if (want.Empty()) EXPECT_TRUE(got.Empty()) << "channel " << c << " [" << a << ", " << b << ")";
+                    else ASSERT_EQ(got, want) << "channel " << c << ", frames [" << a << ", " << b << ")";
                 }
             }
         }
