@@ -132,10 +132,10 @@ void MixToMono(EditorState& state) {
             });
         });
         state.wave.SetChannelCount(1);
-        state.lngSelStart = selStart;
-        state.lngSelEnd = selEnd;
+        edit.Select(selStart, selEnd);
         edit.OnCancel([&state, chosen = state.intEditChannel] { state.intEditChannel = chosen; });
         state.intEditChannel = 0;
+        edit.Replayable(ReplayableCommand::MixToMono);
     });
 }
 

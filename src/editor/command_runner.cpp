@@ -318,6 +318,7 @@ SampleChange ChangeOf(const Edit& edit, int64_t lengthBefore, int16_t channelsBe
     c.first = std::clamp<int64_t>(t.first, 1, len + 1);
     c.last = c.resize ? len : std::min<int64_t>(t.last, len);
     c.oldLength = lengthBefore;
+    c.oldChannels = channelsBefore;
     // A new channel count starts the journal over from a copy, under an origin that says it.
     c.restart = state.wave.GetNoOfChannels() != channelsBefore;
     return c;
@@ -354,6 +355,25 @@ void AfterCancel(Edit& edit, bool wasChanged, int64_t lengthBefore, int16_t chan
 
 }  // namespace
 
+namespace {
+
+// The one place that sets what a command leaves as the selection (SelectionAfter).
+void LeaveSelection(Edit& edit, EditorState::Range found, EditorState::Range frames, int64_t lengthBefore) {
+    EditorState& state = edit.state;
+    if (state.lngSelStart != found.start || state.lngSelEnd != found.end)
+        throw std::logic_error("a command leaves its selection through Edit::Select or LeaveSelection");
+    EditorState::Range r = found;
+    if (edit.SelectionRule() == SelectionAfter::Frames) r = frames;
+    else if (edit.SelectionRule() == SelectionAfter::Placed) r = edit.PlacedSelection();
+    state.lngSelStart = r.start;
+    state.lngSelEnd = r.end;
+    if (edit.SelectionRule() == SelectionAfter::AsFound && state.wave.HasSamples() &&
+        static_cast<int64_t>(state.wave.Samples().size()) < lengthBefore)
+        edit_detail::KeepSelectionInside(state);
+}
+
+}  // namespace
+
 void RunCommand(EditorState& state, Progress& progress, const std::function<void(Edit&)>& body,
                 RedrawErrors redrawErrors) {
     const bool wasChanged = state.blnChanged;
@@ -364,8 +384,10 @@ void RunCommand(EditorState& state, Progress& progress, const std::function<void
     PhaseProgress phases(progress, state.onSamplesChanged ? 0.5 : 1.0);
     Edit edit(state, phases);
     edit.replay_ = {ReplayableCommand::None, 0, state.lngSelStart, state.lngSelEnd, state.intEditChannel};
+    const EditorState::Range found{state.lngSelStart, state.lngSelEnd}, frames = state.FrameSelection();
     try {
         body(edit);
+        if (!edit.Skipped()) LeaveSelection(edit, found, frames, lengthBefore);
         // The last point to stop at before the journal: a body that writes in place without
         // reporting is put back from its step like one cancelled part-way.
         if (!edit.Skipped()) {
@@ -436,6 +458,7 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengt
     c.first = std::clamp<int64_t>(x.first, 1, len + 1);
     c.last = x.resize ? len : std::min<int64_t>(x.last, len);
     c.oldLength = lengthBefore;
+    c.oldChannels = channelsBefore;
     c.restart = state.wave.GetNoOfChannels() != channelsBefore;
     state.onSamplesChanged(c);
 }

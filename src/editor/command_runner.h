@@ -110,6 +110,22 @@ using SampleOp = std::function<void(std::span<int16_t> piece, int64_t offset)>;
 
 enum class RedrawErrors { Propagate, EndQuietly };
 
+// What a command leaves as the selection; the runner sets it once the body has written, before
+// the journal and the history read it, so that no body writes the selection itself. Every
+// command works on the selection widened to whole frames.
+enum class SelectionAfter : uint8_t {
+    // The selection as the command found it, brought inside a buffer it shortened: the default, for
+    // the commands that do not move frames about the selection (Amplify, Fade, Reverse, the
+    // channel tools, Paste, Delete). Inside a frame of a multi-channel file it differs from
+    // Frames; the models hold it, so it stays.
+    AsFound,
+    // The frames the command worked on: the tools that keep the length (Normalize, Gain, Silence).
+    Frames,
+    // Where the body put it with Edit::Select: what a change of length made or kept, a selection
+    // moved with its frames (Insert Silence, Trim, Compress, Expand, a take).
+    Placed,
+};
+
 class Edit {
 public:
     Edit(EditorState& state, Progress& progress) : state(state), progress(progress) {}
@@ -169,6 +185,16 @@ public:
     // What else a cancel of the command puts back, beside the samples and the selection its
     // step gives back (Cut's clipboard).
     void OnCancel(std::function<void()> restore) { onCancel_ = std::move(restore); }
+    // The selection the command leaves (SelectionAfter); AsFound unless the body says otherwise.
+    void LeaveSelection(SelectionAfter rule) { selectionAfter_ = rule; }
+    // Placed: the command leaves first..last selected.
+    void Select(int32_t first, int32_t last) {
+        selectionAfter_ = SelectionAfter::Placed;
+        placed_ = {first, last};
+    }
+    SelectionAfter SelectionRule() const { return selectionAfter_; }
+    EditorState::Range PlacedSelection() const { return placed_; }
+
     // The body's result follows from the state before it and `factor` alone.
     void Replayable(ReplayableCommand::Kind kind, float factor = 0) { replay_.kind = kind, replay_.factor = factor; }
     const ReplayableCommand& Replay() const { return replay_; }
@@ -195,6 +221,8 @@ private:
     bool skipped_ = false;
     std::function<void()> onCancel_;
     ReplayableCommand replay_;
+    SelectionAfter selectionAfter_ = SelectionAfter::AsFound;
+    EditorState::Range placed_{1, 1};
 
     friend void RunCommand(EditorState&, Progress&, const std::function<void(Edit&)>&, RedrawErrors);
 };

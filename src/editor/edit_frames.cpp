@@ -229,7 +229,7 @@ void Compress(Edit& edit, float sngFactor) {
         CopyFrame(w, FrameAt(p, w, E - s), oldE.data());
     });
     wave.changeSize(static_cast<int32_t>(sp.L - s * C));
-    state.lngSelEnd = static_cast<int32_t>(std::min(selEndF, newLenF) * C);
+    edit.Select(state.lngSelStart, static_cast<int32_t>(std::min(selEndF, newLenF) * C));
 }
 
 void Expand(Edit& edit, float sngFactor) {
@@ -256,7 +256,7 @@ void Expand(Edit& edit, float sngFactor) {
         edit.progress.Advance(done, total);
     });
     edit.StretchedTo(undo->Finished());
-    state.lngSelEnd = static_cast<int32_t>(plan.hi * C);
+    edit.Select(state.lngSelStart, static_cast<int32_t>(plan.hi * C));
 }
 
 void StretchFrames(clsWaveFile& wave, int64_t S, int64_t E, float sngFactor, const StretchReport& report) {

@@ -60,8 +60,7 @@ void DeleteBody(Edit& edit) {
         state.wave.VisitValues([](auto v) { v[0] = 0; });
         state.wave.changeSize(C);
         marker_moves::Remove(state.wave.MutableMarkers(), 1, L / C);
-        state.lngSelStart = 1;
-        state.lngSelEnd = C;
+        edit.Select(1, C);
         return;
     }
     // Everything before the selection, then everything after it (the ascending per-sample move
@@ -69,7 +68,6 @@ void DeleteBody(Edit& edit) {
     edit.Rearrange(Touch::Splice(S, n, 0), {Piece::Copied(0, S - 1), Piece::Copied(S - 1 + n, L - (S - 1 + n))});
     const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
     marker_moves::Remove(state.wave.MutableMarkers(), (S - 1) / C + 1, n / C);
-    edit_detail::KeepSelectionInside(state);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ int32_t PeakMagnitude(std::span<const int16_t> block, const edit_detail::Between
     return peak.load();
 }
 
-// Runs `op` over the range as a command that keeps the length, and leaves the selection on the
-// range. Returns what op returned summed over its pieces. `op` works value by value on the piece
+// Runs `op` over the range as a command that keeps the length, and leaves the selection on its
+// frames. Returns what op returned summed over its pieces. `op` works value by value on the piece
 // it is given, so the pieces run on all cores and the result is the same on any number. `op` is
 // generic over the held type: op(std::span<T>) returns an int64_t.
 template <class Op>
@@ -113,8 +113,7 @@ int64_t ApplyInRange(Edit& edit, SampleRange r, Op op) {
             total.fetch_add(op(piece), std::memory_order_relaxed);
         });
     });
-    edit.state.lngSelStart = r.first;
-    edit.state.lngSelEnd = r.last;
+    edit.LeaveSelection(SelectionAfter::Frames);
     return total.load();
 }
 
@@ -167,6 +166,7 @@ void Normalize(EditorState& state, double db) {
         EditorState& state = edit.state;
         RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, false);
         const SampleRange r = WholeFrameSelection(state);
+        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
         if (state.wave.Format().type != SampleType::kInt16) {
             const double peak = WidePeak(state, r);
             const SampleFormat& fmt = state.wave.Format();
@@ -187,7 +187,6 @@ void Normalize(EditorState& state, double db) {
                 for (int16_t& v : piece) v = ScaleSample(v, f);
             return int64_t{0};
         });
-        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
     });
 }
 
@@ -197,6 +196,7 @@ int64_t Gain(EditorState& state, double db) {
         EditorState& state = edit.state;
         RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, true);
         const SampleRange r = WholeFrameSelection(state);
+        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
         const double f = GainFactor(db);
         if (state.wave.Format().type != SampleType::kInt16) {
             const int64_t own = ChosenChannel(state) ? CountGainClamps(state, db) : 0;
@@ -212,7 +212,6 @@ int64_t Gain(EditorState& state, double db) {
             else return int64_t{0};
         });
         if (ChosenChannel(state)) clamped = own;
-        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
     });
     return clamped;
 }
@@ -248,8 +247,7 @@ void TrimToSelection(EditorState& state) {
         edit.Rearrange(Touch::KeepOnly(r.first, r.last), {Piece::Copied(r.first - 1, n)});
         const int32_t C = std::max<int32_t>(state.wave.GetNoOfChannels(), 1);
         marker_moves::Keep(state.wave.MutableMarkers(), (r.first - 1) / C + 1, r.last / C);
-        state.lngSelStart = 1;
-        state.lngSelEnd = n;
+        edit.Select(1, n);
     });
 }
 
@@ -276,8 +274,7 @@ void InsertSilence(EditorState& state, int64_t frames) {
         edit.Rearrange(Touch::Splice(P, 0, n),
                        {Piece::Copied(0, P - 1), Piece::ZeroRun(n), Piece::Copied(P - 1, L - P + 1)});
         marker_moves::Shift(state.wave.MutableMarkers(), (P - 1) / C + 1, frames);
-        state.lngSelStart = P;
-        state.lngSelEnd = P + n - 1;
+        edit.Select(P, P + n - 1);
     });
 }
 

@@ -612,7 +612,8 @@ def random_file(rng, path, max_frames, large=False, kinds=None):
         extensible = rng.random() < 0.3  # the header Save keeps
         with open(path, "wb") as f:
             f.write(fmts.wav_bytes(fmts.pack(values, fmt), channels, rate, fmt, extensible))
-        return values, channels, rate, bits
+        # Of these only whole frames load (with a note): the part frame is 16- and 8-bit's alone.
+        return values[:len(values) // channels * channels], channels, rate, bits
     if bits == 16:
         raw = random_values(rng, n)
     else:
@@ -788,7 +789,7 @@ def parse_output(text):
         if len(words) == 2 and words[1].startswith("m"):
             blocks[-1][4].append((int(words[0]), words[1]))
             continue
-        if len(words) == 2 and words[0] in ("int", "float"):
+        if len(words) == 2 and words[0] in ("int", "uint", "float"):
             blocks[-1][5] = (words[0], int(words[1]))
             continue
         words = [number(w) for w in words]

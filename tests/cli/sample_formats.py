@@ -22,8 +22,12 @@ def held_as(fmt):
 
 
 def f32(x):
-    """x held in single precision (rounded to nearest, ties to even)."""
-    return struct.unpack("<f", struct.pack("<f", x))[0]
+    """x held in single precision (rounded to nearest, ties to even; past the largest float,
+    infinity, as a C cast gives)."""
+    try:
+        return struct.unpack("<f", struct.pack("<f", x))[0]
+    except OverflowError:
+        return float("inf") if x > 0 else float("-inf")
 
 
 def line(fmt):

@@ -10,7 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "editor/channels.h"
 #include "editor/command_runner.h"
+#include "editor/edits.h"
+#include "editor/tools.h"
 #include "support/error_of.h"
 #include "test_edits_fixture.h"
 
@@ -67,6 +70,46 @@ TEST(CommandRunner, RearrangeGivesTheSameLayoutInPlaceAndIntoANewBlock) {
     }
 }
 
+// The selection each kind of command leaves, in a stereo file with a selection inside frames
+// (values 4..7 of frames 2..4): the runner sets it by the rule the body states.
+TEST(CommandRunner, SelectionEachCommandLeaves) {
+    struct Case {
+        const char* what;
+        std::function<void(EditorState&)> run;
+        EditorState::Range left;
+    };
+    const EditorState::Range found{4, 7}, frames{3, 8};
+    const Case cases[] = {
+        {"Amplify", [](EditorState& s) { Amplify(s, 1.5f); }, found},
+        {"Fade", [](EditorState& s) { Fade(s, 0); }, found},
+        {"Reverse", [](EditorState& s) { Reverse(s); }, found},
+        {"Swap Left and Right", [](EditorState& s) { SwapLeftRight(s); }, found},
+        {"Delete", [](EditorState& s) { Delete(s); }, found},
+        {"Normalize", [](EditorState& s) { Normalize(s, -1.0); }, frames},
+        {"Gain", [](EditorState& s) { Gain(s, 1.0); }, frames},
+        {"Silence", [](EditorState& s) { SilenceSelection(s); }, frames},
+        {"Trim", [](EditorState& s) { TrimToSelection(s); }, {1, 6}},
+        {"Insert Silence", [](EditorState& s) { InsertSilence(s, 2); }, {3, 6}},
+        {"Compress", [](EditorState& s) { Compress(s, 0.5f); }, {4, 6}},
+        {"Expand", [](EditorState& s) { Expand(s, 2.0f); }, {4, 16}},
+    };
+    for (const Case& c : cases) {
+        Doc doc(Ramp(20), 2);
+        doc.Select(found.start, found.end);
+        c.run(doc.state);
+        EXPECT_EQ(doc.state.lngSelStart, c.left.start) << c.what;
+        EXPECT_EQ(doc.state.lngSelEnd, c.left.end) << c.what;
+    }
+    // A body that writes the selection itself, past the rule, fails in the tests at once.
+    Doc doc(Ramp(20), 2);
+    EXPECT_THROW(RunCommand(doc.state,
+                            [](Edit& edit) {
+                                edit.Record(Touch::Keep(1, 0));
+                                edit.state.lngSelEnd = 9;
+                            }),
+                 std::logic_error);
+}
+
 TEST(CommandRunner, OrderAroundTheBody) {
     Doc doc(Ramp(10));
     doc.state.history.Clear();
@@ -76,7 +119,7 @@ TEST(CommandRunner, OrderAroundTheBody) {
         redrawsSeenByBody = doc.redraws;
         edit.Record(Touch::Keep(2, 3));
         edit.state.wave.PutD(2, 99);
-        edit.state.lngSelEnd = 4;
+        edit.Select(edit.state.lngSelStart, 4);
     });
     EXPECT_EQ(redrawsSeenByBody, 0);
     EXPECT_EQ(doc.redraws, 1);

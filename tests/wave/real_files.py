@@ -9,6 +9,11 @@ Every file that loads is also saved with `saveas`; Python's wave module and sox 
 saved file and agree with each other and with the samples the editor held. A file that loads
 without a note or a conversion must save byte for byte as it was read.
 
+The files of 24 and 32 bits and float are also checked as they are held: `print samples` must
+give the values the file stores, as read here and by sox (integers) or ffmpeg (floats); saved
+with no edit they come back byte for byte, and after an Amplify of their middle every other
+sample, the fmt chunk and the order of the chunks are as they were.
+
 usage: real_files.py --cli PATH [--keep DIR] [--record]
        real_files.py --make DIR        (only writes the files, e.g. to seed the fuzz target)
 """
@@ -24,6 +29,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TINY = os.path.join(HERE, "files")
+sys.path.insert(0, os.path.join(HERE, "..", "cli"))
+import sample_formats as fmts  # noqa: E402
 
 SOX = "sox -q -D -n -r {rate} -c {ch} {enc} {out} synth {dur} sine 440"
 FF = "ffmpeg -loglevel error -y -f lavfi -i sine=f=440:d={dur}:r={rate} -ac {ch} {enc} {out}"
@@ -32,6 +39,7 @@ SF = SRC + " && sndfile-convert {enc} {src} {out}"
 
 # name, command ({out} the file, {src} a scratch file), then the expectation:
 #   ("loads", channels, rate, bits, length, crc32, note or "")   note: a text the notes must hold
+#   ("holds", channels, rate, format, length, note or "")  the held values alone (see check_held)
 #   ("refused", reason)
 ROWS = [
     # sox
@@ -59,6 +67,10 @@ ROWS = [
      ("loads", 4, 8000, 16, 320, 0xD328264B, "")),
     ("sox_6ch_s24", SOX.format(rate=48000, ch=6, enc="-b 24", dur=0.005, out="{out}"),
      ("loads", 6, 48000, 16, 1440, 0x33D25641, "converted from 24-bit samples")),
+    # No writer here makes 20 valid bits in 24: sox's extensible file, its valid bits set to 20
+    # and the 4 bits below them cleared.
+    ("sox_s24_valid20", "valid20:" + SOX.format(rate=44100, ch=2, enc="-b 24", dur=0.01, out="{out}"),
+     ("holds", 2, 44100, "int 24", 882, "")),
     ("sox_pipe", "sox -q -D -n -r 8000 -b 16 -e signed -t raw - synth 0.125 sine 440"
      " | sox -q -t raw -r 8000 -e signed -b 16 -c 1 - -t wav - | cat > {out}",
      ("loads", 1, 8000, 16, 1000, 0xF7ABC365, "the sizes in the header do not match the file")),
@@ -174,6 +186,7 @@ ROWS = [
      ("loads", 1, 22050, 16, 19473, 0x9B2CC356, "the sizes in the header do not match the file")),
     # What no tool writes: tiny files kept in tests/wave/files.
     ("tiny_claims_2gib", "copy", ("loads", 1, 44100, 16, 8, 0x5EB156FD, "the sizes in the header do not match the file")),
+    ("made_float_past_full_scale", "made:float", ("holds", 2, 8000, "float 32", 10, "")),
     ("tiny_float_specials", "copy", ("loads", 1, 44100, 16, 6, 0xC2FDDCD9, "converted from 32-bit float samples")),
     ("tiny_odd_data_no_pad", "copy", ("loads", 1, 8000, 8, 3, 0xF4CCCF11, "lacks its pad byte")),
     ("tiny_data_before_fmt", "copy", ("refused", "the file has no fmt chunk before its samples")),
@@ -233,6 +246,24 @@ def make(name, command, folder):
     src = os.path.join(folder, name + ".src.wav")
     if command == "copy":
         shutil.copyfile(os.path.join(TINY, name + ".wav"), out)
+    elif command == "made:float":
+        # Past full scale both ways, a subnormal, a negative zero, the largest float.
+        values = [1.5, -2.0, 2.0 ** -149, -0.0, 3.4028234663852886e38, -1.0, fmts.f32(0.1), 1000.0, 0.0, -7.25]
+        with open(out, "wb") as f:
+            f.write(fmts.wav_bytes(fmts.pack(values, fmts.FLOAT32), 2, 8000, fmts.FLOAT32))
+    elif command.startswith("valid20:"):
+        subprocess.run(command[len("valid20:"):].format(out=src), shell=True, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(src, "rb") as f:
+            b = bytearray(f.read())
+        fmt_at = b.find(b"fmt ") + 8
+        assert struct.unpack("<H", b[fmt_at:fmt_at + 2])[0] == 0xFFFE
+        b[fmt_at + 18:fmt_at + 20] = struct.pack("<H", 20)
+        at = b.find(b"data") + 8
+        for i in range(at, at + struct.unpack("<I", b[at - 4:at])[0] - 2, 3):
+            b[i] &= 0xF0
+        with open(out, "wb") as f:
+            f.write(bytes(b))
     elif command.startswith("python:"):
         _, width, channels, rate, frames = command.split(":")
         write_python_wave(out, int(width), int(channels), int(rate), int(frames))
@@ -372,6 +403,113 @@ def check_row(cli, name, path, expect, workdir, failures, record):
     return got
 
 
+def file_values(blob):
+    """The format a file names and its values as the editor holds them, read here: integers
+    sign-extended from their container, floats as stored, doubles rounded to single."""
+    (kind, bits), _ = fmts.file_format(blob)
+    data = dict(chunks(blob))["data"][8:]
+    if (kind, bits) == ("float", 64):
+        return fmts.FLOAT32, [fmts.f32(x) for x in struct.unpack("<%dd" % (len(data) // 8), data)]
+    return (kind, bits), fmts.unpack(data, (kind, bits))
+
+
+def same_values(a, b):
+    return len(a) == len(b) and all(x == y or (x != x and y != y) for x, y in zip(a, b))
+
+
+def number(word):
+    try:
+        return int(word)
+    except ValueError:
+        return fmts.f32(float(word))
+
+
+def read_by_tool(path, fmt):
+    """The values sox (integers, as 32-bit) or ffmpeg (floats, and the integers of fewer valid
+    bits than their container, which sox does not read) reads from the file."""
+    def ffmpeg(codec):
+        return subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", codec[4:], "-c:a", codec, "-"],
+                              capture_output=True, check=True).stdout
+    if fmts.is_float(fmt):
+        return fmts.unpack(ffmpeg("pcm_f32le"), fmt)
+    try:
+        raw = read_with_sox(path, 4)
+    except subprocess.CalledProcessError:
+        raw = ffmpeg("pcm_s32le")
+    return [v >> (32 - fmt[1]) for v in fmts.unpack(raw, fmts.INT32)]
+
+
+def check_held(cli, name, path, expect, workdir, fail):
+    _, channels, rate, fmt_line, length, note = expect
+    r = run_cli(cli, path, "print", "info", "print", "format", "print", "samples")
+    notes = [line[len("note: "):] for line in r.stderr.splitlines() if line.startswith("note: ")]
+    if r.returncode != 0:
+        return fail("refused: %s" % r.stderr.strip())
+    lines = r.stdout.splitlines()
+    info = dict(line.split(" ", 1) for line in lines[:5])
+    samples = [number(w) for w in lines[6:]]
+    fmt = fmts.NAMES[fmt_line.replace(" ", "")]
+    got = (int(info["channels"]), int(info["rate"]), int(info["bits"]), lines[5], int(info["length"]))
+    if got != (channels, rate, fmt[1], fmt_line, length):
+        fail("channels, rate, bits, format, length %s, expected %s" % (got, (channels, rate, fmt[1], fmt_line, length)))
+    if (note == "") != (not notes) or (note and not any(note in n for n in notes)):
+        fail("notes %r, expected %r" % (notes, note))
+    with open(path, "rb") as f:
+        original = f.read()
+    _, theirs = file_values(original)
+    if not same_values(samples, theirs):
+        fail("print samples differs from the values of the file")
+    if not note and not same_values(read_by_tool(path, fmt), theirs):
+        fail("%s reads other values than this test" % ("ffmpeg" if fmts.is_float(fmt) else "sox"))
+
+    saved = os.path.join(workdir, name + ".saved.wav")
+    s = run_cli(cli, path, "saveas", saved)
+    with open(saved, "rb") as f:
+        written = f.read()
+    if s.returncode != 0:
+        return fail("saveas failed: %s" % s.stderr.strip())
+    if not note and written != original:
+        fail("saved without an edit, the file changed")
+    if file_values(written) != (fmt, theirs) and not same_values(file_values(written)[1], theirs):
+        fail("saved as %s, other values" % (file_values(written)[0],))
+
+    # Amplify by 2 over the middle third: a product that does not fit an integer leaves its sample.
+    frames = length // channels
+    first, last = frames // 3 * channels + 1, 2 * frames // 3 * channels
+    edited = os.path.join(workdir, name + ".edited.wav")
+    e = run_cli(cli, saved, "select", str(first), str(last), "amplify", "2", "saveas", edited)
+    with open(edited, "rb") as f:
+        after = f.read()
+    if e.returncode != 0:
+        return fail("amplify and save failed: %s" % e.stderr.strip())
+    lo, hi = fmts.bounds(fmt) if not fmts.is_float(fmt) else (None, None)
+    twice = [fmts.f32(2 * v) if fmts.is_float(fmt) else 2 * v if lo <= 2 * v <= hi else v
+             for v in theirs[first - 1:last]]
+    want = theirs[:first - 1] + twice + theirs[last:]
+    before, now = chunks(written), chunks(after)
+    if [c for c, _ in before] != [c for c, _ in now] or dict(before)["fmt "] != dict(now)["fmt "]:
+        fail("chunks %s after an edit, %s before" % ([c for c, _ in now], [c for c, _ in before]))
+    width = fmt[1] // 8
+    data, old = dict(now)["data"][8:], dict(before)["data"][8:]
+    if data[:(first - 1) * width] != old[:(first - 1) * width] or data[last * width:] != old[last * width:]:
+        fail("an edit changed bytes of the samples outside it")
+    if not same_values(fmts.unpack(data, fmt), want):
+        fail("amplify by 2 gave other values")
+
+
+def held_expectation(path, expect):
+    """What check_held expects of a row's file that is held wider than 16 bits, or None: the
+    format its fmt chunk names (64-bit float held as 32-bit, with its note)."""
+    with open(path, "rb") as f:
+        named = fmts.file_format(f.read())
+    if expect[0] != "loads" or named is None or named[0] in (fmts.INT16, fmts.UINT8):
+        return None
+    f64 = named[0] == ("float", 64)
+    fmt = fmts.FLOAT32 if f64 else named[0]
+    return ("holds", expect[1], expect[2], fmts.line(fmt), expect[4],
+            "converted from 64-bit float samples" if f64 else "")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli")
@@ -394,7 +532,12 @@ def main():
             except subprocess.CalledProcessError as e:
                 failures.append("%s: the writer failed: %s" % (name, e))
                 continue
-            check_row(a.cli, name, path, expect, workdir, failures, a.record)
+            fail = lambda t, n=name: failures.append("%s: %s" % (n, t))
+            if expect[0] != "holds":
+                check_row(a.cli, name, path, expect, workdir, failures, a.record)
+            held = expect if expect[0] == "holds" else held_expectation(path, expect)
+            if held:
+                check_held(a.cli, name, path, held, workdir, fail)
     finally:
         if not a.keep:
             shutil.rmtree(workdir, ignore_errors=True)
