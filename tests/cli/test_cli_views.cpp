@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <sstream>
 
 #include "support/cli_fixture.h"
 #include "support/run_cli.h"
@@ -84,8 +86,27 @@ TEST_F(CliViews, StepsThatDoNotDrawLeaveTheSpectrumInPlace) {
 }
 
 
-// print lanes against the column rule worked out here from the samples alone: column x of W
-// holds frames [x F / W, (x + 1) F / W), at least the frame its left edge falls in.
+// What print lanes must print, worked out here from the samples alone: column x of W holds
+// frames [x F / W, (x + 1) F / W), at least the frame its left edge falls in; a part frame at the
+// end counts in no column.
+std::string LaneLines(const std::vector<int16_t>& v, int channels, int64_t width) {
+    const auto frames = static_cast<int64_t>(v.size()) / channels;
+    std::string want;
+    for (int c = 0; c < channels; ++c)
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t a = x * frames / width;
+            const int64_t b = std::min<int64_t>(std::max(a + 1, (x + 1) * frames / width), frames);
+            int lo = 32767, hi = -32768;
+            for (int64_t f = a; f < b; ++f) {
+                lo = std::min<int>(lo, v[static_cast<size_t>(f * channels + c)]);
+                hi = std::max<int>(hi, v[static_cast<size_t>(f * channels + c)]);
+            }
+            want += std::to_string(c + 1) + " " + std::to_string(x) + " " + std::to_string(lo) + " " +
+                    std::to_string(hi) + "\n";
+        }
+    return want;
+}
+
 TEST_F(CliViews, PrintLanesGivesEachChannelsColumnExtremes) {
     std::mt19937 gen(3);
     struct Case {
@@ -93,27 +114,60 @@ TEST_F(CliViews, PrintLanesGivesEachChannelsColumnExtremes) {
         int frames;
         int width;
     };
-    for (const Case k : {Case{2, 5000, 37}, Case{3, 1234, 640}, Case{1, 7, 20}, Case{2, 3, 1}}) {
+    // Columns of fewer frames than a lane block of the peaks, and of several blocks with ragged ends.
+    for (const Case k : {Case{2, 5000, 37}, Case{3, 1234, 640}, Case{1, 7, 20}, Case{2, 3, 1}, Case{2, 150001, 97}}) {
         std::vector<int16_t> v(static_cast<size_t>(k.frames) * k.channels);
         for (auto& x : v) x = static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(gen));
         const std::string file = Write("lanes.wav", test::Wav16(v, k.channels, 8000));
         auto r = RunCli({file, "print", "lanes", std::to_string(k.width)});
         ASSERT_EQ(r.status, 0) << r.err;
-        std::string want;
-        for (int c = 0; c < k.channels; ++c)
-            for (int64_t x = 0; x < k.width; ++x) {
-                const int64_t a = x * k.frames / k.width;
-                const int64_t b = std::min<int64_t>(std::max(a + 1, (x + 1) * k.frames / k.width), k.frames);
-                int lo = 32767, hi = -32768;
-                for (int64_t f = a; f < b; ++f) {
-                    lo = std::min<int>(lo, v[static_cast<size_t>(f * k.channels + c)]);
-                    hi = std::max<int>(hi, v[static_cast<size_t>(f * k.channels + c)]);
-                }
-                want += std::to_string(c + 1) + " " + std::to_string(x) + " " + std::to_string(lo) + " " +
-                        std::to_string(hi) + "\n";
-            }
-        EXPECT_EQ(r.out, want) << k.channels << " channels, " << k.frames << " frames, W " << k.width;
+        EXPECT_EQ(r.out, LaneLines(v, k.channels, k.width)) << k.channels << " channels, " << k.frames << " frames, W " << k.width;
     }
+}
+
+// The lanes after edits that change the peaks they read: part of a channel amplified, the channel
+// count changed by Mix to Mono and back by Undo. Each state's lanes are worked out from the
+// samples the same run prints.
+TEST_F(CliViews, PrintLanesFollowsEditsAndAChangeOfTheChannelCount) {
+    std::mt19937 gen(5);
+    std::vector<int16_t> v(2 * 20001 + 1);  // a part frame at the end
+    for (auto& x : v) x = static_cast<int16_t>(std::uniform_int_distribution<int>(-12000, 12000)(gen));
+    const std::string file = Write("edits.wav", test::Wav16(v, 2, 8000));
+    const std::vector<std::string> state = {"print", "info", "print", "lanes", "53", "print", "samples"};
+    std::vector<std::string> steps = {file};
+    for (const std::vector<std::string>& edit : std::vector<std::vector<std::string>>{
+             {}, {"channel", "2", "select", "3001", "17000", "amplify", "2"}, {"mix-to-mono"}, {"undo"}}) {
+        steps.insert(steps.end(), edit.begin(), edit.end());
+        steps.insert(steps.end(), state.begin(), state.end());
+    }
+    auto r = RunCli(steps);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Each state: "channels C", four more info lines, the lane lines, one sample a line.
+    std::istringstream lines(r.out);
+    std::string line, lanes;
+    std::vector<int16_t> samples;
+    int channels = 0, states = 0;
+    std::vector<int> counts;
+    auto check = [&] {
+        if (channels == 0) return;
+        ++states;
+        counts.push_back(channels);
+        EXPECT_EQ(lanes, LaneLines(samples, channels, 53)) << "state " << states;
+    };
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        if (w.size() == 2 && w[0] == "channels") {
+            check();
+            channels = std::stoi(w[1]), lanes.clear(), samples.clear();
+        } else if (w.size() == 4) {
+            lanes += line + "\n";
+        } else if (w.size() == 1) {
+            samples.push_back(static_cast<int16_t>(std::stoi(w[0])));
+        }
+    }
+    check();
+    EXPECT_EQ(counts, (std::vector<int>{2, 2, 1, 2}));
 }
 
 TEST_F(CliViews, PrintLanesRefusesABadWidth) {

@@ -3,7 +3,8 @@
 # Playback of the real window into a private PulseAudio with a null sink, recorded from its
 # monitor with the moment of every piece: a played selection is heard whole, at its pitch and
 # soon after the press; the playback cursor follows the sound and goes; Stop, Esc and Space end
-# the sound at once; after twenty plays of odd and even lengths the player still plays.
+# the sound at once; after twenty plays of odd and even lengths the player still plays; a click
+# and Space play from the click to the end; Loop Play goes round a selection until Stop.
 # usage: e2e_playback.sh SONVIRA SONVIRA_CLI OUTDIR
 set -euo pipefail
 app=$(realpath "$1") cli=$(realpath "$2") out=$(realpath -m "$3")
@@ -121,6 +122,12 @@ select_px "$(at_s 5.2)" "$(at_s 5.2)"
 E=$length
 play click-to-end space 840 920; sleep 1.3; heard_whole
 sleep 0.3
+
+# Loop Play of 0.3 s of 440 Hz just before the 880 Hz part, for 1.6 s, then Esc.
+select_px "$(at_s 3.6)" "$(at_s 3.9)"
+t=$(now); xdotool key shift+space; sleep 1.6
+echo "loop loop $t $(now) $S $E 400 480" >> events.txt; xdotool key Escape
+sleep 0.4
 
 kill "$rec" 2>/dev/null || true
 cat events.txt

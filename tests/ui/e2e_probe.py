@@ -204,7 +204,11 @@ class Capture:
     def sound_after(self, wall):
         """The first stretch of sound from `wall` on: first and last loud sample, or None. A
         stretch ends at 30 ms without a loud sample."""
-        d, i = self.data, self.sample(wall)
+        return self.sound_from(self.sample(wall))
+
+    def sound_from(self, i):
+        """The same from sample i on."""
+        d = self.data
         while i < len(d) and abs(d[i]) <= LOUD:
             i += 1
         if i >= len(d):
@@ -246,6 +250,8 @@ def judge(events, raw, times, rate):
       views WX WY WW WH SX SY SW SH              the two views on the screen
       play NAME CLICK STOP|- S E LO HI           a play of values S..E pressed at CLICK, stopped at
                                                  STOP or heard whole, pitch within LO..HI Hz
+      loop NAME CLICK STOP S E LO HI             Loop Play of values S..E pressed at CLICK, stopped at
+                                                 STOP: round after round of it, pitch within LO..HI Hz
       shot PNG T0 T1 NAME                        a screenshot taken between T0 and T1 while NAME plays
       gone PNG                                   a screenshot with no cursor in either view"""
     cap = Capture(raw, times, rate)
@@ -285,6 +291,33 @@ def judge(events, raw, times, rate):
                     faults.append(f'{name}: Stop did not end the sound at once ({heard:.3f} s, {ended:+.3f} s)')
             if not lo <= pitch <= hi:
                 faults.append(f'{name}: pitch {pitch:.0f} Hz, not {lo:.0f}..{hi:.0f}')
+        elif f[0] == 'loop':
+            name, click, stop, s, e, lo, hi = f[1], float(f[2]), float(f[3]), int(f[4]), int(f[5]), float(f[6]), float(f[7])
+            # Every stretch of sound from the press until a little after the stop.
+            stretches, i = [], cap.sample(click - 0.02)
+            while True:
+                found = cap.sound_from(i)
+                if not found or cap.wall(found[0]) > stop + 0.15:
+                    break
+                stretches.append(found)
+                i = found[1] + 1
+            if not stretches:
+                faults.append(f'{name}: nothing heard')
+                continue
+            want = ((e - s + 1) // channels) / rate
+            heard = sum(b - a + 1 for a, b in stretches) / rate
+            ended = cap.wall(stretches[-1][1]) - stop
+            pitches = [cap.pitch(a, b) for a, b in stretches]
+            print(f'{name}: heard {heard:.3f} s in {len(stretches)} stretches while looping {want:.3f} s for '
+                  f'{stop - click:.3f} s, sound ended {ended * 1000:+.0f} ms after the stop, pitches '
+                  + ' '.join(f'{p:.0f}' for p in pitches))
+            # Played on past the selection, the file's next part (another pitch) would be heard.
+            if heard < 3 * want or heard > stop - click + 0.05:
+                faults.append(f'{name}: {heard:.3f} s heard, not round after round of {want:.3f} s')
+            if ended > 0.15:
+                faults.append(f'{name}: Stop did not end the loop at once ({ended:+.3f} s)')
+            if not all(lo <= p <= hi for p in pitches):
+                faults.append(f'{name}: pitches {pitches}, not {lo:.0f}..{hi:.0f}')
         elif f[0] in ('shot', 'gone'):
             width, _, px = read_png(f[1])
             cw = cursor_column(px, width, wx, wy, ww, wh)

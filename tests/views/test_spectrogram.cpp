@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -115,6 +116,26 @@ TEST(Spectrogram, AToneReadsItsLevelAtItsBinForEverySampleType) {
     ExpectToneLevel<int16_t>(32767.0);
     ExpectToneLevel<int32_t>(8388607.0);  // 24-bit values held in 32 bits
     ExpectToneLevel<float>(1.0);
+}
+
+// A document of each held type is read as it holds its values, against its own full scale.
+TEST(Spectrogram, ReadsTheDocumentsHeldType) {
+    auto hold = [](EditorState& state, auto values, int16_t bits, SampleType type) {
+        SampleBuffer units(values.size() * sizeof(values[0]) / 2);
+        std::memcpy(units.data(), values.data(), values.size() * sizeof(values[0]));
+        state.wave.Restore("", {}, 8000, bits, 2, {}, {}, "", std::move(units), {}, type);
+    };
+    EditorState wide, real;
+    hold(wide, ToneOf<int32_t>(8388608.0 / 4, 512, 20, 4096), 24, SampleType::kInt32);
+    hold(real, ToneOf<float>(0.25, 512, 20, 4096), 32, SampleType::kFloat32);
+    for (const EditorState* state : {&wide, &real}) {
+        ColumnTransform transform(512);
+        std::vector<float> db(transform.Bins());
+        ASSERT_TRUE(transform.Levels(FramesOfState(*state), 0, 1024, 2048, db.data()));
+        EXPECT_NEAR(db[20], 20 * std::log10(0.25), 0.05);
+    }
+    EXPECT_EQ(FramesOfState(wide).index(), 1u);
+    EXPECT_EQ(FramesOfState(real).index(), 2u);
 }
 
 TEST(Spectrogram, RefusesAFrameSizeItDoesNotTake) {
