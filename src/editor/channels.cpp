@@ -135,6 +135,7 @@ void MixToMono(EditorState& state) {
         edit.Select(selStart, selEnd);
         edit.OnCancel([&state, chosen = state.intEditChannel] { state.intEditChannel = chosen; });
         state.intEditChannel = 0;
+        edit.Replayable(ReplayableCommand::MixToMono);
     });
 }
 

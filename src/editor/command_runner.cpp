@@ -318,6 +318,7 @@ SampleChange ChangeOf(const Edit& edit, int64_t lengthBefore, int16_t channelsBe
     c.first = std::clamp<int64_t>(t.first, 1, len + 1);
     c.last = c.resize ? len : std::min<int64_t>(t.last, len);
     c.oldLength = lengthBefore;
+    c.oldChannels = channelsBefore;
     // A new channel count starts the journal over from a copy, under an origin that says it.
     c.restart = state.wave.GetNoOfChannels() != channelsBefore;
     return c;
@@ -457,6 +458,7 @@ void NoteExchange(EditorState& state, SampleChange::Origin origin, int64_t lengt
     c.first = std::clamp<int64_t>(x.first, 1, len + 1);
     c.last = x.resize ? len : std::min<int64_t>(x.last, len);
     c.oldLength = lengthBefore;
+    c.oldChannels = channelsBefore;
     c.restart = state.wave.GetNoOfChannels() != channelsBefore;
     state.onSamplesChanged(c);
 }

@@ -32,13 +32,13 @@ struct SampleSplice {
 // The samples one command, Undo or Redo changed: first..last (1-based) with the length kept, or
 // everything from first to the new end. Counted in units of the buffer, as the journal keeps
 // them (two per value of a 4-byte type, wave_file.h).
-// A length-keeping command whose result follows from the document before it and these fields
-// alone: its journal record names it instead of holding its samples, and recovery runs it again.
+// A command whose result follows from the document before it and these fields alone: its
+// journal record names it instead of holding its samples, and recovery runs it again.
 struct ReplayableCommand {
     enum Kind : uint8_t {
         None = 0, Amplify = 1, Fade = 2, Reverse = 3, Gain = 4, Normalize = 5, Silence = 6,
-        SwapLeftRight = 7, LeftToBoth = 8, RightToBoth = 9,
-        Last = RightToBoth
+        SwapLeftRight = 7, LeftToBoth = 8, RightToBoth = 9, MixToMono = 10,
+        Last = MixToMono
     };
     Kind kind = None;
     // Amplify's factor; Fade's 1 (in) or 0 (out); Gain's and Normalize's level in tenths of a dB
@@ -55,8 +55,9 @@ struct SampleChange {
     bool resize = false;
     int64_t first = 1;
     int64_t last = 0;
-    // The length before the change.
+    // The length and the channel count before the change (0: as after it).
     int64_t oldLength = 0;
+    int16_t oldChannels = 0;
     // A command's change as runs in ascending order, apart (the runner fills them from what the
     // body stated); empty after Undo and Redo.
     std::vector<SampleSplice> splices;

@@ -273,6 +273,10 @@ private:
     void NoteChange(const EditorState& state, const SampleChange& change);
     std::vector<uint8_t> CommandRecord(const EditorState& state, const ReplayableCommand& command);
     std::vector<uint8_t> StepRecord(const EditorState& state, SampleChange::Origin origin, uint64_t step);
+    // The kind of record that names the change (kCommand, kStep), 0 when it must be copied.
+    uint32_t NameFor(const EditorState& state, const SampleChange& change, bool fresh, bool ownCopy,
+                     int64_t inserted) const;
+    void WriteNamed(const EditorState& state, const SampleChange& change, uint32_t name, bool fresh);
     // Recovery from the file rebuilds none of the steps there are now.
     void ForgetSteps();
 

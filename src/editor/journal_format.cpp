@@ -32,11 +32,11 @@ uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n) {
     return static_cast<uint32_t>(c);
 }
 
-bool CanReplay(const ReplayableCommand& c, int64_t length, int channels) {
+bool CanReplay(const ReplayableCommand& c, int64_t values, int channels) {
     using K = ReplayableCommand;
     if (c.kind == K::None || c.kind > K::Last || !std::isfinite(c.factor) || c.channel < 0 || c.channel > channels)
         return false;
-    const bool inFile = c.selStart >= 1 && c.selStart <= c.selEnd && c.selEnd <= length;
+    const bool inFile = c.selStart >= 1 && c.selStart <= c.selEnd && c.selEnd <= values;
     const bool tenths = c.factor == std::nearbyint(c.factor);
     switch (c.kind) {
         case K::Amplify: return inFile;
@@ -49,6 +49,12 @@ bool CanReplay(const ReplayableCommand& c, int64_t length, int channels) {
         // The channel tools take every frame, whatever the selection.
         default: return channels >= 2 && c.factor == 0;
     }
+}
+
+int64_t LengthAfter(const ReplayableCommand& c, int64_t units, int channels, int unitsPerValue) {
+    if (c.kind != ReplayableCommand::MixToMono || channels < 1 || unitsPerValue < 1) return units;
+    // A frame cut short at the end still becomes one value.
+    return (units / unitsPerValue + channels - 1) / channels * unitsPerValue;
 }
 
 void PutMarkers(Out& o, const MarkerSet& m) {
@@ -225,7 +231,9 @@ bool ParseCommand(const uint8_t* p, size_t n, JournalEdit& e, int64_t before) {
     if (!(in.Get(kind) && in.Get(c.factor) && in.Get(c.selStart) && in.Get(c.selEnd) && in.Get(c.channel))) return false;
     if (kind == ReplayableCommand::None || kind > ReplayableCommand::Last || !std::isfinite(c.factor)) return false;
     c.kind = static_cast<ReplayableCommand::Kind>(kind);
-    if (!ParseChange(In(p + kCommandHead, n - kCommandHead), e, before)) return false;
+    // Mix to Mono's length is checked against the channels when it runs again.
+    if (!ParseChange(In(p + kCommandHead, n - kCommandHead), e, c.kind == ReplayableCommand::MixToMono ? 0 : before))
+        return false;
     e.command = c;
     return e.origin == SampleChange::Command && !e.base && e.splices.empty();
 }

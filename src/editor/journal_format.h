@@ -91,9 +91,11 @@ private:
 };
 
 uint32_t Crc(uint32_t kind, uint64_t length, const uint8_t* payload, size_t n);
-// Whether `c` runs again as it ran over a document of `length` values in `channels`: the writer
+// Whether `c` runs again as it ran over a document of `values` values in `channels`: the writer
 // names only such a command, and recovery runs only such a record.
-bool CanReplay(const ReplayableCommand& c, int64_t length, int channels);
+bool CanReplay(const ReplayableCommand& c, int64_t values, int channels);
+// The length in units such a command leaves in a buffer of `units`.
+int64_t LengthAfter(const ReplayableCommand& c, int64_t units, int channels, int unitsPerValue);
 void PutMarkers(Out& o, const MarkerSet& m);
 
 }  // namespace sonvira::journal_format

@@ -25,6 +25,7 @@
 namespace sonvira {
 
 using journal_format::CanReplay;
+using journal_format::LengthAfter;
 
 OrphanJournal::OrphanJournal(int folderFd, std::string folder, std::string stem, int lockFd)
     : folderFd_(folderFd), folder_(std::move(folder)), stem_(std::move(stem)),
@@ -319,9 +320,11 @@ bool StartFromCopy(EditorState& state, const JournalContents& c, std::vector<Jou
 }
 
 bool Fits(const EditorState& state, const JournalEdit& e) {
-    // A named step's length is checked once it is exchanged.
-    return Valid(e, state.wave.GetNoOfChannels()) &&
-           (e.step != 0 || Fit(e, static_cast<int64_t>(state.wave.Samples().size())));
+    // A named step's length and channels are checked once it is exchanged, a named command's
+    // when it runs again; Mix to Mono leaves one channel.
+    if (e.step != 0) return Valid(e, 1);
+    if (e.command) return Valid(e, e.command->kind == ReplayableCommand::MixToMono ? 1 : state.wave.GetNoOfChannels());
+    return Valid(e, state.wave.GetNoOfChannels()) && Fit(e, static_cast<int64_t>(state.wave.Samples().size()));
 }
 
 // The record that made each step of the rebuilt history, kept in line with it as the writer
@@ -366,6 +369,7 @@ void RunNamed(EditorState& state, const ReplayableCommand& c) {
         case K::SwapLeftRight: return SwapLeftRight(state);
         case K::LeftToBoth: return LeftToBoth(state);
         case K::RightToBoth: return RightToBoth(state);
+        case K::MixToMono: return MixToMono(state);
         case K::None: break;
     }
     ThrowOutOfRange();
@@ -376,7 +380,9 @@ void RunNamed(EditorState& state, const ReplayableCommand& c) {
 bool ReplayCommand(EditorState& state, const JournalEdit& e) {
     const ReplayableCommand& c = *e.command;
     const auto len = static_cast<int64_t>(state.wave.Samples().size());
-    if (e.length != len || !CanReplay(c, len, state.wave.GetNoOfChannels())) return false;
+    const int channels = state.wave.GetNoOfChannels();
+    const int unit = state.wave.UnitsPerValue();
+    if (e.length != LengthAfter(c, len, channels, unit) || !CanReplay(c, len / unit, channels)) return false;
     const int16_t channel = state.intEditChannel;
     state.lngSelStart = c.selStart;
     state.lngSelEnd = c.selEnd;

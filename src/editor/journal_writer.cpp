@@ -414,7 +414,8 @@ std::vector<uint8_t> DocumentJournal::StepRecord(const EditorState& state, Sampl
 
 namespace {
 
-std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
+// Of the document in `w`, or of the same file as it was with `channels` (when not 0).
+std::vector<uint8_t> OriginRecord(const clsWaveFile& w, int16_t channels = 0) {
     Out o;
     o.PutString(w.Path());
     o.Put(w.Identity().device);
@@ -423,7 +424,7 @@ std::vector<uint8_t> OriginRecord(const clsWaveFile& w) {
     o.Put(w.Identity().mtimeNs);
     o.Put(w.SamplesPerSecond());
     o.Put(w.GetBitsPerSample());
-    o.Put(w.GetNoOfChannels());
+    o.Put(channels > 0 ? channels : w.GetNoOfChannels());
     o.PutVector(w.Header());
     o.PutVector(w.Trailer());
     o.PutString(w.ConvertedFrom());
@@ -489,6 +490,41 @@ void DocumentJournal::Note(const EditorState& state, const SampleChange& change)
     }
 }
 
+namespace {
+
+int16_t ChannelsBefore(const EditorState& state, const SampleChange& change) {
+    return change.oldChannels > 0 ? change.oldChannels : state.wave.GetNoOfChannels();
+}
+
+}  // namespace
+
+// A large command that can run again is named, not copied: no second copy of the file. So is an
+// Undo or Redo of a step that recovery makes too: it exchanges its own. (A recovery's restart
+// names no command.)
+uint32_t DocumentJournal::NameFor(const EditorState& state, const SampleChange& change, bool fresh, bool ownCopy,
+                                  int64_t inserted) const {
+    if (inserted * 2 < nameCommandsFrom || ownCopy) return 0;
+    if (change.origin != SampleChange::Command) return !fresh && exchangedStep_ != 0 ? kStep : 0;
+    const int16_t before = ChannelsBefore(state, change);
+    const auto len = static_cast<int64_t>(state.wave.Samples().size());
+    const int unit = state.wave.UnitsPerValue();
+    return CanReplay(change.command, change.oldLength / unit, before) &&
+                   LengthAfter(change.command, change.oldLength, before, unit) == len
+               ? kCommand
+               : 0;
+}
+
+void DocumentJournal::WriteNamed(const EditorState& state, const SampleChange& change, uint32_t name, bool fresh) {
+    // A new file's origin is the file as it was before the command (Mix to Mono replays over the
+    // stereo file); later copies take the channels as they now stand.
+    std::vector<uint8_t> now;
+    if (fresh && change.restart)
+        now = std::exchange(originRecord_, OriginRecord(state.wave, ChannelsBefore(state, change)));
+    Write(name, name == kStep ? StepRecord(state, change.origin, exchangedStep_) : CommandRecord(state, change.command),
+          fresh, false);
+    if (!now.empty()) originRecord_ = std::move(now);
+}
+
 void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& change) {
     Track(state, change);
     if (failedOnce_ || !state.wave.HasSamples()) return;
@@ -506,27 +542,20 @@ void DocumentJournal::NoteChange(const EditorState& state, const SampleChange& c
         if (ownCopy) splices = {{1, change.oldLength, len}};
         int64_t inserted = 0;
         for (const SampleSplice& r : splices) inserted += r.inserted;
-        // A large command that can run again is named, not copied: no second copy of the file.
-        // So is an Undo or Redo of a step that recovery makes too: it exchanges its own.
-        const bool large = inserted * 2 >= nameCommandsFrom && !change.restart && !ownCopy;
-        const bool command = change.origin == SampleChange::Command && change.oldLength == len &&
-                             CanReplay(change.command, len, state.wave.GetNoOfChannels());
-        const uint64_t step = change.origin != SampleChange::Command && !fresh ? exchangedStep_ : 0;
-        const bool named = large && (command || step != 0);
+        const uint32_t name = NameFor(state, change, fresh, ownCopy, inserted);
+        const bool named = name != 0;
         if (named) inserted = 0;
         // Past a few copies of the document the journal becomes one copy: many whole-file edits
-        // must not grow it without end. A document that starts over from a copy starts its
-        // journal over from it too.
+        // must not grow it without end. A document that starts over from a copy, or changed its
+        // channel count unnamed, starts its journal over from it too.
         const int64_t copy = len * 2 + 4096;
-        const bool compact = change.restart || (!fresh && appended_ + inserted * 2 > kCompactCopies * copy);
+        const bool compact =
+            (change.restart && !named) || (!fresh && appended_ + inserted * 2 > kCompactCopies * copy);
         // Recovery from a copy starts with no steps; otherwise a command's step is rebuilt too.
         if (compact || ownCopy) ForgetSteps();
         else if (change.origin == SampleChange::Command && shapePos_ > 0 && shapes_[shapePos_ - 1])
             shapes_[shapePos_ - 1]->serial = serial_;
-        if (named && !compact)
-            return Write(step ? kStep : kCommand,
-                         step ? StepRecord(state, change.origin, step) : CommandRecord(state, change.command), fresh,
-                         false);
+        if (named && !compact) return WriteNamed(state, change, name, fresh);
         Write(kChange,
               compact ? Record(state, change.origin, {{1, change.oldLength, len}}, true, change.between)
                       : Record(state, change.origin, splices, false, change.between),

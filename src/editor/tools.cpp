@@ -166,6 +166,7 @@ void Normalize(EditorState& state, double db) {
         EditorState& state = edit.state;
         RequireLevel(RoundToTenthDb(db), kNormalizeMinDb, kNormalizeMaxDb, false);
         const SampleRange r = WholeFrameSelection(state);
+        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
         if (state.wave.Format().type != SampleType::kInt16) {
             const double peak = WidePeak(state, r);
             const SampleFormat& fmt = state.wave.Format();
@@ -186,7 +187,6 @@ void Normalize(EditorState& state, double db) {
                 for (int16_t& v : piece) v = ScaleSample(v, f);
             return int64_t{0};
         });
-        edit.Replayable(ReplayableCommand::Normalize, TenthsOfDb(db));
     });
 }
 
@@ -196,6 +196,7 @@ int64_t Gain(EditorState& state, double db) {
         EditorState& state = edit.state;
         RequireLevel(RoundToTenthDb(db), kGainMinDb, kGainMaxDb, true);
         const SampleRange r = WholeFrameSelection(state);
+        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
         const double f = GainFactor(db);
         if (state.wave.Format().type != SampleType::kInt16) {
             const int64_t own = ChosenChannel(state) ? CountGainClamps(state, db) : 0;
@@ -211,7 +212,6 @@ int64_t Gain(EditorState& state, double db) {
             else return int64_t{0};
         });
         if (ChosenChannel(state)) clamped = own;
-        edit.Replayable(ReplayableCommand::Gain, TenthsOfDb(db));
     });
     return clamped;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "editor/channels.h"
 #include "editor/command_runner.h"
@@ -108,6 +109,7 @@ TEST(JournalNamed, CommandsAndTheirUndoAndRedoAreNamedAndRecoverBitForBit) {
         {"Swap Left and Right", 0, [](EditorState& s) { SwapLeftRight(s); }},
         {"Left to Both", 0, [](EditorState& s) { LeftToBoth(s); }},
         {"Right to Both", 0, [](EditorState& s) { RightToBoth(s); }},
+        {"Mix to Mono", 2, [](EditorState& s) { MixToMono(s); }},
         {"Fade In", 0, [](EditorState& s) { Fade(s, 1); }},
         {"Reverse", 0, [](EditorState& s) { Reverse(s); }},
     };
@@ -145,6 +147,92 @@ TEST(JournalNamed, CommandsAndTheirUndoAndRedoAreNamedAndRecoverBitForBit) {
             ExpectSameDocument(r.state, doc.state);
             ExpectSameSteps(r.state, doc.state);
         }
+}
+
+// Mix to Mono as the first edit: the new journal's origin is the stereo file it mixed, and a copy
+// written after it (a compaction) is mono under a mono origin.
+TEST(JournalNamed, MixToMonoIsNamedOverTheFileItMixed) {
+    const NamedFrom named(4096);
+    Doc doc(Noise(2 * kFrames), 2);
+    const SampleBuffer stereo = doc.Buffer();
+    DocumentJournal journal(doc.dir.File("recovery"));
+    journal.Attach(doc.state);
+    doc.Select(1001, 40000);
+    MixToMono(doc.state);
+    journal.Flush();
+    {
+        Rebuilt r(journal.JournalPath());
+        ASSERT_TRUE(r.contents);
+        EXPECT_EQ(r.contents->origin.channels, 2);
+        ASSERT_EQ(r.contents->edits.size(), 1u);
+        EXPECT_TRUE(r.contents->edits[0].command);
+        EXPECT_EQ(r.result.applied, 1u);
+        EXPECT_EQ(r.state.wave.GetNoOfChannels(), 1);
+        ExpectSameDocument(r.state, doc.state);
+        ExpectSameSteps(r.state, doc.state);
+        // Its step gives the stereo file back, also after the recovery.
+        ASSERT_TRUE(Undo(r.state));
+        EXPECT_TRUE(r.state.wave.Samples() == stereo);
+        EXPECT_EQ(r.state.wave.GetNoOfChannels(), 2);
+    }
+    {
+        // Copied, they make the journal compact itself into one copy of the mono document.
+        const NamedFrom copied(int64_t{1} << 40);
+        WholeFile(doc.state);
+        for (const double db : {-1.0, 1.0, -2.0}) Gain(doc.state, db);
+    }
+    journal.Flush();
+    Rebuilt r(journal.JournalPath());
+    ASSERT_TRUE(r.contents);
+    EXPECT_EQ(r.contents->origin.channels, 1);
+    EXPECT_TRUE(r.contents->edits[0].base);
+    EXPECT_EQ(r.state.wave.GetNoOfChannels(), 1);
+    ExpectSameDocument(r.state, doc.state);
+}
+
+// The named records are the same for every held type: they run the command's own code again.
+TEST(JournalNamed, WiderSamplesRecoverBitForBit) {
+    const NamedFrom named(4096);
+    for (const SampleFormat f : {SampleFormat::Int(24), SampleFormat::Int(32), SampleFormat::Float32()}) {
+        SCOPED_TRACE(f.Word());
+        TempDir dir;
+        const std::string path = dir.File("wide.wav");
+        {
+            clsWaveFile made;
+            made.NewFile(44100, 2, f, 2 * kFrames);
+            const Samples noise = Noise(2 * kFrames);
+            made.VisitValues([&](auto v) {
+                using T = typename decltype(v)::value_type;
+                for (size_t i = 0; i < v.size(); ++i)
+                    v[i] = std::is_floating_point_v<T> ? static_cast<T>(noise[i] / 32768.0) : static_cast<T>(noise[i] * 97);
+            });
+            made.SaveFile(path);
+        }
+        RecordingSink sink;
+        EditorState live;
+        live.messages = &sink;
+        ASSERT_TRUE(OpenDocument(live, path));
+        DocumentJournal journal(dir.File("recovery"));
+        journal.Attach(live);
+        WholeFile(live);
+        Gain(live, 4.1);
+        WholeFile(live);
+        Normalize(live, -0.3);
+        WholeFile(live);
+        Amplify(live, 0.6f);
+        MixToMono(live);
+        Undo(live);
+        Undo(live);
+        Redo(live);
+        journal.Flush();
+        EXPECT_LT(journal.DiskBytes(), 4096);
+        Rebuilt r(journal.JournalPath());
+        ASSERT_TRUE(r.contents);
+        EXPECT_EQ(r.result.applied, 7u);
+        EXPECT_TRUE(r.state.wave.Format() == live.wave.Format());
+        ExpectSameDocument(r.state, live);
+        ExpectSameSteps(r.state, live);
+    }
 }
 
 // Where recovery would not rebuild the step an Undo exchanges, the record holds the samples.
