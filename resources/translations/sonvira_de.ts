@@ -546,6 +546,10 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Bits pro Abtastwert:</translation>
     </message>
     <message>
+        <source>float</source>
+        <translation>Gleitkomma</translation>
+    </message>
+    <message>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
@@ -910,8 +914,8 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>erwartet wurden %1 oder %2 Kanäle, erhalten „%3“</translation>
     </message>
     <message>
-        <source>expected %1 or %2 bits, got &apos;%3&apos;</source>
-        <translation>erwartet wurden %1 oder %2 Bit, erhalten „%3“</translation>
+        <source>expected %1, %2, %3 or %4 bits, got &apos;%5&apos;</source>
+        <translation>erwartet wurden %1, %2, %3 oder %4 Bit, erhalten „%5“</translation>
     </message>
     <message>
         <source>the length &apos;%1&apos; is too long</source>
@@ -1213,6 +1217,14 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>8 Bit</translation>
     </message>
     <message>
+        <source>24 bits</source>
+        <translation>24 Bit</translation>
+    </message>
+    <message>
+        <source>32 bits (float)</source>
+        <translation>32 Bit (Gleitkomma)</translation>
+    </message>
+    <message>
         <source>Sample &amp;rate:</source>
         <translation>Abtast&amp;rate:</translation>
     </message>
@@ -1395,6 +1407,26 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>Wave Files (*.wav)</source>
         <translation>Wave-Dateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>Wave Files, 16-bit PCM (*.wav)</source>
+        <translation>Wave-Dateien, 16-Bit-PCM (*.wav)</translation>
+    </message>
+    <message>
+        <source>Wave Files, 24-bit PCM (*.wav)</source>
+        <translation>Wave-Dateien, 24-Bit-PCM (*.wav)</translation>
+    </message>
+    <message>
+        <source>Wave Files, 32-bit float (*.wav)</source>
+        <translation>Wave-Dateien, 32-Bit-Gleitkomma (*.wav)</translation>
+    </message>
+    <message>
+        <source>Wave Files, 8-bit PCM (*.wav)</source>
+        <translation>Wave-Dateien, 8-Bit-PCM (*.wav)</translation>
+    </message>
+    <message>
+        <source>Wave Files, 32-bit PCM (*.wav)</source>
+        <translation>Wave-Dateien, 32-Bit-PCM (*.wav)</translation>
     </message>
     <message>
         <source>Do you want to save changes to this file?</source>

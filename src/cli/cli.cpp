@@ -130,7 +130,7 @@ void PrintHelp(const std::vector<Step>& steps, const Registry& r, std::ostream& 
            "steps in order on one editor state. The views are 10455 x 3015 twips unless\n"
            "--width/--height say otherwise. --new starts on a new untitled file of TIME\n"
            "(h:m:s.mmm, m:s or s) of silence instead, as File > New does: RATE one of\n"
-           "8000|11025|16000|22050|32000|44100|48000|96000, CHANNELS 1|2, BITS 8|16; it has no\n"
+           "8000|11025|16000|22050|32000|44100|48000|96000, CHANNELS 1|2, BITS 8|16|24|float32; it has no\n"
            "path, so save it with saveas PATH. Exit status: 0 when every step ran; 1 when FILE is\n"
            "rejected or a step fails (the steps before it stand); 2 for a usage error. With\n"
            "--progress a long step shows how far it is on one line of stderr, when that is a\n"

@@ -60,8 +60,10 @@ ParsedNewFormat ParseNewFormat(const std::string& rate, const std::string& chann
     if (!WholeNumber(channels, n) || (n != 1 && n != 2))
         return {std::nullopt, Message("expected %1 or %2 channels, got '%3'", 1, 2, channels)};
     f.channels = static_cast<int16_t>(n);
-    if (!WholeNumber(bits, n) || (n != 8 && n != 16))
-        return {std::nullopt, Message("expected %1 or %2 bits, got '%3'", 8, 16, bits)};
+    f.isFloat = bits == "float32";
+    if (f.isFloat) n = 32;
+    else if (!WholeNumber(bits, n) || (n != 8 && n != 16 && n != 24))
+        return {std::nullopt, Message("expected %1, %2, %3 or %4 bits, got '%5'", 8, 16, 24, "float32", bits)};
     f.bits = static_cast<int16_t>(n);
     const ParsedTime t = ParseTimeText(time);
     if (!t.seconds) return {std::nullopt, t.why};
@@ -77,7 +79,7 @@ void NewDocument(EditorState& state, const NewFormat& format) {
     // Built aside, so that running out of memory leaves the open document whole.
     clsWaveFile made;
     const int32_t frames = std::max(format.frames, int32_t{1});
-    made.NewFile(format.rate, format.channels, format.bits, frames * format.channels);
+    made.NewFile(format.rate, format.channels, format.Format(), frames * format.channels);
     StartDocument(state, std::move(made));
 }
 

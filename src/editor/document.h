@@ -22,12 +22,16 @@ struct NewFormat {
     int16_t channels = 2;
     int16_t bits = 16;
     int32_t frames = 44100;  // of silence; none still leaves one silent frame
+    bool isFloat = false;    // 32-bit floats (bits 32)
+    SampleFormat Format() const { return isFloat ? SampleFormat::Float32() : SampleFormat::Int(bits); }
+    bool operator==(const NewFormat&) const = default;
 };
 inline constexpr std::array<int32_t, 8> kNewRates = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
 inline constexpr const char* kNewDefaultLength = "0:0:1.0";
 
 // The format the words RATE CHANNELS BITS TIME (h:m:s.mmm, m:s or s) give, or why they do not
-// give one: a rate of kNewRates, 1 or 2 channels, 8 or 16 bits, a length that fits.
+// give one: a rate of kNewRates, 1 or 2 channels, 8, 16 or 24 bits or "float32", a length that
+// fits.
 struct ParsedNewFormat {
     std::optional<NewFormat> format;
     Text error;

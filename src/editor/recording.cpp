@@ -16,7 +16,8 @@ namespace sonvira {
 RecordingTake::RecordingTake(EditorState& state)
     : state_(state),
       position_(WholeFrameSelection(state).first),
-      channels_(std::max<int32_t>(state.wave.GetNoOfChannels(), 1)) {
+      channels_(std::max<int32_t>(state.wave.GetNoOfChannels(), 1)),
+      unitsPerValue_(state.wave.UnitsPerValue()) {
     // Out of range without samples; refused at once when not one more frame would fit.
     state.wave.CheckLength(static_cast<double>(state.wave.DLen()) + channels_);
 }
@@ -25,40 +26,41 @@ RecordingTake::~RecordingTake() {
     if (active_) Abandon();
 }
 
-void RecordingTake::Append(std::span<const int16_t> values) {
-    if (!active_ || values.empty()) return;
+void RecordingTake::Append(std::span<const int16_t> units) {
+    if (!active_ || units.empty()) return;
     std::vector<int16_t> joined;
     if (!partial_.empty()) {
         joined.assign(partial_.begin(), partial_.end());
-        joined.insert(joined.end(), values.begin(), values.end());
-        values = joined;
+        joined.insert(joined.end(), units.begin(), units.end());
+        units = joined;
     }
-    const size_t whole = values.size() - values.size() % static_cast<size_t>(channels_);
-    SampleBuffer& samples = state_.wave.MutableSamples();
-    state_.wave.CheckLength(static_cast<double>(samples.size() + whole));
+    const auto k = static_cast<size_t>(unitsPerValue_);
+    const size_t whole = units.size() - units.size() % (static_cast<size_t>(channels_) * k);
+    state_.wave.CheckLength(static_cast<double>(state_.wave.DLen()) + static_cast<double>(whole / k));
+    SampleBuffer& samples = state_.wave.MutableUnits();
     try {
-        const auto at = samples.begin() + (position_ - 1) + static_cast<std::ptrdiff_t>(recorded_);
-        samples.insert(at, values.begin(), values.begin() + static_cast<std::ptrdiff_t>(whole));
-        partial_.assign(values.begin() + static_cast<std::ptrdiff_t>(whole), values.end());
+        const auto at = samples.begin() + static_cast<std::ptrdiff_t>((position_ - 1 + recorded_) * unitsPerValue_);
+        samples.insert(at, units.begin(), units.begin() + static_cast<std::ptrdiff_t>(whole));
+        partial_.assign(units.begin() + static_cast<std::ptrdiff_t>(whole), units.end());
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     } catch (const std::length_error&) {
         ThrowOutOfMemory();
     }
-    recorded_ += static_cast<int64_t>(whole);
+    recorded_ += static_cast<int64_t>(whole / k);
 }
 
 void RecordingTake::Journal() {
     if (!journal_ || !active_ || recorded_ == journaled_) return;
-    const auto before = static_cast<int64_t>(state_.wave.Samples().size()) - recorded_;
+    const auto before = static_cast<int64_t>(state_.wave.DLen()) - recorded_;
     journal_->NoteTake(state_, position_, before, journaled_, recorded_, JournalEdit::Take::Growing);
     journaled_ = recorded_;
 }
 
 void RecordingTake::RemoveShown(std::vector<int16_t>* into) {
-    SampleBuffer& samples = state_.wave.MutableSamples();
-    const auto first = samples.begin() + (position_ - 1);
-    const auto last = first + static_cast<std::ptrdiff_t>(recorded_);
+    SampleBuffer& samples = state_.wave.MutableUnits();
+    const auto first = samples.begin() + static_cast<std::ptrdiff_t>((position_ - 1) * unitsPerValue_);
+    const auto last = first + static_cast<std::ptrdiff_t>(recorded_ * unitsPerValue_);
     if (into) into->assign(first, last);
     samples.erase(first, last);
     recorded_ = 0;
@@ -68,7 +70,7 @@ void RecordingTake::KeepAsShown(int64_t n) {
     state_.blnChanged = true;
     state_.history.Clear();
     if (journal_) {
-        const auto before = static_cast<int64_t>(state_.wave.Samples().size()) - n;
+        const auto before = static_cast<int64_t>(state_.wave.DLen()) - n;
         journal_->NoteTake(state_, position_, before, journaled_, n, JournalEdit::Take::Kept);
     }
     state_.lngSelStart = position_;
@@ -93,22 +95,23 @@ int64_t RecordingTake::Finish() {
         return n / channels_;
     }
     const int32_t P = position_;
+    const int64_t k = unitsPerValue_;
     try {
-        RunCommand(state_, [&take, P](Edit& edit) {
+        RunCommand(state_, [&take, P, k](Edit& edit) {
             EditorState& state = edit.state;
             const int32_t L = state.wave.DLen();
-            const auto count = static_cast<int32_t>(take.size());
+            const auto count = static_cast<int32_t>(static_cast<int64_t>(take.size()) / k);
             edit.Rearrange(Touch::Splice(P, 0, count),
                            {Piece::Copied(0, P - 1), Piece::ZeroRun(count), Piece::Copied(P - 1, L - P + 1)});
-            std::memcpy(state.wave.MutableSamples().data() + (P - 1), take.data(), take.size() * sizeof(int16_t));
+            std::memcpy(state.wave.MutableUnits().data() + (P - 1) * k, take.data(), take.size() * sizeof(int16_t));
             edit.Select(P, P + count - 1);
         });
     } catch (const Error& e) {
         if (e.Number() != kErrOutOfMemory) throw;
         // The command found no room: the take goes back where it was shown (into the room it
         // left), and stays so.
-        SampleBuffer& samples = state_.wave.MutableSamples();
-        samples.insert(samples.begin() + (P - 1), take.begin(), take.end());
+        SampleBuffer& samples = state_.wave.MutableUnits();
+        samples.insert(samples.begin() + (P - 1) * k, take.begin(), take.end());
         KeepAsShown(n);
     }
     return n / channels_;
@@ -119,7 +122,7 @@ void RecordingTake::Abandon() {
     active_ = false;
     partial_.clear();
     if (journal_ && journaled_ > 0) {
-        const auto before = static_cast<int64_t>(state_.wave.Samples().size()) - recorded_;
+        const auto before = static_cast<int64_t>(state_.wave.DLen()) - recorded_;
         journal_->NoteTake(state_, position_, before, journaled_, journaled_, JournalEdit::Take::Dropped);
     }
     RemoveShown(nullptr);

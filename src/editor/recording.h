@@ -24,10 +24,11 @@ public:
     RecordingTake(const RecordingTake&) = delete;
     RecordingTake& operator=(const RecordingTake&) = delete;
 
-    // Shows `values` (whole frames of the file's channels; a partial frame waits) after those
-    // already recorded, with no undo step yet. Out of memory, or a file that would pass
-    // 2^31-1 values, as an Error: nothing of `values` is added, what came before stays.
-    void Append(std::span<const int16_t> values);
+    // Shows `units` (values of the document's format as its buffer holds them, two 16-bit
+    // units to a 4-byte value; whole frames of the file's channels, a partial frame waits) after
+    // those already recorded, with no undo step yet. Out of memory, or a file that would pass
+    // 2^31-1 values, as an Error: nothing of them is added, what came before stays.
+    void Append(std::span<const int16_t> units);
     // The take goes to `journal` (none: it reaches the journal only as the command at its end).
     void JournalTo(DocumentJournal* journal) { journal_ = journal; }
     // Writes what was recorded since the last call to the journal, so that a kill loses no more
@@ -53,8 +54,9 @@ private:
     EditorState& state_;
     int32_t position_;   // 1-based index of the take's first value
     int32_t channels_;
+    int64_t unitsPerValue_;
     int64_t recorded_ = 0;  // whole-frame values shown in the file
-    std::vector<int16_t> partial_;
+    std::vector<int16_t> partial_;  // units
     bool active_ = true;
     DocumentJournal* journal_ = nullptr;
     int64_t journaled_ = 0;  // values of the take the journal has

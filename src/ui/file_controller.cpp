@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "editor/edits.h"
+#include "editor/save_as_format.h"
 #include "editor/spill_file.h"
 #include "editor/time_text.h"
 #include "ui/command_host.h"
@@ -37,6 +38,19 @@ QString ChangedOnDiskPrompt() { return frmMain::tr("The file has changed on disk
 QString ReplacePrompt(const QString& name) { return frmMain::tr("%1 already exists. Replace it?").arg(name); }
 
 const QString kRecentKey = QStringLiteral("recentFiles");
+
+// The formats Save As writes: 16-bit PCM, 24-bit PCM and 32-bit float, and the document's own
+// where it is another (8-bit, 32-bit integers), each with its line in the dialog.
+std::vector<std::pair<SampleFormat, QString>> SaveFormats(const SampleFormat& own) {
+    std::vector<std::pair<SampleFormat, QString>> formats = {
+        {SampleFormat::Int(16), frmMain::tr("Wave Files, 16-bit PCM (*.wav)")},
+        {SampleFormat::Int(24), frmMain::tr("Wave Files, 24-bit PCM (*.wav)")},
+        {SampleFormat::Float32(), frmMain::tr("Wave Files, 32-bit float (*.wav)")},
+    };
+    if (own == SampleFormat::Int(8)) formats.insert(formats.begin(), {own, frmMain::tr("Wave Files, 8-bit PCM (*.wav)")});
+    if (own == SampleFormat::Int(32)) formats.insert(formats.begin() + 2, {own, frmMain::tr("Wave Files, 32-bit PCM (*.wav)")});
+    return formats;
+}
 
 }  // namespace
 
@@ -398,8 +412,21 @@ void FileController::SaveCopy() {
     UpdateCaption();
 }
 
-std::optional<std::string> FileController::AskSaveTarget() {
-    const auto typed = m_w.m_services.GetSaveFileName(&m_w, Filter(), m_dialogFileName);
+std::optional<std::string> FileController::AskSaveTarget(SampleFormat* format) {
+    std::optional<QString> typed;
+    if (format) {
+        const auto formats = SaveFormats(*format);
+        QStringList filters;
+        int chosen = 0;
+        for (const auto& [f, text] : formats) {
+            if (f == *format) chosen = static_cast<int>(filters.size());
+            filters << text;
+        }
+        typed = m_w.m_services.GetSaveFileNameAs(&m_w, filters, m_dialogFileName, chosen);
+        if (chosen >= 0 && chosen < static_cast<int>(formats.size())) *format = formats[static_cast<size_t>(chosen)].first;
+    } else {
+        typed = m_w.m_services.GetSaveFileName(&m_w, Filter(), m_dialogFileName);
+    }
     if (!typed) return std::nullopt;
     const std::string target = WithWavExtension(frmMain::NativePath(*typed));
     m_dialogFileName = QFile::decodeName(target.c_str());
@@ -412,9 +439,16 @@ std::optional<std::string> FileController::AskSaveTarget() {
 }
 
 bool FileController::SaveUnder() {
-    const auto target = AskSaveTarget();
+    SampleFormat format = m_w.m_state.wave.Format();
+    const auto target = AskSaveTarget(&format);
     if (!target) return false;
-    m_w.m_host->RunOffThread([&] { SaveAsDocument(m_w.m_state, *target, true); });
+    // Another format converts the document first, so that it is what the new file holds.
+    const bool converts = format != m_w.m_state.wave.Format();
+    m_w.m_host->RunOffThread([&] { SaveAsDocumentIn(m_w.m_state, *target, format, true); });
+    if (converts) {
+        m_w.m_nav->Redraw();
+        m_w.m_host->UpdateHistoryCommands();
+    }
     // The document is the file it was saved as: Save, the caption, the recent files and the
     // journal of the next edit follow it.
     EndJournal();

@@ -78,8 +78,9 @@ private:
     // Save As; false when cancelled. The document becomes the file it was saved as.
     bool SaveUnder();
     // The file a save dialog chose, ".wav" added to a name without extension; nothing when the
-    // user cancelled or would not replace a file.
-    std::optional<std::string> AskSaveTarget();
+    // user cancelled or would not replace a file. With `format`, the dialog offers the formats
+    // Save As writes (the document's own first chosen) and sets it to the one taken.
+    std::optional<std::string> AskSaveTarget(SampleFormat* format = nullptr);
     // Asks before 16-bit samples are written over the converted file at `path` (empty: the
     // file that was opened). True when nothing is lost or the user said Yes.
     bool ConfirmOverwriteLoss(const std::string& path);

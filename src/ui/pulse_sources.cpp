@@ -74,14 +74,23 @@ std::vector<MonitorSource> ListMonitorSources() {
     return listing.sources;
 }
 
-QString MonitorReader::Start(const QByteArray& id, int channels, int32_t rate) {
+QString MonitorReader::Start(const QByteArray& id, int channels, int32_t rate, SampleFormat held) {
     Stop();
     const QByteArray name = id.mid(static_cast<qsizetype>(std::strlen(kMonitorIdPrefix)));
     if (channels < 1 || channels > PA_CHANNELS_MAX || rate < 1 || rate > static_cast<int32_t>(PA_RATE_MAX))
         return QCoreApplication::translate("sonvira::QtRecorder", "The sound input device offers no format that can be recorded.");
-    const PulseFormat format{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
-    // Small fragments (20 ms of 16-bit frames), so that a stop ends the take where it was asked.
-    const auto piece = static_cast<uint32_t>(static_cast<int64_t>(rate) / 50 * channels * 2);
+    // A wider document asks the server for its widest form of the kind and converts it.
+    const bool wide = held.type != SampleType::kInt16;
+    const pa_sample_format_t kind = !wide ? PA_SAMPLE_S16LE : held.IsFloat() ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S32LE;
+    const PulseFormat format{kind, static_cast<uint32_t>(rate), static_cast<uint8_t>(channels)};
+    std::shared_ptr<InputConverter> convert;
+    if (wide)
+        convert = std::make_shared<InputConverter>(
+            InputFormat{held.IsFloat() ? InputFormat::Sample::Float : InputFormat::Sample::Int32, channels, rate},
+            channels, rate, held);
+    const uint32_t bytesPerValue = wide ? 4 : 2;
+    // Small fragments (20 ms of frames), so that a stop ends the take where it was asked.
+    const auto piece = static_cast<uint32_t>(static_cast<int64_t>(rate) / 50 * channels * bytesPerValue);
     pa_buffer_attr attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                         static_cast<uint32_t>(-1), piece};
     int error = 0;
@@ -90,13 +99,23 @@ QString MonitorReader::Start(const QByteArray& id, int channels, int32_t rate) {
     if (!stream) return QCoreApplication::translate("sonvira::QtRecorder", "The sound input device could not be opened.");
     m_stream = stream;
     m_stop = false;
-    m_thread = std::thread([this, stream, piece] {
-        std::vector<int16_t> values(piece / sizeof(int16_t));
+    m_thread = std::thread([this, stream, piece, convert] {
+        std::vector<int16_t> read(piece / sizeof(int16_t));
+        std::vector<int16_t> values;
         while (!m_stop) {
             int why = 0;
-            if (pa_simple_read(stream, values.data(), values.size() * sizeof(int16_t), &why) < 0) {
+            if (pa_simple_read(stream, read.data(), read.size() * sizeof(int16_t), &why) < 0) {
                 std::lock_guard lock(m_shared->mutex);
                 m_shared->failure = QCoreApplication::translate("sonvira::QtRecorder", "The sound input device failed.");
+                return;
+            }
+            values.clear();
+            try {
+                if (convert) convert->ConvertToUnits(std::as_bytes(std::span(read)), values);
+                else values = read;
+            } catch (const std::exception&) {
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->failure = QStringLiteral("Out of memory");
                 return;
             }
             std::lock_guard lock(m_shared->mutex);

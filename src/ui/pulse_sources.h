@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "ui/qt_recorder.h"
+#include "wave/sample_format.h"
 
 namespace sonvira {
 
@@ -26,14 +27,14 @@ struct MonitorSource {
 // The monitor sources of the running sound server; none when there is no server (within 2 s).
 std::vector<MonitorSource> ListMonitorSources();
 
-// Reads 16-bit frames from one monitor source on a thread of its own into `shared`, as the
-// Qt input does.
+// Reads frames from one monitor source on a thread of its own into `shared`, as the Qt input
+// does: 16-bit frames, or for a wider document the server's 32-bit or float ones, converted.
 class MonitorReader {
 public:
     explicit MonitorReader(std::shared_ptr<QtRecorder::Shared> shared) : m_shared(std::move(shared)) {}
     ~MonitorReader() { Stop(); }
     // An empty text when it started; else why not, for the user.
-    QString Start(const QByteArray& id, int channels, int32_t rate);
+    QString Start(const QByteArray& id, int channels, int32_t rate, SampleFormat held = {});
     void Stop();
 
 private:

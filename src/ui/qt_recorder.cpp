@@ -26,6 +26,15 @@ InputFormat::Sample KindOf(QAudioFormat::SampleFormat f) {
     }
 }
 
+QAudioFormat::SampleFormat QtFormatFor(SampleType type) {
+    switch (type) {
+        case SampleType::kInt32: return QAudioFormat::Int32;
+        case SampleType::kFloat32: return QAudioFormat::Float;
+        case SampleType::kInt16: break;
+    }
+    return QAudioFormat::Int16;
+}
+
 QString Tr(const char* text) { return QCoreApplication::translate("sonvira::QtRecorder", text); }
 
 }  // namespace
@@ -35,17 +44,21 @@ class SourceWorker final : public QObject {
 public:
     explicit SourceWorker(std::shared_ptr<QtRecorder::Shared> shared) : m_shared(std::move(shared)) {}
 
-    QString Start(const QAudioDevice& device, int channels, int32_t rate) {
+    QString Start(const QAudioDevice& device, int channels, int32_t rate, SampleFormat held) {
         Stop();
         if (device.isNull()) return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "No sound input device was found."));
         QAudioFormat format;
-        format.setSampleFormat(QAudioFormat::Int16);
         format.setChannelCount(channels);
         format.setSampleRate(rate);
+        // The document's own format first, so that nothing is lost on the way; then what the
+        // device prefers, converted.
+        format.setSampleFormat(QtFormatFor(held.type));
+        if (!device.isFormatSupported(format)) format.setSampleFormat(QAudioFormat::Int16);
         if (!device.isFormatSupported(format)) format = device.preferredFormat();
         try {
             m_convert = std::make_unique<InputConverter>(
-                InputFormat{KindOf(format.sampleFormat()), format.channelCount(), format.sampleRate()}, channels, rate);
+                InputFormat{KindOf(format.sampleFormat()), format.channelCount(), format.sampleRate()}, channels, rate,
+                held);
         } catch (const std::exception&) {
             return Tr(QT_TRANSLATE_NOOP("sonvira::QtRecorder", "The sound input device offers no format that can be recorded."));
         }
@@ -77,8 +90,8 @@ public:
         if (bytes.isEmpty() && !last) return 0;
         std::vector<int16_t> values;
         try {
-            m_convert->Convert(std::as_bytes(std::span(bytes.constData(), static_cast<size_t>(bytes.size()))), values);
-            if (last) m_convert->Flush(values);
+            m_convert->ConvertToUnits(std::as_bytes(std::span(bytes.constData(), static_cast<size_t>(bytes.size()))),
+                                      values, last);
             std::lock_guard lock(m_shared->mutex);
             // The take's time runs from its first frame: the device may take a while to open,
             // and the first piece was captured before it arrived.
@@ -134,7 +147,7 @@ QtRecorder::~QtRecorder() {
     if (!m_thread->wait(3000)) (void)m_thread.release();
 }
 
-QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate) {
+QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate, SampleFormat format) {
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->values.clear();
@@ -148,7 +161,7 @@ QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate
     // them. One that is gone is treated as any input that is not connected: the default records.
     if (deviceId.startsWith(kMonitorIdPrefix)) {
         m_monitor = std::make_unique<MonitorReader>(m_shared);
-        m_active = m_monitor->Start(deviceId, channels, rate).isEmpty();
+        m_active = m_monitor->Start(deviceId, channels, rate, format).isEmpty();
         if (m_active) return {};
         m_monitor.reset();
     }
@@ -159,7 +172,7 @@ QString QtRecorder::Start(const QByteArray& deviceId, int channels, int32_t rate
             if (d.id() == deviceId) device = d;
     QString why;
     QMetaObject::invokeMethod(
-        m_worker, [&] { why = m_worker->Start(device, channels, rate); }, Qt::BlockingQueuedConnection);
+        m_worker, [&] { why = m_worker->Start(device, channels, rate, format); }, Qt::BlockingQueuedConnection);
     m_active = why.isEmpty();
     return why;
 }

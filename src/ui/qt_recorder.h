@@ -28,12 +28,13 @@ public:
     ~QtRecorder() override;
 
     // Starts reading from the input device of that id (empty: the default) in frames of
-    // `channels` at `rate`, converted where the device offers another format. An empty text
-    // when it started; else why not, for the user.
-    virtual QString Start(const QByteArray& deviceId, int channels, int32_t rate);
+    // `channels` at `rate` of values of `format`, converted where the device offers another
+    // format. An empty text when it started; else why not, for the user.
+    virtual QString Start(const QByteArray& deviceId, int channels, int32_t rate, SampleFormat format = {});
     virtual void Stop();
     virtual bool Active() const { return m_active; }
-    // The frames read since the last call, converted; an empty text, or why the device failed.
+    // The frames read since the last call, converted, as 16-bit units of the format's values
+    // (as the document holds them); an empty text, or why the device failed.
     virtual QString Drain(std::vector<int16_t>& out);
     // Milliseconds by the wall clock from the take's first frame to the stop (or until now while
     // it records): what the take's length is measured against.

@@ -142,8 +142,8 @@ private:
         }
         if (room > 0 && m_leadIn == 0 && m_written < frames) {
             // Converted only now, into the device's format: the sound keeps the document's values.
-            const int64_t most = std::min<int64_t>(room, frames - m_written);
-            const qsizetype bytes = format.bytesForFrames(static_cast<qint32>(std::min<int64_t>(most, 1 << 20)));
+            const int64_t most = std::min<int64_t>({room, frames - m_written, int64_t{1} << 20});
+            const qsizetype bytes = format.bytesForFrames(static_cast<qint32>(most));
             if (m_converted.size() < bytes) m_converted.resize(bytes);
             const int64_t part = m_sound.DeviceFrames(m_written, most, m_deviceSample,
                                                       reinterpret_cast<std::byte*>(m_converted.data()));

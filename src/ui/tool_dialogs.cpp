@@ -128,9 +128,13 @@ NewFileDialog::NewFileDialog(const NewFormat& initial, const QString& length, QW
     m_channels->setCurrentIndex(initial.channels == 1 ? 0 : 1);
     m_bits = new QComboBox(this);
     m_bits->setObjectName(QStringLiteral("bits"));
-    m_bits->addItem(tr("16 bits"), 16);
-    m_bits->addItem(tr("8 bits"), 8);
-    m_bits->setCurrentIndex(initial.bits == 8 ? 1 : 0);
+    // Each item's data is the word ParseNewFormat takes.
+    m_bits->addItem(tr("16 bits"), QStringLiteral("16"));
+    m_bits->addItem(tr("8 bits"), QStringLiteral("8"));
+    m_bits->addItem(tr("24 bits"), QStringLiteral("24"));
+    m_bits->addItem(tr("32 bits (float)"), QStringLiteral("float32"));
+    const QString initialWord = initial.isFloat ? QStringLiteral("float32") : QString::number(initial.bits);
+    m_bits->setCurrentIndex(std::max(0, m_bits->findData(initialWord)));
     m_length = new QLineEdit(length, this);
     m_length->setObjectName(QStringLiteral("length"));
     form->addRow(tr("Sample &rate:"), m_rate);
@@ -149,7 +153,7 @@ NewFileDialog::NewFileDialog(const NewFormat& initial, const QString& length, QW
 void NewFileDialog::accept() {
     const ParsedNewFormat parsed =
         ParseNewFormat(std::to_string(m_rate->currentData().toInt()), std::to_string(m_channels->currentData().toInt()),
-                       std::to_string(m_bits->currentData().toInt()), m_length->text().toStdString());
+                       m_bits->currentData().toString().toStdString(), m_length->text().toStdString());
     if (!parsed.format) {
         ShowProblem(this, m_problem, CoreText(parsed.error));
         m_length->setFocus();

@@ -20,6 +20,8 @@ namespace {
 [[maybe_unused]] constexpr const char* kCoreTexts[] = {
     QT_TRANSLATE_NOOP("sonvira::Core", "Sample Rate:"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Bits per Sample:"),
+    // "Bits per Sample: 32 (float)".
+    QT_TRANSLATE_NOOP("sonvira::Core", "float"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Mono"),
     QT_TRANSLATE_NOOP("sonvira::Core", "Stereo"),
     QT_TRANSLATE_NOOP("sonvira::Core", "%1 Channels"),
@@ -125,7 +127,7 @@ namespace {
     QT_TRANSLATE_NOOP("sonvira::Core", "expected a frame (%1 or more), got '%2'"),
     QT_TRANSLATE_NOOP("sonvira::Core", "expected a rate of %1, got '%2'"),
     QT_TRANSLATE_NOOP("sonvira::Core", "expected %1 or %2 channels, got '%3'"),
-    QT_TRANSLATE_NOOP("sonvira::Core", "expected %1 or %2 bits, got '%3'"),
+    QT_TRANSLATE_NOOP("sonvira::Core", "expected %1, %2, %3 or %4 bits, got '%5'"),
     QT_TRANSLATE_NOOP("sonvira::Core", "the length '%1' is too long"),
     QT_TRANSLATE_NOOP("sonvira::Core", "The frame size must be a power of two from %1 to %2"),
     QT_TRANSLATE_NOOP("sonvira::Core", "The file has no channels"),
@@ -213,8 +215,14 @@ QString LabelText(std::string_view label, const std::string& text) {
     // A fixed caption before the label's value ("Sample Rate: 44100").
     for (const ViewLabel& l : kViewLabels) {
         const std::string_view fixed = l.layoutCaption;
-        if (l.name == label && !fixed.empty() && fixed.back() == ':' && text.starts_with(fixed))
-            return Fixed(std::string(fixed)) + QString::fromStdString(text.substr(fixed.size()));
+        if (l.name == label && !fixed.empty() && fixed.back() == ':' && text.starts_with(fixed)) {
+            std::string value = text.substr(fixed.size());
+            // The kind of a value, as "32 (float)" names it, in words of the language.
+            if (value.ends_with(" (float)"))
+                return Fixed(std::string(fixed)) + QString::fromStdString(value.substr(0, value.size() - 8)) +
+                       QStringLiteral(" (") + Fixed("float") + QLatin1Char(')');
+            return Fixed(std::string(fixed)) + QString::fromStdString(value);
+        }
     }
     // The channels: "Mono", "Stereo", "N Channels".
     if (label == kViewLabels[kLabelMonoStereo].name && text.ends_with(" Channels"))

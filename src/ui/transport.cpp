@@ -201,7 +201,8 @@ void Transport::Record() {
     const QString& settingsFile = m_w.m_folders.settingsFile;
     if (!settingsFile.isEmpty())
         device = QSettings(settingsFile, QSettings::IniFormat).value(kInputDeviceKey).toByteArray();
-    const QString why = m_recorder->Start(device, state.wave.GetNoOfChannels(), state.wave.SamplesPerSecond());
+    const QString why =
+        m_recorder->Start(device, state.wave.GetNoOfChannels(), state.wave.SamplesPerSecond(), state.wave.Format());
     if (!why.isEmpty()) {
         m_w.m_host->ShowError(why);
         return;
@@ -212,7 +213,7 @@ void Transport::Record() {
     m_take->JournalTo(m_w.Journal());
     m_takeJournaled.start();
     qCInfo(lcRecording).nospace() << "recording at value " << m_take->Position();
-    m_levels = std::make_unique<LevelMeter>(state.wave.GetNoOfChannels());
+    m_levels = std::make_unique<LevelMeter>(state.wave.GetNoOfChannels(), state.wave.Format());
     m_w.m_host->DisableAll();
     m_w.m_host->UpdateStopCommand();
     m_recordLevels->setText(frmMain::tr("Recording"));

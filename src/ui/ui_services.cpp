@@ -25,6 +25,15 @@ std::optional<QString> QtUiServices::GetSaveFileName(QWidget* owner, const QStri
     return path;
 }
 
+std::optional<QString> QtUiServices::GetSaveFileNameAs(QWidget* owner, const QStringList& filters,
+                                                       const QString& fileName, int& chosen) {
+    QString selected = filters.value(chosen);
+    const QString path = QFileDialog::getSaveFileName(owner, QString(), fileName, filters.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty()) return std::nullopt;
+    if (const auto at = filters.indexOf(selected); at >= 0) chosen = static_cast<int>(at);
+    return path;
+}
+
 UiServices::Answer QtUiServices::AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) {
     const auto button = QMessageBox::question(owner, title, text,
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include "ui/tool_dialogs.h"
@@ -27,6 +28,12 @@ public:
     // The save dialog; it asks before it replaces an existing file.
     virtual std::optional<QString> GetSaveFileName(QWidget* owner, const QString& filter,
                                                    const QString& fileName) = 0;
+    // Save As: the same with a choice of `filters` (each a file format), `chosen` the one
+    // offered and on return the one the user took. By default the first dialog, the choice kept.
+    virtual std::optional<QString> GetSaveFileNameAs(QWidget* owner, const QStringList& filters,
+                                                     const QString& fileName, int& chosen) {
+        return GetSaveFileName(owner, filters.value(chosen), fileName);
+    }
     // A question with Yes, No and Cancel; closing the box counts as Cancel.
     virtual Answer AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) = 0;
     // A question with Yes and No, No the default; closing the box counts as No. True for Yes.
@@ -84,6 +91,8 @@ public:
                                            const QString& fileName) override;
     std::optional<QString> GetSaveFileName(QWidget* owner, const QString& filter,
                                            const QString& fileName) override;
+    std::optional<QString> GetSaveFileNameAs(QWidget* owner, const QStringList& filters, const QString& fileName,
+                                             int& chosen) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text, const QString& title) override;
     bool AskYesNo(QWidget* owner, const QString& text, const QString& title) override;
     void ShowMessage(QWidget* owner, const QString& text, const QString& title) override;

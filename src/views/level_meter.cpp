@@ -12,19 +12,23 @@ double MeterFraction(double db) {
     return std::min(1.0, 1.0 - db / kMeterFloorDb);
 }
 
-LevelMeter::LevelMeter(int channels) {
+LevelMeter::LevelMeter(int channels, SampleFormat format) : format_(format) {
     const double silent = -std::numeric_limits<double>::infinity();
     channels_.assign(static_cast<size_t>(std::max(channels, 1)), {silent, silent, silent, false});
     heldFor_.assign(channels_.size(), 0.0);
 }
 
-void LevelMeter::Update(std::span<const int16_t> interleaved, double seconds) {
+void LevelMeter::Update(std::span<const int16_t> units, double seconds) {
     const int count = static_cast<int>(channels_.size());
-    if (interleaved.size() < channels_.size()) {
+    if (units.size() / static_cast<size_t>(format_.UnitsPerValue()) < channels_.size()) {
         for (double& held : heldFor_) held += seconds;
         return;
     }
-    const std::vector<ChannelLevel> levels = MeasureLevels(interleaved, count);
+    const std::vector<ChannelLevel> levels = VisitType(format_.type, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        const std::span<const T> values(reinterpret_cast<const T*>(units.data()), units.size() * 2 / sizeof(T));
+        return MeasureLevels<T>(values, count, format_);
+    });
     for (size_t c = 0; c < channels_.size(); ++c) {
         Channel& m = channels_[c];
         m.peakDb = levels[c].peakDb;

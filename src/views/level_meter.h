@@ -29,15 +29,18 @@ public:
     };
     static constexpr double kHoldSeconds = 1.5;
 
-    explicit LevelMeter(int channels);
-    // A new block of interleaved frames, `seconds` after the block before. A block without
-    // frames (the device had nothing yet) leaves the levels as they were.
-    void Update(std::span<const int16_t> interleaved, double seconds);
+    // Of values of `format`, full scale as its own.
+    explicit LevelMeter(int channels, SampleFormat format = {});
+    // A new block of interleaved frames, `seconds` after the block before, as 16-bit units of
+    // the format's values (as the document holds them). A block without frames (the device had
+    // nothing yet) leaves the levels as they were.
+    void Update(std::span<const int16_t> units, double seconds);
     const std::vector<Channel>& Channels() const { return channels_; }
 
 private:
     std::vector<Channel> channels_;
     std::vector<double> heldFor_;  // seconds each held peak has stood
+    SampleFormat format_;
 };
 
 }  // namespace sonvira

@@ -154,6 +154,27 @@ void InputConverter::Emit(const std::vector<double>& mapped, bool last, std::vec
     }
 }
 
+void InputConverter::ConvertToUnits(std::span<const std::byte> bytes, std::vector<int16_t>& units, bool last) {
+    if (format_.type == SampleType::kInt16) {
+        Convert(bytes, units);
+        if (last) Flush(units);
+        return;
+    }
+    VisitType(format_.type, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        std::vector<T> values;
+        Convert(bytes, values);
+        if (last) Flush(values);
+        const size_t at = units.size();
+        try {
+            units.resize(at + values.size() * sizeof(T) / sizeof(int16_t));
+        } catch (const std::bad_alloc&) {
+            ThrowOutOfMemory();
+        }
+        std::memcpy(units.data() + at, values.data(), values.size() * sizeof(T));
+    });
+}
+
 template void InputConverter::Convert(std::span<const std::byte>, std::vector<int16_t>&);
 template void InputConverter::Convert(std::span<const std::byte>, std::vector<int32_t>&);
 template void InputConverter::Convert(std::span<const std::byte>, std::vector<float>&);

@@ -42,6 +42,9 @@ public:
     // What the rate conversion still holds back, once the input has ended.
     template <HeldValue T>
     void Flush(std::vector<T>& out);
+    // The same appending values of the held type of the format as 16-bit units, as the
+    // document's buffer holds them (two to a 4-byte value).
+    void ConvertToUnits(std::span<const std::byte> bytes, std::vector<int16_t>& units, bool last = false);
 
 private:
     template <HeldValue T>

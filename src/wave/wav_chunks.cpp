@@ -281,6 +281,18 @@ std::vector<uint8_t> ConvertedHeader(const WavFormat& source, const SampleFormat
     return h;
 }
 
+void SetFactFrames(std::vector<uint8_t>& header, int64_t frames) {
+    for (size_t p = 12; p + 8 <= header.size();) {
+        const uint32_t size = U32(header.data() + p + 4);
+        if (std::memcmp(header.data() + p, "fact", 4) == 0 && size >= 4 && p + 12 <= header.size()) {
+            const auto n = static_cast<uint32_t>(std::min<int64_t>(frames, 0xFFFFFFFF));
+            for (int i = 0; i < 4; ++i) header[p + 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (8 * i));
+            return;
+        }
+        p += 8 + static_cast<size_t>(Padded(size));
+    }
+}
+
 void RetagFormat(std::vector<uint8_t>& header, const SampleFormat& to) {
     const auto put = [&header](size_t at, uint32_t v, int width) {
         for (int i = 0; i < width; ++i) header[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));

@@ -68,6 +68,8 @@ std::vector<uint8_t> ConvertedHeader(const WavFormat& source, const SampleFormat
 // The fmt chunk of a kept header (RIFF at 0) rewritten for samples of `to`: the tag (or the
 // extensible sub-format and valid bits), block align, byte rate and bits; the rest as it was.
 void RetagFormat(std::vector<uint8_t>& header, const SampleFormat& to);
+// The frame count of a kept header's fact chunk, when it has one.
+void SetFactFrames(std::vector<uint8_t>& header, int64_t frames);
 
 // Makes the fmt chunk of a kept head (RIFF or RF64 at 0, up to the data chunk) say `channels`:
 // the block align and byte rate follow, keeping the bytes per value, and an extensible fmt's

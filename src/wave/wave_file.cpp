@@ -350,6 +350,7 @@ void clsWaveFile::NewFile(int32_t rate, int16_t channels, const SampleFormat& fo
     intData_ = std::move(silence);
     origin8_ = EightBitOrigin();
     blnPadAfterData_ = false;
+    lngFramesRead_ = -1;
 }
 
 bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
@@ -391,6 +392,7 @@ bool clsWaveFile::OpenFile(const std::string& Path, MessageSink& messages) {
     intData_ = std::move(samples);
     origin8_ = origin8;
     blnPadAfterData_ = l.padAfterData;
+    lngFramesRead_ = DLen() / std::max<int16_t>(intChannels_, 1);
     stamp_ = 0;
     if (converted) messages.ShowNote(ConvertedNote(strConvertedFrom_, format_));
     for (const Text& note : l.notes) messages.ShowNote(note);
@@ -452,6 +454,9 @@ void clsWaveFile::WriteFile(const std::string& target, Target kind, const FileId
         SizedHeader(kept, dataSize, following, values / static_cast<uint64_t>(std::max<int16_t>(intChannels_, 1)));
     // The kept fmt describes the file as read; the channel count may have changed since.
     SetFmtChannels(header, intChannels_);
+    // A fact chunk (float files have one) counts the frames: kept as read while they are.
+    const int64_t frames = static_cast<int64_t>(values) / std::max<int16_t>(intChannels_, 1);
+    if (frames != lngFramesRead_) SetFactFrames(header, frames);
     // The kept header's data size field follows the last save, as the file now has it.
     std::copy(header.end() - 4, header.end(), kept.end() - 4);
     // Asked before the write: the rename gives the target a new identity.

@@ -159,6 +159,7 @@ public:
         intChannels_ = channels;
         bytHeader_ = std::move(header);
         headerFormat_ = {};  // taken as 16-bit: a save of a wider document writes its fmt chunk anew
+        lngFramesRead_ = -1;
         bytTrailer_ = std::move(trailer);
         strConvertedFrom_ = std::move(convertedFrom);
         origin8_ = origin8;
@@ -239,6 +240,7 @@ private:
     bool markersRewritten_ = false;  // a save wrote them anew: later saves do too
     std::string strConvertedFrom_;
     bool blnPadAfterData_ = false;  // the file read had odd data ending in its pad byte
+    int64_t lngFramesRead_ = -1;    // the frames of the file read; -1 for another document
     EightBitOrigin origin8_;  // how 8-bit samples were read, for a save that writes their bytes again
     mutable uint64_t stamp_ = 0;  // 0: not yet named since the last write
 };

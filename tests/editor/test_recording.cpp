@@ -103,6 +103,42 @@ TEST(RecordingTake, TwoTakesUndoToTheFirstExactly) {
     EXPECT_EQ(doc.Buffer(), afterFirst);
 }
 
+// Values of a 4-byte type as the document's units.
+template <typename T>
+std::vector<int16_t> Units(const std::vector<T>& values) {
+    std::vector<int16_t> u(values.size() * sizeof(T) / 2);
+    std::memcpy(u.data(), values.data(), values.size() * sizeof(T));
+    return u;
+}
+
+// A take in a 24-bit stereo document: whole values and frames only, shown in place, one undo
+// step that takes the wide values away again.
+TEST(RecordingTake, WiderDocumentTakesWholeValuesAndFrames) {
+    Doc doc(Samples(8), 2);
+    const std::vector<int32_t> before = {1, -1, 8388607, -8388608};
+    doc.state.wave.ReplaceSamples(SampleBuffer(Units(before)), SampleFormat::Int(24));
+    doc.Select(3, 3);
+    const std::vector<int16_t> piece = Units(std::vector<int32_t>{70000, -70000, 5});
+    {
+        RecordingTake take(doc.state);
+        // A frame and a half, split inside a value: the rest waits.
+        take.Append(std::span(piece).first(3));
+        take.Append(std::span(piece).subspan(3));
+        EXPECT_EQ(take.Frames(), 1);
+        take.Append(Units(std::vector<int32_t>{6}));
+        EXPECT_EQ(take.Frames(), 2);
+        take.Finish();
+    }
+    auto held = [&] {
+        return doc.state.wave.VisitValues([](auto v) { return std::vector<double>(v.begin(), v.end()); });
+    };
+    EXPECT_EQ(held(), (std::vector<double>{1, -1, 70000, -70000, 5, 6, 8388607, -8388608}));
+    EXPECT_EQ(doc.state.lngSelStart, 3);
+    EXPECT_EQ(doc.state.lngSelEnd, 6);
+    ASSERT_TRUE(doc.state.history.Undo(doc.state));
+    EXPECT_EQ(held(), (std::vector<double>{1, -1, 8388607, -8388608}));
+}
+
 template <typename T>
 std::vector<std::byte> Bytes(const std::vector<T>& v) {
     std::vector<std::byte> b(v.size() * sizeof(T));

@@ -43,6 +43,18 @@ public:
         offeredNames.push_back(name);
         return Take(saveAnswers);
     }
+    // Save As: the formats offered and the one chosen (the offered one unless an answer says).
+    std::vector<std::pair<QStringList, int>> saveFormatsOffered;
+    std::deque<int> saveFormatAnswers;
+    std::optional<QString> GetSaveFileNameAs(QWidget* owner, const QStringList& choices, const QString& name,
+                                             int& chosen) override {
+        saveFormatsOffered.emplace_back(choices, chosen);
+        if (!saveFormatAnswers.empty()) {
+            chosen = saveFormatAnswers.front();
+            saveFormatAnswers.pop_front();
+        }
+        return GetSaveFileName(owner, choices.value(chosen), name);
+    }
     Answer AskYesNoCancel(QWidget*, const QString& text, const QString& title) override {
         prompts.push_back({text, title});
         if (promptAnswers.empty()) return Answer::Cancel;

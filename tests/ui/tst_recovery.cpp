@@ -36,7 +36,7 @@ std::vector<int16_t> Wave(int n) {
 class FakeRecorder final : public QtRecorder {
 public:
     explicit FakeRecorder(int64_t failAfter) : m_failAfter(failAfter) {}
-    QString Start(const QByteArray&, int channels, int32_t) override {
+    QString Start(const QByteArray&, int channels, int32_t, SampleFormat) override {
         m_channels = channels;
         m_active = true;
         return {};

@@ -25,12 +25,14 @@ ROWS = [
     (48000, 1, 8, "0:0:0.1", 4800),
     (96000, 2, 16, "0.25", 24000),
     (44100, 1, 16, "0", 1),            # no length still leaves one silent frame
+    (48000, 2, 24, "0.01", 480),
 ]
 
 BAD = [
     ["44101", "2", "16", "1"],
     ["44100", "3", "16", "1"],
-    ["44100", "2", "24", "1"],
+    ["44100", "2", "12", "1"],
+    ["44100", "2", "float64", "1"],
     ["44100", "2", "16", "-1"],
     ["44100", "2", "16"],
 ]
@@ -56,7 +58,7 @@ def main():
                 data = w.readframes(w.getnframes())
             if got != (rate, ch, bits, frames):
                 failures.append(f"{name}: wave reads {got}, want {(rate, ch, bits, frames)}")
-            silence = (b"\x80" if bits == 8 else b"\x00\x00") * (frames * ch)
+            silence = (b"\x80" if bits == 8 else bytes(bits // 8)) * (frames * ch)
             if data != silence:
                 failures.append(f"{name}: the samples are not silence")
             if have_sox:
@@ -69,6 +71,11 @@ def main():
                                capture_output=True, text=True)
             if r.returncode != 1 or "no name" not in r.stderr:
                 failures.append(f"{name}: save of a new file gave {r.returncode}, {r.stderr!r}")
+        # Floats: the wave module reads no float files; the held format and the length say it.
+        r = subprocess.run([args.cli, "--new", "44100", "1", "float32", "0.001", "print", "format", "print", "info"],
+                           capture_output=True, text=True)
+        if r.returncode != 0 or not r.stdout.startswith("float 32\n") or "length 44\n" not in r.stdout:
+            failures.append(f"--new 44100 1 float32: status {r.returncode}, out {r.stdout!r}")
         for words in BAD:
             r = subprocess.run([args.cli, "--new", *words, "print", "info"], capture_output=True, text=True)
             if r.returncode != 2 or r.stdout:

@@ -398,7 +398,11 @@ def check_row(cli, name, path, expect, workdir, failures, record):
         else:
             before_edit, after_edit = chunks(written), chunks(after)
             for (cid, a), (cid2, b) in zip(before_edit, after_edit):
-                if cid != cid2 or (cid != "data" and a != b) or (cid == "data" and a[8 + 2 * width * channels:] != b[8:]):
+                # fact counts the frames: the deleted ones leave it lower.
+                if cid == "fact":
+                    if len(a) != len(b) or struct.unpack("<I", b[8:12])[0] != struct.unpack("<I", a[8:12])[0] - 2:
+                        fail("the fact chunk does not count the frames left")
+                elif cid != cid2 or (cid != "data" and a != b) or (cid == "data" and a[8 + 2 * width * channels:] != b[8:]):
                     fail("the %s chunk changed with an edit of the samples" % cid)
     return got
 

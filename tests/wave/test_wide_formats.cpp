@@ -152,6 +152,26 @@ TEST_F(WideFormats, DoubleFloatsAreHeldAsSingleOnes) {
     EXPECT_EQ(Held<float>(again), Held<float>(wave));
 }
 
+// A float file's fact chunk counts its frames: as it was while they are as read, the new count
+// after a change of length.
+TEST_F(WideFormats, TheFactChunkFollowsTheLength) {
+    WavShape s;
+    s.formatTag = 3;
+    s.bits = 32;
+    s.between = test::Chunk("fact", {4, 0, 0, 0});
+    s.data = Raw<float>({0.5f, 0.25f, 0.125f, 1.0f});
+    const Bytes file = MakeWav(s);
+    ASSERT_TRUE(Open(file));
+    wave.SaveFile();
+    EXPECT_EQ(Saved(), file);
+    wave.changeSize(3);
+    wave.SaveFile();
+    const Bytes saved = Saved();
+    s.between = test::Chunk("fact", {3, 0, 0, 0});
+    s.data.resize(12);
+    EXPECT_EQ(saved, MakeWav(s));
+}
+
 // New files of every format save a header their own reading takes back.
 TEST_F(WideFormats, NewFilesOfEveryFormatReadBack) {
     for (const SampleFormat f : {SampleFormat::Int(24), SampleFormat::Int(32), SampleFormat::Float32()}) {
