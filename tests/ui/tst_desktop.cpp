@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTranslator>
 
 #include <sys/stat.h>
@@ -24,8 +25,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 
+#include "commands/command_table.h"
 #include "support/wav_bytes.h"
 #include "ui/fakes.h"
 #include "ui/frm_main.h"
@@ -563,6 +566,42 @@ private slots:
         Restart();
         QCOMPARE(W().MenuItem("mnuSnapZero")->text(), QStringLiteral("An Null&durchgängen ausrichten"));
         QVERIFY2(clashes().isEmpty(), qPrintable(clashes().join(QStringLiteral("; "))));
+        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+
+    // The help pages and the README name every command of the menus (a submenu's items by the
+    // submenu), the German page by its German caption: a new command is described where users
+    // look for it.
+    void userPagesNameEveryMenuCommand() {
+        auto text = [](const char* file, bool html) {
+            QFile f(QStringLiteral(SONVIRA_SOURCE_DIR "/") + QLatin1String(file));
+            if (!f.open(QIODevice::ReadOnly)) return QString();
+            const QString raw = QString::fromUtf8(f.readAll());
+            return (html ? QTextDocumentFragment::fromHtml(raw).toPlainText() : raw).simplified();
+        };
+        auto named = [](const char* caption) {
+            QString c = CommandText(caption).remove(QLatin1Char('&'));
+            while (c.endsWith(QLatin1Char('.'))) c.chop(1);
+            return c.trimmed();
+        };
+        auto check = [&](const QString& page, const char* file) {
+            QVERIFY2(!page.isEmpty(), file);
+            for (const CommandRow& r : CommandTable()) {
+                const CommandRow* parent = r.parent ? FindCommand(r.parent) : nullptr;
+                if (!parent || parent->parent || *r.caption == '\0' || std::string_view(r.caption) == "-" ||
+                    (r.kind != EntryKind::Item && r.kind != EntryKind::CheckItem && r.kind != EntryKind::Menu))
+                    continue;
+                QVERIFY2(page.contains(named(r.caption), Qt::CaseInsensitive),
+                         qPrintable(QStringLiteral("%1 does not name %2 (%3)").arg(file, named(r.caption), r.name)));
+            }
+        };
+        check(text("resources/index.htm", true), "index.htm");
+        check(text("README.md", false), "README.md");
+        QVERIFY(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
+        check(text("resources/index.de.htm", true), "index.de.htm");
         for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(t);
             delete t;

@@ -477,28 +477,36 @@ def check_held(cli, name, path, expect, workdir, fail):
     if file_values(written) != (fmt, theirs) and not same_values(file_values(written)[1], theirs):
         fail("saved as %s, other values" % (file_values(written)[0],))
 
-    # Amplify by 2 over the middle third: a product that does not fit an integer leaves its sample.
-    frames = length // channels
+    # Amplify by 2 over the middle third (a product that does not fit an integer leaves its
+    # sample), and a delete of the first two frames: the fmt chunk, the order of the chunks and
+    # the bytes of every sample neither touched stay as they were.
+    frames, width = length // channels, fmt[1] // 8
     first, last = frames // 3 * channels + 1, 2 * frames // 3 * channels
-    edited = os.path.join(workdir, name + ".edited.wav")
-    e = run_cli(cli, saved, "select", str(first), str(last), "amplify", "2", "saveas", edited)
-    with open(edited, "rb") as f:
-        after = f.read()
-    if e.returncode != 0:
-        return fail("amplify and save failed: %s" % e.stderr.strip())
     lo, hi = fmts.bounds(fmt) if not fmts.is_float(fmt) else (None, None)
     twice = [fmts.f32(2 * v) if fmts.is_float(fmt) else 2 * v if lo <= 2 * v <= hi else v
              for v in theirs[first - 1:last]]
-    want = theirs[:first - 1] + twice + theirs[last:]
-    before, now = chunks(written), chunks(after)
-    if [c for c, _ in before] != [c for c, _ in now] or dict(before)["fmt "] != dict(now)["fmt "]:
-        fail("chunks %s after an edit, %s before" % ([c for c, _ in now], [c for c, _ in before]))
-    width = fmt[1] // 8
-    data, old = dict(now)["data"][8:], dict(before)["data"][8:]
-    if data[:(first - 1) * width] != old[:(first - 1) * width] or data[last * width:] != old[last * width:]:
-        fail("an edit changed bytes of the samples outside it")
-    if not same_values(fmts.unpack(data, fmt), want):
-        fail("amplify by 2 gave other values")
+    old = dict(chunks(written))["data"][8:]
+    edits = [
+        ("amplify", ["select", str(first), str(last), "amplify", "2"], theirs[:first - 1] + twice + theirs[last:],
+         [((0, (first - 1) * width), (0, (first - 1) * width)), ((last * width, None), (last * width, None))]),
+        ("delete", ["select", "1", str(2 * channels), "delete"], theirs[2 * channels:],
+         [((0, None), (2 * channels * width, None))]),
+    ]
+    for what, steps, want, kept in edits:
+        edited = os.path.join(workdir, "%s.%s.wav" % (name, what))
+        e = run_cli(cli, saved, *steps, "saveas", edited)
+        if e.returncode != 0:
+            fail("%s and save failed: %s" % (what, e.stderr.strip()))
+            continue
+        with open(edited, "rb") as f:
+            before, now = chunks(written), chunks(f.read())
+        if [c for c, _ in before] != [c for c, _ in now] or dict(before)["fmt "] != dict(now)["fmt "]:
+            fail("chunks %s after %s, %s before" % ([c for c, _ in now], what, [c for c, _ in before]))
+        data = dict(now)["data"][8:]
+        if any(data[a:b] != old[c:d] for (a, b), (c, d) in kept):
+            fail("%s changed bytes of the samples it did not touch" % what)
+        if not same_values(fmts.unpack(data, fmt), want):
+            fail("%s gave other values" % what)
 
 
 def held_expectation(path, expect):
