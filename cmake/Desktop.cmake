@@ -58,6 +58,7 @@ if(SONVIRA_UI)
   install(FILES ${SONVIRA_RESOURCES}/org.sonvira.Sonvira.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
   install(FILES ${SONVIRA_RESOURCES}/index.htm ${SONVIRA_RESOURCES}/index.de.htm
+          ${PROJECT_SOURCE_DIR}/docs/screenshot.png ${PROJECT_SOURCE_DIR}/docs/screenshots/spectrogram.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/sonvira COMPONENT window)
   install(FILES ${SONVIRA_RESOURCES}/sonvira.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps COMPONENT window)
   list(APPEND SONVIRA_COMPONENTS window)

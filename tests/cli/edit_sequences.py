@@ -71,30 +71,28 @@ def write_wav(path, values, channels, rate, bits):
             f.writeframes(bytes(values))
 
 
-def fmt_channels(path):
-    """The channel count a WAV file's fmt chunk states."""
+def chunk(path, name):
+    """The body of a WAV file's first chunk called `name` (a part frame at the end of the data
+    included); empty when there is none."""
     with open(path, "rb") as f:
         blob = f.read()
     at = 12
     while at + 8 <= len(blob):
         size = struct.unpack("<I", blob[at + 4:at + 8])[0]
-        if blob[at:at + 4] == b"fmt ":
-            return struct.unpack("<H", blob[at + 10:at + 12])[0]
-        at += 8 + size + (size & 1)
-    return None
-
-
-def data_chunk(path):
-    """The bytes of a WAV file's data chunk, a part frame at its end included."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    at = 12
-    while at + 8 <= len(blob):
-        size = struct.unpack("<I", blob[at + 4:at + 8])[0]
-        if blob[at:at + 4] == b"data":
+        if blob[at:at + 4] == name:
             return blob[at + 8:at + 8 + size]
         at += 8 + size + (size & 1)
     return b""
+
+
+def data_chunk(path):
+    return chunk(path, b"data")
+
+
+def fmt_channels(path):
+    """The channel count a WAV file's fmt chunk states."""
+    fmt = chunk(path, b"fmt ")
+    return struct.unpack("<H", fmt[2:4])[0] if len(fmt) >= 4 else None
 
 
 def eight_bit_rule(raw):

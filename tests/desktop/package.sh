@@ -37,6 +37,7 @@ cli_depends=$(dpkg-deb -f "$cli" Depends)
 # contents PACKAGE.deb: its files, one absolute path a line
 contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./|/|'; }
 window_files=(/usr/bin/sonvira /usr/share/sonvira/index.htm /usr/share/sonvira/index.de.htm
+  /usr/share/sonvira/screenshot.png /usr/share/sonvira/spectrogram.png
   /usr/share/applications/org.sonvira.Sonvira.desktop /usr/share/metainfo/org.sonvira.Sonvira.metainfo.xml
   /usr/share/man/man1/sonvira.1.gz /usr/share/icons/hicolor/scalable/apps/sonvira.svg
   /usr/share/doc/sonvira/copyright /usr/share/doc/sonvira/changelog.gz)
