@@ -49,7 +49,8 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool mousemove --window "$wid" 300 150 click 1
 
 # observe KEY...: the time from the key to a still screen and idle process; "SECONDS PEAK_KIB".
-observe() { $observe "$app_pid" 0.5 60 "$@" | awk '{ print $1, $2 }'; }
+# observe.log keeps every line whole: when the screen last changed, when the process last worked.
+observe() { $observe "$app_pid" 0.5 60 "$@" | tee -a observe.log | awk '{ print $1, $2 }'; }
 # dialog TITLE: waits for it and gives it the keyboard.
 dialog() {
   local id

@@ -58,13 +58,13 @@ PeakCache::Range EmptyOf(const SampleFormat& f) {
 }
 
 // The lowest and highest finite value of each of C channels among p[0, n), whose first value is
-// of channel `first`, into out[0, C). The values are taken a run of W = lo.size() at a time (W a
-// multiple of C), each place of the run kept apart, so that the loop goes over whole vectors;
-// the places are then folded into their channels. A float's NaN fails both compares and its
-// infinities one each, so only finite values count.
+// of channel `first`, into out[2c] and out[2c + 1]; a channel with none gets the type's highest
+// and lowest (for floats the infinities), which read as empty and change no range they join.
+// The values are taken a run of W = lo.size() at a time (W a multiple of C), each place of the
+// run kept apart, so that the loop goes over whole vectors; the places are then folded into
+// their channels. A float's NaN fails both compares and its infinities one each.
 template <class T>
-void ChannelRanges(const T* p, int64_t n, int C, int64_t first, std::vector<T>& lo, std::vector<T>& hi,
-                   PeakCache::Range* out) {
+void ChannelRanges(const T* p, int64_t n, int C, int64_t first, std::vector<T>& lo, std::vector<T>& hi, T* out) {
     constexpr bool kFloat = std::is_floating_point_v<T>;
     constexpr T kLow = kFloat ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
     constexpr T kHigh = kFloat ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
@@ -81,12 +81,10 @@ void ChannelRanges(const T* p, int64_t n, int C, int64_t first, std::vector<T>& 
     for (; i + W <= n; i += W)
         for (int64_t j = 0; j < W; ++j) widen(j, p[i + j]);
     for (int64_t j = 0; i + j < n; ++j) widen(j, p[i + j]);
-    std::fill(out, out + C, kNone);
-    // Only the places that took a value: an integer place that took none still reads as full.
-    for (int64_t j = 0, c = first; j < std::min(W, n); ++j, c = c + 1 == C ? 0 : c + 1) {
-        if (kFloat && l[j] > h[j]) continue;
-        out[c].min = std::min(out[c].min, static_cast<double>(l[j]));
-        out[c].max = std::max(out[c].max, static_cast<double>(h[j]));
+    for (int c = 0; c < C; ++c) out[2 * c] = kHigh, out[2 * c + 1] = kLow;
+    for (int64_t j = 0, c = first; j < W; ++j, c = c + 1 == C ? 0 : c + 1) {
+        out[2 * c] = std::min(out[2 * c], l[j]);
+        out[2 * c + 1] = std::max(out[2 * c + 1], h[j]);
     }
 }
 
@@ -173,7 +171,7 @@ void PeakCache::RefreshLanes(const clsWaveFile& wave) {
     lanesChannels_ = C;
     lanesFor_ = type;
     const int64_t blocks = (n + kLaneBlock - 1) / kLaneBlock;
-    lanes_.resize(static_cast<size_t>(blocks * C * 2));
+    lanes_.resize(static_cast<size_t>(blocks * C * 2 * wave.Format().UnitsPerValue()));
     const int64_t b0 = from / kLaneBlock, b1 = std::min(blocks, (to + kLaneBlock - 1) / kLaneBlock);
     // A block's channel of offset i is (k * kLaneBlock + i) % C: blocks need not start on a frame.
     // Runs of some 64 values, whole frames, fill a few vector registers.
@@ -182,16 +180,12 @@ void PeakCache::RefreshLanes(const clsWaveFile& wave) {
         wave.VisitValues([&](auto values) {
             using T = std::remove_const_t<typename decltype(values)::element_type>;
             const T* const p = values.data();
+            T* const lanes = reinterpret_cast<T*>(lanes_.data());
             ForEachRange(b1 - b0, [&](int64_t b, int64_t e) {
                 std::vector<T> lo(run), hi(run);
-                std::vector<Range> ranges(static_cast<size_t>(C));
                 for (int64_t k = b0 + b; k < b0 + e; ++k) {
                     const int64_t start = k * kLaneBlock, count = std::min(kLaneBlock, n - start);
-                    ChannelRanges(p + start, count, C, start % C, lo, hi, ranges.data());
-                    for (int c = 0; c < C; ++c) {
-                        lanes_[static_cast<size_t>(2 * (k * C + c))] = ranges[static_cast<size_t>(c)].min;
-                        lanes_[static_cast<size_t>(2 * (k * C + c) + 1)] = ranges[static_cast<size_t>(c)].max;
-                    }
+                    ChannelRanges(p + start, count, C, start % C, lo, hi, lanes + 2 * k * C);
                 }
             }, 64);
         });
@@ -230,9 +224,10 @@ PeakCache::Range PeakCache::ChannelRange(const clsWaveFile& wave, int channel, i
         const int64_t ka = (sa + kLaneBlock - 1) / kLaneBlock, kb = sb / kLaneBlock;  // the whole blocks inside
         if (ka >= kb) return WidenByStrided(r, p + sa, sb - sa, C);
         WidenByStrided(r, p + sa, ka * kLaneBlock - sa, C);
+        const auto* const lanes = reinterpret_cast<const std::remove_cvref_t<decltype(*p)>*>(lanes_.data());
         for (int64_t k = ka; k < kb; ++k) {
-            r.min = std::min(r.min, lanes_[static_cast<size_t>(2 * (k * C + channel))]);
-            r.max = std::max(r.max, lanes_[static_cast<size_t>(2 * (k * C + channel) + 1)]);
+            r.min = std::min(r.min, static_cast<double>(lanes[2 * (k * C + channel)]));
+            r.max = std::max(r.max, static_cast<double>(lanes[2 * (k * C + channel) + 1]));
         }
         const int64_t tail = kb * kLaneBlock, first = tail + ((channel - tail) % C + C) % C;
         if (first < sb) WidenByStrided(r, p + first, sb - first, C);

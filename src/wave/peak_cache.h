@@ -63,8 +63,10 @@ private:
     std::vector<double> max_;  // of block k: values [k * kBlock, (k + 1) * kBlock)
     Freshness maxima_;
     SampleType madeFor_ = SampleType::kInt16;  // the held type the tables were made from
-    // Of lane block k and channel c: lanes_[2 * (k * C + c)] the lowest, + 1 the highest.
-    std::vector<double> lanes_;
+    // Of lane block k and channel c: value 2 * (k * C + c) the lowest, + 1 the highest, held as
+    // the document holds its values (16-bit units, two to a 4-byte value), a hundredth of the
+    // samples' memory.
+    std::vector<int16_t> lanes_;
     int lanesChannels_ = 0;
     SampleType lanesFor_ = SampleType::kInt16;
     Freshness lanesFresh_;
