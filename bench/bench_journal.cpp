@@ -4,10 +4,11 @@
 //   - the edit alone, with no journal;
 //   - the same edit journaled: what the journal costs the thread that ran the edit (copying the
 //     changed samples into a record; in the window that thread is the command's worker, never
-//     the window's own), and the disk work of its writer thread (from the record queued to it
-//     written and synced), beside a copy of the bytes into new memory and a plain append +
-//     fdatasync of the same bytes in the same iteration. Medians: the disk is shared with
-//     whatever else runs.
+//     the window's own), and the disk work of its writer thread (its write and fdatasync of the
+//     record, as the writer times them; beside it the time from the record queued to it synced,
+//     which adds the thread's waking), beside a copy of the bytes into new memory and a plain
+//     append + fdatasync of the same bytes in the same iteration. Medians: the disk is shared
+//     with whatever else runs.
 // Edits: an Amplify of 1000 samples in the middle, a Cut of 1000 samples near the start (a
 // change of length, written as a run removed), and whole-file edits that the journal names
 // instead of copying: Amplify, Gain, Normalize, Silence, and the Undo of a whole-file Amplify.
@@ -160,16 +161,18 @@ void WriteAndSync(int fd, size_t bytes) {
 
 // The edit with its journal: the time of the edit on its thread (timed), with the journal's
 // share of it and the writer's disk work after it as counters (medians: the disk is shared).
-// The disk work runs from the moment the record is queued (the writer may start on it while the
-// command still ends) to the moment it is written and synced. Beside it, in the same iteration,
-// a plain append + fdatasync of as many bytes to a file of its own: a busy disk slows both alike.
+// The disk work is the writer's own write and sync of the record; the latency runs from the
+// moment the record is queued (the writer may start on it while the command still ends) to the
+// moment it is synced. Beside them, in the same iteration, a plain append + fdatasync of as many
+// bytes to a file of its own, before or after the edit by turns: a busy disk slows both alike.
 void Journaled(benchmark::State& st, const Edit& e) {
     Document& doc = Doc();
     DocumentJournal journal(g_folder);
     journal.Attach(doc.state);
     double noted = 0;
     Clock::time_point queued{};
-    std::vector<double> notes, disks, plains;
+    std::vector<double> notes, disks, latencies, plains;
+    size_t lastBytes = 0;
     const auto note = doc.state.onSamplesChanged;
     doc.state.onSamplesChanged = [&](const SampleChange& c) {
         const auto t = Clock::now();
@@ -192,24 +195,37 @@ void Journaled(benchmark::State& st, const Edit& e) {
         journal.Flush();
         noted = 0;
         const int64_t before = journal.DiskBytes();
+        const double diskBefore = journal.DiskSeconds();
+        // Every other iteration the plain write goes first: the first sync after a while also
+        // commits whatever else the file system has pending.
+        const bool plainFirst = lastBytes > 0 && plains.size() % 2 == 1;
+        if (plainFirst) {
+            const auto t = Clock::now();
+            WriteAndSync(plain, lastBytes);
+            plains.push_back(Since(t));
+        }
         st.ResumeTiming();
         e.run(doc.state);
         st.PauseTiming();
         notes.push_back(noted);
         journal.Flush();
-        disks.push_back(Since(queued));
+        latencies.push_back(Since(queued));
+        disks.push_back(journal.DiskSeconds() - diskBefore);
         // A compaction rewrites the file: its size then stands for what was written.
         const int64_t after = journal.DiskBytes();
-        const auto bytes = static_cast<size_t>(after > before ? after - before : after);
-        const auto t = Clock::now();
-        WriteAndSync(plain, bytes);
-        plains.push_back(Since(t));
+        lastBytes = static_cast<size_t>(after > before ? after - before : after);
+        if (!plainFirst) {
+            const auto t = Clock::now();
+            WriteAndSync(plain, lastBytes);
+            plains.push_back(Since(t));
+        }
         st.ResumeTiming();
     }
     ::close(plain);
     ::unlink(plainPath.c_str());
     st.counters["note_ms"] = Median(notes) * 1e3;
     st.counters["disk_ms"] = Median(disks) * 1e3;
+    st.counters["latency_ms"] = Median(latencies) * 1e3;
     st.counters["plain_ms"] = Median(plains) * 1e3;
     st.counters["journal_MiB"] = static_cast<double>(journal.DiskBytes()) / (1 << 20);
     journal.End();
@@ -231,7 +247,7 @@ void MemcpyBench(benchmark::State& st, int64_t samples) {
 
 void RegisterAll() {
     for (const Edit& e : Edits()) {
-        const int iterations = Whole(e) ? 8 : 20;
+        const int iterations = Whole(e) ? 25 : 40;
         bench::Register(iterations, std::string("edit/") + e.name, [&e](benchmark::State& st) { EditAlone(st, e); });
         bench::Register(iterations, std::string("journaled/") + e.name,
                         [&e](benchmark::State& st) { Journaled(st, e); });
@@ -265,6 +281,10 @@ void PrintTable(const RecordingReporter& rep) {
     for (const Edit& e : Edits())
         table.Row(e.name, counter(std::string("journaled/") + e.name, "disk_ms"),
                   counter(std::string("journaled/") + e.name, "plain_ms"), 1.3);
+    table.Heading("writer: queued to synced vs append + fdatasync", "latency", "plain", false);
+    for (const Edit& e : Edits())
+        table.Row(e.name, counter(std::string("journaled/") + e.name, "latency_ms"),
+                  counter(std::string("journaled/") + e.name, "plain_ms"), 0);
     std::printf("\njournal size after each edit's iterations (MiB):");
     for (const Edit& e : Edits()) std::printf(" %s %.3f", e.name, counter(std::string("journaled/") + e.name, "journal_MiB") * 1e3);
     std::printf("\n\ntargets: the small edits' disk work <= 50 ms; their share of the edit's thread <= 16 ms\n");

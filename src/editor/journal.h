@@ -156,8 +156,9 @@ public:
     // Told once, on the worker thread, when the file cannot be written (disk full ...).
     void OnFailure(std::function<void(const std::string&)> told);
     bool Failed() const;
-    // Bytes written so far.
+    // Bytes written so far, and the time spent writing and syncing them (benchmarks).
     int64_t Bytes() const;
+    double DiskSeconds() const;
     // The document's disk budget, charged with every byte of the file from now on (those
     // written so far at once) and refunded what a rewrite saves; Release gives back all of it.
     void SetBudget(std::shared_ptr<DiskBudget> budget);
@@ -182,6 +183,7 @@ private:
     std::deque<Item> queue_;
     bool stop_ = false, busy_ = false, failed_ = false;
     int64_t bytes_ = 0;
+    double diskSeconds_ = 0;
     std::function<void(const std::string&)> failure_;
     std::shared_ptr<DiskBudget> budget_;
     std::thread worker_;
@@ -233,6 +235,7 @@ public:
     bool Active() const { return writer_ != nullptr; }
     const std::string& JournalPath() const { return journalPath_; }
     int64_t DiskBytes() const { return writer_ ? writer_->Bytes() : 0; }
+    double DiskSeconds() const { return writer_ ? writer_->DiskSeconds() : 0; }
     // The journal's bytes count in the document's disk budget (shared with the undo history's
     // spill file): charged as they are written, refunded when the journal ends.
     void SetBudget(std::shared_ptr<DiskBudget> budget);

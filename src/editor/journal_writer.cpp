@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -90,6 +91,11 @@ int64_t JournalWriter::Bytes() const {
     return bytes_;
 }
 
+double JournalWriter::DiskSeconds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return diskSeconds_;
+}
+
 void JournalWriter::SetBudget(std::shared_ptr<DiskBudget> budget) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (budget_) budget_->Refund(static_cast<uint64_t>(bytes_));
@@ -163,6 +169,7 @@ void JournalWriter::Run() {
         batch.swap(queue_);
         busy_ = true;
         lock.unlock();
+        const auto start = std::chrono::steady_clock::now();
         int err = 0;
         bool ok = true;
         int64_t written = 0;
@@ -182,12 +189,14 @@ void JournalWriter::Run() {
             ok = false;
             err = errno;
         }
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         // The records' memory goes before anyone waiting for the writer is told it is idle.
         batch.clear();
         std::function<void(const std::string&)> told;
         lock.lock();
         busy_ = false;
         bytes_ += written;
+        diskSeconds_ += spent.count();
         if (budget_) budget_->Charge(static_cast<uint64_t>(written));
         if (!ok && !failed_) {
             failed_ = true;

@@ -56,11 +56,13 @@ class TstSpectrogram : public QObject, test::WindowFixture {
         return f;
     }
 
+    // Runs of the pending colour: a label's smoothed edges may hold a pixel or two of it.
     static bool HasPending(const QImage& image) {
         const QRgb pending = qRgb(kSpectrogramPending.r, kSpectrogramPending.g, kSpectrogramPending.b);
         for (int y = image.height() / 8; y < image.height(); y += image.height() / 8)
-            for (int x = 0; x < image.width(); x += 5)
-                if (image.pixel(x, y) == pending) return true;
+            for (int x = 0; x + 2 < image.width(); x += 3)
+                if (image.pixel(x, y) == pending && image.pixel(x + 1, y) == pending && image.pixel(x + 2, y) == pending)
+                    return true;
         return false;
     }
 

@@ -466,6 +466,16 @@ def check_held(cli, name, path, expect, workdir, fail):
     if not note and not same_values(read_by_tool(path, fmt), theirs):
         fail("%s reads other values than this test" % ("ffmpeg" if fmts.is_float(fmt) else "sox"))
 
+    # The waveform, the FFT plot and the spectrum take each value as the 16-bit reading gives
+    # it: they equal those of the file converted to 16 bits (the labels aside). NaN and infinity
+    # are skipped by the views, unlike their 16-bit values.
+    if all(v == v and abs(v) != float("inf") for v in theirs):
+        pictures = ["print", "views", "print", "spectrum", "select", "1", str(min(length, 64)), "fft", "print", "views"]
+        views = [[w for w in run_cli(cli, path, *first, *pictures).stdout.splitlines() if not w.startswith("label ")]
+                 for first in ([], ["convert", "int16"])]
+        if views[0] != views[1] or not views[0]:
+            fail("the views and the spectrum differ from those of the file converted to 16 bits")
+
     saved = os.path.join(workdir, name + ".saved.wav")
     s = run_cli(cli, path, "saveas", saved)
     with open(saved, "rb") as f:
