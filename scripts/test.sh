@@ -41,7 +41,7 @@ count build/asan/ctest.log
 
 # The fuzz target needs clang with its fuzzer runtime (the test group installs both).
 if command -v clang++ >/dev/null 2>&1; then
-  echo "== fuzzing the WAV reader"
+  echo "== fuzzing the WAV and journal readers"
   if bash fuzz/run.sh "${SONVIRA_FUZZ_SECONDS:-30}"; then
     passed=$((passed + 1))
   else
@@ -49,7 +49,7 @@ if command -v clang++ >/dev/null 2>&1; then
     status=1
   fi
 else
-  echo "== fuzzing the WAV reader: skipped, clang++ not found"
+  echo "== fuzzing the WAV and journal readers: skipped, clang++ not found"
   skipped=$((skipped + 1))
 fi
 

@@ -846,10 +846,6 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>Die Umrechnung der Abtastrate ist fehlgeschlagen</translation>
     </message>
     <message>
-        <source>%1 samples clamped</source>
-        <translation>%1 Abtastwerte begrenzt</translation>
-    </message>
-    <message>
         <source>No marker at frame %1</source>
         <translation>Keine Marke bei Frame %1</translation>
     </message>
@@ -886,26 +882,6 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
         <translation>die Stille „%1“ ist zu lang</translation>
     </message>
     <message>
-        <source>expected a whole number, got &apos;%1&apos;</source>
-        <translation>erwartet wurde eine ganze Zahl, erhalten „%1“</translation>
-    </message>
-    <message>
-        <source>expected a number, got &apos;%1&apos;</source>
-        <translation>erwartet wurde eine Zahl, erhalten „%1“</translation>
-    </message>
-    <message>
-        <source>expected a level in dB, got &apos;%1&apos;</source>
-        <translation>erwartet wurde ein Pegel in dB, erhalten „%1“</translation>
-    </message>
-    <message>
-        <source>expected %1..%2 dB, got &apos;%3&apos;</source>
-        <translation>erwartet wurden %1..%2 dB, erhalten „%3“</translation>
-    </message>
-    <message>
-        <source>expected a frame (%1 or more), got &apos;%2&apos;</source>
-        <translation>erwartet wurde ein Frame (%1 oder mehr), erhalten „%2“</translation>
-    </message>
-    <message>
         <source>expected a rate of %1, got &apos;%2&apos;</source>
         <translation>erwartet wurde eine Abtastrate von %1, erhalten „%2“</translation>
     </message>
@@ -916,10 +892,6 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>expected %1, %2, %3 or %4 bits, got &apos;%5&apos;</source>
         <translation>erwartet wurden %1, %2, %3 oder %4 Bit, erhalten „%5“</translation>
-    </message>
-    <message>
-        <source>the length &apos;%1&apos; is too long</source>
-        <translation>die Länge „%1“ ist zu lang</translation>
     </message>
     <message>
         <source>The frame size must be a power of two from %1 to %2</source>
@@ -936,10 +908,6 @@ Aufruf: sonvira [DATEI]   (siehe sonvira --help)
     <message>
         <source>There are no samples to analyse</source>
         <translation>Es gibt keine Abtastwerte zu analysieren</translation>
-    </message>
-    <message>
-        <source>selection %1..%2 is outside %3..%4</source>
-        <translation>die Auswahl %1..%2 liegt außerhalb von %3..%4</translation>
     </message>
     <message>
         <source>no file is open</source>

@@ -59,7 +59,9 @@ void FadeBody(Edit& edit, int16_t intFadeIn) {
     EditorState& state = edit.state;
     if (intFadeIn != 0 && intFadeIn != 1) ThrowOutOfRange();
     edit_detail::RequireSelection(state);
-    const auto [S, E] = state.FrameSelection();
+    // Named, not bound: a lambda captures it (clang 14 cannot capture a structured binding).
+    const EditorState::Range frames = state.FrameSelection();
+    const int32_t S = frames.start, E = frames.end;
     const edit_detail::FadeCurve curve(E - S + 1, intFadeIn);
     const SampleFormat fmt = state.wave.Format();
     edit.MapValues(S, E, [&](auto tag) {

@@ -226,7 +226,9 @@ void History::RecordExpand(EditorState& state, const ExpandUndo& how) {
     if (!state.wave.HasSamples()) return;
     const auto n = static_cast<size_t>(how.KeptCount());
     const size_t bytes = n * sizeof(int16_t);
-    if (cap_ == 0 || bytes > cap_) return RecordResize(state, static_cast<int32_t>(how.FirstValue()));
+    // The plan counts units; RecordResize takes the value they start.
+    if (cap_ == 0 || bytes > cap_)
+        return RecordResize(state, static_cast<int32_t>((how.FirstValue() - 1) / state.wave.UnitsPerValue() + 1));
     SetRedoAside();
     ReleaseSpare();
     size_t none = kNone;

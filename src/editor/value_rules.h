@@ -15,6 +15,13 @@ namespace sonvira::value_rules {
 template <class T>
 constexpr bool kIsFloat = std::is_same_v<T, float>;
 
+// rounded(x), halves to even, for |x| < 2^51, in a form that vectorises (no library call);
+// beyond that it is still far outside any integer range the commands keep.
+inline double RoundNear(double x) {
+    constexpr double kMagic = 6755399441055744.0;  // 1.5 * 2^52: a spacing of exactly 1
+    return (x + kMagic) - kMagic;
+}
+
 // rounded(v * f), halves to even; nullopt-like `fits` false when it leaves the range. The
 // product of a 32-bit integer and a float needs 56 bits: long double holds it exactly, double
 // holds that of a 24-bit one.
@@ -26,7 +33,7 @@ T Amplified(T v, float f, const SampleFormat& fmt) {
         const long double r = std::nearbyintl(static_cast<long double>(v) * f);
         return r >= fmt.MinValue() && r <= fmt.MaxValue() ? static_cast<T>(r) : v;
     } else {
-        const double r = std::nearbyint(static_cast<double>(v) * f);
+        const double r = RoundNear(static_cast<double>(v) * f);
         return r >= static_cast<double>(fmt.MinValue()) && r <= static_cast<double>(fmt.MaxValue()) ? static_cast<T>(r)
                                                                                                    : v;
     }
@@ -56,7 +63,7 @@ template <class T>
 T Faded(T v, float g, const SampleFormat& fmt) {
     if constexpr (kIsFloat<T>) return static_cast<float>(static_cast<double>(v) * static_cast<double>(g));
     else if (fmt.bits > 24) return static_cast<T>(std::nearbyintl(static_cast<long double>(v) * g));
-    else return static_cast<T>(std::nearbyint(static_cast<double>(v) * static_cast<double>(g)));
+    else return static_cast<T>(RoundNear(static_cast<double>(v) * static_cast<double>(g)));
 }
 
 // rounded(v / 2), halves to even, in 64 bits.

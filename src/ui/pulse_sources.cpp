@@ -9,6 +9,9 @@
 #include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
 
+#include "ui/translations.h"
+#include "wave/error.h"
+
 namespace {
 // The sample format libpulse's simple stream takes: the type of its sixth parameter.
 template <typename>
@@ -113,6 +116,11 @@ QString MonitorReader::Start(const QByteArray& id, int channels, int32_t rate, S
             try {
                 if (convert) convert->ConvertToUnits(std::as_bytes(std::span(read)), values);
                 else values = read;
+            } catch (const Error& e) {
+                // A failed rate conversion is told as such, not as a lack of memory.
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->failure = e.Number() == kErrOutOfMemory ? QStringLiteral("Out of memory") : CoreText(e);
+                return;
             } catch (const std::exception&) {
                 std::lock_guard lock(m_shared->mutex);
                 m_shared->failure = QStringLiteral("Out of memory");

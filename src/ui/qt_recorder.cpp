@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "ui/pulse_sources.h"
+#include "ui/translations.h"
 #include "wave/error.h"
 
 namespace sonvira {
@@ -101,6 +102,10 @@ public:
                 m_shared->startedBeforeMs = m_format.durationForBytes(static_cast<qint32>(bytes.size())) / 1000;
             }
             m_shared->values.insert(m_shared->values.end(), values.begin(), values.end());
+        } catch (const Error& e) {
+            // A failed rate conversion is told as such, not as a lack of memory.
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->failure = e.Number() == kErrOutOfMemory ? QStringLiteral("Out of memory") : CoreText(e);
         } catch (const std::exception&) {
             std::lock_guard lock(m_shared->mutex);
             m_shared->failure = QStringLiteral("Out of memory");

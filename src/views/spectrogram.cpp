@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "wave/error.h"
 
@@ -84,7 +85,10 @@ void ColumnTransform::Window(const FrameValues<T>& frames, int channel, int64_t 
     const int C = frames.channels;
     for (int64_t f = a; f < b; ++f) {
         const auto j = static_cast<size_t>(f - start);
-        in_[j] = window_[j] * static_cast<float>(p[f * C]);
+        auto v = static_cast<float>(p[f * C]);
+        // NaN and infinities as silence, as the analyser takes them: a transform cannot skip a point.
+        if constexpr (std::is_floating_point_v<T>) v = std::isfinite(v) ? v : 0.0f;
+        in_[j] = window_[j] * v;
     }
 }
 

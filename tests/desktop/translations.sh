@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The German translation is complete: lupdate, run over the window's sources into a copy of the
 # .ts file, finds no text without its translation (a new or changed tr() text, or a new row of
-# the command table, shows up here until sonvira_de.ts has it).
+# the command table, shows up here until sonvira_de.ts has it), and keeps every core key.
 # usage: translations.sh LUPDATE TS_FILE OUTDIR SOURCE_DIR SOURCE...
 set -euo pipefail
 lupdate=$1 ts=$2 out=$3 src=$4
@@ -10,7 +10,12 @@ shift 4
 [[ -x $lupdate ]] || { echo "skipped: $lupdate is missing"; exit 77; }
 rm -rf "$out" && mkdir -p "$out"
 cp "$ts" "$out/check.ts"
-"$lupdate" -silent -no-obsolete -locations none -I "$src" "$@" -ts "$out/check.ts"
+# The keys the core gives reach lupdate through their listing, as in update_translations.
+here=$(cd "$(dirname "$0")" && pwd)
+python3 "$here/../../scripts/core_texts.py" "$src" "$out/core_texts.cpp"
+"$lupdate" -silent -no-obsolete -locations none -I "$src" "$@" "$out/core_texts.cpp" -ts "$out/check.ts"
+# What lupdate keeps still translates every core key.
+python3 "$here/core_keys.py" "$out/check.ts" "$src"
 python3 - "$out/check.ts" <<'PY'
 import sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()

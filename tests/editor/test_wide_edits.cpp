@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "editor/channels.h"
 #include "editor/command_runner.h"
 #include "editor/convert_format.h"
+#include "editor/disk_budget.h"
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
@@ -170,14 +172,21 @@ TEST(WideEdits, PasteConvertsAClipboardOfAnotherFormat) {
 }
 
 // Every command on stereo 24-bit and float documents, then Undo back to the start and Redo to
-// the end: the held bits come back each way.
+// the end: the held bits come back each way, with the steps in memory and in the spill file.
 TEST(WideEdits, EveryCommandUndoesAndRedoesBitForBit) {
+    for (const bool spilled : {false, true})
     for (const SampleFormat f : {SampleFormat::Int(24), SampleFormat::Float32()}) {
-        SCOPED_TRACE(f.Word());
+        SCOPED_TRACE(std::string(f.Word()) + (spilled ? ", spilled" : ""));
         std::vector<double> v(20000);
         for (size_t i = 0; i < v.size(); ++i)
             v[i] = f.IsFloat() ? std::sin(0.01 * static_cast<double>(i)) * 1.1 : std::floor(std::sin(0.01 * i) * 8000000);
         WideDoc d(f, v, 2);
+        if (spilled) {
+            auto budget = std::make_shared<DiskBudget>(d.dir.File("cache"), uint64_t{1} << 30);
+            budget->SetFreeSpaceProbe([] { return uint64_t{1} << 40; });
+            d.state.history.SpillTo(d.dir.File("cache"), budget);
+            d.state.history.SetCapBytes(4);  // every step beyond memory, Expand's kept values too
+        }
         const SampleBuffer start = d.state.wave.Units();
         const std::vector<std::function<void(EditorState&)>> steps = {
             [](EditorState& s) { Amplify(s, 1.5f); },          [](EditorState& s) { Fade(s, 1); },

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -136,6 +137,23 @@ TEST(Spectrogram, ReadsTheDocumentsHeldType) {
     }
     EXPECT_EQ(FramesOfState(wide).index(), 1u);
     EXPECT_EQ(FramesOfState(real).index(), 2u);
+}
+
+// NaN and infinities count as silence: a column keeps its tone, one of nothing else is the floor.
+TEST(Spectrogram, NonFiniteValuesAreSilence) {
+    std::vector<float> v = ToneOf<float>(0.25, 512, 20, 4096);
+    for (size_t i = 0; i < v.size(); i += 2) {
+        if (i % 1000 == 0) v[i] = std::numeric_limits<float>::quiet_NaN();
+        v[i + 1] = i % 4 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    }
+    const FrameValues<float> frames{v, 2, 1.0};
+    ColumnTransform transform(512);
+    std::vector<float> left(transform.Bins()), right(transform.Bins());
+    ASSERT_TRUE(transform.Levels(frames, 0, 1024, 2048, left.data()));
+    ASSERT_TRUE(transform.Levels(frames, 1, 1024, 2048, right.data()));
+    EXPECT_NEAR(left[20], 20 * std::log10(0.25), 0.1);
+    for (size_t k = 0; k < left.size(); ++k) EXPECT_TRUE(std::isfinite(left[k])) << k;
+    EXPECT_LT(*std::max_element(right.begin(), right.end()), kSpectrogramFloorDb);
 }
 
 TEST(Spectrogram, RefusesAFrameSizeItDoesNotTake) {
