@@ -3,8 +3,9 @@
 # The window on a 1-hour 16-bit stereo file (635 MB) timed from outside, as a user sees it: the
 # real window under an X server of its own, each key sent with xdotool, the time from the key to
 # a still screen and an idle process (observe.py), and the peak memory from /proc. Beside each,
-# the same work in sonvira-cli in the same run. Three rounds of: Open, Normalize -1 dB,
-# Gain -1 dB, Amplify 1.2, Fade In (each undone, untimed, before the next) and Save As.
+# the same work in sonvira-cli in the same run. Three rounds of: for each of Normalize -1 dB,
+# Gain -1 dB, Amplify 1.2 and Fade In an Open, the command, its Undo and the command again;
+# then Save As.
 # usage: window_vs_cli.sh SONVIRA SONVIRA_CLI OUTDIR [ROUNDS]
 #   (OUTDIR holds the files while it runs; the large ones are deleted at the end)
 set -euo pipefail
@@ -36,8 +37,6 @@ PY
 sync long.wav
 bytes=$(stat -c %s long.wav)
 values=$(( (bytes - 44) / 2 ))
-# Each Open a new name (the caption changes), the same bytes.
-for r in $(seq "$rounds"); do ln -f long.wav "open$r.wav"; done
 
 app_pid=
 at_exit '[[ -z "$app_pid" ]] || kill $app_pid 2>/dev/null || true; rm -f "$out"/*.wav "$out"/.*.wav* 2>/dev/null || true'
@@ -71,46 +70,57 @@ settle() { $observe "$app_pid" 0.5 60 "$@" >/dev/null; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 declare -A win
 record() { win[$1]+="$2 $3;"; }
-for r in $(seq "$rounds"); do
+# open NAME: File > Open of NAME, timed from the Return in its dialog; the whole file selected.
+open_file() {
   focus
   xdotool key ctrl+o
   dialog Open
   xdotool key ctrl+a
-  xdotool type --delay 20 "open$r.wav"
+  xdotool type --delay 20 "$1"
   read -r s kib < <(observe Return)
   record open "$s" "$kib"
-  wait_window "$(caption_of "open$r.wav")" 50 >/dev/null || fail "open$r.wav did not open"
+  wait_window "$(caption_of "$1")" 50 >/dev/null || fail "$1 did not open"
   focus
   xdotool key ctrl+a
   sleep 0.3
+}
+# command CMD: its menu keys, timed from the last; "SECONDS PEAK_KIB".
+command() {
+  focus
+  xdotool key alt+t
+  sleep 0.3
+  case $1 in
+    normalize | gain)
+      xdotool key "${1:0:1}"
+      dialog "${1^}"
+      xdotool key ctrl+a
+      xdotool type --delay 20 -- "-1"
+      observe Return ;;
+    amplify)
+      xdotool key m
+      sleep 0.3
+      observe Return ;;
+    fade)
+      xdotool key d
+      sleep 0.3
+      observe i ;;
+  esac
+}
+for r in $(seq "$rounds"); do
+  # Each command first on a file just opened, as a user's first edit; then again after its
+  # Undo, when the step that Redo would bring back must go to the history's spill file.
   for cmd in normalize gain amplify fade; do
-    focus
-    case $cmd in
-      normalize | gain)
-        xdotool key alt+t
-        sleep 0.3
-        xdotool key "${cmd:0:1}"
-        dialog "${cmd^}"
-        xdotool key ctrl+a
-        xdotool type --delay 20 -- "-1"
-        read -r s kib < <(observe Return) ;;
-      amplify)
-        xdotool key alt+t
-        sleep 0.3
-        xdotool key m
-        sleep 0.3
-        read -r s kib < <(observe Return) ;;
-      fade)
-        xdotool key alt+t
-        sleep 0.3
-        xdotool key d
-        sleep 0.3
-        read -r s kib < <(observe i) ;;
-    esac
+    ln -f long.wav "open$r$cmd.wav"
+    open_file "open$r$cmd.wav"
+    read -r s kib < <(command $cmd)
     record "$cmd" "$s" "$kib"
     focus
     read -r s kib < <(observe ctrl+z)
     record "undo_$cmd" "$s" "$kib"
+    read -r s kib < <(command $cmd)
+    record "again_$cmd" "$s" "$kib"
+    focus
+    settle ctrl+z
   done
   # Save As of the Fade, to a new name each round.
   focus
@@ -163,6 +173,8 @@ for k in ["open"] + edits + ["saveas"]:
     runs = rows["cli_" + k]
     alone = "" if k == "open" else "   less load: " + "  ".join(f"{s - l:5.2f} s" for (s, _), l in zip(runs, load))
     print(f"{'  cli ' + k:22} {fmt(runs)}{alone}")
+for k in edits:
+    print(f"{'window ' + k + ' again':22} {fmt(rows['again_' + k])}   (after its Undo: the redo step spilled)")
 for k in edits:
     print(f"{'window undo ' + k:22} {fmt(rows['undo_' + k])}")
 PY
