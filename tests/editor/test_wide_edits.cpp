@@ -20,6 +20,7 @@
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
+#include "editor/select_range.h"
 #include "editor/tools.h"
 #include "support/wav_bytes.h"
 #include "test_edits_fixture.h"
@@ -216,6 +217,15 @@ TEST(WideEdits, EveryCommandUndoesAndRedoesBitForBit) {
             ASSERT_EQ(d.state.wave.Units(), after[k]) << "redo " << k;
         }
     }
+}
+
+// Snapping to a zero crossing reads the held values: the quieter neighbour of a sign change, and
+// for frames the quietest sum; a float NaN is never the quiet one.
+TEST(WideEdits, ZeroCrossingsOfHeldValues) {
+    WideDoc mono(SampleFormat::Int(24), {5000000, 3000000, 70000, -65536, -4000000, -5000000});
+    EXPECT_EQ(NearestZeroCrossing(mono.state.wave, 0), 3);
+    WideDoc stereo(SampleFormat::Float32(), {0.5, 0.5, kNaN, 0.0, 0.25, -0.25, 0.5, 0.5}, 2);
+    EXPECT_EQ(NearestZeroCrossing(stereo.state.wave, 0), 2);
 }
 
 // The journal keeps the held units and the format of each change: a conversion among the edits
