@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Sample encodings the editor reads but does not hold: each is turned into 16-bit samples as it
-// is read. Integers: rounded(v / 2^(bits - 16)); floats: rounded(x * 32768); both with halves to
-// even and clamped to -32768..32767, NaN giving 0. A-law and mu-law by the G.711 tables.
+// The encodings of the files the editor reads, and the conversions of those it does not hold as
+// they are: A-law and mu-law by the G.711 tables into 16-bit samples, 64-bit floats into 32-bit
+// ones. The 16-bit reading of the wider ones (DecodeSamples, with WideHeld off): integers
+// rounded(v / 2^(bits - 16)), floats rounded(x * 32768), halves to even, clamped, NaN giving 0.
 
 #include <array>
 #include <bitset>

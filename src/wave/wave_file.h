@@ -2,10 +2,10 @@
 #pragma once
 // clsWaveFile: one WAV file in memory. Values are interleaved, indexed 1..DLen, of the type
 // Format() names (sample_format.h): 16-bit signed for 8- and 16-bit files (8-bit ones held
-// converted), 32-bit integers or floats for wider ones, in one buffer of 16-bit units. The header bytes up to the data chunk's size field are kept
-// so that saving writes the file's own header back, and so are the chunks after the samples.
-// Files of other sample encodings (24/32-bit, float, A-law, mu-law) are held as 16-bit samples
-// with a fresh plain header.
+// converted), 32-bit integers or floats for wider ones, in one buffer of 16-bit units. The
+// header bytes up to the data chunk's size field are kept so that saving writes the file's own
+// header back, and so are the chunks after the samples. Files of the encodings held only after
+// a conversion (64-bit float as 32-bit float, A-law and mu-law as 16-bit) get a fresh header.
 
 #include <cstdint>
 #include <string>
@@ -119,8 +119,8 @@ public:
     bool SaveCopy(const std::string& Path);
 
     // What saving to Path (empty: the path it was read from) would lose of the file there: the
-    // sentence for the user when Path is the file that was read and it held samples finer than
-    // 16 bits, or in another encoding; empty when nothing is lost.
+    // sentence for the user when Path is the file that was read and its samples were converted as
+    // they were read (64-bit float, A-law, mu-law); empty when nothing is lost.
     Text OverwriteLoss(const std::string& Path = std::string()) const;
     // The encoding the samples were converted from ("24-bit", "A-law" ...); empty when they are
     // held as the file stores them.
