@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # sonvira-cli on a 1-hour 24-bit and a 1-hour 32-bit float stereo file (44100 Hz, made by SoX),
-# against the floor of a whole-file command measured in the same run (bench/copy_floor.c: read
-# the file, write it to a new file and fsync it): load + save with no change (target 1.3x the
-# floor), amplify by 1.5 over the whole file and save (1.5x), and the peak resident memory of
-# each against the file's size (1.4x). Timed by hyperfine, the output file removed and the disk
+# against two floors of a whole-file command measured in the same run, each reading the file,
+# writing it to a new file and fsyncing it: dd through a 4 MiB buffer, and bench/copy_floor.c
+# through one buffer of the whole file (which pays for touching that much fresh memory, as the
+# editor does). The targets are against the faster of the two: load + save with no change 1.3x,
+# amplify by 1.5 over the whole file and save 1.5x; and the peak resident memory of each against
+# the file's size, 1.4x. Timed by hyperfine, the output file removed and the disk
 # flushed before each run; the load average before and after each file is printed.
 #
-#   bash bench/wide_files.sh          RUNS=3 MINUTES=10 FORMATS="24" bash bench/wide_files.sh
+#   bash bench/wide_files.sh          RUNS=3 MINUTES=10 FORMATS="16 24" bash bench/wide_files.sh
+#
+# FORMATS lists the files' formats: 16, 24, 32 (bits) or float; 16 gives the same figures of a
+# 16-bit file for comparison.
 #
 # Needs about 2.5x the 24-bit file's size free in TMPDIR (or /var/tmp) and 1.4x the float file's
 # size in memory: run it alone (flock on a shared machine). Builds sonvira-cli in
@@ -42,7 +47,7 @@ peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 for f in $formats; do
   in="$work/in-$f.wav"
   out="$work/out.wav"
-  enc="-b 24"
+  enc="-b $f"
   [[ $f == float ]] && enc="-e float -b 32"
   # Two tones, so that the channels differ.
   sox -n -r 44100 -c 2 $enc "$in" synth $((minutes * 60)) sine 220 sine 330 vol 0.6
@@ -54,6 +59,7 @@ for f in $formats; do
   echo "before: $(uptime)"
   hyperfine --warmup 1 --runs "$runs" --export-json "$work/times-$f.json" --style basic \
     --prepare "rm -f '$out'; sync" \
+    -n "dd" "dd if='$in' of='$out' bs=4M conv=fsync status=none" \
     -n "floor" "'$work/copy_floor' '$in' '$out'" \
     -n "load+save" "'$cli' '$in' saveas '$out'" \
     -n "amplify" "'$cli' '$in' select 1 $n amplify 1.5 saveas '$out'" >/dev/null
@@ -65,8 +71,9 @@ for f in $formats; do
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 size, mem = int(sys.argv[2]), {"load+save": int(sys.argv[3]) * 1024, "amplify": int(sys.argv[4]) * 1024}
-floor = results["floor"]["median"]
-print(f"floor (read + write + fsync) {floor*1e3:.0f} ms (min {results['floor']['min']*1e3:.0f}); medians")
+dd, whole = results["dd"]["median"], results["floor"]["median"]
+floor = min(dd, whole)
+print(f"floors (read + write + fsync): dd {dd*1e3:.0f} ms, one buffer {whole*1e3:.0f} ms; medians")
 print(f"{'task':<10} {'time':>9} {'/floor':>7} {'target':>7}      {'peak MiB':>9} {'/file':>6} {'target':>7}")
 for task, target in (("load+save", 1.3), ("amplify", 1.5)):
     t = results[task]["median"]

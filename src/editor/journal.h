@@ -226,7 +226,8 @@ public:
     // Writes the change (the window calls it through state.onSamplesChanged).
     void Note(const EditorState& state, const SampleChange& change);
     // Writes the values `from`..`total`-1 of a take shown in the document at `position` (1-based)
-    // while it is recorded; the document was `before` values long without it.
+    // while it is recorded; the document was `before` values long without it. (The record holds
+    // them as units of the buffer.)
     void NoteTake(const EditorState& state, int32_t position, int64_t before, int64_t from, int64_t total,
                   JournalEdit::Take how);
     // Save, Save As, a No at the close prompt, Open: the journal is deleted.

@@ -466,8 +466,10 @@ bool ApplyTake(EditorState& state, PendingTake& take, RebuiltSteps& steps) {
     if (n == 0) return true;
     JournalEdit e;
     e.length = len + n;
-    e.selStart = static_cast<int32_t>(take.at);
-    e.selEnd = static_cast<int32_t>(take.at + n - 1);
+    // The take counts units; the selection values.
+    const int64_t k = state.wave.UnitsPerValue();
+    e.selStart = static_cast<int32_t>((take.at - 1) / k + 1);
+    e.selEnd = static_cast<int32_t>((take.at - 1 + n) / k);
     e.pasteMode = state.bytPasteMode;
     e.splices.push_back({take.at, 0, std::move(take.values)});
     if (!Fits(state, e)) return false;

@@ -585,9 +585,12 @@ void DocumentJournal::NoteTake(const EditorState& state, int32_t position, int64
     // A document with no file behind it needs a copy of its own first: its take is journaled
     // when it ends.
     if (failedOnce_ || (!writer_ && !state.wave.Identity().Known())) return;
+    // The record counts units of the buffer, as every record does.
+    const int64_t k = state.wave.UnitsPerValue();
+    position = static_cast<int32_t>((position - 1) * k + 1), before *= k, from *= k, total *= k;
     try {
         const bool fresh = Start(state);
-        const int16_t* values = state.wave.Samples().data() + (position - 1) + from;
+        const int16_t* values = state.wave.Units().data() + (position - 1) + from;
         Out o;
         ReserveLarge(o.bytes, 64 + static_cast<size_t>(total - from) * 2);
         o.Put(static_cast<uint8_t>(how));

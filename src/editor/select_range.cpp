@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <span>
+#include <type_traits>
 
 #include "editor/time_text.h"
 
@@ -137,6 +140,41 @@ void CollapseSelection(EditorState& state, int64_t delta) {
     state.SnapSelectionToFrames();
 }
 
+namespace {
+
+// The search over held values of any type; magnitudes in 64 bits (floats in double, NaN never
+// quieter than anything).
+template <class T>
+int64_t CrossingIn(std::span<const T> x, int64_t C, int64_t frame, int64_t lo, int64_t hi) {
+    using Mag = std::conditional_t<std::is_same_v<T, float>, double, int64_t>;
+    const auto mag = [](T v) -> Mag {
+        const Mag m = v < 0 ? -static_cast<Mag>(v) : static_cast<Mag>(v);
+        return m == m ? m : std::numeric_limits<Mag>::max();
+    };
+    int64_t best = -1;
+    auto closer = [&](int64_t f) { return best < 0 || std::abs(f - frame) < std::abs(best - frame); };
+    if (C == 1) {
+        // Each pair of neighbours inside the reach whose signs differ offers its quieter sample.
+        for (int64_t i = lo; i < hi; ++i) {
+            const T a = x[static_cast<size_t>(i)], b = x[static_cast<size_t>(i + 1)];
+            if ((a < 0 && b < 0) || (a > 0 && b > 0)) continue;
+            const int64_t f = mag(a) <= mag(b) ? i : i + 1;
+            if (closer(f)) best = f;
+        }
+        if (hi == lo && x[static_cast<size_t>(lo)] == 0) best = lo;
+        return best < 0 ? frame : best;
+    }
+    Mag least = 0;
+    for (int64_t f = lo; f <= hi; ++f) {
+        Mag sum = 0;
+        for (int64_t c = 0; c < C; ++c) sum += mag(x[static_cast<size_t>(f * C + c)]);
+        if (best < 0 || sum < least || (sum == least && closer(f))) best = f, least = sum;
+    }
+    return best;
+}
+
+}  // namespace
+
 int64_t NearestZeroCrossing(const clsWaveFile& wave, int64_t frame, int64_t from, int64_t to) {
     if (!wave.HasSamples()) return frame;
     const int64_t C = std::max<int16_t>(1, wave.GetNoOfChannels());
@@ -147,27 +185,7 @@ int64_t NearestZeroCrossing(const clsWaveFile& wave, int64_t frame, int64_t from
     frame = std::clamp<int64_t>(frame, from, to);
     const auto reach = static_cast<int64_t>(std::llround(kZeroCrossingReach * wave.SamplesPerSecond()));
     const int64_t lo = std::max(from, frame - reach), hi = std::min(to, frame + reach);
-    const int16_t* x = wave.Samples().data();
-    int64_t best = -1;
-    auto closer = [&](int64_t f) { return best < 0 || std::abs(f - frame) < std::abs(best - frame); };
-    if (C == 1) {
-        // Each pair of neighbours inside the reach whose signs differ offers its quieter sample.
-        for (int64_t i = lo; i < hi; ++i) {
-            const int a = x[i], b = x[i + 1];
-            if ((a < 0 && b < 0) || (a > 0 && b > 0)) continue;
-            const int64_t f = std::abs(a) <= std::abs(b) ? i : i + 1;
-            if (closer(f)) best = f;
-        }
-        if (hi == lo && x[lo] == 0) best = lo;
-        return best < 0 ? frame : best;
-    }
-    int64_t least = 0;
-    for (int64_t f = lo; f <= hi; ++f) {
-        int64_t sum = 0;
-        for (int64_t c = 0; c < C; ++c) sum += std::abs(int{x[f * C + c]});
-        if (best < 0 || sum < least || (sum == least && closer(f))) best = f, least = sum;
-    }
-    return best;
+    return wave.VisitValues([&](auto x) { return CrossingIn(x, C, frame, lo, hi); });
 }
 
 void SnapToZeroCrossings(EditorState& state, bool start, bool end) {

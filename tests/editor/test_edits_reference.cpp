@@ -9,6 +9,7 @@
 #include <random>
 
 #include "edit_model.h"
+#include "editor/channels.h"
 #include "editor/edit_support.h"
 #include "editor/edits.h"
 #include "test_edits_fixture.h"
@@ -79,6 +80,17 @@ TEST(AgainstPerSampleLoops, Amplify) {
     for (float f : {1.2f, 1.5f, 2.0f})
         Compare(200, 30, NoPreparation, [f](EditorState& a) { Amplify(a, f); },
                 [f](Model& m) { m.Amplify(f); });
+}
+
+// The channel tools in two and three channels, part frames and the extremes among them (a mono
+// document is left alone by both sides).
+TEST(AgainstPerSampleLoops, ChannelTools) {
+    const auto several = [](auto tool) { return [tool](EditorState& a) { if (a.wave.GetNoOfChannels() >= 2) tool(a); }; };
+    const auto modelled = [](auto tool) { return [tool](Model& m) { if (m.C >= 2) (m.*tool)(); }; };
+    Compare(300, 30, NoPreparation, several(MixToMono), modelled(&Model::MixToMono));
+    Compare(100, 30, NoPreparation, several(SwapLeftRight), modelled(&Model::SwapLeftRight));
+    Compare(100, 30, NoPreparation, several(LeftToBoth), modelled(&Model::LeftToBoth));
+    Compare(100, 30, NoPreparation, several(RightToBoth), modelled(&Model::RightToBoth));
 }
 
 TEST(AgainstPerSampleLoops, CompressAndExpand) {

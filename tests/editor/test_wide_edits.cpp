@@ -20,6 +20,7 @@
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
+#include "editor/select_range.h"
 #include "editor/tools.h"
 #include "support/wav_bytes.h"
 #include "test_edits_fixture.h"
@@ -218,6 +219,15 @@ TEST(WideEdits, EveryCommandUndoesAndRedoesBitForBit) {
     }
 }
 
+// Snapping to a zero crossing reads the held values: the quieter neighbour of a sign change, and
+// for frames the quietest sum; a float NaN is never the quiet one.
+TEST(WideEdits, ZeroCrossingsOfHeldValues) {
+    WideDoc mono(SampleFormat::Int(24), {5000000, 3000000, 70000, -65536, -4000000, -5000000});
+    EXPECT_EQ(NearestZeroCrossing(mono.state.wave, 0), 3);
+    WideDoc stereo(SampleFormat::Float32(), {0.5, 0.5, kNaN, 0.0, 0.25, -0.25, 0.5, 0.5}, 2);
+    EXPECT_EQ(NearestZeroCrossing(stereo.state.wave, 0), 2);
+}
+
 // The journal keeps the held units and the format of each change: a conversion among the edits
 // comes back as it stood.
 TEST(WideEdits, TheJournalRebuildsAWideDocument) {
@@ -243,6 +253,33 @@ TEST(WideEdits, TheJournalRebuildsAWideDocument) {
     ASSERT_TRUE(static_cast<bool>(RecoverDocument(r, *c, true)));
     EXPECT_EQ(r.wave.Format(), SampleFormat::Float32());
     EXPECT_EQ(r.wave.Units(), d.state.wave.Units());
+}
+
+// A take's journal records count values given by the recorder and hold units: a take shown in
+// a 24-bit document comes back in its place, with its selection.
+TEST(WideEdits, AJournaledTakeComesBackInAWideDocument) {
+    std::vector<double> v(4000);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(static_cast<int64_t>(i) * 1999 % 9000000 - 4500000);
+    WideDoc d(SampleFormat::Int(24), v, 2);
+    DocumentJournal journal(d.dir.File("recovery"));
+    journal.Attach(d.state);
+    const int32_t position = 1001, values = 600;  // 300 frames at frame 501
+    std::vector<int32_t> take(values);
+    for (int32_t i = 0; i < values; ++i) take[static_cast<size_t>(i)] = 7000000 - 9973 * i;
+    SampleBuffer& units = d.state.wave.MutableUnits();
+    const auto* p = reinterpret_cast<const int16_t*>(take.data());
+    units.insert(units.begin() + 2 * (position - 1), p, p + 2 * values);
+    journal.NoteTake(d.state, position, 4000, 0, values, JournalEdit::Take::Kept);
+    journal.Flush();
+    const auto c = ReadJournal(journal.JournalPath());
+    ASSERT_TRUE(c);
+    RecordingSink sink;
+    EditorState r;
+    r.messages = &sink;
+    ASSERT_TRUE(static_cast<bool>(RecoverDocument(r, *c, true)));
+    EXPECT_EQ(r.wave.Units(), d.state.wave.Units());
+    EXPECT_EQ(r.lngSelStart, position);
+    EXPECT_EQ(r.lngSelEnd, position + values - 1);
 }
 
 }  // namespace
