@@ -274,6 +274,9 @@ void CommandHost::UpdateChannelCommands() {
                     wave.GetNoOfChannels() >= 2;
     for (const CommandEntry& c : Commands())
         if (c.parent && std::strcmp(c.parent, "mnuChannels") == 0) m_w.m_items.at(QString::fromLatin1(c.name))->setEnabled(on);
+    // A mono file has no left or right channel to choose.
+    for (const char* name : {"mnuEditChannelLeft", "mnuEditChannelRight"})
+        m_w.m_items.at(QString::fromLatin1(name))->setEnabled(on || !wave.HasSamples());
 }
 
 void CommandHost::DisableSelectionCommands() { SetGroupEnabled(StateGroup::Selection, false); }

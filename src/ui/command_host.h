@@ -72,8 +72,8 @@ public:
     // Stop: on while sound plays or records, else as the selection commands are.
     void UpdateStopCommand();
     void UpdateHistoryCommands();
-    // The channel tools only in a file of two or more channels, once the file commands are on:
-    // after every command (Trapped), a recovery and a take.
+    // The channel tools and the choice of Left or Right only in a file of two or more channels,
+    // once the file commands are on: after every command (Trapped), a recovery and a take.
     void UpdateChannelCommands();
 
 private:

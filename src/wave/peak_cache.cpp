@@ -12,13 +12,6 @@ namespace sonvira {
 
 namespace {
 
-// The finite values only: a float's NaN fails every comparison, its infinities are kept out.
-template <class T>
-bool Counts(T v) {
-    if constexpr (std::is_same_v<T, float>) return std::isfinite(v);
-    else return true;
-}
-
 // The largest finite value of p[0..n), minus infinity for none. Integers by a plain reduction
 // the compiler turns into packed compares.
 template <class T>
@@ -36,17 +29,24 @@ double MaxOfRun(const T* p, int64_t n) {
     }
 }
 
-// Widens `r` by every C-th value of p[0..n).
+// Widens `r` by every C-th value of p[0..n), compared in the held type (integers as the
+// 16-bit loop always did) and joined to `r` once.
 template <class T>
 void WidenByStrided(PeakCache::Range& r, const T* p, int64_t n, int C) {
-    double lo = r.min, hi = r.max;
+    if (n <= 0) return;
+    T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
+    bool any = !std::is_floating_point_v<T>;
     for (int64_t i = 0; i < n; i += C) {
-        if (!Counts(p[i])) continue;
-        const auto v = static_cast<double>(p[i]);
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(p[i])) continue;
+            any = true;
+        }
+        lo = p[i] < lo ? p[i] : lo;
+        hi = p[i] > hi ? p[i] : hi;
     }
-    r = {lo, hi};
+    if (!any) return;
+    r.min = std::min(r.min, static_cast<double>(lo));
+    r.max = std::max(r.max, static_cast<double>(hi));
 }
 
 constexpr PeakCache::Range kNone{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};

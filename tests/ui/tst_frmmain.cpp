@@ -641,11 +641,12 @@ private slots:
         const QString b = Write("b.wav", test::Wav16(Ramp(2000, 7)));
         OpenFile(b);
         QCOMPARE(W().windowTitle(), QStringLiteral("b.wav[*] - Sonvira"));
-        // The channel tools need two channels or more.
+        // The channel tools and the choice of Left or Right need two channels or more.
         QCOMPARE(EnabledNames(W()), [] {
             auto s = kAlways;
             s.insert(kFileCommands.begin(), kFileCommands.end());
-            return Minus(s, Names({"mnuSwapChannels", "mnuLeftToBoth", "mnuRightToBoth", "mnuMixToMono"}));
+            return Minus(s, Names({"mnuSwapChannels", "mnuLeftToBoth", "mnuRightToBoth", "mnuMixToMono",
+                                   "mnuEditChannelLeft", "mnuEditChannelRight"}));
         }());
         for (const char* label : {"lblSelStart", "lblSelMid", "lblSelEnd"}) QCOMPARE(W().Label(label)->text(), QString());
         QVERIFY(W().Label("lblEnd")->text() != QString());

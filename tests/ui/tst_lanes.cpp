@@ -198,7 +198,8 @@ private slots:
         QVERIFY(W().MenuItem("mnuEditChannelAll")->isChecked());
         QVERIFY(!W().MenuItem("mnuChannelLanes")->isChecked());
         QVERIFY(!W().Ruler()->isVisible());
-        for (const char* tool : {"mnuMixToMono", "mnuSwapChannels", "mnuLeftToBoth", "mnuRightToBoth"})
+        for (const char* tool : {"mnuMixToMono", "mnuSwapChannels", "mnuLeftToBoth", "mnuRightToBoth",
+                                 "mnuEditChannelLeft", "mnuEditChannelRight"})
             QVERIFY2(!W().MenuItem(tool)->isEnabled(), tool);
         QVERIFY(!W().MenuItem("mnuCut")->text().contains(QStringLiteral("all channels")));
         W().MenuItem("mnuUndo")->trigger();
@@ -208,6 +209,7 @@ private slots:
         QVERIFY(W().MenuItem("mnuChannelLanes")->isChecked());
         QVERIFY(W().Ruler()->isVisible());
         QVERIFY(W().MenuItem("mnuMixToMono")->isEnabled());
+        QVERIFY(W().MenuItem("mnuEditChannelRight")->isEnabled());
         QVERIFY(m_services->messages.empty());
     }
 
