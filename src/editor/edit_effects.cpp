@@ -40,7 +40,7 @@ void AmplifyBody(Edit& edit, float sngFactor) {
         const SampleFormat fmt = w.Format();
         edit.MapValues(first, last, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return OnChosenChannelOf<T>(state, first, [f, fmt, sngFactor](std::span<T> piece, int64_t) {
+            return OnChosenChannelOf<T>(state, first, [=](std::span<T> piece, int64_t) {
                 if constexpr (std::is_same_v<T, int16_t>) {
                     for (int16_t& v : piece) {
                         const double r = RoundSmall(static_cast<double>(v) * f);  // the product is exact
@@ -67,6 +67,7 @@ void FadeBody(Edit& edit, int16_t intFadeIn) {
     edit.MapValues(S, E, [&](auto tag) {
         using T = typename decltype(tag)::type;
         return OnChosenChannelOf<T>(state, S, [&curve, fmt](std::span<T> piece, int64_t at) {
+            (void)fmt;  // a 16-bit document needs no format
             constexpr size_t kRun = 4096;
             float g[kRun];
             for (size_t k0 = 0; k0 < piece.size(); k0 += kRun) {

@@ -267,7 +267,7 @@ bool ParseTake(In in, JournalEdit& e, const JournalEdit* previous) {
     e.length = e.take == Take::Kept ? e.takeBefore + e.takeTotal : e.takeBefore;
     e.selStart = position;
     e.selEnd = static_cast<int32_t>(std::max<int64_t>(position, position + e.takeTotal - 1));
-    e.pasteMode = previous ? previous->pasteMode : kPasteMix;
+    e.pasteMode = previous ? previous->pasteMode : static_cast<decltype(e.pasteMode)>(kPasteMix);
     return true;
 }
 

@@ -25,6 +25,8 @@ std::string Fixed2(double v) {
     return std::string(buf, res.ptr);
 }
 
+__extension__ typedef __int128 Int128;
+
 // Sums that no order of adding changes, so that the figures never depend on the thread count:
 // integers in integers (squares of 32-bit values in 128 bits), floats in double over a fixed
 // block grid.
@@ -32,7 +34,7 @@ template <class T>
 struct ChannelSums {
     using Sum = std::conditional_t<std::is_same_v<T, float>, double, int64_t>;
     using Squares = std::conditional_t<std::is_same_v<T, float>, double,
-                                       std::conditional_t<std::is_same_v<T, int16_t>, int64_t, __int128>>;
+                                       std::conditional_t<std::is_same_v<T, int16_t>, int64_t, Int128>>;
     double lo = 0, hi = 0;
     Sum sum = 0;
     Squares squares = 0;

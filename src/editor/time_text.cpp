@@ -53,7 +53,7 @@ ParsedTime ParseTimeText(const std::string& text) {
     if (n == 3 && v[1] >= 60) return refuse(Message("the minutes must be below %1 in '%2'", 60, t));
     double seconds = 0;
     for (double x : v) seconds = seconds * 60 + x;
-    return {seconds, {}};
+    return {seconds, {}, {}};
 }
 
 std::optional<int64_t> TimeToFrames(double seconds, int32_t rate) {

@@ -140,7 +140,6 @@ bool Navigator::ChooseChannelAt(float x, float y) {
 
 void Navigator::UpdateViewItems() {
     const EditorState& state = m_w.m_state;
-    const clsWaveFile& wave = state.wave;
     m_w.m_items.at(QStringLiteral("mnuChannelLanes"))->setChecked(LanesChosen());
     m_w.m_items.at(QStringLiteral("mnuSpectrogram"))->setChecked(m_spectrogram->On());
     const char* choices[] = {"mnuEditChannelAll", "mnuEditChannelLeft", "mnuEditChannelRight"};

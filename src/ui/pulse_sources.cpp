@@ -80,7 +80,7 @@ std::vector<MonitorSource> ListMonitorSources() {
 QString MonitorReader::Start(const QByteArray& id, int channels, int32_t rate, SampleFormat held) {
     Stop();
     const QByteArray name = id.mid(static_cast<qsizetype>(std::strlen(kMonitorIdPrefix)));
-    if (channels < 1 || channels > PA_CHANNELS_MAX || rate < 1 || rate > static_cast<int32_t>(PA_RATE_MAX))
+    if (channels < 1 || channels > static_cast<int>(PA_CHANNELS_MAX) || rate < 1 || rate > static_cast<int32_t>(PA_RATE_MAX))
         return QCoreApplication::translate("sonvira::QtRecorder", "The sound input device offers no format that can be recorded.");
     // A wider document asks the server for its widest form of the kind and converts it.
     const bool wide = held.type != SampleType::kInt16;

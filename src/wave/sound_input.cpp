@@ -61,7 +61,7 @@ struct InputConverter::Resampler {
 };
 
 InputConverter::InputConverter(const InputFormat& device, int channels, int32_t rate, SampleFormat format)
-    : device_(device), channels_(channels), rate_(rate), format_(format) {
+    : device_(device), channels_(channels), format_(format) {
     if (device.channels < 1 || device.rate < 1 || device.BytesPerSample() == 0 || channels < 1 || rate < 1)
         ThrowOutOfRange();
     if (device.rate != rate) {

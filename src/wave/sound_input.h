@@ -52,7 +52,6 @@ private:
 
     InputFormat device_;
     int channels_;
-    int32_t rate_;
     SampleFormat format_;
     std::vector<std::byte> partial_;  // the start of a frame still to come
     struct Resampler;
