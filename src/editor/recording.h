@@ -30,9 +30,7 @@ public:
     // 2^31-1 values, as an Error: nothing of them is added, what came before stays.
     void Append(std::span<const int16_t> units);
     // The take goes to `journal` (none: it reaches the journal only as the command at its end).
-    // The journal's take records hold 16-bit values: a take of wider values reaches it only as
-    // the command at its end.
-    void JournalTo(DocumentJournal* journal) { journal_ = unitsPerValue_ == 1 ? journal : nullptr; }
+    void JournalTo(DocumentJournal* journal) { journal_ = journal; }
     // Writes what was recorded since the last call to the journal, so that a kill loses no more
     // of the take than came after it.
     void Journal();

@@ -140,31 +140,6 @@ TEST(RecordingTake, WiderDocumentTakesWholeValuesAndFrames) {
     EXPECT_EQ(held(), (std::vector<double>{1, -1, 8388607, -8388608}));
 }
 
-// The journal's take records carry 16-bit values: a wider take writes none while it grows and
-// reaches the journal as the command at its end, which gives the document back whole.
-TEST(RecordingTake, WiderTakeReachesTheJournalAsItsCommand) {
-    Doc doc(Samples(8), 2);
-    doc.state.wave.ReplaceSamples(SampleBuffer(Units(std::vector<int32_t>{1, -1, 8388607, -8388608})),
-                                  SampleFormat::Int(24));
-    DocumentJournal journal(doc.dir.File("recovery"));
-    journal.Attach(doc.state);
-    doc.Select(3, 3);
-    RecordingTake take(doc.state);
-    take.JournalTo(&journal);
-    take.Append(Units(std::vector<int32_t>{70000, -70000}));
-    take.Journal();
-    journal.Flush();
-    const std::string path = journal.JournalPath();
-    if (const auto c = ReadJournal(path))
-        for (const JournalEdit& e : c->edits) EXPECT_EQ(e.take, JournalEdit::Take::None);
-    take.Finish();
-    journal.Flush();
-    const auto c = ReadJournal(path);
-    ASSERT_TRUE(c);
-    ASSERT_FALSE(c->edits.empty());
-    EXPECT_EQ(c->edits.back().take, JournalEdit::Take::None);
-}
-
 template <typename T>
 std::vector<std::byte> Bytes(const std::vector<T>& v) {
     std::vector<std::byte> b(v.size() * sizeof(T));

@@ -20,6 +20,7 @@
 #include "editor/document.h"
 #include "editor/edits.h"
 #include "editor/journal.h"
+#include "editor/recording.h"
 #include "editor/select_range.h"
 #include "editor/tools.h"
 #include "support/wav_bytes.h"
@@ -280,6 +281,31 @@ TEST(WideEdits, AJournaledTakeComesBackInAWideDocument) {
     EXPECT_EQ(r.wave.Units(), d.state.wave.Units());
     EXPECT_EQ(r.lngSelStart, position);
     EXPECT_EQ(r.lngSelEnd, position + values - 1);
+}
+
+// A take in a wider document is journaled in whole values while it grows: killed then, the
+// document comes back with the take as far as it was journaled.
+TEST(WideEdits, AGrowingTakeIsJournaledInWholeValues) {
+    WideDoc d(SampleFormat::Int(24), {1, -1, 8388607, -8388608}, 2);
+    DocumentJournal journal(d.dir.File("recovery"));
+    journal.Attach(d.state);
+    d.Select(3, 3);
+    RecordingTake take(d.state);
+    take.JournalTo(&journal);
+    const std::vector<int32_t> values{70000, -70000, 8388607, -8388608};
+    const auto* p = reinterpret_cast<const int16_t*>(values.data());
+    take.Append(std::span<const int16_t>(p, 2 * values.size()));
+    take.Journal();
+    journal.Flush();
+    const auto c = ReadJournal(journal.JournalPath());
+    ASSERT_TRUE(c);
+    ASSERT_FALSE(c->edits.empty());
+    EXPECT_EQ(c->edits.back().take, JournalEdit::Take::Growing);
+    EditorState r;
+    r.messages = &d.sink;
+    ASSERT_TRUE(static_cast<bool>(RecoverDocument(r, *c, true)));
+    EXPECT_EQ(r.wave.Format().bits, 24);
+    EXPECT_EQ(r.wave.Units(), d.state.wave.Units());
 }
 
 }  // namespace
