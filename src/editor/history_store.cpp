@@ -107,7 +107,12 @@ History::Outcome History::Exchange(EditorState& state, size_t& index) {
     if (base == 0 && s->extra.empty() && held == static_cast<size_t>(s->length)) {
         // The step holds the whole buffer: the two blocks change places. The buffer's block may
         // be larger than the step's; it must fit under the cap.
-        const size_t mine = BytesOf(s->data), theirs = BytesOf(buf);
+        const size_t mine = BytesOf(s->data);
+        // A change of size has no copy in place to fall back on, and the buffer's slack from
+        // growing counts against the cap: a trade that fits without the slack must not cost the
+        // redo steps.
+        if (s->resize && BytesOf(buf) > mine && stored_ + BytesOf(buf) - mine > cap_) buf.shrink_to_fit();
+        const size_t theirs = BytesOf(buf);
         if (theirs <= mine || MakeRoom(theirs - mine, index)) {
             s = &steps_[index];
             s->data.swap(buf);

@@ -146,6 +146,28 @@ TEST_F(CliHistory, KeptOnlyForAStepThatReadsIt) {
     ::unsetenv("SONVIRA_HISTORY_CAP_BYTES");
 }
 
+// Under a tight cap, the Undo of a conversion that needs the buffer's whole room keeps the redo
+// steps: the buffer's slack from growing is no reason to drop them.
+TEST_F(CliHistory, AConversionUndoneAtTheCapKeepsItsRedoSteps) {
+    std::vector<int16_t> values(17);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16_t>(100 * i + 1);
+    test::WriteBytes(in, test::Wav16(values));
+    const std::vector<std::string> program{in, "convert", "int24", "convert", "int16", "delete", "convert", "int32",
+                                           "insert-silence", "0.003", "undo", "undo", "print", "history",
+                                           "redo", "redo", "print", "history", "print", "samples"};
+    const auto free = RunCli(program);
+    ASSERT_EQ(free.status, 0) << free.err;
+    ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+    ::setenv("SONVIRA_HISTORY_CAP_BYTES", "64", 1);
+    const auto capped = RunCli(program);
+    ::unsetenv("SONVIRA_HISTORY_CAP_BYTES");
+    ::unsetenv("XDG_CACHE_HOME");
+    ASSERT_EQ(capped.status, 0) << capped.err;
+    EXPECT_EQ(capped.out.substr(0, 8), "3 2\n5 0\n");
+    EXPECT_EQ(capped.out, free.out);
+    EXPECT_EQ(capped.err.find("history is full"), std::string::npos) << capped.err;
+}
+
 // A whole-file edit without history holds one copy of the samples. Not a timing: the peak
 // resident size the kernel counted.
 TEST_F(CliHistory, AWholeFileEditWithoutHistoryHoldsOneCopy) {
