@@ -89,22 +89,6 @@ void RecordNothing(Edit& edit) {
     edit.Record(Touch::Keep(edit.state.lngSelStart, edit.state.lngSelStart - 1));
 }
 
-// The values of a source frame of K channels as the open file's C channels: as they are when
-// the counts agree, a mono value in every channel, else the rounded mean of the frame.
-void MapFrame(const int16_t* in, int64_t K, int16_t* out, int64_t C) {
-    if (K == C) {
-        std::memcpy(out, in, static_cast<size_t>(C) * sizeof(int16_t));
-        return;
-    }
-    int16_t v = in[0];
-    if (K > 1) {
-        int64_t sum = 0;
-        for (int64_t c = 0; c < K; ++c) sum += in[c];
-        v = static_cast<int16_t>(MeanHalfEven(sum, K));
-    }
-    std::fill(out, out + C, v);
-}
-
 // In a buffer grown or moved up from `whole` frames, the values of the old part frame that
 // were left behind below the moved data, at frame whole + 1: mono reads zeros past its old
 // end there, and so do these frames.
